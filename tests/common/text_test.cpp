@@ -1,0 +1,69 @@
+#include "common/text.h"
+
+#include <gtest/gtest.h>
+
+#include "support/testsupport.h"
+
+namespace corvane {
+namespace {
+
+TEST(Text, GbkRoundTripAndAsciiPassThrough) {
+  const std::string utf8 = "数据导出完毕！";
+  const std::string gbk = utf8ToGbk(utf8);
+  EXPECT_EQ(gbk.size(), 14u);  // seven double-byte characters
+  EXPECT_EQ(gbkToUtf8(gbk), utf8);
+  EXPECT_EQ(gbkToUtf8("20230915,0931"), "20230915,0931");
+}
+
+TEST(Text, BadBytesAreReplacedNotDropped) {
+  EXPECT_EQ(gbkToUtf8(std::string("a\xFF" "b")), "a\xEF\xBF\xBD" "b");
+  // A character GBK cannot hold becomes '?', the rest survives.
+  EXPECT_EQ(utf8ToGbk("x\xF0\x9F\x98\x80y"), "x?y");
+}
+
+TEST(Text, BomSelectsEncoding) {
+  struct Case { std::string bytes; std::string text; };
+  const std::string zhong = "中";
+  const Case cases[] = {
+      {"\xEF\xBB\xBF" + zhong, zhong},
+      {std::string("\xFF\xFE\x2D\x4E", 4), zhong},
+      {std::string("\xFE\xFF\x4E\x2D", 4), zhong},
+      {utf8ToGbk(zhong), zhong},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(decodeText(c.bytes), c.text);
+  for (auto enc : {TextEncoding::Utf8, TextEncoding::Utf16LE, TextEncoding::Utf16BE, TextEncoding::Gbk})
+    EXPECT_EQ(decodeText(encodeText("K线 ok", enc)), "K线 ok");
+}
+
+TEST(Text, LineBreaksOfEveryKind) {
+  struct Case { std::string text; std::vector<std::string_view> lines; };
+  const Case cases[] = {
+      {"", {}},
+      {"a", {"a"}},
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\rb\nc", {"a", "b", "c"}},
+      {"a\r\n\r\nb", {"a", "", "b"}},
+      {"\n", {""}},
+      {"a\n\r", {"a", ""}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(splitLines(c.text), c.lines) << c.text;
+}
+
+TEST(Text, LinesWrittenAsGbkWithCrLf) {
+  testing::TempDir dir;
+  auto p = dir / "out.txt";
+  ASSERT_TRUE(writeTextLines(p, {"日线数据跨度", "x"}));
+  std::string bytes;
+  ASSERT_TRUE(readFileBytes(p, bytes));
+  EXPECT_EQ(bytes, utf8ToGbk("日线数据跨度") + "\r\nx\r\n");
+  auto back = readTextLines(p);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(*back, (std::vector<std::string>{"日线数据跨度", "x"}));
+  std::string err;
+  EXPECT_FALSE(readTextLines(dir / "missing.txt", &err));
+  EXPECT_FALSE(err.empty());
+}
+
+}  // namespace
+}  // namespace corvane
