@@ -1,0 +1,167 @@
+#include "trading/account.h"
+
+#include "common/format.h"
+
+namespace corvane {
+namespace {
+
+constexpr const char* kWrongQuantity = "买卖数量不对！";
+constexpr const char* kNoFunds = "资金不足！";
+constexpr const char* kCrLf = "\r\n";
+
+// Adds q lots at p to a position of `lots` at `average`.
+void addToPosition(double& lots, double& average, double q, double p) {
+  average = (average * lots + q * p) / (lots + q);
+  lots += q;
+}
+
+// Takes q lots off a position; a closed position forgets its price.
+void takeFromPosition(double& lots, double& average, double q) {
+  if (lots > q) {
+    lots -= q;
+  } else {
+    lots = 0;
+    average = 0;
+  }
+}
+
+}  // namespace
+
+TqhAcount::TqhAcount(double nkyzj, double nddcc, double nkdcc, double nddccj, double nkdccj) {
+  sxf = Rsxf{std::string(), 10, 0.2, 0.003, 0.003};
+  nmode = FeeModel::phd;
+  BHead = false;
+  kyzj = nkyzj;
+  ddcc = nddcc;
+  kdcc = nkdcc;
+  ddccj = nddccj;
+  kdccj = nkdccj;
+}
+
+void TqhAcount::csh(double fv) {
+  kyzj = fv;
+  nmode = FeeModel::phd;
+  ddcc = kdcc = ddccj = kdccj = 0;
+}
+
+double TqhAcount::openingFee(double q, double p) const {
+  return nmode == FeeModel::phd ? sxf.fmrf * 10000 * q : q * p * sxf.nhycs * sxf.fmrf;
+}
+
+double TqhAcount::closingFee(double q, double p) const {
+  return nmode == FeeModel::phd ? sxf.fMcf * 10000 * q : q * p * sxf.nhycs * sxf.fMcf;
+}
+
+bool TqhAcount::buyopen(double q, double p) {
+  sError.clear();
+  if (q <= 0) {
+    sError = kWrongQuantity;
+    return false;
+  }
+  const double fee = openingFee(q, p);
+  const double cost = margin(q, p) + fee;
+  if (!(kyzj > cost)) {
+    sError = kNoFunds;
+    return false;
+  }
+  kyzj -= cost;
+  addToPosition(ddcc, ddccj, q, p);
+  zjfse = cost;
+  fSxf = fee;
+  return true;
+}
+
+bool TqhAcount::sellopen(double q, double p) {
+  p -= slippage();
+  sError = kNoFunds;
+  if (q <= 0) {
+    sError = kWrongQuantity;
+    return false;
+  }
+  const double fee = openingFee(q, p);
+  const double cost = margin(q, p) + fee;
+  if (!(kyzj > cost)) return false;
+  kyzj -= cost;
+  addToPosition(kdcc, kdccj, q, p);
+  zjfse = cost;
+  fSxf = fee;
+  return true;
+}
+
+bool TqhAcount::buyClose(double q, double p) {
+  p -= slippage();
+  const double fee = closingFee(q, p);
+  const double release = margin(q, p) - fee;
+  if (!(ddcc >= q && q > 0)) {
+    sError = kWrongQuantity;
+    return false;
+  }
+  Fdyk = q * sxf.nhycs * (p - ddccj);
+  kyzj += release;
+  takeFromPosition(ddcc, ddccj, q);
+  zjfse = release;
+  fSxf = fee;
+  return true;
+}
+
+bool TqhAcount::sellClose(double q, double p) {
+  sError = kWrongQuantity;
+  p += slippage();
+  if (q <= 0) return false;
+  const double fee = closingFee(q, p);
+  const double release = margin(q, p) - fee;
+  if (!(kdcc >= q)) return false;
+  Fdyk = q * sxf.nhycs * (kdccj - p);
+  kyzj += release;
+  takeFromPosition(kdcc, kdccj, q);
+  zjfse = release;
+  fSxf = fee;
+  return true;
+}
+
+void TqhAcount::Setjsj(double x) {
+  const double M = sxf.nhycs, B = sxf.fBzjbl, hp = slippage();
+  if (Fjsj > 0) {
+    const double a = (x - Fjsj) * (ddcc + kdcc) * M * B;
+    const double b = ((x - Fjsj - hp) * ddcc + (Fjsj - x - hp) * kdcc) * M;
+    kyzj = kyzj - a + b;
+  }
+  nZdkc = B * Fjsj * M > 0 ? kyzj / M / B / Fjsj : 0;
+  Fjsj = x;
+  Fdyk = ((x - ddccj) * ddcc + (kdccj - x) * kdcc) * M;
+  Bzjzy = (ddcc + kdcc) * x * M * B;
+  if (Bzjzy > 0) Nykbl = Fdyk / Bzjzy;
+  dtqy = kyzj + Bzjzy;
+}
+
+std::string TqhAcount::GetQhPosition(const std::string& archiveName) const {
+  const auto F = [](double v) { return formatNum(v); };
+  std::string a = "可用资金：" + F(kyzj) + kCrLf + "最大可开仓：" + F(nZdkc) + kCrLf + "当前价：" + F(Fjsj) + kCrLf;
+
+  std::string b;
+  if (ddcc > 0) b += "多单持仓：" + F(ddcc) + kCrLf + "多单持仓价:" + F(ddccj) + kCrLf;
+  if (kdcc > 0) b += "空单持仓:" + F(kdcc) + kCrLf + "空单持仓价:" + F(kdccj) + kCrLf;
+  if (ddcc + kdcc > 0) {
+    b += "动态权益:" + F(dtqy) + kCrLf + "保证金占用:" + F(Bzjzy) + kCrLf + "浮动盈亏：" + F(Fdyk) + kCrLf +
+         "盈亏比例：" + F(Nykbl * 100) + "%" + kCrLf + "仓位：" + F(Bzjzy / dtqy * 100) + "%";
+  } else {
+    b = "空仓运行中……";
+  }
+  if (!BHead) return a + b;
+
+  const double M = sxf.nhycs, B = sxf.fBzjbl;
+  std::string c;
+  if (M * B * Fjsj > 0) {
+    const std::string unit = nmode == FeeModel::pze ? "%%" : "";
+    c = std::string(" ———— 交易参数 ———— ") + kCrLf + "存档名称：" + archiveName + kCrLf + "交易品种：" +
+        sxf.sCode + kCrLf + "保证金比率" + F(B) + kCrLf + " 合约乘数: " + F(M) + kCrLf + "开仓手续费率:" +
+        F(sxf.fmrf * 10000) + unit + kCrLf + " 平仓手续费率:" + F(sxf.fMcf * 10000) + unit + kCrLf +
+        " 手续费计算方式:" + (nmode == FeeModel::phd ? "按手" : "按成交额") + kCrLf + "滑点值：" + F(huaPoint) +
+        kCrLf;
+  } else {
+    c = "交易参数设置有误，请重设交易参数！";
+  }
+  return c + a + b;
+}
+
+}  // namespace corvane

@@ -1,0 +1,161 @@
+// Training archives in log.mt3: one header row per archive (TblMainHis), one row
+// per order (TblHis) and the equity curve (Tblzjqx).
+//
+// Every operation opens the file, runs its statements (several statements in one
+// transaction) and closes it again. Values are always bound as parameters; what
+// is stored is the text the columns have always held. Failures are reported
+// through the message sink in the system's words and the operation returns
+// false / nullopt, leaving the file as it was.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/messages.h"
+
+namespace corvane {
+
+class TqhAcount;
+
+inline constexpr const char* kArchiveFileName = "log.mt3";
+
+// Who is training and into which archive. Set at login and when archives are made
+// or resumed; shared by the store and the windows.
+struct ArchiveContext {
+  std::string userName;        // current user name (owns the archives listed, made, reset)
+  std::string loginKey;        // "kvt" + typed name: the user LoginArchive works for
+  std::string currentArchive;  // sSaveID the run writes to
+};
+
+// Open-archive record; GetOpenArchive fills only sSaveID and bStop.
+struct RConFig {
+  bool Bksxl = false;
+  std::string sSaveID, Zzc, ddcc, kdcc, ddccj, kdccj, kyzj, dqh, ksh, gpdm, ksrq, jsrq, bStop, sMemo;
+};
+
+// A TblMainHis row, values as the database holds them.
+struct ArchiveRow {
+  std::string sUserName, sSaveID, Zzc, ddcc, kdcc, ddccj, kdccj, ncszj, kyzj, dqh, ksh, gpdm, ksrq, jsrq,
+      bStop, sMemo, nTime, sGuid;
+};
+
+// The values of one order; the store adds SNo, the archive and the row key.
+struct TradeRecord {
+  std::string sStockName, sStockCode;
+  std::string sfrequency = "0";
+  std::string sTradeDirect;  // "多开", "空开", "多平", "空平"
+  std::string sDate;         // newest bar, "20230915-1415"
+  std::string sQuantity, sPrice, sCommission, sTradeTurnover, sRemain, sProfit;
+  std::string sProfitRatio = "0", sInterval = "0";
+  std::string sTime;  // "YYYYMMDD HHNNSS"
+  std::string sReason = "理由";
+  std::string sPicPath;  // "log\" + picture file name
+  std::string sOther = "备用";
+};
+
+// The order just made on `account`, as the trade log writes it.
+TradeRecord tradeRecordFromAccount(const TqhAcount& account, const std::string& direction,
+                                   const std::string& lastDate, const std::string& quantityText,
+                                   const std::string& pictureName, std::chrono::system_clock::time_point now);
+
+// One line of the trade list: running number, then the values in list order.
+struct TradeListLine {
+  static constexpr std::array<const char*, 12> kColumns = {
+      "sStockCode", "sDate", "sTradeDirect", "sPrice", "sQuantity", "sTradeTurnover",
+      "sCommission", "sProfit", "sRemain", "sTime", "sPicPath", "sReason"};
+  std::string caption;                 // "1", "2", ...
+  std::array<std::string, 12> values;  // in kColumns order
+  const std::string& value(const char* column) const;
+};
+
+struct EquityPoint {
+  int index = 0;          // 0, 1, 2, ... in SNo order
+  std::string sProperty;  // as stored
+  double value = 0;       // sProperty as a number, 0 when it is not one
+};
+
+// What resuming an archive gives back to the run (the account is restored in place).
+struct ResumePoint {
+  bool found = false;  // false: no row, the account was reset to 1,000,000
+  int startRow = 0;    // trunc(ksh)
+  int lastRow = 0;     // trunc(dqh)
+  std::string dataFile;  // gpdm
+};
+
+class ArchiveStore {
+ public:
+  using Clock = std::function<std::chrono::system_clock::time_point()>;
+
+  // `path` empty: log.mt3 in the program directory (looked up at every operation).
+  ArchiveStore(ArchiveContext& context, MessageSink& sink, std::filesystem::path path = {},
+               Clock clock = {});
+
+  std::filesystem::path path() const;
+  ArchiveContext& context() { return context_; }
+
+  // Creates log.mt3 with all its tables when it is missing (complete or not at all).
+  bool CreateArchiveDatabase();
+  bool ExecArchiveSQL(const std::string& statement);
+  // Rows of one of the archive tables; nullopt on failure or an unknown table name.
+  std::optional<std::int64_t> CountTableRows(const std::string& table);
+  // The user's open ("N") archive: sSaveID and bStop, or bStop "Y" when none.
+  std::optional<RConFig> GetOpenArchive(const std::string& user);
+  // Picks the user's archive carrying 0 in bStop as current, else makes a new one
+  // with 1,000,000 ("初始资金100万"). Called at login with the login key.
+  bool LoginArchive(const std::string& user);
+  // Makes a new open archive; its name becomes the current archive. Returns the name.
+  std::optional<std::string> NewArchive(const std::string& user, const std::string& funds,
+                                        const std::string& memo);
+  // Empties archive `a` and restarts it for the current user with `funds`.
+  bool ResetArchive(const std::string& a, const std::string& funds, const std::string& memo);
+  // Funds, positions and replay range into the current archive's row.
+  bool SaveArchiveState(const TqhAcount& account, std::int64_t lastRow, std::int64_t startRow,
+                        const std::string& dataFile);
+  // A new equity point e (already "%.4f" text) and the archive's end funds.
+  bool AddEquityPoint(const std::string& e, const std::string& a);
+  // One TblHis row for the current archive; SNo is the row count of TblHis before it.
+  bool AddTradeRecord(const TradeRecord& record);
+  // Fills `list` with the archive's trades; returns "存档名称：" a CR LF + statistics.
+  std::optional<std::string> LoadArchiveTrades(const std::string& a, std::vector<TradeListLine>& list);
+  // The archive's TblMainHis row (first one), nullopt when absent or on failure.
+  std::optional<ArchiveRow> LoadArchiveRow(const std::string& a);
+  // Restores the account from the archive's row (or csh(1,000,000) without one).
+  std::optional<ResumePoint> ResumeArchive(const std::string& a, TqhAcount& account);
+  // Marks the current archive finished ("Y").
+  bool StopArchive();
+  // Removes an archive's equity points, header and trades. The current archive is
+  // refused with "不能删除正在进行的训练存档！".
+  bool DeleteArchive(const std::string& a);
+  // The user's archives ordered by creation time (rows without one first).
+  std::optional<std::vector<ArchiveRow>> ListArchives(const std::string& user);
+  std::optional<std::vector<EquityPoint>> LoadEquityCurve(const std::string& a);
+
+ private:
+  std::chrono::system_clock::time_point now() const;
+
+  ArchiveContext& context_;
+  MessageSink& sink_;
+  std::filesystem::path path_;
+  Clock clock_;
+};
+
+// Before log.mt3 is copied elsewhere (upload): makes sure everything committed is
+// in the main file (no write-ahead log or interrupted journal left beside it).
+// Reports and returns false when the file is not a usable database.
+bool prepareArchiveForCopy(const std::filesystem::path& path, MessageSink& sink);
+
+// "存档名称：" + a + CR LF + the statistics text (empty without trades).
+struct TradeStatistics {
+  std::int64_t records = 0;
+  std::string maxp, minp, sump, sumcom, jyl;  // as the database returns them
+  std::int64_t wins = 0, losses = 0;
+};
+std::string statisticsText(const std::string& archive, const std::optional<TradeStatistics>& stats);
+
+}  // namespace corvane
