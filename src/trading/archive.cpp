@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cmath>
 
+#include <sqlite3.h>
+
 #include "common/format.h"
 #include "common/paths.h"
 #include "common/rowkey.h"
@@ -454,17 +456,11 @@ std::optional<std::vector<EquityPoint>> ArchiveStore::LoadEquityCurve(const std:
 
 bool prepareArchiveForCopy(const std::filesystem::path& path, MessageSink& sink) {
   return guarded(sink, path, "准备上传存档", OpenMode::ReadWrite, [&](Database& db) {
-           // Opening rolls back an interrupted transaction; a write-ahead log is
-           // folded into the main file and switched off.
-           std::string journal;
-           {
-             auto mode = db.prepare("PRAGMA journal_mode");
-             if (mode.step()) journal = mode.text(0);
-           }
-           if (equalsIgnoreCase(journal, "wal")) {
-             db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
-             db.exec("PRAGMA journal_mode=DELETE");
-           }
+           // Opening rolls back an interrupted transaction; a full checkpoint moves
+           // whatever a write-ahead log holds into the main file.
+           auto checkpoint = db.prepare("PRAGMA wal_checkpoint(TRUNCATE)");
+           if (checkpoint.step() && checkpoint.integer(0) != 0)
+             throw sql::SqliteError(SQLITE_BUSY, "checkpoint blocked");
            return true;
          }).has_value();
 }

@@ -73,11 +73,15 @@ std::optional<SxfTexts> TSxf::findRow(const std::string& sCode) {
 }
 
 bool TSxf::getSxf(const std::string& sCode) {
-  if (auto row = findRow(sCode)) {
-    cursxf = sxfFromTexts(sCode, *row);
-    return true;
+  try {
+    if (auto row = queryRow(path(), sCode)) {
+      cursxf = sxfFromTexts(sCode, *row);
+      return true;
+    }
+    sink_.show(MessageKind::Refusal, sxfMissingText(sCode));
+  } catch (const sql::SqliteError& e) {
+    sink_.show(MessageKind::Error, databaseFailureText(kLookupWhat, path(), e) + "，即将用默认参数交易！");
   }
-  sink_.show(MessageKind::Refusal, sxfMissingText(sCode));
   cursxf = defsxf;
   return false;
 }

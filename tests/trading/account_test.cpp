@@ -1,0 +1,189 @@
+#include "trading/account.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <optional>
+
+namespace corvane {
+namespace {
+
+// M 10, B 0.1, fees 3 per lot (0.0003), per-lot mode, no slippage, 100,000 funds.
+TqhAcount worked() {
+  TqhAcount acc(100000, 0, 0, 0, 0);
+  acc.sxf = Rsxf{"RB", 10, 0.1, 0.0003, 0.0003};
+  return acc;
+}
+
+struct Expect {
+  std::optional<double> kyzj{}, ddcc{}, ddccj{}, kdcc{}, kdccj{}, Fdyk{}, Bzjzy{}, dtqy{}, nZdkc{}, fSxf{}, zjfse{};
+};
+
+struct Case {
+  const char* name;
+  std::function<bool(TqhAcount&)> steps;  // returns the result of the last order
+  bool ok;
+  const char* error;  // sError after a refusal
+  Expect expect;
+};
+
+// Opens 2 lots at 3500 with the price already 3500.
+bool openTwoAt3500(TqhAcount& a) {
+  a.Setjsj(3500);
+  return a.buyopen(2, 3500);
+}
+
+TEST(Account, WorkedNumbers) {
+  const Case cases[] = {
+      {"open 2 at 3500 costs margin 7000 plus fee 6", openTwoAt3500, true, "",
+       {.kyzj = 92994, .ddcc = 2, .ddccj = 3500, .fSxf = 6, .zjfse = 7006}},
+      {"marking again at 3500 moves no money",
+       [](TqhAcount& a) { bool ok = openTwoAt3500(a); a.Setjsj(3500); return ok; }, true, "",
+       {.kyzj = 92994, .Fdyk = 0, .Bzjzy = 7000, .dtqy = 99994}},
+      {"marking at 3510 moves margin and gain",
+       [](TqhAcount& a) { bool ok = openTwoAt3500(a); a.Setjsj(3500); a.Setjsj(3510); return ok; }, true, "",
+       {.kyzj = 93174, .Fdyk = 200, .Bzjzy = 7020, .dtqy = 100194, .nZdkc = 93174.0 / 10 / 0.1 / 3500}},
+      {"closing 2 at 3510 releases margin less fee",
+       [](TqhAcount& a) { openTwoAt3500(a); a.Setjsj(3510); return a.buyClose(2, 3510); }, true, "",
+       {.kyzj = 100188, .ddcc = 0, .ddccj = 0, .Fdyk = 200, .fSxf = 6, .zjfse = 7014}},
+      {"adding 1 lot at 3600 averages the price",
+       [](TqhAcount& a) { openTwoAt3500(a); return a.buyopen(1, 3600); }, true, "",
+       {.ddcc = 3, .ddccj = 10600.0 / 3}},
+      {"closing more lots than held is refused",
+       [](TqhAcount& a) { openTwoAt3500(a); return a.buyClose(3, 3500); }, false, "买卖数量不对！",
+       {.kyzj = 92994, .ddcc = 2, .ddccj = 3500}},
+      {"closing shorts without a short is refused", [](TqhAcount& a) { return a.sellClose(1, 3500); }, false,
+       "买卖数量不对！", {.kyzj = 100000, .kdcc = 0}},
+      {"zero lots are refused", [](TqhAcount& a) { return a.buyopen(0, 3500); }, false, "买卖数量不对！",
+       {.kyzj = 100000, .ddcc = 0}},
+      {"negative lots are refused short", [](TqhAcount& a) { return a.sellopen(-1, 3500); }, false,
+       "买卖数量不对！", {.kyzj = 100000, .kdcc = 0}},
+      {"funds equal to the cost are not enough",
+       [](TqhAcount& a) { a.kyzj = 7006; return a.buyopen(2, 3500); }, false, "资金不足！",
+       {.kyzj = 7006, .ddcc = 0}},
+      {"short opening short of funds is refused",
+       [](TqhAcount& a) { a.kyzj = 100; return a.sellopen(1, 3500); }, false, "资金不足！",
+       {.kyzj = 100, .kdcc = 0}},
+      {"turnover fee: 1 lot at 4000 with 0.45 per 10,000",
+       [](TqhAcount& a) { a.nmode = FeeModel::pze; a.sxf.fmrf = 0.000045; return a.buyopen(1, 4000); }, true, "",
+       {.kyzj = 100000 - 4000 - 1.8, .fSxf = 1.8}},
+      {"slippage lowers the short price, not the long one",
+       [](TqhAcount& a) { a.huaPoint = 10; return a.sellopen(1, 4000) && a.buyopen(1, 4000); }, true, "",
+       {.ddccj = 4000, .kdccj = 3999.999}},
+      {"short closed with slippage pays the higher price",
+       [](TqhAcount& a) { a.sellopen(1, 4000); a.huaPoint = 10; return a.sellClose(1, 3990); }, true, "",
+       {.kdcc = 0, .kdccj = 0, .Fdyk = 10 * (4000 - 3990.001)}},
+      {"marking charges slippage once per side and mark",
+       [](TqhAcount& a) { a.Setjsj(4000); a.buyopen(1, 4000); a.huaPoint = 10; a.Setjsj(4000); return true; },
+       true, "", {.kyzj = 100000 - 4000 - 3 - 0.01}},
+      {"short gains when the price falls",
+       [](TqhAcount& a) { a.Setjsj(4000); a.sellopen(1, 4000); a.Setjsj(3990); return true; }, true, "",
+       {.kyzj = 100000 - 4003 + 10 + 100, .Fdyk = 100, .Bzjzy = 3990}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TqhAcount acc = worked();
+    EXPECT_EQ(c.steps(acc), c.ok);
+    if (!c.ok) {
+      EXPECT_EQ(acc.sError, c.error);
+    }
+    const auto check = [](std::optional<double> want, double got, const char* field) {
+      if (want) {
+        EXPECT_NEAR(got, *want, 1e-6) << field;
+      }
+    };
+    const Expect& e = c.expect;
+    check(e.kyzj, acc.kyzj, "kyzj");
+    check(e.ddcc, acc.ddcc, "ddcc");
+    check(e.ddccj, acc.ddccj, "ddccj");
+    check(e.kdcc, acc.kdcc, "kdcc");
+    check(e.kdccj, acc.kdccj, "kdccj");
+    check(e.Fdyk, acc.Fdyk, "Fdyk");
+    check(e.Bzjzy, acc.Bzjzy, "Bzjzy");
+    check(e.dtqy, acc.dtqy, "dtqy");
+    check(e.nZdkc, acc.nZdkc, "nZdkc");
+    check(e.fSxf, acc.fSxf, "fSxf");
+    check(e.zjfse, acc.zjfse, "zjfse");
+  }
+}
+
+TEST(Account, FirstMarkMovesNoMoneyAndGivesNoLotCount) {
+  TqhAcount acc(10000, 1, 0, 3000, 0);
+  acc.Setjsj(3100);
+  EXPECT_DOUBLE_EQ(acc.kyzj, 10000);
+  EXPECT_DOUBLE_EQ(acc.nZdkc, 0);
+  EXPECT_DOUBLE_EQ(acc.Fdyk, 1000);
+  EXPECT_DOUBLE_EQ(acc.Nykbl, 1000 / (3100 * 10 * 0.2));
+  EXPECT_DOUBLE_EQ(acc.zcc(), 1);
+}
+
+TEST(Account, ProfitRatioKeepsItsValueWhenFlat) {
+  TqhAcount acc = worked();
+  openTwoAt3500(acc);
+  acc.Setjsj(3510);
+  const double ratio = acc.Nykbl;
+  acc.buyClose(2, 3510);
+  acc.Setjsj(3600);
+  EXPECT_DOUBLE_EQ(acc.Nykbl, ratio);
+  EXPECT_DOUBLE_EQ(acc.Bzjzy, 0);
+}
+
+TEST(Account, ResetStartsFlatPerLot) {
+  TqhAcount acc = worked();
+  acc.nmode = FeeModel::pze;
+  openTwoAt3500(acc);
+  acc.sellopen(1, 3500);
+  acc.csh(50000);
+  EXPECT_EQ(acc.kyzj, 50000);
+  EXPECT_EQ(acc.zcc(), 0);
+  EXPECT_EQ(acc.ddccj + acc.kdccj, 0);
+  EXPECT_EQ(acc.nmode, FeeModel::phd);
+}
+
+TEST(Account, PositionTextFlat) {
+  TqhAcount acc(10000, 0, 0, 0, 0);
+  acc.Setjsj(3500);
+  EXPECT_EQ(acc.GetQhPosition("T1"),
+            "可用资金：10000.0000\r\n最大可开仓：0.0000\r\n当前价：3500.0000\r\n空仓运行中……");
+}
+
+TEST(Account, PositionTextBothSidesWithParameterBlock) {
+  TqhAcount acc = worked();
+  acc.huaPoint = 2;
+  acc.Setjsj(3500);
+  acc.buyopen(2, 3500);
+  acc.sellopen(1, 3500);
+  acc.huaPoint = 0;
+  acc.Setjsj(3500);
+  acc.BHead = true;
+  const std::string text = acc.GetQhPosition("T2023_09_15_14_30_05");
+  const std::string expected =
+      " ———— 交易参数 ———— \r\n存档名称：T2023_09_15_14_30_05\r\n交易品种：RB\r\n保证金比率0.1000\r\n"
+      " 合约乘数: 10.0000\r\n开仓手续费率:3.0000\r\n 平仓手续费率:3.0000\r\n 手续费计算方式:按手\r\n"
+      "滑点值：0.0000\r\n"
+      "可用资金：89491.0002\r\n最大可开仓：25.5689\r\n当前价：3500.0000\r\n"
+      "多单持仓：2.0000\r\n多单持仓价:3500.0000\r\n空单持仓:1.0000\r\n空单持仓价:3499.9998\r\n"
+      "动态权益:99991.0002\r\n保证金占用:10500.0000\r\n浮动盈亏：-0.0020\r\n盈亏比例：-0.0000%\r\n"
+      "仓位：10.5009%";
+  EXPECT_EQ(text, expected);
+}
+
+TEST(Account, PositionTextTurnoverModeAndBadParameters) {
+  TqhAcount acc = worked();
+  acc.nmode = FeeModel::pze;
+  acc.BHead = true;
+  acc.Setjsj(100);
+  const std::string text = acc.GetQhPosition("A");
+  EXPECT_NE(text.find("开仓手续费率:3.0000%%\r\n 平仓手续费率:3.0000%%\r\n 手续费计算方式:按成交额\r\n"),
+            std::string::npos);
+
+  TqhAcount bad = worked();
+  bad.BHead = true;  // no price yet
+  EXPECT_EQ(bad.GetQhPosition("A").rfind("交易参数设置有误，请重设交易参数！可用资金：", 0), 0u);
+  bad.BHead = false;
+  EXPECT_EQ(bad.GetQhPosition("A").rfind("可用资金：", 0), 0u);
+}
+
+}  // namespace
+}  // namespace corvane

@@ -1,0 +1,424 @@
+#include "trading/archive.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
+
+#include "common/format.h"
+#include "common/sqlite.h"
+#include "common/text.h"
+#include "support/testsupport.h"
+#include "trading/account.h"
+
+namespace corvane {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using Clock = std::chrono::system_clock;
+
+Clock::time_point localTime(int y, int mo, int d, int h, int mi, int s, int ms = 0) {
+  std::tm tm{};
+  tm.tm_year = y - 1900;
+  tm.tm_mon = mo - 1;
+  tm.tm_mday = d;
+  tm.tm_hour = h;
+  tm.tm_min = mi;
+  tm.tm_sec = s;
+  tm.tm_isdst = -1;
+  return Clock::from_time_t(std::mktime(&tm)) + std::chrono::milliseconds(ms);
+}
+
+class ArchiveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    context.userName = "abc";
+    context.loginKey = "abc";
+    ASSERT_TRUE(store.CreateArchiveDatabase());
+  }
+
+  // One column of every row a query returns, as text.
+  std::vector<std::string> column(const std::string& query, const std::string& value = {}) {
+    auto db = sql::Database::open(file, sql::OpenMode::ReadOnly);
+    auto st = db.prepare(query);
+    if (query.find('?') != std::string::npos) st.bind(1, value);
+    std::vector<std::string> out;
+    while (st.step()) out.push_back(st.isNull(0) ? "NULL" : st.text(0));
+    return out;
+  }
+  std::int64_t count(const std::string& table) { return *store.CountTableRows(table); }
+  void tick(int seconds = 1) { now += std::chrono::seconds(seconds); }
+
+  // Opens and closes 2 lots on the current archive the way the order panel does.
+  void tradeRoundTrip(TqhAcount& acc, double open, double close) {
+    acc.Setjsj(open);
+    ASSERT_TRUE(acc.buyopen(2, open));
+    ASSERT_TRUE(store.AddTradeRecord(tradeRecordFromAccount(acc, "多开", "20230915-1415", "2.0000", "A.jpg", now)));
+    acc.Setjsj(close);
+    ASSERT_TRUE(acc.buyClose(2, close));
+    ASSERT_TRUE(store.AddTradeRecord(tradeRecordFromAccount(acc, "多平", "20230915-1416", "2.0000", "B.jpg", now)));
+    ASSERT_TRUE(store.AddEquityPoint(formatNum(acc.dtqy), context.currentArchive));
+  }
+
+  corvane::testing::TempDir dir;
+  std::filesystem::path file = dir / "log.mt3";
+  ArchiveContext context;
+  CollectingSink sink;
+  Clock::time_point now = localTime(2023, 9, 15, 14, 30, 5, 250);
+  ArchiveStore store{context, sink, file, [this] { return now; }};
+};
+
+TEST_F(ArchiveTest, CreatesTheSixTablesWithTheirColumns) {
+  EXPECT_THAT(column("select name from sqlite_master where type='table' order by rowid"),
+              ElementsAre("TblHis", "tblConfig", "TblMainHis", "Tblzcb", "Tblzjqx", "TBankStock"));
+  EXPECT_THAT(column("select name from pragma_table_info('TblMainHis')"),
+              ElementsAre("sUserName", "sSaveID", "Zzc", "ddcc", "kdcc", "ddccj", "kdccj", "ncszj", "kyzj", "dqh",
+                          "ksh", "gpdm", "ksrq", "jsrq", "bStop", "sMemo", "nTime", "sGuid"));
+  EXPECT_EQ(column("select count(*) from pragma_table_info('TblHis')"), std::vector<std::string>{"20"});
+  EXPECT_THAT(column("select upper(type) from pragma_table_info('TblHis') where name like 's%it' or name='sPrice'"),
+              ElementsAre("REAL", "NUMERIC(53, 0)"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "log.mt3-journal"));
+  EXPECT_TRUE(sink.messages.empty());
+}
+
+TEST_F(ArchiveTest, NewArchiveWritesHeaderAndFirstEquityPoint) {
+  auto name = store.NewArchive("abc", "1000000", "均线策略");
+  ASSERT_TRUE(name);
+  EXPECT_EQ(*name, "T2023_09_15_14_30_05");
+  EXPECT_EQ(context.currentArchive, *name);
+  auto row = store.LoadArchiveRow(*name);
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->sUserName, "abc");
+  EXPECT_EQ(row->bStop, "N");
+  EXPECT_EQ(row->Zzc, "1000000.0");
+  EXPECT_EQ(row->kyzj, "1000000.0");
+  EXPECT_EQ(row->ncszj, "1000000.0");
+  EXPECT_EQ(row->sMemo, "均线策略");
+  EXPECT_EQ(row->nTime, "20230915143005");
+  EXPECT_EQ(row->sGuid.size(), 27u);
+  EXPECT_THAT(column("select typeof(nTime) from TblMainHis"), ElementsAre("integer"));
+  EXPECT_THAT(column("select SNo||'|'||sProperty||'|'||sTime from Tblzjqx"),
+              ElementsAre("0|1000000.0|20230915143005"));
+  auto curve = store.LoadEquityCurve(*name);
+  ASSERT_EQ(curve->size(), 1u);
+  EXPECT_DOUBLE_EQ((*curve)[0].value, 1000000);
+}
+
+TEST_F(ArchiveTest, LifecycleNewTradeStopResumeResetDelete) {
+  auto first = *store.NewArchive("abc", "100000", "m");
+  TqhAcount acc(100000, 0, 0, 0, 0);
+  acc.sxf = Rsxf{"RB", 10, 0.1, 0.0003, 0.0003};
+  acc.scode = "RB";
+  tradeRoundTrip(acc, 3500, 3510);
+  ASSERT_TRUE(store.SaveArchiveState(acc, 420, 120, "/data/DayData/RB'8.TXT"));
+
+  auto open = store.GetOpenArchive("abc");
+  EXPECT_EQ(open->sSaveID, first);
+  EXPECT_EQ(open->bStop, "N");
+  ASSERT_TRUE(store.StopArchive());
+  EXPECT_EQ(store.GetOpenArchive("abc")->bStop, "Y");
+  EXPECT_EQ(store.GetOpenArchive("abc")->sSaveID, "");
+
+  TqhAcount resumed(10000, 0, 0, 0, 0);
+  auto point = store.ResumeArchive(first, resumed);
+  ASSERT_TRUE(point && point->found);
+  EXPECT_DOUBLE_EQ(resumed.kyzj, acc.kyzj);
+  EXPECT_EQ(resumed.zcc(), 0);
+  EXPECT_EQ(point->startRow, 120);
+  EXPECT_EQ(point->lastRow, 420);
+  EXPECT_EQ(point->dataFile, "/data/DayData/RB'8.TXT");
+  EXPECT_EQ(resumed.scode, "RB'8");
+  // The panel hands in the equity of the last mark (before the closing fee).
+  EXPECT_EQ(store.LoadArchiveRow(first)->Zzc, "100194.0");
+
+  tick();
+  auto second = *store.NewArchive("abc", "50000", "second");
+  EXPECT_EQ(count("TblMainHis"), 2);
+  ASSERT_TRUE(store.ResetArchive(first, "20000", "新建训练"));
+  auto reset = store.LoadArchiveRow(first);
+  EXPECT_EQ(reset->bStop, "0");
+  EXPECT_EQ(reset->nTime, "");
+  EXPECT_EQ(reset->ncszj, "20000.0");
+  EXPECT_EQ(reset->sMemo, "新建训练");
+  EXPECT_THAT(column("select SNo||'|'||sProperty||'|'||length(sTime) from Tblzjqx where sSaveID=?", first),
+              ElementsAre("0|20000.0|17"));
+  EXPECT_THAT(column("select count(*) from TblHis where sSaveID=?", first), ElementsAre("0"));
+
+  EXPECT_FALSE(store.DeleteArchive(second));  // the running archive
+  EXPECT_EQ(sink.messages.back(), std::make_pair(MessageKind::Refusal, std::string("不能删除正在进行的训练存档！")));
+  ASSERT_TRUE(store.DeleteArchive(first));
+  EXPECT_EQ(count("TblMainHis"), 1);
+  EXPECT_THAT(column("select count(*) from Tblzjqx where sSaveID=?", first), ElementsAre("0"));
+
+  TqhAcount missing(10000, 1, 0, 0, 0);
+  auto none = store.ResumeArchive(first, missing);
+  ASSERT_TRUE(none);
+  EXPECT_FALSE(none->found);
+  EXPECT_EQ(missing.kyzj, 1000000);
+  EXPECT_EQ(missing.zcc(), 0);
+}
+
+TEST_F(ArchiveTest, TradeRowsHoldTheTextsOfTheOrder) {
+  store.NewArchive("abc", "100000", "");
+  TqhAcount acc(100000, 0, 0, 0, 0);
+  acc.sxf = Rsxf{"RB", 10, 0.1, 0.0003, 0.0003};
+  acc.scode = "RB";
+  tradeRoundTrip(acc, 3500, 3510);
+  std::vector<TradeListLine> list;
+  auto text = store.LoadArchiveTrades(context.currentArchive, list);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[1].caption, "2");
+  EXPECT_THAT(list[1].values, ElementsAre("RB", "20230915-1416", "多平", "3510.0", "2.0000", "7014.0000", "6", "200",
+                                          "100188", "20230915 143005", "log\\B.jpg", "理由"));
+  EXPECT_EQ(list[0].value("sProfit"), "0");
+  EXPECT_THAT(column("select sStockName||sfrequency||sProfitRatio||sInterval||sOther||length(sGuid) from TblHis"),
+              ElementsAre("RB000备用27", "RB000备用27"));
+  EXPECT_THAT(*text, HasSubstr("交易记录条数:  2      单次最大盈利:  200\r\n"));
+}
+
+TEST_F(ArchiveTest, StatisticsTextForTwoOpensAndTwoCloses) {
+  auto name = *store.NewArchive("abc", "100000", "");
+  const std::pair<const char*, const char*> trades[] = {
+      {"多开", "0"}, {"多平", "100.0000"}, {"空开", "0"}, {"空平", "-50.0000"}};
+  for (auto [direction, profit] : trades) {
+    TradeRecord r;
+    r.sTradeDirect = direction;
+    r.sProfit = profit;
+    r.sCommission = "3.0000";
+    ASSERT_TRUE(store.AddTradeRecord(r));
+  }
+  std::vector<TradeListLine> list;
+  EXPECT_EQ(*store.LoadArchiveTrades(name, list),
+            "存档名称：" + name +
+                "\r\n交易统计    \r\n交易记录条数:  4      单次最大盈利:  100\r\n单次最大亏损： -50      盈利总额：     50"
+                "\r\n手续费总额：   12      净盈利：       38\r\n盈利次数：1    亏损次数：1");
+
+  std::vector<TradeListLine> none{TradeListLine{}};
+  EXPECT_EQ(*store.LoadArchiveTrades("T_none", none), "存档名称：T_none\r\n");
+  EXPECT_TRUE(none.empty());
+}
+
+TEST_F(ArchiveTest, SequenceNumberIsTheRowCountOfAllArchives) {
+  auto a = *store.NewArchive("abc", "1000", "");
+  TradeRecord r;
+  r.sTradeDirect = "多开";
+  store.AddTradeRecord(r);
+  store.AddTradeRecord(r);
+  tick();
+  auto b = *store.NewArchive("other", "1000", "");
+  store.AddTradeRecord(r);
+  EXPECT_THAT(column("select SNo from TblHis order by rowid"), ElementsAre("0", "1", "2"));
+  EXPECT_THAT(column("select SNo from Tblzjqx order by rowid"), ElementsAre("0", "1"));
+  store.AddEquityPoint("900.0000", b);
+  EXPECT_THAT(column("select SNo from Tblzjqx where sSaveID=? order by SNo", b), ElementsAre("1", "2"));
+  context.currentArchive = b;
+  ASSERT_TRUE(store.DeleteArchive(a));
+  store.AddTradeRecord(r);
+  EXPECT_THAT(column("select SNo from TblHis order by rowid"), ElementsAre("2", "1"));  // may repeat
+}
+
+TEST_F(ArchiveTest, ResetArchiveWithoutCreationTimeIsListedFirst) {
+  auto a = *store.NewArchive("abc", "1000", "a");
+  tick();
+  auto b = *store.NewArchive("abc", "1000", "b");
+  tick();
+  auto c = *store.NewArchive("abc", "1000", "c");
+  store.NewArchive("someone", "1000", "x");
+  ASSERT_TRUE(store.ResetArchive(c, "5000", "新建训练"));
+  auto rows = store.ListArchives("abc");
+  ASSERT_TRUE(rows);
+  std::vector<std::string> names;
+  for (const auto& row : *rows) names.push_back(row.sSaveID);
+  EXPECT_THAT(names, ElementsAre(c, a, b));
+}
+
+TEST_F(ArchiveTest, ArchivesMadeInTheSameSecondKeepTheirTrades) {
+  auto a = *store.NewArchive("abc", "1000", "");
+  TradeRecord r;
+  r.sTradeDirect = "多开";
+  store.AddTradeRecord(r);
+  auto b = *store.NewArchive("xyz", "1000", "");  // same clock reading
+  EXPECT_NE(a, b);
+  EXPECT_EQ(b, "T2023_09_15_14_30_06");
+  EXPECT_THAT(column("select count(*) from TblHis where sSaveID=?", a), ElementsAre("1"));
+}
+
+TEST_F(ArchiveTest, QuotesInNamesAreStoredAndFoundAgain) {
+  const std::string user = "o'brien\"; drop table TblHis; --";
+  context.userName = user;
+  auto name = *store.NewArchive(user, "1000", "it's mine");
+  EXPECT_EQ(store.GetOpenArchive(user)->sSaveID, name);
+  ASSERT_EQ(store.ListArchives(user)->size(), 1u);
+  EXPECT_EQ(store.ListArchives(user)->front().sMemo, "it's mine");
+  ASSERT_TRUE(store.ResetArchive(name, "1000", "新建训练"));
+  context.currentArchive.clear();
+  ASSERT_TRUE(store.LoginArchive(user));
+  EXPECT_EQ(context.currentArchive, name);
+  EXPECT_EQ(count("TblHis"), 0);
+  EXPECT_FALSE(store.CountTableRows("TblHis; drop table TblHis"));
+  EXPECT_EQ(count("tblhis"), 0);
+}
+
+TEST_F(ArchiveTest, LoginPicksAResetArchiveOrMakesANewOne) {
+  ASSERT_TRUE(store.LoginArchive("kvtjoe"));
+  auto made = context.currentArchive;
+  auto row = store.LoadArchiveRow(made);
+  EXPECT_EQ(row->sUserName, "kvtjoe");
+  EXPECT_EQ(row->ncszj, "1000000.0");
+  EXPECT_EQ(row->sMemo, "初始资金100万");
+  EXPECT_EQ(row->bStop, "N");
+
+  context.userName = "kvtjoe";
+  ASSERT_TRUE(store.ResetArchive(made, "1000", "新建训练"));
+  tick();
+  ASSERT_TRUE(store.LoginArchive("kvtjoe"));
+  EXPECT_EQ(context.currentArchive, made);
+  EXPECT_EQ(count("TblMainHis"), 1);
+}
+
+TEST_F(ArchiveTest, SaveStateStoresFourDecimalTexts) {
+  auto name = *store.NewArchive("abc", "1000", "");
+  TqhAcount acc(1234.56789, 2, 1, 3500.5, 3400.25);
+  ASSERT_TRUE(store.SaveArchiveState(acc, 77, 7, "D:\\qh\\DayData\\IF\"L8.TXT"));
+  EXPECT_THAT(column("select kyzj||'|'||ddcc||'|'||kdccj||'|'||dqh||'|'||typeof(dqh)||'|'||ksh||'|'||gpdm "
+                     "from TblMainHis"),
+              ElementsAre("1234.5679|2.0|3400.25|77|integer|7|D:\\qh\\DayData\\IF\"L8.TXT"));
+  TqhAcount back(0, 0, 0, 0, 0);
+  store.ResumeArchive(name, back);
+  EXPECT_EQ(back.scode, "IF\"L8");
+}
+
+TEST_F(ArchiveTest, ExecRunsAStatement) {
+  ASSERT_TRUE(store.ExecArchiveSQL("insert into tblConfig values ('a', 'b', 'c', 'd')"));
+  EXPECT_EQ(count("tblConfig"), 1);
+  EXPECT_FALSE(store.ExecArchiveSQL("insert into nowhere values (1)"));
+  EXPECT_THAT(sink.texts().back(), HasSubstr("缺少数据表 nowhere"));
+}
+
+TEST_F(ArchiveTest, FailingStatementLeavesNoHalfArchive) {
+  auto keep = *store.NewArchive("abc", "1000", "");
+  TradeRecord r;
+  store.AddTradeRecord(r);
+  {
+    auto db = sql::Database::open(file, sql::OpenMode::ReadWrite);
+    db.exec("CREATE TRIGGER stop BEFORE INSERT ON Tblzjqx BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    db.exec("CREATE TRIGGER stop2 BEFORE DELETE ON TblHis BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+  }
+  tick();
+  EXPECT_FALSE(store.NewArchive("abc", "1000", ""));
+  EXPECT_EQ(context.currentArchive, keep);
+  EXPECT_EQ(count("TblMainHis"), 1);
+  EXPECT_FALSE(store.ResetArchive(keep, "5", "新建训练"));
+  EXPECT_EQ(store.LoadArchiveRow(keep)->bStop, "N");
+  EXPECT_FALSE(store.AddEquityPoint("5.0000", keep));
+  EXPECT_EQ(store.LoadArchiveRow(keep)->Zzc, "1000.0");
+  context.currentArchive = "other";
+  EXPECT_FALSE(store.DeleteArchive(keep));
+  EXPECT_EQ(count("TblMainHis"), 1);
+  EXPECT_EQ(count("Tblzjqx"), 1);
+  for (const auto& [kind, text] : sink.messages) {
+    EXPECT_EQ(kind, MessageKind::Error);
+    EXPECT_THAT(text, HasSubstr("失败："));
+  }
+  EXPECT_EQ(sink.messages.size(), 4u);
+}
+
+TEST(ArchiveBadInput, UnusableFilesAreReportedWithoutChanges) {
+  corvane::testing::TempDir dir;
+  struct Case {
+    const char* name;
+    std::function<std::filesystem::path()> make;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"missing file", [&] { return dir / "none.mt3"; }, "文件不存在"},
+      {"not a database", [&] { return dir.write("text.mt3", "SQLite format 2\n" + std::string(4000, '\1')); },
+       "文件不是数据库"},
+      {"empty database", [&] {
+         auto p = dir / "empty.mt3";
+         sql::Database::open(p, sql::OpenMode::ReadWriteCreate).exec("create table x (a)");
+         return p;
+       }, "缺少数据表"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto file = c.make();
+    std::string before;
+    readFileBytes(file, before);
+    ArchiveContext context{"abc", "abc", "T1"};
+    CollectingSink sink;
+    ArchiveStore store(context, sink, file);
+    std::vector<TradeListLine> list;
+    TqhAcount acc(5, 0, 0, 0, 0);
+    EXPECT_FALSE(store.NewArchive("abc", "1000", ""));
+    EXPECT_FALSE(store.LoginArchive("abc"));
+    EXPECT_FALSE(store.AddTradeRecord({}));
+    EXPECT_FALSE(store.SaveArchiveState(acc, 1, 1, "x"));
+    EXPECT_FALSE(store.LoadArchiveTrades("T1", list));
+    EXPECT_FALSE(store.ResumeArchive("T1", acc));
+    EXPECT_FALSE(store.ListArchives("abc"));
+    EXPECT_FALSE(store.LoadEquityCurve("T1"));
+    EXPECT_FALSE(store.GetOpenArchive("abc"));
+    EXPECT_EQ(context.currentArchive, "T1");
+    EXPECT_EQ(acc.kyzj, 5);
+    ASSERT_EQ(sink.messages.size(), 9u);
+    for (const auto& [kind, text] : sink.messages) {
+      EXPECT_EQ(kind, MessageKind::Error);
+      EXPECT_THAT(text, HasSubstr(c.reason));
+    }
+    std::string after;
+    readFileBytes(file, after);
+    EXPECT_EQ(before, after);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "none.mt3"));
+}
+
+TEST(ArchiveBadInput, ReadOnlyFileIsReportedAndReadable) {
+  corvane::testing::TempDir dir;
+  ArchiveContext context{"abc", "abc", ""};
+  CollectingSink sink;
+  ArchiveStore store(context, sink, dir / "log.mt3");
+  ASSERT_TRUE(store.CreateArchiveDatabase());
+  auto name = *store.NewArchive("abc", "1000", "");
+  ::chmod((dir / "log.mt3").c_str(), 0444);
+  ::chmod(dir.path().c_str(), 0555);
+  if (::access((dir / "log.mt3").c_str(), W_OK) == 0) {
+    ::chmod(dir.path().c_str(), 0755);
+    GTEST_SKIP() << "running with rights that ignore file permissions";
+  }
+  EXPECT_FALSE(store.AddTradeRecord({}));
+  EXPECT_FALSE(store.StopArchive());
+  EXPECT_THAT(sink.texts().back(), HasSubstr("只读"));
+  EXPECT_EQ(store.ListArchives("abc")->size(), 1u);
+  EXPECT_EQ(store.GetOpenArchive("abc")->sSaveID, name);
+  ::chmod(dir.path().c_str(), 0755);
+}
+
+TEST(ArchiveCopy, WriteAheadLogIsFoldedIntoTheMainFile) {
+  corvane::testing::TempDir dir;
+  ArchiveContext context{"abc", "abc", ""};
+  CollectingSink sink;
+  const auto file = dir / "log.mt3";
+  ArchiveStore store(context, sink, file);
+  ASSERT_TRUE(store.CreateArchiveDatabase());
+  auto writer = sql::Database::open(file, sql::OpenMode::ReadWrite);
+  writer.exec("PRAGMA journal_mode=WAL");
+  writer.exec("PRAGMA wal_autocheckpoint=0");
+  writer.exec("insert into tblConfig values ('a','b','c','d')");
+  ASSERT_GT(std::filesystem::file_size(dir / "log.mt3-wal"), 0u);
+  ASSERT_TRUE(prepareArchiveForCopy(file, sink)) << ::testing::PrintToString(sink.texts());
+  std::error_code ec;
+  EXPECT_FALSE(std::filesystem::exists(dir / "log.mt3-wal") && std::filesystem::file_size(dir / "log.mt3-wal", ec) > 0);
+  std::filesystem::copy_file(file, dir / "copy.mt3");
+  auto copy = sql::Database::open(dir / "copy.mt3", sql::OpenMode::ReadOnly);
+  auto st = copy.prepare("select count(*) from tblConfig");
+  st.step();
+  EXPECT_EQ(st.integer(0), 1);
+  EXPECT_FALSE(prepareArchiveForCopy(dir / "none.mt3", sink));
+}
+
+}  // namespace
+}  // namespace corvane

@@ -1,0 +1,89 @@
+// Runs the built corvane-archive on a log.mt3 written by the archive store.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "common/format.h"
+#include "support/testsupport.h"
+#include "trading/account.h"
+#include "trading/archive.h"
+
+namespace corvane {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+class ArchiveTool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(store.CreateArchiveDatabase());
+    archive = *store.NewArchive("kvt'ann", "100000", "突破");
+    TqhAcount acc(100000, 0, 0, 0, 0);
+    acc.sxf = Rsxf{"RB", 10, 0.1, 0.0003, 0.0003};
+    acc.scode = "RB";
+    acc.Setjsj(3500);
+    acc.buyopen(2, 3500);
+    store.AddTradeRecord(tradeRecordFromAccount(acc, "多开", "20230915-1415", "2.0000", "A.jpg", now));
+    acc.Setjsj(3510);
+    acc.buyClose(2, 3510);
+    store.AddTradeRecord(tradeRecordFromAccount(acc, "多平", "20230915-1416", "2.0000", "B.jpg", now));
+    acc.Setjsj(3510);
+    store.AddEquityPoint(formatNum(acc.dtqy), archive);
+  }
+
+  int run(const std::string& args, std::string* out) {
+    const auto program = corvane::testing::binDir() / "corvane-archive";
+    return corvane::testing::runCommand(program.string() + " --home '" + dir.path().string() + "' " + args + " 2>&1",
+                                        out);
+  }
+
+  corvane::testing::TempDir dir;
+  ArchiveContext context{"kvt'ann", "kvt'ann", ""};
+  CollectingSink sink;
+  std::chrono::system_clock::time_point now = std::chrono::system_clock::now();
+  ArchiveStore store{context, sink, dir / "log.mt3", [this] { return now; }};
+  std::string archive;
+};
+
+TEST_F(ArchiveTool, ListsTradesEquityAndReport) {
+  std::string out;
+  ASSERT_EQ(run("list --user \"kvt'ann\"", &out), 0) << out;
+  EXPECT_EQ(out, "1\t" + archive + "\t100000.0\t100188.0\t突破\n");
+
+  ASSERT_EQ(run("trades --archive " + archive, &out), 0) << out;
+  EXPECT_THAT(out, StartsWith("1\tRB\t20230915-1415\t多开\t3500.0\t2.0000\t7006.0000\t6\t0\t92994\t"));
+  EXPECT_THAT(out, HasSubstr("\n2\tRB\t20230915-1416\t多平\t3510.0\t2.0000\t7014.0000\t6\t200\t100188\t"));
+  std::vector<TradeListLine> list;
+  EXPECT_THAT(out, ::testing::EndsWith("log\\B.jpg\t理由\n" + *store.LoadArchiveTrades(archive, list)));
+
+  ASSERT_EQ(run("equity --archive " + archive, &out), 0) << out;
+  EXPECT_EQ(out, "0,100000.0\n1,100188.0\n");
+
+  ASSERT_EQ(run("report --archive " + archive, &out), 0) << out;
+  EXPECT_THAT(out, StartsWith("closed_trades\t1\nwins\t1\nlosses\t0\nwin_rate_percent\t100.0000\n"));
+  EXPECT_THAT(out, HasSubstr("\ntotal_fees\t12.0000\nnet_result\t188.0000\n"));
+  EXPECT_THAT(out, HasSubstr("\nreturn_on_initial_funds_percent\t0.1880\n"));
+}
+
+TEST_F(ArchiveTool, UsageAndFailures) {
+  std::string out;
+  EXPECT_EQ(run("--help", &out), 0);
+  EXPECT_THAT(out, StartsWith("Usage: corvane-archive [--home DIR] COMMAND OPTION\n"));
+  EXPECT_EQ(run("", &out), 2);
+  EXPECT_EQ(run("trades", &out), 2);
+  EXPECT_THAT(out, HasSubstr("trades needs --archive A"));
+  EXPECT_EQ(run("remove --archive x", &out), 2);
+  EXPECT_EQ(run("report --archive T_none", &out), 1);
+  EXPECT_THAT(out, HasSubstr("找不到存档：T_none"));
+
+  std::filesystem::remove(dir / "log.mt3");
+  EXPECT_EQ(run("list --user a", &out), 1);
+  EXPECT_THAT(out, HasSubstr("读取存档列表失败：文件不存在（log.mt3）"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "log.mt3"));
+  dir.write("log.mt3", "not a database at all, just some text that is long enough...");
+  EXPECT_EQ(run("trades --archive x", &out), 1);
+  EXPECT_THAT(out, HasSubstr("文件不是数据库"));
+}
+
+}  // namespace
+}  // namespace corvane
