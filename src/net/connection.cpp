@@ -1,0 +1,155 @@
+#include "net/connection.h"
+
+#include <asio.hpp>
+
+#include "net/codec.h"
+#include "net/frame.h"
+#include "net/neterror.h"
+
+namespace corvane::net {
+
+struct TcpStream::Impl {
+  asio::io_context io;
+  asio::ip::tcp::socket socket{io};
+
+  // Runs the started asynchronous operation until it completes or time runs out.
+  void run(std::chrono::milliseconds timeout, const asio::error_code& result) {
+    io.restart();
+    io.run_for(timeout);
+    if (!io.stopped()) {
+      asio::error_code ignored;
+      socket.close(ignored);
+      io.run();
+      throw NetError(asio::error_code(asio::error::timed_out).message());
+    }
+    if (result) throw NetError(result.message());
+  }
+};
+
+TcpStream::TcpStream() : impl_(std::make_unique<Impl>()) {}
+TcpStream::~TcpStream() = default;
+TcpStream::TcpStream(TcpStream&&) noexcept = default;
+TcpStream& TcpStream::operator=(TcpStream&&) noexcept = default;
+
+bool TcpStream::isOpen() const { return impl_->socket.is_open(); }
+
+void TcpStream::close() {
+  asio::error_code ignored;
+  impl_->socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+  impl_->socket.close(ignored);
+}
+
+void TcpStream::connect(const std::string& host, int port, std::chrono::milliseconds timeout) {
+  close();
+  asio::error_code result;
+  asio::ip::tcp::resolver resolver(impl_->io);
+  asio::ip::tcp::resolver::results_type endpoints;
+  resolver.async_resolve(host, std::to_string(port),
+                         [&](const asio::error_code& ec, asio::ip::tcp::resolver::results_type r) {
+                           result = ec;
+                           endpoints = std::move(r);
+                         });
+  impl_->run(timeout, result);
+  asio::async_connect(impl_->socket, endpoints,
+                      [&](const asio::error_code& ec, const asio::ip::tcp::endpoint&) { result = ec; });
+  try {
+    impl_->run(timeout, result);
+  } catch (...) {
+    close();
+    throw;
+  }
+  impl_->socket.set_option(asio::ip::tcp::no_delay(true), result);
+}
+
+void TcpStream::writeAll(std::string_view bytes, std::chrono::milliseconds timeout) {
+  asio::error_code result;
+  asio::async_write(impl_->socket, asio::buffer(bytes.data(), bytes.size()),
+                    [&](const asio::error_code& ec, std::size_t) { result = ec; });
+  impl_->run(timeout, result);
+}
+
+void TcpStream::readExact(char* out, std::size_t n, std::chrono::milliseconds timeout) {
+  asio::error_code result;
+  asio::async_read(impl_->socket, asio::buffer(out, n),
+                   [&](const asio::error_code& ec, std::size_t) { result = ec; });
+  impl_->run(timeout, result);
+}
+
+std::string TcpStream::readToEnd(std::size_t maxBytes, std::chrono::milliseconds timeout) {
+  std::string data;
+  asio::error_code result;
+  asio::async_read(impl_->socket, asio::dynamic_buffer(data, maxBytes + 1),
+                   [&](const asio::error_code& ec, std::size_t) { result = ec == asio::error::eof ? asio::error_code() : ec; });
+  impl_->run(timeout, result);
+  if (data.size() > maxBytes) throw NetError(msg::kBadLength);
+  return data;
+}
+
+void ServiceConnection::setHost(std::string host) {
+  if (host != host_) close();
+  host_ = std::move(host);
+}
+
+void ServiceConnection::setPort(int port) {
+  if (port != port_) close();
+  port_ = port;
+}
+
+void ServiceConnection::open() {
+  if (stream_.isOpen()) return;
+  stream_.connect(host_, port_, connectTimeout_);
+  ++generation_;
+}
+
+void ServiceConnection::close() { stream_.close(); }
+
+template <class F>
+auto ServiceConnection::guarded(F&& f) -> decltype(f()) {
+  try {
+    return f();
+  } catch (const ProtocolError&) {
+    close();
+    throw;
+  } catch (const NetError& e) {
+    if (std::string_view(e.what()) != msg::kBadChecksum) close();
+    throw;
+  }
+}
+
+void ServiceConnection::sendPayload(std::string_view payload) {
+  if (payload.size() > kMaxPayload) throw NetError(msg::payloadTooLarge());
+  open();
+  guarded([&] {
+    sendFrame(payload, [&](std::string_view piece) { stream_.writeAll(piece, readTimeout_); });
+  });
+}
+
+std::string ServiceConnection::receivePayload() {
+  open();
+  return guarded([&] {
+    return receiveFrame([&](char* out, std::size_t n) { stream_.readExact(out, n, readTimeout_); },
+                        [&] { stream_.close(); });
+  });
+}
+
+void ServiceConnection::sendMessage(const Value& message) {
+  if (onSend) onSend(message);
+  sendPayload(encodeMessage(message));
+}
+
+Value ServiceConnection::receiveMessage(bool compressed) {
+  const std::string payload = receivePayload();
+  return guarded([&] { return compressed ? decodeMessage(payload) : decodePlainMessage(payload); });
+}
+
+bool canConnect(const std::string& host, int port, std::chrono::milliseconds timeout) {
+  try {
+    TcpStream probe;
+    probe.connect(host, port, timeout);
+    return true;
+  } catch (const NetError&) {
+    return false;
+  }
+}
+
+}  // namespace corvane::net

@@ -1,0 +1,93 @@
+// Blocking TCP connections with time-outs, and the reconnecting adapter every
+// request channel of the client goes through.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "net/value.h"
+
+namespace corvane::net {
+
+inline constexpr int kDefaultPort = 19995;
+inline constexpr const char* kDefaultHost = "127.0.0.1";
+inline constexpr std::chrono::milliseconds kDefaultReadTimeout{660'000};
+inline constexpr std::chrono::milliseconds kDefaultConnectTimeout{10'000};
+
+// One TCP stream; every operation fails with NetError (the transport's text)
+// when it does not finish within its time-out.
+class TcpStream {
+ public:
+  TcpStream();
+  ~TcpStream();
+  TcpStream(const TcpStream&) = delete;
+  TcpStream& operator=(const TcpStream&) = delete;
+  TcpStream(TcpStream&&) noexcept;
+  TcpStream& operator=(TcpStream&&) noexcept;
+
+  void connect(const std::string& host, int port, std::chrono::milliseconds timeout);
+  bool isOpen() const;
+  void close();
+  void writeAll(std::string_view bytes, std::chrono::milliseconds timeout);
+  void readExact(char* out, std::size_t n, std::chrono::milliseconds timeout);
+  // Reads what arrives until the peer closes (at most maxBytes; more is an error).
+  std::string readToEnd(std::size_t maxBytes, std::chrono::milliseconds timeout);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// The socket adapter with reconnection: connects before sending or receiving
+// when not connected; any send or receive error closes the link and is passed on.
+// Messages go framed and compressed; replies come back decoded.
+class ServiceConnection {
+ public:
+  ServiceConnection() = default;
+  ServiceConnection(std::string host, int port) : host_(std::move(host)), port_(port) {}
+
+  void setHost(std::string host);
+  void setPort(int port);
+  const std::string& host() const { return host_; }
+  int port() const { return port_; }
+  void setReadTimeout(std::chrono::milliseconds t) { readTimeout_ = t; }
+  void setConnectTimeout(std::chrono::milliseconds t) { connectTimeout_ = t; }
+
+  void open();  // connects when not connected
+  void close();
+  bool isOpen() const { return stream_.isOpen(); }
+  // Counts established connections; a change means the peer lost its per-link state.
+  std::uint64_t generation() const { return generation_; }
+
+  void sendMessage(const Value& message);                 // compressed
+  Value receiveMessage(bool compressed = true);
+  Value request(const Value& message) {
+    sendMessage(message);
+    return receiveMessage();
+  }
+  // Lower level: a raw payload as one frame, and one raw payload back.
+  void sendPayload(std::string_view payload);
+  std::string receivePayload();
+
+  // Called with every message before it is sent (diagnostics and tests).
+  std::function<void(const Value&)> onSend;
+
+ private:
+  template <class F>
+  auto guarded(F&& f) -> decltype(f());
+  std::string host_ = kDefaultHost;
+  int port_ = kDefaultPort;
+  std::chrono::milliseconds readTimeout_ = kDefaultReadTimeout;
+  std::chrono::milliseconds connectTimeout_ = kDefaultConnectTimeout;
+  TcpStream stream_;
+  std::uint64_t generation_ = 0;
+};
+
+// True when something accepts TCP connections at host:port within the time-out.
+bool canConnect(const std::string& host, int port, std::chrono::milliseconds timeout);
+
+}  // namespace corvane::net

@@ -1,0 +1,68 @@
+// The account and file service over TCP: standalone (corvane-server) or
+// embedded in the program on a background thread.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "net/accountstore.h"
+#include "net/servicecore.h"
+
+namespace corvane::net {
+
+struct ServerOptions {
+  std::filesystem::path home;         // accounts.db, data/sxf.db, kvtlog/<user>/Log.mt3
+  std::string listenAddress = "0.0.0.0";
+  int port = 19995;                   // 0: any free port (see RemoteServer::port())
+  std::size_t maxConnections = 1000;
+  std::chrono::milliseconds idleTimeout{300'000};  // no complete request for this long: closed
+  std::size_t maxBufferedBytes = 256u << 20;       // all connections' unfinished frames together
+  std::size_t workerThreads = 2;                   // request handling (password hashing, files)
+  PasswordHashLimits hashLimits = PasswordHashLimits::interactive();
+  ServiceLimits limits;
+};
+
+struct ServerStats {
+  std::size_t connections = 0;        // open now
+  std::size_t accepted = 0;           // since start
+  std::size_t refusedConnections = 0; // over maxConnections
+  std::size_t protocolErrors = 0;     // connections closed for breaking the wire format
+  std::size_t requests = 0;
+};
+
+class RemoteServer {
+ public:
+  explicit RemoteServer(ServerOptions options);
+  ~RemoteServer();  // stops
+  RemoteServer(const RemoteServer&) = delete;
+  RemoteServer& operator=(const RemoteServer&) = delete;
+
+  // Binds and starts serving on background threads. Throws NetError when the
+  // address cannot be bound.
+  void start();
+  void stop();
+  bool running() const;
+  int port() const;  // the bound port
+  ServerStats stats() const;
+
+  ServiceCore& core();
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// For the program: when nothing answers at host:port and the host is this
+// machine, start an in-process service on loopback at that port with its data
+// under `home`. Returns the running server, or nullptr when the host answered
+// (or is another machine). Throws NetError when the local service cannot start.
+std::unique_ptr<RemoteServer> startLocalServiceIfNeeded(const std::string& host, int port,
+                                                        const std::filesystem::path& home,
+                                                        std::chrono::milliseconds probeTimeout =
+                                                            std::chrono::milliseconds(1500));
+
+}  // namespace corvane::net

@@ -1,0 +1,423 @@
+// The client against the real service on loopback: every command, the file
+// rules, the transfer edge cases and hostile peers.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "common/text.h"
+#include "net/codec.h"
+#include "net/eventclient.h"
+#include "net/frame.h"
+#include "net/neterror.h"
+#include "net/remoteclient.h"
+#include "net/server.h"
+#include "support/testsupport.h"
+
+using namespace corvane::net;
+using corvane::testing::TempDir;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+class ServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ServerOptions options;
+    options.home = home.path();
+    options.listenAddress = "127.0.0.1";
+    options.port = 0;
+    options.idleTimeout = 1500ms;
+    options.maxConnections = 16;
+    server = std::make_unique<RemoteServer>(options);
+    server->start();
+  }
+
+  TRemoteServerDIOCPImpl client() {
+    TRemoteServerDIOCPImpl c;
+    c.setHost("127.0.0.1");
+    c.setPort(server->port());
+    c.connection().setReadTimeout(10s);
+    return c;
+  }
+
+  bool execute(int command, const std::string& text, Value* reply = nullptr) {
+    auto c = client();
+    Value data(text);
+    const bool ok = c.Execute(command, data);
+    if (reply) *reply = data;
+    return ok;
+  }
+
+  void addUser(const std::string& name, const std::string& password) {
+    Value reply;
+    ASSERT_TRUE(execute(kCmdCreateAccount,
+                        name + "," + password + ",[12345],[13800000000],[a@b.c],[mac],[" + kClientKey + "]", &reply))
+        << reply.asString();
+  }
+
+  // A file channel logged in as `login` ("kvtname,password"; empty: not logged in).
+  struct Channel {
+    ServiceConnection conn;
+    TDiocpFileOperator files{&conn};
+    std::vector<Value> sent;
+  };
+  std::unique_ptr<Channel> channel(const std::string& login) {
+    auto ch = std::make_unique<Channel>();
+    ch->conn.setHost("127.0.0.1");
+    ch->conn.setPort(server->port());
+    ch->conn.setReadTimeout(10s);
+    ch->conn.onSend = [c = ch.get()](const Value& m) { c->sent.push_back(m); };
+    ch->files.setLogin(login);
+    return ch;
+  }
+
+  TcpStream raw() {
+    TcpStream s;
+    s.connect("127.0.0.1", server->port(), 5s);
+    return s;
+  }
+
+  static bool closedByPeer(TcpStream& s) {
+    char c;
+    try {
+      s.readExact(&c, 1, 5s);
+    } catch (const NetError&) {
+      return true;
+    }
+    return false;
+  }
+
+  static Value readReply(TcpStream& s, bool compressed = true) {
+    const std::string payload = receiveFrame([&](char* out, std::size_t n) { s.readExact(out, n, 10s); }, [] {});
+    return compressed ? decodeMessage(payload) : decodePlainMessage(payload);
+  }
+
+  std::string errorOf(const std::function<void()>& f) {
+    try {
+      f();
+    } catch (const NetError& e) {
+      return e.what();
+    }
+    return "<no error>";
+  }
+
+  TempDir home, local;
+  std::unique_ptr<RemoteServer> server;
+};
+
+std::string pattern(std::size_t n, unsigned seed) {
+  std::string s(n, '\0');
+  for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 131 + seed) % 251);
+  return s;
+}
+
+std::vector<Value> withIndex(const std::vector<Value>& sent, int index) {
+  std::vector<Value> out;
+  for (const auto& m : sent)
+    if (m.getInt("cmd.index") == index) out.push_back(m);
+  return out;
+}
+
+}  // namespace
+
+TEST_F(ServiceTest, AccountRequests) {
+  addUser("kvtalice", "secret1");
+  Value reply;
+  struct Case {
+    int command;
+    std::string text;
+    bool ok;
+    std::string data;
+  } cases[] = {
+      {kCmdCreateAccount, "kvtALICE,x,[1],[2],[3],[mac],[CorvaneClient]", false, "用户名已存在!"},
+      {kCmdCreateAccount, "kvtbob,x,[1],[2],[3],[mac],[OtherClient12]", false, "客户端版本不正确,请升级!"},
+      {kCmdCreateAccount, "kvt张三,x,[1],[2],[3],[mac],[CorvaneClient]", false, "用户名只支持数字和字母组合,最多20位!"},
+      {kCmdCreateAccount, "kvtb/../c,x,[1],[2],[3],[mac],[CorvaneClient]", false, "用户名只支持数字和字母组合,最多20位!"},
+      {kCmdCreateAccount, "kvtbob,,[1],[2],[3],[mac],[CorvaneClient]", false, "密码不能为空,最多128位!"},
+      {kCmdCreateAccount, "kvtbob,x", false, "请求数据格式错误!"},
+      {kCmdLogin, "kvtalice,wrong", false, "errPass,密码错误!"},
+      {kCmdLogin, "kvtnobody,secret1", false, "用户不存在!"},
+      {kCmdChangePassword, "kvtalice,wrong,new1", false, "原密码错误!"},
+      {kCmdChangePassword, "kvtalice,secret1", false, "请求数据格式错误!"},
+      {kCmdChangePassword, "kvtalice,secret1,new1", true, ""},
+      {kCmdLogin, "kvtalice,secret1", false, "errPass,密码错误!"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(execute(c.command, c.text, &reply), c.ok) << c.text;
+    EXPECT_EQ(reply.asString(), c.data) << c.text;
+  }
+  ASSERT_TRUE(execute(kCmdLogin, "kvtAlice,new1", &reply));
+  ASSERT_EQ(reply.kind(), Value::Kind::Array);
+  EXPECT_EQ(reply.items().at(0).getString("sname"), "kvtalice");  // the stored spelling
+}
+
+TEST_F(ServiceTest, UnknownCommandRaisesTheServiceText) {
+  EXPECT_EQ(errorOf([&] { execute(77, "x"); }), "未知的命令[77]!");
+}
+
+TEST_F(ServiceTest, EventDrivenLogin) {
+  addUser("kvtalice", "secret1");
+  for (const auto& [password, accepted] : {std::pair{"secret1", true}, std::pair{"nope", false}}) {
+    EventLoginClient login;
+    std::atomic<int> outcome{0};
+    login.onLoggedIn = [&] { outcome = 1; };
+    login.onRefused = [&](const std::string& text) { outcome = text.empty() ? 3 : 2; };
+    login.login("127.0.0.1", server->port(), "alice", password);
+    for (int i = 0; i < 500 && outcome == 0; ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(outcome, accepted ? 1 : 2);
+    EXPECT_EQ(login.loggedIn(), accepted);
+  }
+}
+
+TEST_F(ServiceTest, FileRulesPerUser) {
+  addUser("kvtalice", "a1");
+  addUser("kvtbob", "b1");
+  fs::create_directories(home / "data");
+  corvane::writeFileBytes(home / "data" / "sxf.db", pattern(5000, 1));
+  const fs::path mine = local.write("Log.mt3", pattern(3000, 2));
+
+  auto alice = channel("kvtalice,a1");
+  auto bob = channel("kvtbob,b1");
+  auto anonymous = channel("");
+  EXPECT_EQ(alice->files.UploadFile("kvtlog\\kvtalice\\Log.mt3", mine), 3000);
+
+  struct Case {
+    TDiocpFileOperator* who;
+    std::string remote;
+    bool upload;
+    std::string error;  // empty: allowed
+  } cases[] = {
+      {&alice->files, "data/sxf.db", false, ""},
+      {&alice->files, "DATA\\SXF.DB", false, ""},
+      {&alice->files, "./data//sxf.db", false, ""},
+      {&alice->files, "data/sxf.db", true, "文件[data/sxf.db]不允许上传!"},
+      {&alice->files, "kvtlog/KVTALICE/log.mt3", false, ""},
+      {&bob->files, "kvtlog\\kvtalice\\Log.mt3", false, "无权访问文件[kvtlog\\kvtalice\\Log.mt3]!"},
+      {&bob->files, "kvtlog\\kvtalice\\Log.mt3", true, "无权访问文件[kvtlog\\kvtalice\\Log.mt3]!"},
+      {&bob->files, "kvtlog\\kvtbob\\..\\kvtalice\\Log.mt3", false,
+       "错误的文件名[kvtlog\\kvtbob\\..\\kvtalice\\Log.mt3]!"},
+      {&alice->files, "/etc/passwd", false, "错误的文件名[/etc/passwd]!"},
+      {&alice->files, "\\kvtlog\\kvtalice\\Log.mt3", false, "错误的文件名[\\kvtlog\\kvtalice\\Log.mt3]!"},
+      {&alice->files, "C:kvtlog\\kvtalice\\Log.mt3", false, "错误的文件名[C:kvtlog\\kvtalice\\Log.mt3]!"},
+      {&alice->files, "accounts.db", false, "无权访问文件[accounts.db]!"},
+      {&anonymous->files, "data/sxf.db", false, "请先登录!"},
+  };
+  for (const auto& c : cases) {
+    const fs::path target = local / "got.bin";
+    fs::remove(target);
+    const std::string error = errorOf([&] {
+      if (c.upload) c.who->UploadFile(c.remote, mine);
+      else c.who->DownFile(c.remote, target);
+    });
+    EXPECT_EQ(error, c.error.empty() ? "<no error>" : c.error) << c.remote;
+  }
+  std::string stored;
+  corvane::readFileBytes(home / "kvtlog" / "kvtalice" / "Log.mt3", stored);
+  EXPECT_EQ(stored, pattern(3000, 2));
+  EXPECT_EQ(errorOf([&] { alice->files.DownFile("kvtlog/kvtalice/missing.db", local / "x"); }),
+            "无权访问文件[kvtlog/kvtalice/missing.db]!");
+  EXPECT_EQ(errorOf([&] { bob->files.DownFile("kvtlog/kvtbob/Log.mt3", local / "x"); }),
+            "远程文件[kvtlog/kvtbob/Log.mt3]不存在!");
+  EXPECT_EQ(errorOf([&] { alice->files.UploadFile("kvtlog/kvtalice/Log.mt3", local / "none.mt3"); }),
+            "指定的文件[" + (local / "none.mt3").string() + "]不存在");
+  EXPECT_EQ(errorOf([&] { TDiocpFileOperator none; none.readFileINfo("data/sxf.db"); }),
+            "缺少CoderSocket操作接口!");
+}
+
+TEST_F(ServiceTest, UploadInThreePiecesThenDownloadBack) {
+  addUser("kvtalice", "a1");
+  const std::string content = pattern(2'500'000, 3);
+  const fs::path file = local.write("Log.mt3", content);
+  auto ch = channel("kvtalice,a1");
+  EXPECT_EQ(ch->files.UploadFile("kvtlog\\kvtalice\\Log.mt3", file), 2'500'000);
+
+  const auto pieces = withIndex(ch->sent, kCmdUpload);
+  ASSERT_EQ(pieces.size(), 3u);
+  const std::int64_t sizes[] = {1'048'576, 1'048'576, 402'848};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(pieces[i].getInt("size"), sizes[i]);
+    EXPECT_EQ(pieces[i].getInt("start"), i * 1'048'576);
+    EXPECT_EQ(pieces[i].getBool("eof"), i == 2);
+    EXPECT_EQ(pieces[i].getString("cmd.namespace"), "fileaccess");
+  }
+  EXPECT_EQ(withIndex(ch->sent, kCmdLogin).size(), 1u);  // the channel's login, once
+
+  const RemoteFileInfo info = ch->files.readFileINfo("kvtlog\\kvtalice\\Log.mt3");
+  EXPECT_EQ(info.size, 2'500'000);
+  EXPECT_EQ(info.checksum, fileChecksum(file));
+
+  const fs::path back = local / "sub" / "back.mt3";
+  ch->files.DownFile("kvtlog\\kvtalice\\Log.mt3", back);
+  std::string got;
+  corvane::readFileBytes(back, got);
+  EXPECT_EQ(got, content);
+  EXPECT_EQ(withIndex(ch->sent, kCmdDownload).size(), 3u);
+  EXPECT_FALSE(fs::exists(local / "sub" / "back.mt3.part"));
+}
+
+TEST_F(ServiceTest, EqualChecksumSkipsTheTransferAndEmptyFileSendsNothing) {
+  addUser("kvtalice", "a1");
+  fs::create_directories(home / "data");
+  corvane::writeFileBytes(home / "data" / "sxf.db", pattern(10'000, 4));
+  const fs::path target = local.write("sxf.db", pattern(10'000, 4));
+  auto ch = channel("kvtalice,a1");
+  ch->files.DownFile("data/sxf.db", target);
+  EXPECT_EQ(withIndex(ch->sent, kCmdFileInfo).size(), 1u);
+  EXPECT_TRUE(withIndex(ch->sent, kCmdDownload).empty());
+
+  ch->sent.clear();
+  EXPECT_EQ(ch->files.UploadFile("kvtlog/kvtalice/Log.mt3", local.write("empty.mt3", "")), 0);
+  EXPECT_TRUE(ch->sent.empty());
+}
+
+TEST_F(ServiceTest, ChannelLogsInAgainAfterReconnecting) {
+  addUser("kvtalice", "a1");
+  fs::create_directories(home / "data");
+  corvane::writeFileBytes(home / "data" / "sxf.db", "abc");
+  auto ch = channel("kvtalice,a1");
+  EXPECT_EQ(ch->files.readFileINfo("data/sxf.db").size, 3);
+  ch->conn.close();
+  EXPECT_EQ(ch->files.readFileINfo("data/sxf.db").size, 3);
+  EXPECT_EQ(withIndex(ch->sent, kCmdLogin).size(), 2u);
+  EXPECT_EQ(errorOf([&] { channel("kvtalice,bad")->files.readFileINfo("data/sxf.db"); }), "errPass,密码错误!");
+}
+
+TEST_F(ServiceTest, InterruptedUploadKeepsTheStoredCopy) {
+  addUser("kvtalice", "a1");
+  fs::create_directories(home / "kvtlog" / "kvtalice");
+  const fs::path stored = home / "kvtlog" / "kvtalice" / "Log.mt3";
+  corvane::writeFileBytes(stored, "old copy");
+  {
+    auto ch = channel("kvtalice,a1");
+    Value piece;
+    piece.set("cmd.namespace", "fileaccess");
+    piece.set("cmd.index", static_cast<int>(kCmdUpload));
+    piece.set("fileName", "kvtlog/kvtalice/Log.mt3");
+    piece.set("start", 0);
+    piece.set("data", Value::binary("new da"));
+    piece.set("size", 6);
+    piece.set("eof", false);
+    ch->files.readFileINfo("data/sxf.db");  // logs the channel in
+    EXPECT_TRUE(ch->conn.request(piece).getBool("__result.result"));
+    piece.set("start", 100);  // a gap is refused and drops the upload
+    EXPECT_EQ(ch->conn.request(piece).getString("__result.msg"), "上传数据不连续!");
+    piece.set("start", 0);
+    EXPECT_TRUE(ch->conn.request(piece).getBool("__result.result"));
+  }  // the connection goes away before "eof"
+  std::string content;
+  for (int i = 0; i < 200 && fs::directory_iterator(stored.parent_path()) != fs::directory_iterator() &&
+                  std::distance(fs::directory_iterator(stored.parent_path()), fs::directory_iterator()) > 1;
+       ++i)
+    std::this_thread::sleep_for(10ms);
+  corvane::readFileBytes(stored, content);
+  EXPECT_EQ(content, "old copy");
+  EXPECT_EQ(std::distance(fs::directory_iterator(stored.parent_path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(ServiceTest, HostilePeersAreCutOffAndOthersKeepBeingServed) {
+  addUser("kvtalice", "a1");
+  std::string badChecksum = encodeFrame(encodeMessage(Value("x")));
+  badChecksum[2] = static_cast<char>(badChecksum[2] + 1);
+  std::string oversize = encodeHeader("");
+  oversize[7] = static_cast<char>(0xA0), oversize[9] = 1;
+  const std::string garbageMsgpack = encodeFrame(deflateZlib("\xc1\xc1\xc1"));
+  const std::string zipBomb = encodeFrame(deflateZlib(std::string(kMaxInflatedSize + 1, 'z')));
+  const std::string notZlib = encodeFrame("plain text, not a zlib stream");
+
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string reply;  // expected refusal text, empty: no reply, just closed
+  } cases[] = {
+      {"bad tag", "\x11\x22garbage-garbage", ""},
+      {"oversize length", oversize, ""},
+      {"garbage MessagePack", garbageMsgpack, msg::kBadMessage},
+      {"zip bomb", zipBomb, msg::kBadCompression},
+      {"not compressed", notZlib, msg::kBadCompression},
+  };
+  for (const auto& c : cases) {
+    TcpStream s = raw();
+    s.writeAll(c.bytes, 5s);
+    if (!c.reply.empty()) {
+      const Value reply = readReply(s);
+      EXPECT_FALSE(reply.getBool("__result.result")) << c.name;
+      EXPECT_EQ(reply.getString("__result.msg"), c.reply) << c.name;
+    }
+    EXPECT_TRUE(closedByPeer(s)) << c.name;
+    EXPECT_TRUE(execute(kCmdLogin, "kvtalice,a1")) << "after " << c.name;
+  }
+
+  {  // checksum errors: refused, the link stays until the third
+    TcpStream s = raw();
+    for (int i = 0; i < 3; ++i) {
+      s.writeAll(badChecksum, 5s);
+      EXPECT_EQ(readReply(s).getString("__result.msg"), msg::kBadChecksum);
+    }
+    EXPECT_TRUE(closedByPeer(s));
+  }
+  {  // password guessing
+    auto c = client();
+    Value data;
+    for (int i = 0; i < 4; ++i) {
+      data = Value("kvtalice,guess");
+      EXPECT_FALSE(c.Execute(kCmdLogin, data));
+    }
+    data = Value("kvtalice,guess");
+    EXPECT_FALSE(c.Execute(kCmdLogin, data));
+    EXPECT_EQ(data.asString(), "登录失败次数过多,连接已断开!");
+    data = Value("kvtalice,a1");
+    EXPECT_THROW(c.Execute(kCmdLogin, data), NetError);  // the service hung up
+  }
+  EXPECT_GE(server->stats().protocolErrors, 5u);
+}
+
+TEST_F(ServiceTest, HalfFramesTimeOutAndConnectionsAreCapped) {
+  TcpStream half = raw();
+  half.writeAll(encodeFrame(encodeMessage(Value("x"))).substr(0, 12), 5s);
+  std::vector<TcpStream> idle(15);
+  for (auto& s : idle) s.connect("127.0.0.1", server->port(), 5s);
+  TcpStream over = raw();  // the seventeenth
+  EXPECT_TRUE(closedByPeer(over));
+  EXPECT_GE(server->stats().refusedConnections, 1u);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(closedByPeer(half));  // idle time-out of the fixture
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
+}
+
+TEST_F(ServiceTest, PayloadAtTheLimitReachesTheService) {
+  ServiceConnection c("127.0.0.1", server->port());
+  c.setReadTimeout(20s);
+  std::string payload(kMaxPayload, 'q');
+  c.sendPayload(payload);  // delivered whole; the service answers that it cannot inflate it
+  EXPECT_EQ(decodeMessage(c.receivePayload()).getString("__result.msg"), msg::kBadCompression);
+  c.close();
+  payload.push_back('q');
+  EXPECT_THROW(c.sendPayload(payload), NetError);
+  EXPECT_FALSE(c.isOpen());  // refused before connecting or writing anything
+}
+
+TEST_F(ServiceTest, EmbeddedServiceStartsOnlyWhenNobodyAnswers) {
+  EXPECT_EQ(startLocalServiceIfNeeded("127.0.0.1", server->port(), local.path()), nullptr);
+  EXPECT_EQ(startLocalServiceIfNeeded("192.0.2.1", server->port(), local.path()), nullptr);
+  // A free port: bind one and release it.
+  int freePort = 0;
+  {
+    ServerOptions o;
+    o.home = local / "probe";
+    o.listenAddress = "127.0.0.1";
+    o.port = 0;
+    RemoteServer probe(o);
+    probe.start();
+    freePort = probe.port();
+  }
+  auto embedded = startLocalServiceIfNeeded("127.0.0.1", freePort, local / "service");
+  ASSERT_NE(embedded, nullptr);
+  TRemoteServerDIOCPImpl c;
+  c.setHost("127.0.0.1");
+  c.setPort(freePort);
+  Value data("kvtcarol,pw,[1],[2],[3],[mac],[CorvaneClient]");
+  EXPECT_TRUE(c.Execute(kCmdCreateAccount, data));
+  EXPECT_TRUE(fs::exists(local / "service" / "accounts.db"));
+}
