@@ -1,0 +1,205 @@
+#include "market/demo.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+#include <vector>
+
+#include "common/paths.h"
+#include "common/text.h"
+#include "market/fixed4.h"
+#include "market/homedata.h"
+#include "market/indexlist.h"
+#include "market/periodkey.h"
+
+namespace corvane {
+namespace fs = std::filesystem;
+namespace {
+
+struct DemoInstrument {
+  std::string_view code;
+  double basePrice;
+  double tick;
+  bool night;         // trades 21:01-23:00
+  double volumeBase;  // typical lots per minute
+};
+
+constexpr DemoInstrument kInstruments[] = {
+    {"RBL8", 3800, 1, true, 900},  {"CUL8", 68000, 10, true, 120}, {"IFL8", 3900, 0.2, false, 60},
+    {"ML8", 3300, 1, true, 700},   {"SRL8", 5900, 1, true, 400},   {"TAL8", 5600, 2, true, 800},
+    {"JDL8", 4300, 1, false, 150}, {"CL8", 2700, 1, true, 300},
+};
+
+// One trading session as its first and last bar minute (minutes after midnight).
+struct Session {
+  int first, last;
+};
+constexpr Session kNight{21 * 60 + 1, 23 * 60};
+constexpr Session kDaySessions[] = {
+    {9 * 60 + 1, 10 * 60 + 15}, {10 * 60 + 31, 11 * 60 + 30}, {13 * 60 + 31, 15 * 60}};
+
+// splitmix64: small, fast and the same on every platform.
+class Rng {
+ public:
+  explicit Rng(std::uint64_t seed) : state_(seed) {}
+  std::uint64_t next() {
+    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  double uniform() { return (next() >> 11) * (1.0 / 9007199254740992.0); }
+  double normal() {  // Box-Muller
+    const double u1 = uniform() + 1e-12, u2 = uniform();
+    return std::sqrt(-2.0 * std::log(u1)) * std::cos(6.283185307179586 * u2);
+  }
+
+ private:
+  std::uint64_t state_;
+};
+
+struct Bar {
+  int date, time;
+  float open, high, low, close, volume, amount;
+};
+
+void appendLine(std::string& out, const Bar& b, bool minute) {
+  appendPadded(out, b.date, 8);
+  if (minute) {
+    out += ',';
+    appendPadded(out, b.time, 4);
+  }
+  for (float v : {b.open, b.high, b.low, b.close, b.volume, b.amount}) {
+    out += ',';
+    appendFixed4(out, v);
+  }
+  out += "\r\n";
+}
+
+std::vector<int> weekdays(int firstYear, int years) {
+  std::vector<int> dates;
+  double serial = 0;
+  EncodeDateSerial(firstYear, 1, 1, serial);
+  for (auto s = static_cast<std::int64_t>(serial);; ++s) {
+    std::int32_t date = 0, hhmm = 0;
+    DecodeDateTimeLabel(static_cast<double>(s), date, hhmm);
+    if (date / 10000 >= firstYear + years) break;
+    const auto isoDay = ((s + 5) % 7 + 7) % 7 + 1;
+    if (isoDay <= 5) dates.push_back(date);
+  }
+  return dates;
+}
+
+class PriceWalk {
+ public:
+  PriceWalk(const DemoInstrument& inst, std::uint64_t seed) : inst_(inst), rng_(seed), price_(inst.basePrice) {}
+
+  // Price moves of one minute, pulled gently back towards the base level.
+  Bar minute(int date, int time, double volatility) {
+    Bar b{date, time, 0, 0, 0, 0, 0, 0};
+    double p = price_;
+    double hi = p, lo = p;
+    const double pull = -0.0004 * std::log(price_ / inst_.basePrice);
+    for (int step = 0; step < 4; ++step) {
+      p *= std::exp(pull / 4 + volatility * 0.5 * rng_.normal() + trend_ / 4);
+      hi = std::max(hi, p);
+      lo = std::min(lo, p);
+    }
+    b.open = roundTick(price_);
+    b.close = roundTick(p);
+    b.high = std::max({roundTick(hi), b.open, b.close});
+    b.low = std::min({roundTick(lo), b.open, b.close});
+    const double lots = inst_.volumeBase * (0.4 + rng_.uniform() * 1.2) * (1 + 30 * std::fabs(p / price_ - 1));
+    b.volume = static_cast<float>(std::round(lots));
+    b.amount = static_cast<float>(std::round(lots * (0.3 + 0.4 * rng_.uniform())));
+    price_ = p;
+    return b;
+  }
+
+  // Overnight and weekend gaps, and a new drift for the day.
+  void newDay() {
+    price_ *= std::exp(0.004 * rng_.normal());
+    trend_ = 0.00004 * rng_.normal();
+  }
+
+ private:
+  float roundTick(double p) const {
+    return static_cast<float>(std::round(p / inst_.tick) * inst_.tick);
+  }
+  const DemoInstrument& inst_;
+  Rng rng_;
+  double price_;
+  double trend_ = 0;
+};
+
+void mergeInto(Bar& day, const Bar& m) {
+  day.high = std::max(day.high, m.high);
+  day.low = std::min(day.low, m.low);
+  day.close = m.close;
+  day.volume += m.volume;
+  day.amount += m.amount;
+}
+
+bool writeInstrument(const fs::path& home, const DemoInstrument& inst, const std::vector<int>& dates,
+                     std::uint64_t seed, DemoSummary& summary, std::string* error) {
+  PriceWalk walk(inst, seed);
+  std::string minuteText, dayText;
+  minuteText.reserve(dates.size() * 345 * 72);
+  for (int date : dates) {
+    walk.newDay();
+    Bar day{};
+    bool first = true;
+    auto session = [&](const Session& s) {
+      for (int m = s.first; m <= s.last; ++m) {
+        const Bar b = walk.minute(date, m / 60 * 100 + m % 60, 0.0009);
+        appendLine(minuteText, b, true);
+        ++summary.minuteBars;
+        if (first) {
+          day = b;
+          day.time = 930;
+          first = false;
+        } else {
+          mergeInto(day, b);
+        }
+      }
+    };
+    for (const Session& s : kDaySessions) session(s);
+    if (inst.night) session(kNight);
+    appendLine(dayText, day, false);
+    ++summary.dailyBars;
+  }
+  const std::string file = std::string(inst.code) + ".txt";
+  std::string reason;
+  if (!writeFileBytes(resolveCi(home, "mindata/" + file), minuteText, &reason) ||
+      !writeFileBytes(resolveCi(home, "daydata/" + file), dayText, &reason)) {
+    if (error) *error = "无法写入数据文件：" + file + "（" + reason + "）";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool WriteDemoHome(const fs::path& home, const DemoOptions& options, DemoSummary* summary,
+                   std::string* error) {
+  DemoSummary local;
+  DemoSummary& s = summary ? *summary : local;
+  s = DemoSummary{};
+  if (!MakeDirs(home, error)) return false;
+  std::string reason;
+  if (!writeFileBytes(resolveCi(home, "qhwinbase.dat"), TInstrumentTable::Encode(IndexInstrumentList()),
+                      &reason)) {
+    if (error) *error = "无法写入品种表：" + reason;
+    return false;
+  }
+  const auto dates = weekdays(options.firstYear, std::max(1, options.years));
+  const int count = std::clamp(options.instruments, 1, static_cast<int>(std::size(kInstruments)));
+  for (int i = 0; i < count; ++i) {
+    if (!writeInstrument(home, kInstruments[i], dates, options.seed * 1000003ull + i, s, error))
+      return false;
+    ++s.instruments;
+  }
+  return true;
+}
+
+}  // namespace corvane
