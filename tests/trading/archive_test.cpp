@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <ctime>
+#include <thread>
 
 #include "common/format.h"
 #include "common/sqlite.h"
@@ -324,6 +325,21 @@ TEST_F(ArchiveTest, FailingStatementLeavesNoHalfArchive) {
     EXPECT_THAT(text, HasSubstr("失败："));
   }
   EXPECT_EQ(sink.messages.size(), 4u);
+}
+
+TEST_F(ArchiveTest, WriterWaitsForABusyDatabase) {
+  store.NewArchive("abc", "1000", "");
+  auto other = sql::Database::open(file, sql::OpenMode::ReadWrite);
+  other.exec("BEGIN IMMEDIATE");
+  std::thread holder([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    other.exec("COMMIT");
+  });
+  TradeRecord r;
+  EXPECT_TRUE(store.AddTradeRecord(r));
+  holder.join();
+  EXPECT_EQ(count("TblHis"), 1);
+  EXPECT_TRUE(sink.messages.empty());
 }
 
 TEST(ArchiveBadInput, UnusableFilesAreReportedWithoutChanges) {
