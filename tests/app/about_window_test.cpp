@@ -1,0 +1,33 @@
+#include "app/about_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "support/testsupport.h"
+
+namespace corvane {
+namespace {
+
+QApplication& app() {
+  static int argc = 1;
+  static char name[] = "app_tests";
+  static char* argv[] = {name, nullptr};
+  static QApplication instance(argc, argv);
+  return instance;
+}
+
+TEST(AboutWindow, ShowsVersionAndDataSpans) {
+  app();
+  testing::TempDir home;
+  home.write("daydata/IFL8.txt", "20100416,3450,3500,3400,3480,100,50\r\n20231229,3400,3450,3380,3431,90,40\r\n");
+  home.write("mindata/RBL8.txt", "20230104,0901,1,2,3,4,5,6\r\n20230105,1500,1,2,3,4,5,6\r\n");
+  TfrmAbout about(home.path());
+  about.show();
+  EXPECT_EQ(about.windowTitle(), QStringLiteral("关于Corvane"));
+  EXPECT_TRUE(about.versionText().startsWith(QStringLiteral("当前版本：")));
+  EXPECT_EQ(about.memoText(), QStringLiteral("日线数据跨度\nIFL8.txt:20100416-20231229\n分钟数据跨度\nRBL8.txt:20230104-20230105"));
+}
+
+}  // namespace
+}  // namespace corvane
