@@ -1,0 +1,80 @@
+// The built-in functions of the formula language. Every one has the same
+// signature (a SubFunc) and computes its whole result in one call.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "formula/funclist.h"
+
+namespace corvane {
+
+class TGS;
+
+// The function table, filled once in its fixed order.
+const TFunclist& builtinFunctions();
+// Functions whose work is drawn by the chart; a run only records them.
+bool isDrawingDirective(std::string_view lowerName);
+// Turning points at `percent` joined by straight lines (the "d" names, ZIG).
+void zigzagLine(const double* x, int n, double percent, double* out);
+
+#define CORVANE_BUILTIN(fn) \
+  bool fn(TGS& gs, const std::string& target, const std::string& func, const TXX& a)
+
+namespace fn {
+CORVANE_BUILTIN(biao);
+// one argument
+CORVANE_BUILTIN(math1);  // sin ... intpart
+CORVANE_BUILTIN(barsCount);
+CORVANE_BUILTIN(barsLast);
+CORVANE_BUILTIN(barsSince);
+CORVANE_BUILTIN(barsNext);
+CORVANE_BUILTIN(topRange);  // toprange, lowrange
+CORVANE_BUILTIN(barStatus);  // barstatus, currbarscount, totalbarscount, islastbar
+// two arguments
+CORVANE_BUILTIN(math2);  // max, min, pow, mod
+CORVANE_BUILTIN(cross);
+// moving averages
+CORVANE_BUILTIN(ma);
+CORVANE_BUILTIN(ema);      // ema, expma
+CORVANE_BUILTIN(mema);     // mema, expmema
+CORVANE_BUILTIN(sma);
+CORVANE_BUILTIN(dma);
+CORVANE_BUILTIN(wma);
+CORVANE_BUILTIN(xma);
+CORVANE_BUILTIN(forecast);
+// windows and references
+CORVANE_BUILTIN(hhv);      // hhv, llv
+CORVANE_BUILTIN(hhvBars);  // hhvbars, llvbars
+CORVANE_BUILTIN(ref);
+CORVANE_BUILTIN(refx);
+CORVANE_BUILTIN(sum);
+CORVANE_BUILTIN(sumBars);
+CORVANE_BUILTIN(count);
+CORVANE_BUILTIN(filter);
+CORVANE_BUILTIN(filterx);
+CORVANE_BUILTIN(backset);
+CORVANE_BUILTIN(hod);      // hod, lod
+CORVANE_BUILTIN(barsSinceN);
+// conditions
+CORVANE_BUILTIN(iif);
+CORVANE_BUILTIN(valueWhen);
+CORVANE_BUILTIN(between);  // between, range
+CORVANE_BUILTIN(longCross);
+CORVANE_BUILTIN(last);
+CORVANE_BUILTIN(barsLastCount);
+CORVANE_BUILTIN(upNDay);   // upnday, downnday
+CORVANE_BUILTIN(nday);
+CORVANE_BUILTIN(exist);
+CORVANE_BUILTIN(every);
+// statistics
+CORVANE_BUILTIN(stats);    // var, varp, std, stdp, devsq
+CORVANE_BUILTIN(aveDev);
+// parameters and drawing
+CORVANE_BUILTIN(input);
+CORVANE_BUILTIN(directive);
+// names of the table whose implementation comes later
+CORVANE_BUILTIN(pending);
+}  // namespace fn
+
+}  // namespace corvane

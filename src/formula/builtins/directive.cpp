@@ -1,0 +1,41 @@
+// Drawing directives: a run records them for the chart, which draws them.
+#include <array>
+
+#include "formula/builtins/support.h"
+
+namespace corvane {
+
+bool isDrawingDirective(std::string_view name) {
+  static constexpr std::array<std::string_view, 16> kNames = {
+      "ployline", "stickline",   "stickbar",  "drawkline", "drawicon",    "drawtext", "partline", "drawtext_fix",
+      "drawnumber_fix", "twr", "btx", "drawrectrel", "drawgbk", "drawbmp", "drawnumber", "drawband"};
+  for (auto n : kNames)
+    if (n == name) return true;
+  return false;
+}
+
+namespace fn {
+
+// Records "name=arg,arg,...,::attributes"; STICKLINE with a target also gives
+// the target 1 where its first argument is positive.
+CORVANE_BUILTIN(directive) {
+  std::string entry = toLowerAscii(func) + "=";
+  for (const auto& arg : a) {
+    if (arg.empty()) break;
+    entry += arg + ",";
+  }
+  if (entry.back() == ',') entry.pop_back();
+  gs.LineName.push_back(entry);
+  if (target.empty() || toLowerAscii(func) != "stickline") return true;
+  Operand x = resolve(gs, a[0]);
+  if (!x.ok) return fail(gs, upper(func) + "参数X 不存在!");
+  Output out(gs, target, {&x});
+  for (int i = 0; i < out.size(); ++i) out[i] = x.at(i) > 0 ? 1 : 0;
+  return true;
+}
+
+// Names of the table whose implementation is not there yet.
+CORVANE_BUILTIN(pending) { return fail(gs, "函数:" + upper(func) + " 尚不支持!"); }
+
+}  // namespace fn
+}  // namespace corvane

@@ -1,0 +1,89 @@
+// The function table: every name of the language in its fixed order.
+#include "formula/builtins/builtins.h"
+
+namespace corvane {
+namespace {
+
+struct Entry {
+  const char* name;
+  SubFunc impl;
+};
+
+// Known words that are not callable.
+const char* const kWords[] = {
+    "drawk",  "techname", "techtitle", "IndexA", "IndexADV", "IndexDEC", "IndexC", "IndexH", "IndexL",
+    "IndexO", "IndexV",   "capital",   "totalcapital", "advance", "decline", "h", "l", "o", "c", "v",
+    "high",   "low",      "open",      "close", "vol", "amount", "year", "month", "day", "week", "hour",
+    "minute", "fromopen"};
+
+const Entry kFunctions[] = {
+    // condition counting
+    {"barslastcount", fn::barsLastCount}, {"exist", fn::exist}, {"downnday", fn::upNDay},
+    {"upnday", fn::upNDay}, {"nday", fn::nday}, {"every", fn::every},
+    // single values and information
+    {"rgb", fn::pending}, {"const", fn::pending}, {"refdate", fn::pending}, {"finance", fn::pending},
+    {"dynainfo", fn::pending},
+    // moving averages
+    {"ema", fn::ema}, {"wma", fn::wma}, {"xma", fn::xma}, {"expma", fn::ema}, {"ma", fn::ma}, {"sma", fn::sma},
+    {"dma", fn::dma}, {"mema", fn::mema}, {"expmema", fn::mema}, {"forecast", fn::forecast},
+    // window extremes and references
+    {"hhv", fn::hhv}, {"llv", fn::hhv}, {"hhvbars", fn::hhvBars}, {"llvbars", fn::hhvBars}, {"ref", fn::ref},
+    {"REFX", fn::refx}, {"sum", fn::sum}, {"sumbars", fn::sumBars}, {"count", fn::count}, {"filter", fn::filter},
+    {"filterx", fn::filterx}, {"backset", fn::backset}, {"hod", fn::hod}, {"lod", fn::hod},
+    {"barssincen", fn::barsSinceN},
+    // condition
+    {"if", fn::iif}, {"VALUEWHEN", fn::valueWhen}, {"between", fn::between}, {"range", fn::between},
+    {"cross", fn::cross}, {"longcross", fn::longCross}, {"last", fn::last},
+    // statistics
+    {"var", fn::stats}, {"varp", fn::stats}, {"std", fn::stats}, {"stdp", fn::stats}, {"devsq", fn::stats},
+    {"avedev", fn::aveDev},
+    // two-argument arithmetic
+    {"max", fn::math2}, {"min", fn::math2}, {"pow", fn::math2}, {"mod", fn::math2},
+    // one-argument arithmetic
+    {"sin", fn::math1}, {"cos", fn::math1}, {"tan", fn::math1}, {"asin", fn::math1}, {"acos", fn::math1},
+    {"atan", fn::math1}, {"abs", fn::math1}, {"sqrt", fn::math1}, {"log", fn::math1}, {"ln", fn::math1},
+    {"exp", fn::math1}, {"reverse", fn::math1}, {"sgn", fn::math1}, {"not", fn::math1}, {"ROUND", fn::math1},
+    {"ceiling", fn::math1}, {"floor", fn::math1}, {"intpart", fn::math1},
+    // bar counting
+    {"barscount", fn::barsCount}, {"barslast", fn::barsLast}, {"barssince", fn::barsSince},
+    {"barsnext", fn::barsNext}, {"toprange", fn::topRange}, {"lowrange", fn::topRange},
+    {"barstatus", fn::barStatus}, {"currbarscount", fn::barStatus}, {"totalbarscount", fn::barStatus},
+    {"islastbar", fn::barStatus},
+    // drawing directives
+    {"ployline", fn::directive}, {"stickline", fn::directive}, {"stickbar", fn::directive},
+    {"drawkline", fn::directive}, {"drawicon", fn::directive}, {"drawtext", fn::directive},
+    {"partline", fn::directive}, {"drawtext_fix", fn::directive}, {"drawnumber_fix", fn::directive},
+    {"twr", fn::directive}, {"btx", fn::directive}, {"drawrectrel", fn::directive}, {"drawgbk", fn::directive},
+    {"drawbmp", fn::directive}, {"drawnumber", fn::directive}, {"drawband", fn::directive},
+    // other drawing
+    {"drawline", fn::pending},
+    // parameters
+    {"input", fn::input},
+    // regression
+    {"forcast", fn::pending}, {"slope", fn::pending},
+    // trend and pattern
+    {"sar", fn::pending}, {"sarturn", fn::pending}, {"zig", fn::pending}, {"peak", fn::pending},
+    {"peakbars", fn::pending}, {"trough", fn::pending}, {"troughbars", fn::pending}, {"cost", fn::pending},
+    {"winner", fn::pending}, {"findhigh", fn::pending}, {"findhighbars", fn::pending}, {"findlow", fn::pending},
+    {"findlowbars", fn::pending},
+    // time filter and market
+    {"tfilt", fn::pending}, {"lfs", fn::pending}, {"setcode", fn::pending},
+    // text
+    {"strcat", fn::pending}, {"strcmp", fn::pending}, {"findstr", fn::pending}, {"con2str", fn::pending},
+    // operators
+    {"biao", fn::biao},
+};
+
+}  // namespace
+
+const TFunclist& builtinFunctions() {
+  static const TFunclist table = [] {
+    TFunclist t;
+    for (const char* word : kWords) t.Add(word, nullptr, "");
+    for (const Entry& e : kFunctions) t.Add(e.name, e.impl, "");
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace corvane

@@ -1,0 +1,87 @@
+#include "formula/builtins/support.h"
+
+#include <algorithm>
+
+#include "common/paths.h"
+
+namespace corvane::fn {
+
+Operand resolve(TGS& gs, const std::string& text) {
+  Operand o;
+  if ((o.s = gs.check(text))) {
+    o.ok = true;
+    return o;
+  }
+  o.ok = gs.teststr(text, o.v);
+  return o;
+}
+
+Operand resolveInTables(TGS& gs, const std::string& text) {
+  Operand o;
+  if ((o.s = gs.GetBian(text))) {
+    o.ok = true;
+    return o;
+  }
+  o.ok = gs.teststr(text, o.v);
+  return o;
+}
+
+bool fail(TGS& gs, std::string message) {
+  gs.FErrorString = std::move(message);
+  return false;
+}
+
+std::string upper(const std::string& s) { return toUpperAscii(s); }
+
+bool storeScalar(TGS& gs, const std::string& target, double v) {
+  gs.setScalar(target, formatScalar(v));
+  return true;
+}
+
+Output::Output(TGS& gs, const std::string& target, std::initializer_list<const Operand*> inputs)
+    : dst_(gs.targetSeries(target)), data_(dst_.value.data()), n_(dst_.len) {
+  for (const Operand* in : inputs)
+    if (in && in->s == &dst_) data_ = gs.scratch();
+}
+
+Output::~Output() {
+  if (data_ != dst_.value.data()) std::copy(data_, data_ + n_, dst_.value.begin());
+}
+
+bool windowArgs(TGS& gs, const std::string& func, const TXX& a, Operand& x, Operand& n) {
+  x = resolve(gs, a[0]);
+  if (!x.ok || !x.series()) return fail(gs, upper(func) + "(X,N)参数X:" + a[0] + "不存在!");
+  n = resolve(gs, a[1]);
+  if (!n.ok) return fail(gs, upper(func) + "(X,N)参数N:" + a[1] + "不存在!");
+  return true;
+}
+
+bool copiedForZero(TGS& gs, const std::string& target, const Operand& x, const Operand& n) {
+  if (n.series() || toCount(n.v) != 0) return false;
+  Output out(gs, target, {&x});
+  std::copy(x.s->value.begin(), x.s->value.begin() + out.size(), out.data());
+  return true;
+}
+
+void prefixValid(const Tbian& x, int n, std::vector<double>& p) {
+  p.assign(static_cast<std::size_t>(n) + 1, 0.0);
+  for (int i = 0; i < n; ++i) p[i + 1] = p[i] + (isValid(x.value[i]) ? x.value[i] : 0.0);
+}
+
+void movingAverage(const double* x, int n, int N, double* out) {
+  if (N <= 0) {
+    std::fill(out, out + n, kInvalid);
+    return;
+  }
+  double sum = 0;
+  for (int i = 0; i < n; ++i) {
+    if (isValid(x[i])) sum += x[i];
+    if (i >= N && isValid(x[i - N])) sum -= x[i - N];
+    if (i < N - 1 || !isValid(x[i]) || !isValid(x[i - N + 1]))
+      out[i] = kInvalid;
+    else
+      out[i] = sum / N;
+  }
+}
+
+}  // namespace corvane::fn

@@ -1,0 +1,42 @@
+// The formula compiler: statements in, flat lines out. Each compiled line gives
+// one name the result of exactly one built-in call, one BIAO operation or one
+// plain operand. Names of variables are not looked up here; only function names
+// are tested against the function table.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvane {
+
+class TFunclist;
+
+class FormulaCompiler {
+ public:
+  explicit FormulaCompiler(const TFunclist& funcs) : funcs_(funcs) {}
+
+  // Preprocesses the statements in `src` (rewritten in place, one statement a
+  // line) and compiles them into `dst`, which is cleared first. On failure
+  // `error` holds the message and `dst` the lines compiled before the failure.
+  bool Compile(std::vector<std::string>& src, std::vector<std::string>& dst, std::string& error);
+
+ private:
+  const TFunclist& funcs_;
+};
+
+// Text -> lines of one statement each (line breaks and tabs become spaces,
+// every ';' ends a line, comments are stripped again).
+std::vector<std::string> splitStatements(std::string_view text);
+// One line made ready for compiling: "and"/"or" spellings, full-width
+// characters, spaces and case outside quotes, the trailing ';'.
+std::string normalizeStatement(std::string_view line);
+
+// Operator occurrences outside quotes ("!=", "<=", ">=" count once; a '-' right
+// after '(' or ',' does not count). Empty text and numbers count 0.
+int operatorCount(std::string_view text);
+bool isOperatorChar(char c);
+// A plain number as the formula language reads one (sign, digits, point, exponent).
+bool parseFormulaNumber(std::string_view text, double& out);
+
+}  // namespace corvane

@@ -1,0 +1,333 @@
+// TGS: installing a program and running it line by line.
+#include "formula/tgs.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "common/format.h"
+#include "common/messages.h"
+#include "common/paths.h"
+#include "common/text.h"
+#include "formula/builtins/builtins.h"
+#include "formula/catalogue.h"
+#include "formula/compiler.h"
+#include "formula/formulafile.h"
+#include "formula/modalstr.h"
+
+namespace corvane {
+namespace {
+
+constexpr int kMaxReferenceDepth = 8;
+const char* const kDefaultColours[] = {"colorwhite", "coloryellow", "colormagenta",
+                                       "colorgreen", "colorgray",   "colorblue"};
+
+const FormulaCatalogue* gDefaultCatalogue = nullptr;
+
+std::string trimmed(std::string_view s) {
+  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
+  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+  return std::string(s);
+}
+
+// A parameter text as an integer: fractions are truncated, anything else is 0.
+std::int32_t paramValue(const std::string& text) {
+  double v = 0;
+  if (!parseFormulaNumber(text, v) || !std::isfinite(v) || std::fabs(v) > 2e9) return 0;
+  return static_cast<std::int32_t>(v);
+}
+
+// Line breaks as CR LF whatever the text came with (a "//" comment ends there).
+std::string crlfLines(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 16);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      out += "\r\n";
+      ++i;
+    } else if (c == '\r' || c == '\n') {
+      out += "\r\n";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+void setDefaultCatalogue(const FormulaCatalogue* catalogue) { gDefaultCatalogue = catalogue; }
+const FormulaCatalogue* defaultCatalogue() { return gDefaultCatalogue; }
+
+std::string formatScalar(double v) { return formatFixed(v, 6); }
+
+std::vector<std::string> splitOutsideQuotes(std::string_view text, char sep) {
+  std::vector<std::string> parts(1);
+  bool quoted = false;
+  for (char c : text) {
+    if (c == '\'') quoted = !quoted;
+    if (c == sep && !quoted)
+      parts.emplace_back();
+    else
+      parts.back() += c;
+  }
+  return parts;
+}
+
+TGS::TGS(TGS* gs) {
+  if (gs) {
+    mainbian = gs->mainbian;
+    FStockInfo = gs->FStockInfo;
+    FDYNAINFO = gs->FDYNAINFO;
+    FFINANCE = gs->FFINANCE;
+    FIndex = gs->FIndex;
+    FQuan = gs->FQuan;
+    FComm = true;
+    catalogue = gs->catalogue;
+    sink = gs->sink;
+    ZhouQi = gs->ZhouQi;
+    StkLabel = gs->StkLabel;
+    depth_ = gs->depth_ + 1;
+  } else {
+    mainbian = std::make_shared<SeriesTable>();
+  }
+}
+
+TGS::~TGS() = default;
+
+const TFunclist& TGS::Getfunc() const { return builtinFunctions(); }
+const FormulaCatalogue* TGS::catalogueInUse() const { return catalogue ? catalogue : gDefaultCatalogue; }
+MessageSink& TGS::messages() const { return sink ? *sink : stderrSink(); }
+
+bool TGS::Compile(std::vector<std::string>& src, std::vector<std::string>& dst) {
+  FormulaCompiler compiler(Getfunc());
+  return compiler.Compile(src, dst, FErrorString);
+}
+
+bool TGS::install(const std::string& text, const std::string& params, bool* compiled) {
+  if (compiled) *compiled = false;
+  pgs = text;
+  if (text.empty()) {
+    FErrorString = "程序长度不能为空!";
+    return false;
+  }
+  std::string stripped = GetModalStr(crlfLines(text));
+  std::vector<std::string> src;
+  for (std::string_view line : splitLines(stripped)) src.emplace_back(line);
+  std::vector<std::string> dst;
+  if (!Compile(src, dst)) return false;
+  if (compiled) *compiled = true;
+  Clear();
+  pg = std::move(stripped);
+  pg1 = std::move(dst);
+  return Run(params);
+}
+
+bool TGS::SetProgText(const std::string& Text, const std::string& FParamStr) {
+  return install(Text, FParamStr, nullptr);
+}
+
+bool TGS::loadprogram(const std::string& FileName, const std::string& FParamStr) {
+  std::string text;
+  if (!readFormulaFile(FileName, text)) {
+    FErrorString = "公式文件: " + FileName + " 不存在!";
+    return false;
+  }
+  FFileName = FileName;
+  bool compiled = false;
+  bool ok = install(text, FParamStr, &compiled);
+  if (!compiled) messages().show(MessageKind::Error, FErrorString);
+  return ok;
+}
+
+bool TGS::Run(const std::string& FParamStr) {
+  if (pg1.empty() || getdatalen() == 0) {
+    FErrorString = "公式长度为零或原始数据为零!";
+    return false;
+  }
+  LineName.clear();
+  ls.clear();
+  std::vector<std::string> params;
+  if (!FParamStr.empty()) params = splitOutsideQuotes(FParamStr, ',');
+  if (params.size() > static_cast<std::size_t>(kParamTexts)) {
+    FErrorString = "参数个数不能超过" + std::to_string(kParamTexts) + "个!";
+    return false;
+  }
+  for (std::size_t i = 0; i < ParamStr.size(); ++i) {
+    ParamStr[i].Name.clear();
+    ParamStr[i].val1 = i < params.size() ? paramValue(params[i]) : 0;
+  }
+  if (QuanStyle != qsNone && !ShowFs && saved_.size() == 0) applyAdjustment(QuanStyle);
+  FErrorString.clear();
+  int colour = 0;
+  for (std::size_t i = 0; i < pg1.size(); ++i) {
+    LineResult r = runLine(i, colour);
+    if (r == LineResult::Ok) continue;
+    if (r == LineResult::Failed)
+      FErrorString += "\r\n" + StkName + ":" + FFileName + "\r\n" + "第" + std::to_string(i + 1) +
+                      "行发现错误:" + pg1[i];
+    return false;
+  }
+  return true;
+}
+
+TGS::LineResult TGS::runLine(std::size_t index, int& colour) {
+  std::string line = toLowerAscii(trimmed(pg1[index]));
+  if (line.empty() || std::strchr("#*{", line[0]) != nullptr) return LineResult::Ok;
+
+  std::string target, expr;
+  bool output = false;
+  if (std::size_t p = line.find(":="); p != std::string::npos) {
+    target = line.substr(0, p);
+    expr = line.substr(p + 2);
+  } else if (std::size_t p = line.find(':'); p != std::string::npos && !(line.find('\'') < p)) {
+    target = line.substr(0, p);
+    expr = line.substr(p + 1);
+    output = true;
+  } else {
+    expr = line;
+  }
+  std::size_t lastClose = expr.rfind(')');
+  std::size_t comma = expr.find(',', lastClose == std::string::npos ? 0 : lastClose);
+  std::string attrs;
+  if (comma != std::string::npos) {
+    attrs = expr.substr(comma + 1);
+    expr.resize(comma);
+  }
+
+  if (target == "techtitle") {
+    Ftechtitle = expr;
+    return LineResult::Ok;
+  }
+  if (target == "techname") {
+    Ftechname = expr;
+    return LineResult::Ok;
+  }
+  if (target == "drawk") {
+    showk = expr == "true" ? 1 : 0;
+    return LineResult::Ok;
+  }
+  if (output && !target.empty()) {
+    if (attrs.find("color") == std::string::npos) attrs = std::string(kDefaultColours[colour++ % 6]) + "," + attrs;
+    LineName.push_back("syline=" + target + "::" + attrs);
+  }
+  std::size_t open = expr.find('(');
+  if (open != std::string::npos && expr.rfind(')') != std::string::npos && expr.rfind(')') > open)
+    return runCall(target, expr, attrs, index);
+  return runPlain(target, expr, attrs, colour);
+}
+
+TGS::LineResult TGS::runCall(std::string& target, const std::string& expr, const std::string& attrs,
+                             std::size_t index) {
+  std::size_t open = expr.find('('), close = expr.rfind(')');
+  std::string name = expr.substr(0, open);
+  std::string argText = expr.substr(open + 1, close - open - 1);
+  std::vector<std::string> parts;
+  if (!argText.empty()) parts = splitOutsideQuotes(argText, ',');
+
+  if (SubFunc fn = Getfunc().getfunc(name)) {
+    if (parts.size() > static_cast<std::size_t>(kMaxCallArgs)) {
+      FErrorString = toUpperAscii(name) + "的参数个数超过" + std::to_string(kMaxCallArgs) + "个!";
+      return LineResult::Failed;
+    }
+    TXX args;
+    for (std::size_t i = 0; i < parts.size(); ++i) args[i] = parts[i];
+    args[parts.size()] = "::" + attrs;
+    if (!isDrawingDirective(name) && target.empty()) {
+      target = "@TT_" + std::to_string(index);
+      LineName.push_back("syline=" + target + "::" + attrs);
+    }
+    return fn(*this, target, name, args) ? LineResult::Ok : LineResult::Failed;
+  }
+
+  // A formula of the catalogue: every argument must be a single value.
+  std::string formula, output;
+  for (char c : name)
+    if (c != '"') formula += c;
+  if (std::size_t dot = formula.find('.'); dot != std::string::npos) {
+    output = formula.substr(dot + 1);
+    formula.resize(dot);
+  }
+  std::string params;
+  for (const auto& part : parts) {
+    double v = 0;
+    if (!teststr(part, v)) {
+      FErrorString = name + "(" + argText + ")中的变量未定义!";
+      return LineResult::FailedNoSuffix;
+    }
+    params += formatFixed(v, 0) + ",";
+  }
+  Tbian& result = refs_.add("@ref", getdatalen());
+  if (!evaluateReference(formula, output, params, result)) return LineResult::Failed;
+  if (!target.empty()) {
+    Tbian& out = targetSeries(target);
+    std::copy(result.value.begin(), result.value.begin() + out.len, out.value.begin());
+  }
+  return LineResult::Ok;
+}
+
+TGS::LineResult TGS::runPlain(const std::string& target, const std::string& expr, std::string attrs,
+                              int& colour) {
+  double v = 0;
+  if (target.empty()) {
+    // A number or a single value is drawn as a constant line; anything else draws nothing.
+    if (teststr(expr, v)) {
+      if (attrs.find("color") == std::string::npos)
+        attrs = std::string(kDefaultColours[colour++ % 6]) + "," + attrs;
+      LineName.push_back("syline=" + expr + "::" + attrs);
+    }
+    return LineResult::Ok;
+  }
+  if (Tbian* src = check(expr)) {
+    Tbian& out = targetSeries(target);
+    if (&out != src) std::copy(src->value.begin(), src->value.begin() + out.len, out.value.begin());
+    return LineResult::Ok;
+  }
+  if (teststr(expr, v)) {
+    setScalar(target, formatScalar(v));
+    return LineResult::Ok;
+  }
+  return LineResult::Failed;
+}
+
+bool TGS::evaluateReference(const std::string& formula, const std::string& output, const std::string& params,
+                            Tbian& into) {
+  if (depth_ >= kMaxReferenceDepth) {
+    FErrorString = "公式引用层数过多:" + formula + " !";
+    return false;
+  }
+  const FormulaCatalogue* cat = catalogueInUse();
+  std::string text = cat ? cat->GetStr(formula) : std::string();
+  if (text.empty()) {
+    FErrorString = "不存在函数:" + formula + " !";
+    return false;
+  }
+  TGS child(this);
+  if (!child.SetProgText(text, params)) {
+    FErrorString = child.FErrorString;
+    return false;
+  }
+  std::string name = output;
+  if (name.empty() && !child.LineName.empty()) {
+    const std::string& entry = child.LineName.front();
+    std::size_t eq = entry.find('='), sep = entry.find("::");
+    if (eq != std::string::npos && sep != std::string::npos && sep > eq) name = entry.substr(eq + 1, sep - eq - 1);
+  }
+  Tbian* src = name.empty() ? nullptr : child.check(name);
+  if (!src) {
+    FErrorString = "不存在函数:" + formula + "." + name + " !";
+    return false;
+  }
+  into.len = getdatalen();
+  std::copy(src->value.begin(), src->value.begin() + into.len, into.value.begin());
+  return true;
+}
+
+std::unique_ptr<Tbian> TGS::Get(std::string_view FUNC, std::string_view BStr) {
+  if (getdatalen() == 0) return nullptr;
+  auto out = std::make_unique<Tbian>(toLowerAscii(BStr), getdatalen());
+  if (!evaluateReference(toLowerAscii(FUNC), toLowerAscii(BStr), "", *out)) return nullptr;
+  return out;
+}
+
+}  // namespace corvane
