@@ -101,9 +101,90 @@ float toFloat(std::string_view f) {
   return static_cast<float>(v);
 }
 
+// The common form of a line: plain decimal fields separated by single commas, no blanks,
+// quotes, '+' signs or exponents. Parses from p up to the line's end (CR, LF or the end
+// of the text) and returns where it stopped, or nullptr for anything else, which the
+// general path then handles.
+const char* parsePlainLine(const char* p, const char* const end, Price& bar) {
+  double values[9];
+  bool integral[9];
+  int count = 0;
+  for (;;) {
+    if (count == 9 || p == end) return nullptr;
+    const bool neg = *p == '-';
+    p += neg;
+    const char* const first = p;
+    std::uint64_t mant = 0;
+    unsigned d;
+    while (p < end && (d = static_cast<unsigned char>(*p) - '0') < 10) {
+      mant = mant * 10 + d;
+      ++p;
+    }
+    int fraction = -1;
+    if (p < end && *p == '.') {
+      const char* const point = ++p;
+      while (p < end && (d = static_cast<unsigned char>(*p) - '0') < 10) {
+        mant = mant * 10 + d;
+        ++p;
+      }
+      fraction = static_cast<int>(p - point);
+    }
+    const auto digits = (p - first) - (fraction >= 0);
+    if (digits <= 0 || digits > 18) return nullptr;
+    const double v = fraction > 0 ? static_cast<double>(mant) / kPow10[fraction] : static_cast<double>(mant);
+    values[count] = neg ? -v : v;
+    integral[count] = fraction < 0 && mant <= 2147483647u;
+    ++count;
+    if (p == end || *p == '\r' || *p == '\n') break;
+    if (*p != ',' || ++p == end || *p == '\r' || *p == '\n') return nullptr;
+  }
+  if (count < 7) return nullptr;
+  const bool minute = count >= 8;
+  if (!integral[0] || (minute && !integral[1])) return nullptr;
+  bar.Srq = static_cast<std::int32_t>(values[0]);
+  bar.Ssj = minute ? static_cast<std::int32_t>(values[1]) : kDefaultTime;
+  const double* n = values + (minute ? 2 : 1);
+  bar.Spk = static_cast<float>(n[0]);
+  bar.Spg = static_cast<float>(n[1]);
+  bar.Spd = static_cast<float>(n[2]);
+  bar.Sps = static_cast<float>(n[3]);
+  bar.Scjl = static_cast<float>(n[4]);
+  bar.Scje = static_cast<float>(n[5]);
+  return p;
+}
+
 }  // namespace
 
 bool ParseBarLine(std::string_view line, int lineNo, Price& bar) {
+  bar.rIndex = lineNo;
+  const char* const end = line.data() + line.size();
+  if (parsePlainLine(line.data(), end, bar) == end) return true;
+  return detail::ParseBarLineGeneral(line, lineNo, bar);
+}
+
+void ParseBarText(std::string_view text, std::vector<Price>& bars, const std::function<void(int)>& onMalformed) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  int lineNo = 0;
+  while (p < end) {
+    Price bar;
+    bar.rIndex = lineNo;
+    const char* stop = parsePlainLine(p, end, bar);
+    if (!stop) {
+      stop = p;
+      while (stop < end && *stop != '\r' && *stop != '\n') ++stop;
+      if (!detail::ParseBarLineGeneral(std::string_view(p, static_cast<std::size_t>(stop - p)), lineNo, bar) &&
+          onMalformed)
+        onMalformed(lineNo);
+    }
+    bars.push_back(bar);
+    ++lineNo;
+    p = stop;
+    if (p < end && *p++ == '\r' && p < end && *p == '\n') ++p;  // CR LF, CR or LF
+  }
+}
+
+bool detail::ParseBarLineGeneral(std::string_view line, int lineNo, Price& bar) {
   std::array<std::string, 9> owned;
   std::array<std::string_view, 9> fields;
   int count = 0;

@@ -56,19 +56,35 @@ DateInfo dateInfo(std::int32_t date) {
   return info;
 }
 
+// m / 1440.0 and h / 24.0 for every minute and hour of a day (and one more day for the
+// 1-minute keys of odd times), looked up instead of divided.
+struct DayFractions {
+  double minute[2 * 1440 + 1]{};
+  double hour[25]{};
+  constexpr DayFractions() {
+    for (int m = 0; m <= 2 * 1440; ++m) minute[m] = m / kMinutesPerDay;
+    for (int h = 0; h <= 24; ++h) hour[h] = h / 24.0;
+  }
+};
+constexpr DayFractions kFractions{};
+
+inline double minuteFraction(int minutes) {
+  return minutes >= 0 && minutes <= 2 * 1440 ? kFractions.minute[minutes] : minutes / kMinutesPerDay;
+}
+
 // Minute periods of n minutes: hh:00 closes the block before it; a block reaching
 // minute 60 ends at the next hour :00.
 double minuteBlockKey(double serial, int hour, int minute, int n) {
-  if (minute == 0) return serial + hour / 24.0;
+  if (minute == 0) return serial + kFractions.hour[hour];
   const int end = (minute + n - 1) / n * n;
-  if (end >= 60) return serial + hour / 24.0 + 1.0 / 24.0;
-  return serial + (hour * 60 + end) / kMinutesPerDay;
+  if (end >= 60) return serial + kFractions.hour[hour] + kFractions.hour[1];
+  return serial + kFractions.minute[hour * 60 + end];
 }
 
 // Hour blocks of n hours: hh:00 opens the block starting at hh.
 double hourBlockKey(double serial, int hour, int n) {
   const int end = (hour / n + 1) * n;
-  return end >= 24 ? serial + 1.0 : serial + end / 24.0;
+  return end >= 24 ? serial + 1.0 : serial + kFractions.hour[end];
 }
 
 double weekKey(double serial) {
@@ -93,7 +109,7 @@ double keyFor(TWeekStyle period, const DateInfo& di, int hour, int minute) {
   const bool badHour = hour > 23 || hour < 0;
   const bool badTime = badHour || minute > 59 || minute < 0;
   switch (period) {
-    case wsmin1: return di.serial + (hour * 60 + minute) / kMinutesPerDay;
+    case wsmin1: return di.serial + minuteFraction(hour * 60 + minute);
     case wsMin3: return badTime ? kNoPeriodKey : minuteBlockKey(di.serial, hour, minute, 3);
     case wsMin5: return badTime ? kNoPeriodKey : minuteBlockKey(di.serial, hour, minute, 5);
     case wsmin10:
@@ -138,30 +154,71 @@ double GetBarDateTime(std::int32_t date, std::int32_t time) {
 }
 
 void GetPeriodKeys(std::int32_t date, std::int32_t time, std::array<double, kPeriodCount>& keys) {
-  // Consecutive bars share their date: remember the last one (per thread).
-  thread_local std::int32_t cachedDate = -1;
-  thread_local DateInfo cachedInfo;
-  if (date != cachedDate) {
-    cachedInfo = dateInfo(date);
-    cachedDate = date;
-  }
-  const int hour = time / 100, minute = time % 100;
-  for (int p = 0; p < kPeriodCount; ++p)
-    keys[p] = keyFor(static_cast<TWeekStyle>(p), cachedInfo, hour, minute);
+  thread_local PeriodKeyCalculator calculator;
+  calculator.Keys(date, time, keys);
 }
 
-void DecodeDateTimeLabel(double dateTime, std::int32_t& date, std::int32_t& hhmm) {
+void PeriodKeyCalculator::Keys(std::int32_t date, std::int32_t time, std::array<double, kPeriodCount>& keys) {
+  if (date != date_) {
+    const DateInfo di = dateInfo(date);
+    date_ = date;
+    valid_ = di.valid;
+    if (valid_) {
+      serial_ = di.serial;
+      week_ = weekKey(di.serial);
+      month_ = lastDayKey(di.year, di.month);
+      year_ = lastDayKey(di.year, 12);
+      ji_ = jiKey(di.year, di.month);
+    }
+  }
+  if (!valid_) {
+    keys.fill(kNoPeriodKey);
+    return;
+  }
+  const int hour = time / 100, minute = time % 100;
+  const bool badHour = hour > 23 || hour < 0;
+  const bool badMinute = minute < 0;
+  const bool badTime = badHour || badMinute || minute > 59;
+  keys[wsmin1] = serial_ + minuteFraction(hour * 60 + minute);
+  keys[wsMin3] = badTime ? kNoPeriodKey : minuteBlockKey(serial_, hour, minute, 3);
+  keys[wsMin5] = badTime ? kNoPeriodKey : minuteBlockKey(serial_, hour, minute, 5);
+  const bool badLong = badHour || badMinute;
+  keys[wsmin10] = badLong ? kNoPeriodKey : minuteBlockKey(serial_, hour, minute, 10);
+  keys[wsMin15] = badLong ? kNoPeriodKey : minuteBlockKey(serial_, hour, minute, 15);
+  keys[wsMin30] = badLong ? kNoPeriodKey : minuteBlockKey(serial_, hour, minute, 30);
+  keys[wsMin60] = badLong ? kNoPeriodKey : minuteBlockKey(serial_, hour, minute, 60);
+  keys[wsMin120] = badHour ? kNoPeriodKey : hourBlockKey(serial_, hour, 2);
+  keys[wsMin240] = badHour ? kNoPeriodKey : hourBlockKey(serial_, hour, 4);
+  keys[wsMin480] = badHour ? kNoPeriodKey : hourBlockKey(serial_, hour, 8);
+  keys[wsFenBi] = keys[wsMin240];
+  keys[wsDay] = serial_;
+  keys[wsWeek] = week_;
+  keys[wsMonth] = month_;
+  keys[wsYear] = year_;
+  keys[wsDay45] = keys[wsJi] = ji_;
+}
+
+void DecodeDateTimeLabel(double dateTime, std::int32_t& date, std::int32_t& hhmm, double* labelDateTime) {
   double days = std::floor(dateTime);
   auto ms = static_cast<std::int64_t>(std::llround((dateTime - days) * 86400000.0));
   if (ms >= 86400000) {
     days += 1;
     ms -= 86400000;
   }
-  int y = 0, m = 0, d = 0;
-  civilFromSerial(static_cast<std::int64_t>(days), y, m, d);
-  date = y * 10000 + m * 100 + d;
-  const auto minutes = ms / 60000;
-  hhmm = static_cast<std::int32_t>(minutes / 60 * 100 + minutes % 60);
+  // Labels of one day follow each other: remember the last day's date.
+  thread_local double cachedDays = -1e18;
+  thread_local std::int32_t cachedDate = 0;
+  if (days != cachedDays) {
+    int y = 0, m = 0, d = 0;
+    civilFromSerial(static_cast<std::int64_t>(days), y, m, d);
+    cachedDays = days;
+    cachedDate = y * 10000 + m * 100 + d;
+  }
+  date = cachedDate;
+  const auto minutes = static_cast<int>(ms / 60000);
+  hhmm = minutes / 60 * 100 + minutes % 60;
+  // The same arithmetic as GetBarDateTime(date, hhmm).
+  if (labelDateTime) *labelDateTime = days + minuteFraction(minutes);
 }
 
 }  // namespace corvane

@@ -19,9 +19,22 @@ double GetBarDateTime(std::int32_t date, std::int32_t time);
 // Keys of all 17 aggregated periods at once (what revealing one bar needs).
 void GetPeriodKeys(std::int32_t date, std::int32_t time, std::array<double, kPeriodCount>& keys);
 
+// Computes the 17 keys of bar after bar, reusing the date's work while the date repeats.
+class PeriodKeyCalculator {
+ public:
+  void Keys(std::int32_t date, std::int32_t time, std::array<double, kPeriodCount>& keys);
+
+ private:
+  std::int32_t date_ = -1;
+  bool valid_ = false;
+  double serial_ = 0, week_ = 0, month_ = 0, year_ = 0, ji_ = 0;
+};
+
 // Day count of a calendar date; false when the date does not exist (years 1..9999).
 bool EncodeDateSerial(int year, int month, int day, double& serial);
 // A date-time as yyyymmdd and hhmm, rounded to the millisecond as the labels of bars are.
-void DecodeDateTimeLabel(double dateTime, std::int32_t& date, std::int32_t& hhmm);
+// labelDateTime (optional) receives GetBarDateTime(date, hhmm) of the result.
+void DecodeDateTimeLabel(double dateTime, std::int32_t& date, std::int32_t& hhmm,
+                         double* labelDateTime = nullptr);
 
 }  // namespace corvane

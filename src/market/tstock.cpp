@@ -5,9 +5,11 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "common/text.h"
 #include "market/barline.h"
+#include "market/mappedfile.h"
 #include "market/periodkey.h"
 
 namespace corvane {
@@ -31,17 +33,6 @@ std::mt19937& randomSource() {
   return rng;
 }
 
-// Strips a UTF-8 mark or decodes UTF-16; GBK (no mark) stays bytes: a bar line is ASCII
-// and no GBK trail byte is a comma, quote or blank.
-std::string_view dataText(std::string& bytes) {
-  std::size_t bom = 0;
-  switch (detectBom(bytes, &bom)) {
-    case TextEncoding::Gbk: return bytes;
-    case TextEncoding::Utf8: return std::string_view(bytes).substr(bom);
-    default: bytes = decodeText(bytes); return bytes;
-  }
-}
-
 }  // namespace
 
 Tstock::Tstock(MessageSink* sink) : sink_(sink ? sink : &stderrSink()) {
@@ -57,18 +48,58 @@ void Tstock::noteMalformedLine(int lineNo) {
               "数据格式不合法，请检查数据文件格式！当前行：" + std::to_string(lineNo));
 }
 
+namespace {
+
+// Large files are parsed in two halves at once, split after a line break.
+constexpr std::size_t kParallelParseBytes = 4u << 20;
+// Long stretches are aggregated by two threads, each owning some of the periods.
+constexpr int kParallelRows = 100'000;
+constexpr int kSplitPeriod = wsMin15;  // [0, 4) on the caller, [4, 17) on the helper
+
+struct ParsedPart {
+  std::vector<Price> bars;
+  int firstMalformed = -1;
+};
+
+void parsePart(std::string_view text, ParsedPart& part, std::size_t reserveExtra = 0) {
+  // Bar lines are about 40 to 80 bytes; untouched capacity costs no memory.
+  part.bars.reserve(text.size() / 40 + 16 + reserveExtra);
+  ParseBarText(text, part.bars, [&part](int lineNo) {
+    if (part.firstMalformed < 0) part.firstMalformed = lineNo;
+  });
+}
+
+}  // namespace
+
 bool Tstock::parseFile(const std::filesystem::path& path) {
   Fp.clear();
-  std::string bytes;
-  if (!readFileBytes(path, bytes)) return false;
-  std::string_view text = dataText(bytes);
-  Fp.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
-  forEachLine(text, [&](std::string_view line, std::size_t index) {
-    Price bar;
-    if (!ParseBarLine(line, static_cast<int>(index), bar)) noteMalformedLine(static_cast<int>(index));
-    Fp.push_back(bar);
-  });
-  Fp.shrink_to_fit();
+  MappedFile file;
+  if (!file.open(path)) return false;
+  std::string decoded;
+  std::string_view text = file.bytes();
+  std::size_t bom = 0;
+  switch (detectBom(text, &bom)) {
+    case TextEncoding::Gbk: break;  // bar lines are ASCII; no GBK trail byte is a comma, quote or blank
+    case TextEncoding::Utf8: text.remove_prefix(bom); break;
+    default: decoded = decodeText(text); text = decoded; break;
+  }
+  const std::size_t split = text.size() >= kParallelParseBytes ? text.find('\n', text.size() / 2) : std::string_view::npos;
+  ParsedPart head, tail;
+  if (split == std::string_view::npos || split + 1 == text.size()) {
+    parsePart(text, head);
+  } else {
+    std::thread helper([&] { parsePart(text.substr(split + 1), tail); });
+    parsePart(text.substr(0, split + 1), head, (text.size() - split) / 40 + 16);  // room for the tail
+    helper.join();
+  }
+  const int offset = static_cast<int>(head.bars.size());
+  for (Price& bar : tail.bars) bar.rIndex += offset;
+  if (head.firstMalformed >= 0)
+    noteMalformedLine(head.firstMalformed);
+  else if (tail.firstMalformed >= 0)
+    noteMalformedLine(tail.firstMalformed + offset);
+  Fp = std::move(head.bars);
+  Fp.insert(Fp.end(), tail.bars.begin(), tail.bars.end());
   return true;
 }
 
@@ -84,7 +115,7 @@ void Tstock::RevealRange() {
   ClearPeriods();
   if (!(0 <= startrow && startrow <= Flastrow && Flastrow <= fcount - 1)) return;
   DMP[wsmin1].value.reserve(static_cast<std::size_t>(Flastrow - startrow + 1));
-  for (int r = startrow; r <= Flastrow; ++r) AddToPeriods(Fp[r], false);
+  addRows(startrow, Flastrow);
   nIndex = Flastrow;
 }
 
@@ -141,15 +172,93 @@ double Tstock::lastLabelDateTime(int period) {
 
 void Tstock::AddToPeriods(const Price& bar, bool clearFirst) {
   if (clearFirst) ClearPeriods();
+  addBar(bar, 0, kPeriodCount, keyCalculator_);
+}
+
+void Tstock::addRows(int first, int last) {
+  if (last < first) return;
+  for (const auto& d : DMP)
+    if (d.nperiod != &d - DMP.data()) {  // renumbered entries: one bar at a time
+      for (int r = first; r <= last; ++r) addBar(Fp[r], 0, kPeriodCount, keyCalculator_);
+      return;
+    }
+  if (last - first + 1 < kParallelRows) {
+    addRowRun(first, last, 0, kPeriodCount, keyCalculator_);
+    return;
+  }
+  std::thread helper([this, first, last] {
+    PeriodKeyCalculator calculator;
+    addRowRun(first, last, kSplitPeriod, kPeriodCount, calculator);
+  });
+  addRowRun(first, last, 0, kSplitPeriod, keyCalculator_);
+  helper.join();
+}
+
+// addBar for a run of rows: the newest bar of each period is kept in small local arrays
+// while the run lasts and written back when a new bar starts and at the end.
+void Tstock::addRowRun(int first, int last, int periodFirst, int periodEnd, PeriodKeyCalculator& calculator) {
+  constexpr int N = kPeriodCount;
+  float hi[N], lo[N], cl[N], q1[N], q2[N];
+  double label[N], tolerance[N];
+  bool open[N] = {};
+  for (int i = periodFirst; i < periodEnd; ++i) {
+    tolerance[i] = mergeTolerance(i);
+    label[i] = 0;
+    if (DMP[i].value.empty()) continue;
+    const Price& b = DMP[i].value.back();
+    open[i] = true;
+    label[i] = lastLabelDateTime(i);
+    hi[i] = b.Spg, lo[i] = b.Spd, cl[i] = b.Sps, q1[i] = b.Scjl, q2[i] = b.Scje;
+  }
+  auto writeBack = [&](int i) {
+    Price& b = DMP[i].value.back();
+    b.Spg = hi[i], b.Spd = lo[i], b.Sps = cl[i], b.Scjl = q1[i], b.Scje = q2[i];
+  };
   std::array<double, kPeriodCount> keys;
-  GetPeriodKeys(bar.Srq, bar.Ssj, keys);
-  for (int i = 0; i < kPeriodCount; ++i) {
+  for (int r = first; r <= last; ++r) {
+    const Price& bar = Fp[r];
+    calculator.Keys(bar.Srq, bar.Ssj, keys);
+    for (int i = periodFirst; i < periodEnd; ++i) {
+      if (open[i] && std::fabs(keys[i] - label[i]) < tolerance[i]) {
+        hi[i] = std::max(hi[i], bar.Spg);
+        lo[i] = std::min(lo[i], bar.Spd);
+        cl[i] = bar.Sps;
+        q1[i] += bar.Scjl;
+        q2[i] += bar.Scje;
+        continue;
+      }
+      if (open[i]) writeBack(i);
+      Price added = bar;
+      if (i == wsmin1 && keys[i] != kNoPeriodKey && bar.Ssj >= 0 && bar.Ssj % 100 < 60 && bar.Ssj < 2400)
+        label[i] = keys[i];  // a valid minute labels itself
+      else
+        DecodeDateTimeLabel(keys[i], added.Srq, added.Ssj, &label[i]);
+      DMP[i].value.push_back(added);
+      open[i] = true;
+      hi[i] = bar.Spg, lo[i] = bar.Spd, cl[i] = bar.Sps, q1[i] = bar.Scjl, q2[i] = bar.Scje;
+    }
+  }
+  for (int i = periodFirst; i < periodEnd; ++i) {
+    if (!open[i]) continue;
+    writeBack(i);
+    const Price& b = DMP[i].value.back();
+    labelCache_[i] = LabelCache{b.Srq, b.Ssj, label[i]};
+  }
+}
+
+void Tstock::addBar(const Price& bar, int periodFirst, int periodEnd, PeriodKeyCalculator& calculator) {
+  std::array<double, kPeriodCount> keys;
+  calculator.Keys(bar.Srq, bar.Ssj, keys);
+  for (int i = periodFirst; i < periodEnd; ++i) {
     auto& bars = DMP[i].value;
     // Callers may renumber nperiod; the key follows the entry's own period code.
     const double key = DMP[i].nperiod == i ? keys[i] : GetPeriodKey(DMP[i].nperiod, bar.Srq, bar.Ssj);
     if (bars.empty() || std::fabs(key - lastLabelDateTime(i)) >= mergeTolerance(DMP[i].nperiod)) {
       Price added = bar;
-      DecodeDateTimeLabel(key, added.Srq, added.Ssj);
+      LabelCache& cache = labelCache_[i];
+      DecodeDateTimeLabel(key, added.Srq, added.Ssj, &cache.dateTime);
+      cache.date = added.Srq;
+      cache.time = added.Ssj;
       bars.push_back(added);
       continue;
     }
@@ -231,7 +340,7 @@ void Tstock::ReCal(TWeekStyle sweek) {
     return;
   }
   ClearPeriods();
-  for (int r = 0; r <= nIndex; ++r) AddToPeriods(Fp[r], false);
+  addRows(0, nIndex);
   speriod = sweek;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/messages.h"
+#include "market/periodkey.h"
 #include "market/price.h"
 
 namespace corvane {
@@ -78,10 +79,14 @@ class Tstock {
   void noteMalformedLine(int lineNo);
   double lastLabelDateTime(int period);
   void stepWhileSameBar(TWeekStyle w, double a, double b);
+  void addRows(int first, int last);
+  void addRowRun(int first, int last, int periodFirst, int periodEnd, PeriodKeyCalculator& calculator);
+  void addBar(const Price& bar, int periodFirst, int periodEnd, PeriodKeyCalculator& calculator);
 
   MessageSink* sink_;
   int Flastrow = 0;
   std::array<LabelCache, kPeriodCount> labelCache_;
+  PeriodKeyCalculator keyCalculator_;
 };
 
 }  // namespace corvane

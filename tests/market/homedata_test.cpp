@@ -111,5 +111,43 @@ TEST(DemoHome, SeededSessionsDailyFilesAndInstrumentTable) {
   EXPECT_LE(f.Fp.back().Ssj, 1500);
 }
 
+// Long stretches are revealed in runs (and on two threads); the result must be what
+// revealing bar by bar gives.
+TEST(DemoHome, BulkRevealEqualsBarByBar) {
+  TempDir home;
+  DemoOptions opt;
+  opt.instruments = 1;
+  ASSERT_TRUE(WriteDemoHome(home.path(), opt));
+  NullSink sink;
+  Tstock bulk{&sink}, single{&sink};
+  bulk.fileName = single.fileName = home / "mindata/RBL8.txt";
+  ASSERT_TRUE(single.LoadBars());
+  ASSERT_GT(single.fcount, 150'000);
+  for (int r = 0; r < single.fcount; ++r) ASSERT_EQ(single.Fp[r].rIndex, r);  // parsed in two halves
+  bulk.startrow = 10;
+  bulk.Setlastrow(single.fcount - 1);
+  bulk.loaddata();
+  for (int r = 10; r < single.fcount; ++r) single.AddToPeriods(single.Fp[r], false);
+  for (int p = 0; p < kPeriodCount; ++p) {
+    const auto& a = bulk.DMP[p].value;
+    const auto& b = single.DMP[p].value;
+    ASSERT_EQ(a.size(), b.size()) << p;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      ASSERT_EQ(a[i].Srq, b[i].Srq) << p << " " << i;
+      ASSERT_EQ(a[i].Ssj, b[i].Ssj);
+      ASSERT_EQ(a[i].Spg, b[i].Spg);
+      ASSERT_EQ(a[i].Spd, b[i].Spd);
+      ASSERT_EQ(a[i].Sps, b[i].Sps);
+      ASSERT_EQ(a[i].Scjl, b[i].Scjl);
+      ASSERT_EQ(a[i].rIndex, b[i].rIndex);
+    }
+  }
+  // Both continue alike after the run.
+  bulk.Next();
+  bulk.Pri();
+  bulk.Next();
+  EXPECT_TRUE(bulk.Blast());
+}
+
 }  // namespace
 }  // namespace corvane
