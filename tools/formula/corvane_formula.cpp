@@ -1,0 +1,300 @@
+// corvane-formula: compile and run indicator formulas from the command line.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/format.h"
+#include "common/messages.h"
+#include "common/paths.h"
+#include "common/text.h"
+#include "formula/formulafile.h"
+#include "formula/modalstr.h"
+#include "formula/tgs.h"
+#include "market/tstock.h"
+
+namespace {
+
+using namespace corvane;
+
+constexpr const char* kTool = "corvane-formula";
+
+constexpr const char* kHelp = R"(Usage:
+  corvane-formula compile (FILE | -e TEXT)
+  corvane-formula run --bars BARFILE [--period P] [--params "a,b,..."] [--all]
+                      [--repeat N --quiet] (FILE | -e TEXT)
+
+Compiles and runs indicator formulas as a chart pane does.
+
+  compile  prints the compiled lines, one a line.
+  run      loads BARFILE into the replay series with every row revealed, takes the newest
+           10001 bars (at most) of period P, feeds date, time, open, high, low, close, amount
+           (first quantity column) and vol (second quantity column), runs the formula and
+           prints one "#line ENTRY" per output entry, one "#ls NAME=VALUE" per single value,
+           then a table: "date,time," and the output series names, one row per bar, values
+           "%.6f", an invalid value as an empty field.
+
+A formula FILE holding Base64 is read as a formula file; any other FILE is plain formula
+text. On a compile or run failure the formula's error text is printed on standard error
+and the exit code is 1.
+
+Options:
+  --period P     period name (wsDay, wsMin5, ... any letter case) or ordinal 0..16;
+                 default: the file's own period (daily or 1-minute)
+  --params LIST  parameter values in INPUT order; empty: the values written in the formula
+  --all          the table lists every computed series, compiler temporaries included
+  --repeat N     runs the formula N times on the same bars
+  --quiet        with --repeat: prints only "run_us X", the median microseconds of one run
+  --home DIR     program directory (market index files, relative formula files)
+  --help         this text
+)";
+
+struct Options {
+  std::vector<std::string> plain;
+  std::optional<std::string> bars, period, params, text, home, repeat;
+  bool all = false, quiet = false, help = false;
+  std::string error;
+};
+
+Options parse(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    std::string s = argv[i];
+    auto value = [&](std::optional<std::string>& slot) {
+      if (i + 1 >= argc)
+        o.error = s + " needs a value";
+      else
+        slot = argv[++i];
+    };
+    if (s == "--help" || s == "-h")
+      o.help = true;
+    else if (s == "--all")
+      o.all = true;
+    else if (s == "--quiet")
+      o.quiet = true;
+    else if (s == "--bars")
+      value(o.bars);
+    else if (s == "--period")
+      value(o.period);
+    else if (s == "--params")
+      value(o.params);
+    else if (s == "--repeat")
+      value(o.repeat);
+    else if (s == "--home")
+      value(o.home);
+    else if (s == "-e")
+      value(o.text);
+    else if (s.rfind("-", 0) == 0 && s.size() > 1)
+      o.error = "unknown option " + s;
+    else
+      o.plain.push_back(s);
+  }
+  return o;
+}
+
+int usage(const std::string& message) {
+  std::fprintf(stderr, "%s: %s (see %s --help)\n", kTool, message.c_str(), kTool);
+  return 2;
+}
+
+void print(const std::string& out) { std::fwrite(out.data(), 1, out.size(), stdout); }
+
+// The formula's error text with plain line breaks.
+int formulaError(const std::string& text) {
+  std::string out;
+  for (char c : text)
+    if (c != '\r') out += c;
+  std::fprintf(stderr, "%s\n", out.c_str());
+  return 1;
+}
+
+bool validUtf8(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    auto c = static_cast<unsigned char>(s[i]);
+    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (len == 0 || i + len > s.size()) return false;
+    for (std::size_t k = 1; k < len; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2) return false;
+    i += len;
+  }
+  return true;
+}
+
+// The formula text of -e or of FILE (a Base64 formula file or plain text).
+bool formulaText(const Options& o, std::string& text, std::string& error) {
+  if (o.text) {
+    text = *o.text;
+    return true;
+  }
+  std::string bytes;
+  if (!readFileBytes(o.plain[1], bytes, &error)) return false;
+  // Plain text: UTF-8 when it reads as UTF-8 (or has a mark), else the local code page.
+  if (looksLikeFormulaFile(bytes))
+    text = decodeFormulaFile(bytes);
+  else
+    text = validUtf8(bytes) ? bytes : decodeText(bytes);
+  return true;
+}
+
+int compile(const std::string& text) {
+  TGS gs;
+  if (text.empty()) return formulaError("程序长度不能为空!");
+  std::vector<std::string> src, dst;
+  const std::string stripped = GetModalStr(text);
+  for (auto line : splitLines(stripped)) src.emplace_back(line);
+  if (!gs.Compile(src, dst)) return formulaError(gs.FErrorString);
+  std::string out;
+  for (const auto& line : dst) out += line + "\n";
+  print(out);
+  return 0;
+}
+
+// Daily files hold one bar a date; anything else is read as 1-minute bars.
+TWeekStyle ownPeriod(const Tstock& s) {
+  for (int i = 1; i < s.fcount; ++i)
+    if (s.Fp[i].Srq == s.Fp[i - 1].Srq) return wsmin1;
+  return wsDay;
+}
+
+bool feedBars(TGS& gs, const std::vector<Price>& all) {
+  std::size_t first = all.size() > static_cast<std::size_t>(kMaxBars) ? all.size() - kMaxBars : 0;
+  std::vector<Price> bars(all.begin() + static_cast<std::ptrdiff_t>(first), all.end());
+  auto column = [&](auto field) {
+    std::vector<double> v;
+    v.reserve(bars.size());
+    for (const Price& p : bars) v.push_back(field(p));
+    return v;
+  };
+  const std::pair<const char*, std::vector<double>> series[] = {
+      {"date", column([](const Price& p) { return double(p.Srq); })},
+      {"time", column([](const Price& p) { return double(p.Ssj); })},
+      {"open", column([](const Price& p) { return double(p.Spk); })},
+      {"high", column([](const Price& p) { return double(p.Spg); })},
+      {"low", column([](const Price& p) { return double(p.Spd); })},
+      {"close", column([](const Price& p) { return double(p.Sps); })},
+      {"amount", column([](const Price& p) { return double(p.Scjl); })},
+      {"vol", column([](const Price& p) { return double(p.Scje); })},
+  };
+  for (const auto& [name, v] : series)
+    if (!gs.AddAll(name, v.data(), static_cast<int>(v.size()))) return false;
+  return true;
+}
+
+// The series the table shows: the drawn ones, or every computed one with --all.
+std::vector<const Tbian*> tableSeries(TGS& gs, bool all) {
+  std::vector<const Tbian*> out;
+  auto add = [&](const Tbian* b) {
+    if (b && std::find(out.begin(), out.end(), b) == out.end()) out.push_back(b);
+  };
+  if (all) {
+    for (std::size_t i = 0; i < gs.namebian.size(); ++i) add(&gs.namebian.at(i));
+    return out;
+  }
+  for (const auto& entry : gs.LineName) {
+    if (entry.rfind("syline=", 0) != 0) continue;
+    std::string name = toLowerAscii(entry.substr(7, entry.find("::") - 7));
+    if (!gs.ls.find(name)) add(gs.namebian.find(name));
+  }
+  return out;
+}
+
+std::string report(TGS& gs, bool all) {
+  std::string out;
+  for (const auto& entry : gs.LineName) out += "#line " + entry + "\n";
+  for (const auto& text : gs.ls.texts()) out += "#ls " + text + "\n";
+  auto series = tableSeries(gs, all);
+  out += "date,time,";
+  for (std::size_t k = 0; k < series.size(); ++k) out += (k ? "," : "") + series[k]->name;
+  out += "\n";
+  Tbian* date = gs.mainbian->find("date");
+  Tbian* time = gs.mainbian->find("time");
+  for (int i = 0; i < gs.getdatalen(); ++i) {
+    out += formatFixed(date->value[i], 0) + "," + formatFixed(time->value[i], 0) + ",";
+    for (std::size_t k = 0; k < series.size(); ++k) {
+      if (k) out += ",";
+      double v = series[k]->value[i];
+      if (isValid(v)) out += formatFixed(v, 6);
+    }
+    out += "\n";
+  }
+  return out;
+}
+
+int run(const Options& o, const std::string& text) {
+  StreamSink sink(std::cerr);
+  Tstock s(&sink);
+  s.fileName = *o.bars;
+  if (!s.LoadBars()) {
+    std::fprintf(stderr, "%s: cannot read %s\n", kTool, o.bars->c_str());
+    return 1;
+  }
+  TWeekStyle period = ownPeriod(s);
+  if (o.period) {
+    auto p = ParseWeekStyle(*o.period);
+    if (!p || *p == wsNone) return usage("unknown period '" + *o.period + "'");
+    period = *p;
+  }
+  int repeat = 1;
+  if (o.repeat) {
+    repeat = strToIntDef(*o.repeat, 0);
+    if (repeat < 1) return usage("--repeat needs a positive integer, got '" + *o.repeat + "'");
+  }
+  s.startrow = 0;
+  s.Setlastrow(s.fcount - 1);
+  s.RevealRange();
+
+  TGS gs(nullptr);
+  gs.sink = &sink;
+  gs.ZhouQi = period;
+  gs.StkLabel = gs.StkName = std::filesystem::path(*o.bars).stem().string();
+  if (!feedBars(gs, s.Bars(period))) return formulaError(gs.FErrorString);
+  const std::string params = o.params.value_or("");
+  if (!gs.SetProgText(text, params)) return formulaError(gs.FErrorString);
+  if (o.repeat) {
+    std::vector<double> micros;
+    for (int i = 0; i < repeat; ++i) {
+      auto t0 = std::chrono::steady_clock::now();
+      bool ok = gs.Run(params);
+      auto t1 = std::chrono::steady_clock::now();
+      if (!ok) return formulaError(gs.FErrorString);
+      micros.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+    }
+    std::nth_element(micros.begin(), micros.begin() + micros.size() / 2, micros.end());
+    std::string line = "run_us " + formatFixed(micros[micros.size() / 2], 1) + "\n";
+    print(o.quiet ? line : report(gs, o.all) + line);
+    return 0;
+  }
+  print(report(gs, o.all));
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o = parse(argc, argv);
+  if (o.help) {
+    std::fputs(kHelp, stdout);
+    return 0;
+  }
+  if (!o.error.empty()) return usage(o.error);
+  if (o.home) setProgramDir(*o.home);
+  if (o.plain.empty()) return usage("expected a command");
+  const std::string command = o.plain[0];
+  if (command != "compile" && command != "run") return usage("unknown command '" + command + "'");
+  std::size_t wantPlain = o.text ? 1 : 2;
+  if (o.plain.size() != wantPlain) return usage("expected one formula: FILE or -e TEXT");
+  if (command == "compile" && (o.bars || o.period || o.params || o.all || o.repeat || o.quiet))
+    return usage("compile takes no run options");
+  if (command == "run" && !o.bars) return usage("run needs --bars FILE");
+  if (o.quiet && !o.repeat) return usage("--quiet goes with --repeat");
+
+  std::string text, error;
+  if (!formulaText(o, text, error)) {
+    std::fprintf(stderr, "%s: %s\n", kTool, error.c_str());
+    return 1;
+  }
+  return command == "compile" ? compile(text) : run(o, text);
+}
