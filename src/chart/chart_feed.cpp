@@ -1,0 +1,75 @@
+#include "chart/chart_feed.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace corvane {
+
+void FillChart(TGP& chart, const Tstock& stock, TqhAcount& account, bool showWholeLastBar) {
+  TWeekStyle p = chart.ZhouQi();
+  const std::vector<Price>& bars = stock.Bars(p);
+  if (bars.empty()) return;
+  const int count = static_cast<int>(bars.size());
+  const int first = std::max(0, count - kChartWindowBars);
+  const int n = count - first;
+
+  static const char* names[] = {"date", "time", "open", "high", "low", "close", "amount", "vol"};
+  std::array<std::vector<double>, 8> columns;
+  for (auto& c : columns) c.resize(n);
+  for (int i = 0; i < n; ++i) {
+    const Price& b = bars[first + i];
+    columns[0][i] = b.Srq;
+    columns[1][i] = b.Ssj;
+    columns[2][i] = b.Spk;
+    columns[3][i] = b.Spg;
+    columns[4][i] = b.Spd;
+    columns[5][i] = b.Sps;
+    columns[6][i] = b.Scjl;
+    columns[7][i] = b.Scje;
+  }
+  const Price& newest = bars.back();
+  if (!showWholeLastBar)
+    for (int c = 3; c <= 5; ++c) columns[c][n - 1] = columns[2][n - 1];
+  account.Setjsj(newest.Sps);
+
+  chart.BeginUpdate();  // one layout for the whole refill
+  chart.K_Main().ClearBars();
+  chart.SetZhouQi(p);
+  chart.SetShowBar3d(false);
+  for (int c = 0; c < 8; ++c) {
+    if (c == 7) chart.EndUpdate();
+    chart.AddALL(names[c], columns[c].data(), n, c == 7);
+  }
+}
+
+Arrtick GetFsTick(Tstock& stock, int n, MessageSink& sink) {
+  {
+    const std::vector<Price>& m1 = stock.Bars(wsmin1);
+    std::optional<Price> next = stock.PNext();
+    if (!m1.empty() && next && next->Srq == m1.back().Srq) stock.NextStep(wsDay);
+  }
+  const std::vector<Price>& day = stock.Bars(wsDay);
+  const std::vector<Price>& m1 = stock.Bars(wsmin1);
+  if (day.empty()) {
+    sink.show(MessageKind::Error, "日线为0！");
+    return {};
+  }
+  const int count = static_cast<int>(day.size());
+  const int index = n < 0 ? count - 1 : (n > count - 1 ? 0 : count - 1 - n);
+  const std::int32_t target = day[index].Srq;
+  Arrtick ticks;
+  for (const Price& b : m1)
+    if (b.Srq == target) ticks.push_back({b.Srq, b.Ssj, b.Sps, b.Scje, b.Scjl});
+  return ticks;
+}
+
+Price Pzuoshou(const Tstock& stock) {
+  const std::vector<Price>& day = stock.Bars(wsDay);
+  if (day.size() >= 2) return day[day.size() - 2];
+  Price none;
+  none.Sps = -10000000.0f;
+  return none;
+}
+
+}  // namespace corvane

@@ -1,0 +1,29 @@
+// Feeding the chart from the replay series: the bars of the chart's period, the
+// intraday tick list of a day and the previous day's close.
+#pragma once
+
+#include "chart/tgp.h"
+#include "common/messages.h"
+#include "market/price.h"
+#include "market/tstock.h"
+#include "trading/account.h"
+
+namespace corvane {
+
+inline constexpr int kChartWindowBars = 10001;
+
+// Hands the chart the newest (at most 10,001) bars of its period as the series
+// date, time, open, high, low, close, amount, vol, and sets the account's
+// settlement price to the newest bar's close. With showWholeLastBar false the
+// newest bar shows its open only. Nothing changes when the period has no bars.
+void FillChart(TGP& chart, const Tstock& stock, TqhAcount& account, bool showWholeLastBar);
+
+// The 1-minute bars of the day n days back (0 = newest) as ticks. When the
+// current day is not finished it first reveals the rest of it. "日线为0！" and an
+// empty list when there are no daily bars.
+Arrtick GetFsTick(Tstock& stock, int n, MessageSink& sink);
+
+// The previous trading day (a bar whose Sps is -10,000,000 when there is none).
+Price Pzuoshou(const Tstock& stock);
+
+}  // namespace corvane

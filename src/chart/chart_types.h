@@ -1,0 +1,108 @@
+// Records and enumerations of the chart model: the pane (a formula object with
+// the display fields the chart sets), user lines and trade marks.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "formula/tgs.h"
+#include "market/price.h"
+
+namespace corvane {
+
+// Bar style.
+enum TKStyple : std::uint8_t { ksBar, ksAmericia, ksClose };
+// Background fill of the panes.
+enum BackStyle : std::uint8_t {
+  wNone, wLeft, wRight, wTop, wBottom, wLeftTop, wLeftBottom, wRightTop, wRightBottom, wCenter
+};
+// Vertical scale (both are drawn linear).
+enum TZuoBiao : std::uint8_t { zbLog, ZbNomal };
+// Mouse mode.
+enum TCursorType : std::uint8_t { ctNone, ctDrawLine, ctPan, ctEdit, ctTest };
+// What the mouse was over at the last hit test (scoped: wsNone is also a period code).
+enum class TWeiStyle : std::uint8_t {
+  wsNone, wsFS, wsVol, wsKx,
+  wsGS1, wsGS2, wsGS3, wsGS4, wsGS5, wsGS6, wsGS7, wsGS8, wsGS9, wsGS10,
+  wsGS11, wsGS12, wsGS13, wsGS14, wsGS15, wsGS16, wsGS17, wsGS18, wsGS19, wsGS20,
+  wsGS21, wsGS22, wsGS23, wsGS24, wsGS25,
+  wsFSize, wsKSize, wsBSize, wsTab
+};
+
+struct TRect {
+  std::int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+  bool operator==(const TRect&) const = default;
+};
+
+// Colours are 0x00BBGGRR.
+inline constexpr std::uint32_t clBlack = 0x000000, clMaroon = 0x000080, clBlue = 0xFF0000,
+                               clYellow = 0x00FFFF, clWhite = 0xFFFFFF;
+
+// One user line: tool type, up to three anchors (bar index, price) and a style.
+// The 544-byte record layout of the user-line file is in xxline_file.h.
+struct XXLine {
+  std::uint8_t FType = 0;
+  std::uint8_t Fweek = 0;     // period of the pane when drawn
+  std::string fcode;          // instrument code (at most 21 bytes stored)
+  double fDate = 0;
+  std::string FName;          // tool hint (at most 23 bytes stored)
+  std::uint32_t FColor = clYellow;
+  std::int32_t FPointCount = 2;
+  std::uint8_t FLineType = 0;  // 0 solid, 1 dash, 2 dot, 3 dash-dot, 4 dash-dot-dot
+  std::int32_t FLineWidth = 1;
+  std::int32_t FFontSize = 8;
+  std::string FString;        // text of the text tools (at most 255 bytes stored)
+  std::int32_t nleft = 0;
+  float nprice = 0;
+  std::array<std::int32_t, 3> oldfxx{}, FXX{};
+  std::array<float, 3> oldfyy{}, FYY{};
+  bool Bedit = false;
+  bool Bvisual = false;
+  std::array<TRect, 8> Frec{};
+  std::int32_t nCtrPt = -1;
+  TRect FBody{};
+};
+
+// One buy (Mode 0) or sell (Mode 1) mark on the main pane.
+struct RBsMark {
+  std::uint8_t Mode = 0;
+  std::int32_t date = 0;
+  std::int32_t time = 0;
+  float money = 0, PeiMoney = 0, Number = 0, PeiNumber = 0;
+};
+
+// A pane of the chart: its formula object plus what the chart sets on it and what
+// the pane's drawing and the input handling read and write.
+class TChartPane : public TGS {
+ public:
+  // A pane with a parent shares the parent's bar series.
+  explicit TChartPane(TChartPane* parent = nullptr) : TGS(parent) {}
+
+  // Empties the bar series (shared ones too) and what runs produced, keeping the
+  // pane's compiled indicator so the next bars run it again.
+  void ClearBars();
+
+  // Written by the layout (Left, Top) and by the pane's drawing (margins).
+  TRect FRect{};
+  double MAXValue = 0, MinValue = 0;  // vertical range of the last drawing
+  float FSCALE = 5;
+  std::int32_t FLeftBar = 0, nLeft = 0, nRight = 0, FCurLeft = 0;
+  float FCurValue = static_cast<float>(kInvalid);
+
+  bool ShowTop = true, ShowLeft = true, ShowRight = false, ShowBottom = false;
+  bool ShowCurWindow = true, CurGS = false, Cursor = false, Focus = false, Main = false;
+  TKStyple KStype = ksBar;
+  bool KBar3d = false, High = false, FHighLow = true;
+  std::uint32_t LineColor = clMaroon;
+  std::int32_t FBarWidth = 50;
+  std::int32_t FfsCount = 100;
+  std::string Week;  // period caption in the title
+
+  std::vector<XXLine> FLine;  // user lines
+  bool FShowLine = true;
+  std::vector<RBsMark> BSMark;  // trade marks (main pane)
+};
+
+}  // namespace corvane

@@ -1,0 +1,371 @@
+// TGP: construction, panes, layout and properties.
+#include "chart/tgp.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "common/paths.h"
+
+namespace corvane {
+
+std::string_view ZhouQiCaption(TWeekStyle ws) {
+  static constexpr std::string_view captions[] = {
+      "1分钟", "3分钟", "5分钟", "10分钟", "15分钟", "30分钟", "60分钟", "120分钟", "240分钟",
+      "480分钟", "日线", "周线", "月线", "45天", "季线", "年线", "分笔线", "自定义"};
+  return ws <= wsNone ? captions[ws] : std::string_view{};
+}
+
+TGP::TGP(const FormulaCatalogue* catalogue, std::vector<std::string> mainFormulas)
+    : catalogue_(catalogue), mainFormulas_(std::move(mainFormulas)) {
+  rebuildTabList();
+  FS_Main_ = std::make_unique<TChartPane>();
+  FS_Main_->ShowTop = true;
+  FS_Main_->ShowRight = true;
+  FS_Main_->ShowFs = true;
+  FS_Main_->Main = true;
+  FS_VOL_ = std::make_unique<TChartPane>(FS_Main_.get());  // reads the ticks of FS_Main
+  FS_VOL_->ShowTop = false;
+  FS_VOL_->ShowBottom = true;
+  FS_VOL_->ShowRight = true;
+  FS_VOL_->ShowFs = true;
+  LoadWfc(*FS_Main_, "Fs");
+  LoadWfc(*FS_VOL_, "fsvol");
+
+  GS_[0] = std::make_unique<TChartPane>();
+  TChartPane& main = *GS_[0];
+  main.ZhouQi = wsDay;
+  main.ShowRight = true;
+  main.Main = true;
+  main.KBar3d = true;
+  main.FFileName = homePath("set/main.zb").string();
+  for (int i = 1; i < kPaneCount; ++i) {
+    GS_[i] = std::make_unique<TChartPane>(&main);
+    GS_[i]->ZhouQi = wsDay;
+  }
+  LoadWfc(*GS_[1], "vol");
+  for (int i = 2; i < kPaneCount; ++i)
+    if (i - 2 < static_cast<int>(mainFormulas_.size())) LoadWfc(*GS_[i], mainFormulas_[i - 2]);
+  LoadWfc(main, "MA");
+  main.CurGS = true;
+  markLowestPane();
+  forEachPane([](TChartPane& p) { p.Prevclose = kInvalid; });
+  FCurWindow = &main;
+  SetBarWidth(50);
+  std::error_code ec;
+  std::filesystem::create_directories(homePath("temp"), ec);  // a missing temp folder only matters to exports
+}
+
+TGP::~TGP() = default;
+
+void TGP::SetCatalogue(const FormulaCatalogue* catalogue, std::vector<std::string> mainFormulas) {
+  catalogue_ = catalogue;
+  mainFormulas_ = std::move(mainFormulas);
+  rebuildTabList();
+}
+
+void TGP::rebuildTabList() {
+  FTabList = {"指标", "全部", "高级"};
+  FTabList.insert(FTabList.end(), mainFormulas_.begin(), mainFormulas_.end());
+}
+
+const FormulaCatalogue* TGP::catalogue() const { return catalogue_ ? catalogue_ : defaultCatalogue(); }
+
+void TGP::forEachPane(const std::function<void(TChartPane&)>& f) {
+  for (auto& p : GS_) f(*p);
+  f(*FS_Main_);
+  f(*FS_VOL_);
+}
+
+void TGP::reportError(const TChartPane& pane) {
+  if (OnError) OnError(pane.FErrorString);
+}
+
+// --- panes ---
+
+void TGP::markLowestPane() {
+  for (int i = 0; i < kPaneCount; ++i) GS_[i]->ShowBottom = false;
+  GS_[FTechWindows - 1]->ShowBottom = FShowBottom;
+}
+
+void TGP::SetTechWindows(int v) {
+  if (v == FTechWindows || v < 1 || v > kPaneCount) return;
+  GS_[FCURGS]->CurGS = false;
+  GS_[FTechWindows - 1]->ShowBottom = false;
+  for (int i = FTechWindows; i < v; ++i) runPane(*GS_[i]);
+  FTechWindows = v;
+  GS_[v - 1]->ShowBottom = FShowBottom;
+  FCURGS = std::min(FCURGS, v - 1);
+  GS_[FCURGS]->CurGS = true;
+  defaultLayout();
+  ReDraw();
+}
+
+bool TGP::SetCurWin(int WIN) {
+  if (WIN < 1 || WIN > FTechWindows) return false;
+  GS_[FCURGS]->CurGS = false;
+  FCURGS = WIN - 1;
+  GS_[FCURGS]->CurGS = true;
+  ReDraw();
+  return true;
+}
+
+void TGP::DelCurWin() {
+  if (FShowFs || FTechWindows < 2 || FCURGS < 1) return;
+  GS_[FCURGS]->CurGS = false;
+  // The removed pane moves to the last shown place; the panes after it move up.
+  std::rotate(GS_.begin() + FCURGS, GS_.begin() + FCURGS + 1, GS_.begin() + FTechWindows);
+  --FTechWindows;
+  FCURGS = std::min(FCURGS, FTechWindows - 1);
+  GS_[FCURGS]->CurGS = true;
+  GS_[FTechWindows]->ShowBottom = false;
+  markLowestPane();
+  FFSH = 0;
+  ReDraw();
+}
+
+TChartPane* TGP::paneOfWin(int WIN) {
+  if (WIN < 1 || WIN > kPaneCount) return nullptr;
+  return GS_[WIN - 1].get();
+}
+
+TChartPane* TGP::currentPane() {
+  if (FShowFs) return FCurWindow == FS_VOL_.get() ? FS_VOL_.get() : FS_Main_.get();
+  return GS_[FCURGS].get();
+}
+
+// --- layout ---
+
+void TGP::defaultLayout() {
+  int a = AvailablePaneHeight();
+  FGSH = DefaultPaneHeights(a, FTechWindows);
+  FOLDHD = a;
+}
+
+void TGP::SetSize(int width, int height) {
+  width_ = width;
+  height_ = height;
+  int a = AvailablePaneHeight();
+  if (FFSH != 0) {
+    FGSH = ResizePaneHeights(FGSH, FTechWindows, FOLDHD, a);
+  } else {
+    FsSplit s = SplitTimeSharing(height, FTechWindows);
+    FFSH = s.FSH;
+    FVOLH = s.VOLH;
+    defaultLayout();
+  }
+  ReDraw();
+  FOLDHD = a;
+}
+
+std::int32_t TGP::PaneTop(int i) const { return PaneTops(FGSH)[std::clamp(i, 0, kPaneCount - 1)]; }
+
+void TGP::placePanes() {
+  PaneHeights tops = PaneTops(FGSH);
+  for (int i = 0; i < kPaneCount; ++i) {
+    TChartPane& p = *GS_[i];
+    p.FRect = {0, tops[i], width_, tops[i] + FGSH[i]};
+    p.FSCALE = static_cast<float>(FScale);
+    p.FLeftBar = FLeftBar;
+  }
+  FS_Main_->FRect = {0, 0, width_, FFSH};
+  FS_VOL_->FRect = {0, FFSH, width_, FFSH + FVOLH};
+}
+
+void TGP::setTitles() {
+  const std::string name = FShowCode ? FSTKNAME : "已隐藏";
+  const std::string label = FShowCode ? FSTKLABEL : "已隐藏";
+  for (TChartPane* p : {GS_[0].get(), FS_Main_.get()}) {
+    p->StkName = name;
+    p->StkLabel = label;
+  }
+  GS_[0]->Week = FWEEK;
+}
+
+void TGP::ReDraw() {
+  if (FLock || width_ < 10 || height_ < 10) return;
+  if (curx > width_ && cury != -2) curx = cury = -1;
+  if (FGSH[0] == 0) defaultLayout();
+  setTitles();
+  if (!FShowFs) {
+    VisibleWindowState s{FLeftBar, FOldLeftBar, FScale, FOldFScale, FOLDWD, 0};
+    const TChartPane& main = *GS_[0];
+    s = ComputeVisibleWindow(s, width_, main.ShowLeft ? FBarWidth : 0, main.ShowRight ? FBarWidth : 0,
+                             GetDataLength());
+    FLeftBar = s.FLeftBar;
+    FScale = s.FScale;
+    FOldFScale = s.OldFScale;
+    FOLDWD = s.OLDWD;
+    visibleCount_ = s.visibleCount;
+  } else if (FFSH == 0) {
+    FsSplit sp = SplitTimeSharing(height_, FTechWindows);
+    FFSH = sp.FSH;
+    FVOLH = sp.VOLH;
+  }
+  placePanes();
+  ++redraws_;
+  if (OnRepaint) OnRepaint();
+  if (!FShowFs) FOldLeftBar = FLeftBar;
+}
+
+void TGP::EndUpdate() {
+  FLock = false;
+  ReDraw();
+}
+
+// --- properties ---
+
+void TGP::SetLeftBar(int v) {
+  if (v <= 0 || v >= GetDataLength()) return;
+  FLeftBar = v;
+  ReDraw();
+}
+
+void TGP::SetScale(double v) {
+  if (!(v > 1)) return;
+  FScale = v;
+  ReDraw();
+}
+
+void TGP::SetBarWidth(int v) {
+  FBarWidth = v;
+  forEachPane([v](TChartPane& p) { p.FBarWidth = v; });
+}
+
+void TGP::SetZhouQi(TWeekStyle v) {
+  if (v > wsNone) return;
+  FZhouQi = v;
+  forEachPane([v](TChartPane& p) { p.ZhouQi = v; });
+  FWEEK = std::string(ZhouQiCaption(v));
+  ReDraw();
+}
+
+void TGP::SetKStyle(TKStyple v) {
+  FKStyle = v;
+  forEachPane([v](TChartPane& p) { p.KStype = v; });
+  ReDraw();
+}
+
+void TGP::SetQuanStyle(TQuanStyle v) {
+  FQuanStyle = v;
+  GS_[0]->SetQuanStyle(v);
+  RunShownPanes();
+  ReDraw();
+}
+
+void TGP::SetPrevClose(double v) {
+  FPrevClose = v;
+  forEachPane([v](TChartPane& p) { p.Prevclose = v; });
+  ReDraw();
+}
+
+void TGP::SetHigh(bool v) {
+  FHigh = v;
+  forEachPane([v](TChartPane& p) { p.High = v; });
+  ReDraw();
+}
+
+void TGP::SetShowTop(bool v) {
+  FShowTop = v;
+  GS_[0]->ShowTop = v;
+  ReDraw();
+}
+
+void TGP::SetShowBottom(bool v) {
+  FShowBottom = v;
+  markLowestPane();
+  FS_VOL_->ShowBottom = v;
+  ReDraw();
+}
+
+void TGP::SetShowLeft(bool v) {
+  FShowLeft = v;
+  for (int i = 0; i < FTechWindows; ++i) GS_[i]->ShowLeft = v;
+  FS_Main_->ShowLeft = FS_VOL_->ShowLeft = v;
+  ReDraw();
+}
+
+void TGP::SetShowRight(bool v) {
+  FShowRight = v;
+  for (int i = 0; i < FTechWindows; ++i) GS_[i]->ShowRight = v;
+  FS_Main_->ShowRight = FS_VOL_->ShowRight = v;
+  ReDraw();
+}
+
+void TGP::SetShowTab(bool v) {
+  if (v == FShowTab) return;
+  int oldA = FOLDHD != 0 ? FOLDHD : height_;
+  FShowTab = v;
+  int a = AvailablePaneHeight();
+  FGSH = ResizePaneHeights(FGSH, FTechWindows, oldA, a);
+  FOLDHD = a;
+  ReDraw();
+}
+
+void TGP::SetShowHighLow(bool v) {
+  FShowHighLow = v;
+  GS_[0]->FHighLow = v;
+  ReDraw();
+}
+
+void TGP::SetShowBar3d(bool v) {
+  FShowBar3d = v;
+  forEachPane([v](TChartPane& p) { p.KBar3d = v; });
+  ReDraw();
+}
+
+void TGP::SetShowCurWindow(bool v) {
+  FShowCurWindow = v;
+  forEachPane([v](TChartPane& p) { p.ShowCurWindow = v; });
+  ReDraw();
+}
+
+void TGP::SetShowCursor(bool v) {
+  FShowCursor = v;
+  forEachPane([v](TChartPane& p) { p.Cursor = v; });
+  ReDraw();
+}
+
+void TGP::SetShowCode(bool v) {
+  FShowCode = v;
+  ReDraw();
+}
+
+void TGP::SetShowFs(bool v) {
+  FShowFs = v;
+  ReDraw();
+}
+
+void TGP::SetLineColor(std::uint32_t v) {
+  FLineColor = v;
+  forEachPane([v](TChartPane& p) { p.LineColor = v; });
+  ReDraw();
+}
+
+void TGP::SetfsCount(int v) {
+  FfsCount = std::max(10, v);
+  forEachPane([this](TChartPane& p) { p.FfsCount = FfsCount; });
+  ReDraw();
+}
+
+void TGP::Setzuobiao(TZuoBiao v) {
+  Fzuobiao = v;
+  ReDraw();
+}
+
+void TGP::SetStkName(const std::string& v) {
+  FSTKNAME = v;
+  ReDraw();
+}
+
+void TGP::SetStkLabel(const std::string& v) {
+  FSTKLABEL = v;
+  ReDraw();
+}
+
+void TGP::SetWeek(const std::string& v) {
+  FWEEK = v;
+  ReDraw();
+}
+
+}  // namespace corvane

@@ -1,0 +1,263 @@
+// TGP: the chart model. It owns the twelve panes (K_Main = GS[0], GS[1..9],
+// FS_Main, FS_VOL), feeds them the bar series, keeps the visible window and the
+// layout, holds user lines and trade marks and stores its configuration. It
+// neither paints nor handles input: a view calls ReDraw (or is told through
+// OnRepaint) and reads every number it needs from here and from the panes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "chart/chart_types.h"
+#include "chart/layout.h"
+#include "formula/catalogue.h"
+#include "market/price.h"
+
+namespace corvane {
+
+// Caption of a period as the chart's title shows it ("日线", "5分钟" ...).
+std::string_view ZhouQiCaption(TWeekStyle ws);
+
+class TGP {
+ public:
+  // catalogue: where pane formulas are looked up by name (null: the default
+  // catalogue at the time of each lookup). mainFormulas: the names of the main
+  // formula group, shown on the tab bar after "指标", "全部", "高级" and used for
+  // the default indicators of GS[2..9].
+  explicit TGP(const FormulaCatalogue* catalogue = nullptr, std::vector<std::string> mainFormulas = {});
+  ~TGP();
+  TGP(const TGP&) = delete;
+  TGP& operator=(const TGP&) = delete;
+
+  // Replaces the catalogue and the main formula list (the tab list is rebuilt;
+  // the panes keep their formulas until ReStoreWfc).
+  void SetCatalogue(const FormulaCatalogue* catalogue, std::vector<std::string> mainFormulas);
+
+  // --- callbacks ---
+  std::function<void(const std::string& error)> OnError;  // a pane failed to run or load
+  std::function<void()> OnRepaint;                         // the model changed: repaint now
+
+  std::string Name = "gp1";  // control name: key of the configuration file
+
+  // --- panes ---
+  TChartPane& K_Main() { return *GS_[0]; }
+  TChartPane& GS(int i) { return *GS_[i]; }  // 0..9 in display order
+  TChartPane& FS_Main() { return *FS_Main_; }
+  TChartPane& FS_VOL() { return *FS_VOL_; }
+  const TChartPane& K_Main() const { return *GS_[0]; }
+  const TChartPane& GS(int i) const { return *GS_[i]; }
+  int TechWindows() const { return FTechWindows; }
+  void SetTechWindows(int v);  // 1..10; others ignored
+  int CURGS() const { return FCURGS; }
+  bool SetCurWin(int WIN);     // 1-based; false when WIN exceeds TechWindows
+  void DelCurWin();
+
+  // --- bar feeding (K_Main) ---
+  void ClearData();
+  void AddALL(std::string_view Name, const double* f1, int len, bool Repaint);
+  void AddONE(std::string_view Name, double f1, bool Append, bool Repaint);
+  void AddCandle(double ndate, double nTime, double open, double High, double Low, double Close, double amount,
+                 double vol, double adv, double Dec);
+  void ReaddCandle(double ndate, double nTime, double open, double High, double Low, double Close,
+                   double amount, double vol, double adv, double Dec);
+  void SMartAddCandle(double ndate, double nTime, double open, double High, double Low, double Close,
+                      double amount, double vol, double adv, double Dec);
+  // --- tick feeding (FS_Main) ---
+  void Fs_AddALL(std::string_view Name, const double* f1, int len, bool Repaint);
+  void Fs_AddONE(std::string_view Name, double f1, bool Append, bool Repaint);
+  void AddTick(double nTime, double vol, double amount, double Close);
+
+  // --- reading ---
+  double GetLast(std::string_view Name);     // FS_Main's close while ShowFs
+  double FS_GetLast(std::string_view Name);
+  int GetDataLength() const;
+  std::string GetLastDate() const;
+  std::string GetCurZbValue(std::string_view sname, int nindex);     // "%.4f" or "-"
+  std::string getlastzbvalue(int TecIndex, std::string_view sname);  // "%.2f" or "-"
+  std::string GetCurValueInf(int nindex);
+
+  // --- formulas of the panes ---
+  bool LoadWfc(TChartPane& pane, std::string_view Wfc);
+  bool SetWFCFile(int WIN, const std::string& FileName);
+  bool SetWFCString(int WIN, const std::string& Text);
+  bool SetWFCZY(int WIN, std::string_view Name);
+  bool SetWFCCurFile(const std::string& FileName);
+  bool SetWFCCurString(const std::string& Text);
+  bool SetWFCCurZY(std::string_view Name);
+  bool SaveWfcFile(int WIN, const std::string& FileName);
+  void ReStoreWfc();
+  // Runs the indicator of every shown pane (K_Main and GS[1..TechWindows-1]);
+  // false when one failed (each failure raises OnError).
+  bool RunShownPanes();
+
+  // --- configuration file: program directory + "set\" + sname + ".zb" ---
+  bool saveConFig(const std::string& sname);
+  bool LoadConfig(const std::string& sname);
+
+  // --- user lines and trade marks ---
+  void LeftLineMove(int n);
+  void ClearLine();
+  void HideLine(bool Value);
+  void delLastline();
+  void ChangeLineColor(std::uint32_t acolor);
+  void ChangeLinewide(int aWide);
+  void ChangeLineStyle(std::uint32_t acolor, int aWide);
+  bool SaveUserLine();
+  bool LoadUserline();
+  TChartPane* FCurWindow = nullptr;    // pane receiving new lines (null: none)
+  TChartPane* FlastWindow = nullptr;   // pane of the last press
+
+  // --- drawing state ---
+  // Lays the chart out for drawing (default layout, visible window, pane
+  // placement, titles) and asks the view to repaint. Nothing while locked or
+  // smaller than 10 x 10 pixels.
+  void ReDraw();
+  void BeginUpdate() { FLock = true; }
+  void EndUpdate();
+  bool Locked() const { return FLock; }
+  int RedrawCount() const { return redraws_; }  // layouts made by ReDraw
+
+  // Size of the control (a resize applies the resize rule).
+  void SetSize(int width, int height);
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  int AvailablePaneHeight() const { return AvailableHeight(height_, FShowTab); }
+  std::int32_t GSH(int i) const { return FGSH[i]; }
+  const PaneHeights& PaneHeightList() const { return FGSH; }
+  std::int32_t PaneTop(int i) const;  // top of shown pane i
+  std::int32_t FSH() const { return FFSH; }
+  std::int32_t VOLH() const { return FVOLH; }
+  std::int32_t OLDWD() const { return FOLDWD; }
+  std::int32_t OLDHD() const { return FOLDHD; }
+  // Visible count k of the last layout.
+  std::int32_t VisibleCount() const { return visibleCount_; }
+
+  // --- properties ---
+  std::int32_t LeftBar() const { return FLeftBar; }
+  std::int32_t OldLeftBar() const { return FOldLeftBar; }
+  void SetLeftBar(int v);  // accepted when 0 < v < bar count
+  double Scale() const { return FScale; }
+  double OldFScale() const { return FOldFScale; }
+  void SetScale(double v);  // accepted when > 1
+  int BarWidth() const { return FBarWidth; }
+  void SetBarWidth(int v);
+  TWeekStyle ZhouQi() const { return FZhouQi; }
+  void SetZhouQi(TWeekStyle v);
+  TKStyple KStyle() const { return FKStyle; }
+  void SetKStyle(TKStyple v);
+  TQuanStyle QuanStyle() const { return FQuanStyle; }
+  void SetQuanStyle(TQuanStyle v);
+  double PrevClose() const { return FPrevClose; }
+  void SetPrevClose(double v);
+  bool High() const { return FHigh; }
+  void SetHigh(bool v);
+  bool ShowTop() const { return FShowTop; }
+  void SetShowTop(bool v);
+  bool ShowBottom() const { return FShowBottom; }
+  void SetShowBottom(bool v);
+  bool ShowLeft() const { return FShowLeft; }
+  void SetShowLeft(bool v);
+  bool ShowRight() const { return FShowRight; }
+  void SetShowRight(bool v);
+  bool ShowTab() const { return FShowTab; }
+  void SetShowTab(bool v);
+  bool ShowHighLow() const { return FShowHighLow; }
+  void SetShowHighLow(bool v);
+  bool ShowBar3d() const { return FShowBar3d; }
+  void SetShowBar3d(bool v);
+  bool ShowCurWindow() const { return FShowCurWindow; }
+  void SetShowCurWindow(bool v);
+  bool ShowCursor() const { return FShowCursor; }
+  void SetShowCursor(bool v);
+  bool ShowCode() const { return FShowCode; }
+  void SetShowCode(bool v);
+  bool ShowFs() const { return FShowFs; }
+  void SetShowFs(bool v);
+  std::uint32_t LineColor() const { return FLineColor; }
+  void SetLineColor(std::uint32_t v);
+  int fsCount() const { return FfsCount; }
+  void SetfsCount(int v);  // below 10 becomes 10
+  TZuoBiao zuobiao() const { return Fzuobiao; }
+  void Setzuobiao(TZuoBiao v);
+  const std::string& StkName() const { return FSTKNAME; }
+  void SetStkName(const std::string& v);
+  const std::string& StkLabel() const { return FSTKLABEL; }
+  void SetStkLabel(const std::string& v);
+  const std::string& Week() const { return FWEEK; }
+  void SetWeek(const std::string& v);
+
+  // Stored only (the view reads them).
+  std::string FormatStr = "%7.2f";
+  std::string HintInf, SPassWord;
+  std::uint32_t Color = clBlack, FillColor = clBlue;
+  BackStyle FillStyle = wNone;
+  bool ShowMenu = true, FsAll = false, FsFull = false, PR10 = false;
+  int FsRow = 10, FsCol = 10, period = 0;
+  bool AutoFlow = false, ShowTime = false;
+
+  // --- tab bar ---
+  const std::vector<std::string>& TabList() const { return FTabList; }
+  int FTabType = 0;
+  static constexpr int FTABH = kTabHeight;
+
+  // --- cursor and mouse state (kept for the view) ---
+  int curx = -1, cury = -1;
+  TCursorType FCursorType = ctNone;
+  TWeiStyle FWeiStyle = TWeiStyle::wsNone;
+  XXLine FLine;        // line under construction
+  int FLineCount = 0;
+  bool BLXHX = false;  // continuous drawing
+
+ private:
+  const FormulaCatalogue* catalogue() const;
+  void reportError(const TChartPane& pane);
+  bool runPane(TChartPane& pane);
+  void runTimeSharing();
+  void defaultLayout();
+  void markLowestPane();
+  void placePanes();
+  void setTitles();
+  TChartPane* paneOfWin(int WIN);
+  TChartPane* currentPane();
+  bool installProgram(TChartPane& pane, const std::string& text);
+  void forEachPane(const std::function<void(TChartPane&)>& f);
+  void rebuildTabList();
+
+  const FormulaCatalogue* catalogue_ = nullptr;
+  std::vector<std::string> mainFormulas_;
+  std::array<std::unique_ptr<TChartPane>, kPaneCount> GS_;
+  std::unique_ptr<TChartPane> FS_Main_, FS_VOL_;
+
+  std::int32_t FLeftBar = 0, FOldLeftBar = 0;
+  double FScale = 5, FOldFScale = 5;
+  std::int32_t FOLDWD = 0, FOLDHD = 0;
+  std::int32_t FTechWindows = 3;
+  PaneHeights FGSH{};
+  std::int32_t FFSH = 0, FVOLH = 0;
+  std::int32_t FCURGS = 0;
+  std::int32_t FBarWidth = 50;
+  std::int32_t visibleCount_ = 0;
+  int width_ = 0, height_ = 0;
+  bool FLock = false;
+  int redraws_ = 0;
+
+  TWeekStyle FZhouQi = wsDay;
+  TKStyple FKStyle = ksBar;
+  TQuanStyle FQuanStyle = qsNone;
+  double FPrevClose = -10000000.0;
+  bool FHigh = false, FShowTop = true, FShowBottom = true, FShowLeft = true, FShowRight = true;
+  bool FShowTab = true, FShowHighLow = true, FShowBar3d = true, FShowCurWindow = true, FShowCursor = false;
+  bool FShowCode = true, FShowFs = false;
+  std::uint32_t FLineColor = clMaroon;
+  int FfsCount = 100;
+  TZuoBiao Fzuobiao = ZbNomal;
+  std::string FSTKNAME, FSTKLABEL = "000001", FWEEK;
+  std::vector<std::string> FTabList;
+};
+
+}  // namespace corvane

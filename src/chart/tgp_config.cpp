@@ -1,0 +1,150 @@
+// TGP: the formulas of the panes and the configuration file.
+#include <nlohmann/json.hpp>
+
+#include "chart/tgp.h"
+#include "common/paths.h"
+#include "common/text.h"
+#include "formula/formulafile.h"
+
+namespace corvane {
+
+namespace {
+inline constexpr const char* kNoDataRun = "公式长度为零或原始数据为零!";
+
+std::filesystem::path configPath(const std::string& sname) { return homePath("set/" + sname + ".zb"); }
+}  // namespace
+
+// Installs a program text; an empty text leaves the pane without indicator. A
+// run that fails only because no bars are loaded yet is not an error.
+bool TGP::installProgram(TChartPane& pane, const std::string& text) {
+  if (text.empty()) {
+    pane.Clear();
+    pane.pgs.clear();
+    return true;
+  }
+  if (pane.SetProgText(text)) return true;
+  bool installed = pane.pgs == text && !pane.pg1.empty();
+  if (installed && pane.getdatalen() == 0 && pane.FErrorString == kNoDataRun) return true;
+  reportError(pane);
+  return false;
+}
+
+bool TGP::LoadWfc(TChartPane& pane, std::string_view Wfc) {
+  const FormulaCatalogue* cat = catalogue();
+  std::string text = cat ? cat->GetStr(Wfc) : std::string();
+  if (text.empty()) return false;
+  pane.FFileName = homePath("set/" + std::string(Wfc) + ".Wfc").string();
+  installProgram(pane, text);
+  return true;
+}
+
+bool TGP::SetWFCFile(int WIN, const std::string& FileName) {
+  TChartPane* pane = paneOfWin(WIN);
+  if (!pane) return false;
+  if (pane->loadprogram(FileName)) return true;
+  if (pane->getdatalen() == 0 && pane->FErrorString == kNoDataRun) return true;
+  reportError(*pane);
+  return false;
+}
+
+bool TGP::SetWFCString(int WIN, const std::string& Text) {
+  TChartPane* pane = paneOfWin(WIN);
+  return pane && installProgram(*pane, Text);
+}
+
+bool TGP::SetWFCZY(int WIN, std::string_view Name) {
+  TChartPane* pane = paneOfWin(WIN);
+  return pane && LoadWfc(*pane, Name);
+}
+
+bool TGP::SetWFCCurFile(const std::string& FileName) {
+  TChartPane* pane = currentPane();
+  if (pane->loadprogram(FileName)) return true;
+  if (pane->getdatalen() == 0 && pane->FErrorString == kNoDataRun) return true;
+  reportError(*pane);
+  return false;
+}
+
+bool TGP::SetWFCCurString(const std::string& Text) { return installProgram(*currentPane(), Text); }
+
+bool TGP::SetWFCCurZY(std::string_view Name) { return LoadWfc(*currentPane(), Name); }
+
+bool TGP::SaveWfcFile(int WIN, const std::string& FileName) {
+  TChartPane* pane = paneOfWin(WIN);
+  if (!pane) return false;
+  std::filesystem::path path(FileName);
+  if (path.is_relative()) path = homePath(FileName);
+  return writeFileBytes(path, encodeFormulaFile(pane->pgs));
+}
+
+void TGP::ReStoreWfc() {
+  LoadWfc(*FS_Main_, "FS");
+  LoadWfc(*FS_VOL_, "FSVOL");
+  LoadWfc(*GS_[0], "MA");
+  LoadWfc(*GS_[1], "VOL");
+  for (int i = 2; i < kPaneCount; ++i)
+    if (i - 2 < static_cast<int>(mainFormulas_.size())) LoadWfc(*GS_[i], mainFormulas_[i - 2]);
+  ReDraw();
+}
+
+bool TGP::saveConFig(const std::string& sname) {
+  using nlohmann::json;
+  std::filesystem::path path = configPath(sname);
+  json doc = json::object();
+  std::string bytes;
+  if (std::filesystem::exists(path) && readFileBytes(path, bytes)) {
+    // A damaged file is replaced: nothing in it could be read back anyway.
+    doc = json::parse(bytes, nullptr, false);
+    if (doc.is_discarded() || !doc.is_object()) {
+      if (OnError) OnError("配置文件格式错误,已重写: " + path.string());
+      doc = json::object();
+    }
+  }
+  if (!doc["gs"].is_object()) doc["gs"] = json::object();
+  json& mine = doc["gs"][Name];
+  if (!mine.is_object()) mine = json::object();
+  mine["zhouqi"] = static_cast<int>(FZhouQi);
+  for (int i = 0; i < kPaneCount; ++i) mine[std::to_string(i)] = GS_[i]->pgs;
+  std::error_code ec;
+  std::filesystem::create_directories(path.parent_path(), ec);
+  std::string error;
+  if (!writeFileBytes(path, doc.dump(2, ' ', false, json::error_handler_t::replace), &error)) {
+    if (OnError) OnError("配置文件无法保存: " + path.string() + " " + error);
+    return false;
+  }
+  return true;
+}
+
+bool TGP::LoadConfig(const std::string& sname) {
+  using nlohmann::json;
+  std::filesystem::path path = configPath(sname);
+  std::string bytes;
+  if (!std::filesystem::exists(path) || !readFileBytes(path, bytes)) return false;
+  json doc = json::parse(bytes, nullptr, false);
+  const json* mine = nullptr;
+  if (!doc.is_discarded() && doc.is_object()) {
+    auto gs = doc.find("gs");
+    if (gs != doc.end() && gs->is_object()) {
+      auto it = gs->find(Name);
+      if (it != gs->end() && it->is_object()) mine = &*it;
+    }
+  }
+  if (!mine) {
+    if (OnError) OnError("配置文件格式错误: " + path.string());
+    return false;
+  }
+  auto period = mine->find("zhouqi");
+  if (period != mine->end() && period->is_number_integer()) {
+    long long p = period->get<long long>();
+    if (p >= 0 && p <= wsNone) SetZhouQi(static_cast<TWeekStyle>(p));
+  }
+  for (int i = 0; i < kPaneCount; ++i) {
+    auto key = mine->find(std::to_string(i));
+    std::string text = key != mine->end() && key->is_string() ? key->get<std::string>() : std::string();
+    installProgram(*GS_[i], text);
+  }
+  ReDraw();
+  return true;
+}
+
+}  // namespace corvane

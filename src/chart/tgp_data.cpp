@@ -1,0 +1,233 @@
+// TGP: feeding bars and ticks, reading values.
+#include <algorithm>
+#include <cmath>
+
+#include "chart/tgp.h"
+#include "common/format.h"
+#include "common/paths.h"
+#include "market/periodkey.h"
+
+namespace corvane {
+
+void TChartPane::ClearBars() {
+  std::string keepText = pgs, keepStripped = pg;
+  std::vector<std::string> keepLines = pg1;
+  auto keepParams = ParamStr;
+  ClearData();
+  mainbian->clear();  // a pane sharing its parent's bars empties them too
+  pgs = std::move(keepText);
+  pg = std::move(keepStripped);
+  pg1 = std::move(keepLines);
+  ParamStr = keepParams;
+}
+
+namespace {
+
+// Replaces the base series `name` of a pane with the given values.
+bool replaceSeries(TChartPane& pane, std::string_view name, const double* f1, int len) {
+  if (Tbian* b = pane.mainbian->find(toLowerAscii(name))) b->len = 0;
+  return pane.AddAll(name, f1, len);
+}
+
+}  // namespace
+
+bool TGP::runPane(TChartPane& pane) {
+  if (pane.pg1.empty()) return true;  // a pane without an indicator shows frame and title only
+  if (pane.Run()) return true;
+  reportError(pane);
+  return false;
+}
+
+bool TGP::RunShownPanes() {
+  bool ok = true;
+  for (int i = 0; i < FTechWindows; ++i) ok = runPane(*GS_[i]) && ok;
+  return ok;
+}
+
+void TGP::runTimeSharing() {
+  runPane(*FS_Main_);
+  runPane(*FS_VOL_);
+}
+
+void TGP::ClearData() {
+  FSTKNAME.clear();
+  FSTKLABEL.clear();
+  FWEEK.clear();
+  FLeftBar = 0;
+  forEachPane([](TChartPane& p) {
+    p.ClearBars();
+    p.Prevclose = kInvalid;
+    p.CurGS = false;
+  });
+  FCURGS = 1;
+  GS_[1]->CurGS = true;
+  FOldFScale = FScale;
+  ReDraw();
+}
+
+void TGP::AddALL(std::string_view Name, const double* f1, int len, bool Repaint) {
+  if (!replaceSeries(*GS_[0], Name, f1, len)) reportError(*GS_[0]);
+  if (!Repaint) return;
+  FLeftBar = GetDataLength() + 1;
+  RunShownPanes();
+  if (!FShowFs) ReDraw();
+}
+
+void TGP::AddONE(std::string_view Name, double f1, bool Append, bool Repaint) {
+  if (!GS_[0]->AddOne(Name, f1, Append)) reportError(*GS_[0]);
+  if (!Repaint) return;
+  if (Append) FLeftBar = GetDataLength() + 1;
+  RunShownPanes();
+  if (!FShowFs) ReDraw();
+}
+
+void TGP::AddCandle(double ndate, double nTime, double open, double High, double Low, double Close, double amount,
+                    double vol, double adv, double Dec) {
+  AddONE("date", ndate, true, false);
+  AddONE("time", nTime, true, false);
+  AddONE("high", High, true, false);
+  AddONE("low", Low, true, false);
+  AddONE("open", open, true, false);
+  AddONE("close", Close, true, false);
+  AddONE("Amount", amount, true, false);
+  AddONE("advance", adv, true, false);
+  AddONE("decline", Dec, true, false);
+  AddONE("vol", vol, true, true);
+}
+
+void TGP::ReaddCandle(double ndate, double nTime, double open, double High, double Low, double Close,
+                      double amount, double vol, double adv, double Dec) {
+  AddONE("date", ndate, false, false);
+  AddONE("time", nTime, false, false);
+  AddONE("high", High, false, false);
+  AddONE("low", Low, false, false);
+  AddONE("open", open, false, false);
+  AddONE("close", Close, false, false);
+  AddONE("Amount", amount, false, false);
+  AddONE("advance", adv, false, false);
+  AddONE("decline", Dec, false, false);
+  AddONE("vol", vol, false, true);
+  Fs_AddONE("time", nTime, false, false);
+  Fs_AddONE("close", Close, false, false);
+  Fs_AddONE("amount", amount, false, false);
+  Fs_AddONE("vol", vol, false, true);
+}
+
+void TGP::SMartAddCandle(double ndate, double nTime, double open, double High, double Low, double Close,
+                         double amount, double vol, double adv, double Dec) {
+  auto key = [this](double d, double t) {
+    return GetPeriodKey(FZhouQi, static_cast<std::int32_t>(d), static_cast<std::int32_t>(t));
+  };
+  double newKey = key(ndate, nTime);
+  TChartPane& main = *GS_[0];
+  bool append = GetDataLength() == 0 || std::fabs(key(main.GetLast("date"), main.GetLast("time")) - newKey) > 1e-7;
+  if (append) {
+    std::int32_t d = 0, t = 0;
+    DecodeDateTimeLabel(newKey, d, t);
+    AddCandle(d, t, open, High, Low, Close, amount, vol, adv, Dec);
+    return;
+  }
+  double high = std::max(main.GetLast("high"), High);
+  double low = std::min(main.GetLast("low"), Low);
+  ReaddCandle(ndate, nTime, main.GetLast("open"), high, low, Close, amount, vol, adv, Dec);
+}
+
+void TGP::Fs_AddALL(std::string_view Name, const double* f1, int len, bool Repaint) {
+  if (!replaceSeries(*FS_Main_, Name, f1, len)) reportError(*FS_Main_);
+  if (!Repaint || !FShowFs) return;
+  runTimeSharing();
+  ReDraw();
+}
+
+void TGP::Fs_AddONE(std::string_view Name, double f1, bool Append, bool Repaint) {
+  if (!FS_Main_->AddOne(Name, f1, Append)) reportError(*FS_Main_);
+  if (!Repaint || !FShowFs) return;
+  runTimeSharing();
+  ReDraw();
+}
+
+void TGP::AddTick(double nTime, double vol, double amount, double Close) {
+  Fs_AddONE("time", nTime, true, false);
+  Fs_AddONE("close", Close, true, false);
+  Fs_AddONE("amount", amount, true, false);
+  Fs_AddONE("vol", vol, true, true);
+}
+
+double TGP::GetLast(std::string_view Name) {
+  if (FShowFs && equalsIgnoreCase(Name, "close")) return FS_Main_->GetLast(Name);
+  return GS_[0]->GetLast(Name);
+}
+
+double TGP::FS_GetLast(std::string_view Name) { return FS_Main_->GetLast(Name); }
+
+int TGP::GetDataLength() const { return GS_[0]->getdatalen(); }
+
+std::string TGP::GetLastDate() const { return GS_[0]->getlastdate(); }
+
+namespace {
+
+bool valueAt(TChartPane& pane, std::string_view name, int index, double& out) {
+  Tbian* b = pane.check(name);
+  if (!b || index < 0 || index >= b->len || !isValid(b->value[index])) return false;
+  out = b->value[index];
+  return true;
+}
+
+const char* weekdayName(std::int32_t yyyymmdd) {
+  static const char* names[] = {"星期日", "星期一", "星期二", "星期三", "星期四", "星期五", "星期六"};
+  int y = yyyymmdd / 10000, m = yyyymmdd / 100 % 100, d = yyyymmdd % 100;
+  double serial = 0;
+  if (!EncodeDateSerial(y, m, d, serial)) return "";
+  // Day 0 (1899-12-30) was a Saturday.
+  long day = static_cast<long>(serial);
+  return names[((day + 6) % 7 + 7) % 7];
+}
+
+}  // namespace
+
+std::string TGP::GetCurZbValue(std::string_view sname, int nindex) {
+  double v = 0;
+  return valueAt(*GS_[0], sname, nindex, v) ? formatFixed(v, 4) : "-";
+}
+
+std::string TGP::getlastzbvalue(int TecIndex, std::string_view sname) {
+  if (TecIndex < 0 || TecIndex >= kPaneCount) return "-";
+  TChartPane& pane = *GS_[TecIndex];
+  Tbian* b = pane.check(sname);
+  if (!b || b->len <= 0 || !isValid(b->last())) return "-";
+  return formatFixed(b->last(), 2);
+}
+
+std::string TGP::GetCurValueInf(int nindex) {
+  TChartPane& main = *GS_[0];
+  double date = 0, time = 0, open = 0, high = 0, low = 0, close = 0, vol = 0, amount = 0;
+  if (!valueAt(main, "close", nindex, close)) return {};
+  valueAt(main, "date", nindex, date);
+  valueAt(main, "time", nindex, time);
+  valueAt(main, "open", nindex, open);
+  valueAt(main, "high", nindex, high);
+  valueAt(main, "low", nindex, low);
+  valueAt(main, "vol", nindex, vol);
+  valueAt(main, "amount", nindex, amount);
+  double prev = close;
+  valueAt(main, "close", nindex - 1, prev);
+  auto pct = [](double a, double b) { return b != 0 ? formatFixed(a / b * 100, 2) + "%" : std::string("-"); };
+  std::string cur = "-";
+  if (isValid(main.FCurValue)) cur = formatFixed(main.FCurValue, 2);
+  std::int32_t d = static_cast<std::int32_t>(date);
+  std::string text;
+  text += "日期:" + std::to_string(d) + " " + weekdayName(d) + "\r\n";
+  text += "时间:" + std::to_string(static_cast<std::int32_t>(time)) + "\r\n";
+  text += "数值:" + cur + "\r\n";
+  text += "开盘:" + formatFixed(open, 2) + "\r\n";
+  text += "最高:" + formatFixed(high, 2) + "\r\n";
+  text += "最低:" + formatFixed(low, 2) + "\r\n";
+  text += "收盘:" + formatFixed(close, 2) + "\r\n";
+  text += "成交量:" + formatFixed(vol, 0) + "\r\n";
+  text += "持仓量:" + formatFixed(amount, 0) + "\r\n";
+  text += "涨幅:" + pct(close - prev, prev) + "\r\n";
+  text += "振幅:" + pct(high - low, prev);
+  return text;
+}
+
+}  // namespace corvane
