@@ -158,7 +158,8 @@ const char* parsePlainLine(const char* p, const char* const end, Price& bar) {
 bool ParseBarLine(std::string_view line, int lineNo, Price& bar) {
   bar.rIndex = lineNo;
   const char* const end = line.data() + line.size();
-  if (parsePlainLine(line.data(), end, bar) == end) return true;
+  const char* const stop = parsePlainLine(line.data(), end, bar);
+  if (stop && stop == end) return true;
   return detail::ParseBarLineGeneral(line, lineNo, bar);
 }
 

@@ -55,6 +55,13 @@ INSTANTIATE_TEST_SUITE_P(
         // "a, " ends after the blanks: no empty field is added, so 6 fields.
         LineCase{"20230915,1,2,3,4,5, ", false, 2020, 930, 0, 0, 0, 0, 0, 0}));
 
+TEST(BarLine, EmptyViewWithoutStorageIsMalformed) {
+  Price bar;
+  EXPECT_FALSE(ParseBarLine(std::string_view{}, 3, bar));
+  EXPECT_EQ(bar.Srq, 2020);
+  EXPECT_EQ(bar.rIndex, 3);
+}
+
 TEST(SplitCommaText, FollowsTheListRules) {
   using V = std::vector<std::string>;
   EXPECT_EQ(SplitCommaText(""), V{});
