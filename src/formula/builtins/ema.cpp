@@ -14,6 +14,19 @@ bool limitedCount(const Operand& n, int i, int len, int& N) {
   return true;
 }
 
+// Y = a·X + b·Y' restarting at Y = X on the first bar and after an invalid value.
+void recurrence(const double* in, int len, double a, double b, double* out) {
+  double y = kInvalid;
+  for (int i = 0; i < len; ++i) {
+    double x = in[i];
+    if (!isValid(x))
+      y = kInvalid;
+    else
+      y = isValid(y) ? a * x + b * y : x;
+    out[i] = y;
+  }
+}
+
 }  // namespace
 
 CORVANE_BUILTIN(ema) {
@@ -23,6 +36,14 @@ CORVANE_BUILTIN(ema) {
   Output out(gs, target, {&x, &n});
   const double* in = x.s->value.data();
   int len = out.size();
+  if (int N; constantCount(n, len, N)) {
+    N = std::min(N, len - 1);
+    if (N <= 0)
+      std::copy(in, in + len, out.data());
+    else
+      recurrence(in, len, 2.0 / (N + 1), (N - 1.0) / (N + 1), out.data());
+    return true;
+  }
   for (int i = 0; i < len; ++i) {
     int N;
     if (!limitedCount(n, i, len, N) || !isValid(in[i])) {
@@ -80,6 +101,10 @@ CORVANE_BUILTIN(sma) {
   if (!m.ok) return fail(gs, "SMA(X,N,M)参数M:" + a[2] + "没有定义!");
   Output out(gs, target, {&x, &n, &m});
   const double* in = x.s->value.data();
+  if (int N, M; constantCount(n, out.size(), N) && constantCount(m, out.size(), M) && N != 0) {
+    recurrence(in, out.size(), double(M) / N, double(N - M) / N, out.data());
+    return true;
+  }
   for (int i = 0; i < out.size(); ++i) {
     int N, M;
     if (!countAt(n, i, N) || !countAt(m, i, M) || !isValid(in[i]) || N == 0) {

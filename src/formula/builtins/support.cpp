@@ -63,6 +63,21 @@ bool copiedForZero(TGS& gs, const std::string& target, const Operand& x, const O
   return true;
 }
 
+bool constantCount(const Operand& n, int len, int& out) {
+  if (!n.series()) {
+    out = toCount(n.v);
+    return true;
+  }
+  if (len == 0) return false;
+  const double* v = n.s->value.data();
+  const double first = v[0];
+  bool differs = false;  // no early exit: the loop vectorizes
+  for (int i = 1; i < len; ++i) differs |= v[i] != first;
+  if (differs || !isValid(first)) return false;
+  out = toCount(first);
+  return true;
+}
+
 void prefixValid(const Tbian& x, int n, std::vector<double>& p) {
   p.assign(static_cast<std::size_t>(n) + 1, 0.0);
   for (int i = 0; i < n; ++i) p[i + 1] = p[i] + (isValid(x.value[i]) ? x.value[i] : 0.0);

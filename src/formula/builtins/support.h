@@ -103,6 +103,10 @@ inline bool countAt(const Operand& n, int i, int& out) {
   return true;
 }
 
+// True when N has one valid count on every bar (a single value, or a series
+// holding one value, as a parameter read by name gives); the count in `out`.
+bool constantCount(const Operand& n, int len, int& out);
+
 // Running sums of valid values (invalid counted as 0): p[i] = sum of x[0..i-1].
 void prefixValid(const Tbian& x, int n, std::vector<double>& p);
 // MA with a fixed N into out (the rule of MA, N > 0).
