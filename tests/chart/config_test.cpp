@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <vector>
+
+#include "chart/tgp.h"
+#include "chart_fixture.h"
+#include "common/paths.h"
+#include "common/text.h"
+#include "support/testsupport.h"
+
+namespace corvane {
+namespace {
+
+class ConfigTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setProgramDir(dir.path());
+    chart = make();
+  }
+  std::unique_ptr<TGP> make() {
+    auto c = std::make_unique<TGP>(&catalogue, charttest::mainGroup());
+    c->OnError = [this](const std::string& e) { errors.push_back(e); };
+    c->SetSize(800, 500);
+    return c;
+  }
+  std::string readConfig(const std::string& name) {
+    std::string bytes;
+    readFileBytes(dir / ("set/" + name + ".zb"), bytes);
+    return bytes;
+  }
+  testing::TempDir dir;
+  charttest::TestCatalogue catalogue;
+  std::unique_ptr<TGP> chart;
+  std::vector<std::string> errors;
+};
+
+TEST_F(ConfigTest, RoundTripOfPeriodAndPanePrograms) {
+  chart->SetZhouQi(wsMin15);
+  chart->SetWFCString(2, "甲:C+1;");
+  ASSERT_TRUE(chart->saveConFig("Main"));
+  auto doc = nlohmann::json::parse(readConfig("Main"));
+  EXPECT_EQ(doc["gs"]["gp1"]["zhouqi"], 4);
+  EXPECT_EQ(doc["gs"]["gp1"]["1"], "甲:C+1;");
+  EXPECT_EQ(doc["gs"]["gp1"]["0"], catalogue.texts["MA"]);
+
+  auto other = make();
+  ASSERT_TRUE(other->LoadConfig("Main"));
+  EXPECT_EQ(other->ZhouQi(), wsMin15);
+  EXPECT_EQ(other->Week(), "15分钟");
+  EXPECT_EQ(other->GS(1).GetProgText(), "甲:C+1;");
+  for (int i = 0; i < kPaneCount; ++i) EXPECT_EQ(other->GS(i).GetProgText(), chart->GS(i).GetProgText()) << i;
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ConfigTest, SavingKeepsTheOtherChartsOfTheFile) {
+  auto second = make();
+  second->Name = "gp2";
+  second->SetZhouQi(wsWeek);
+  ASSERT_TRUE(second->saveConFig("dzq"));
+  ASSERT_TRUE(chart->saveConFig("dzq"));
+  auto doc = nlohmann::json::parse(readConfig("dzq"));
+  EXPECT_EQ(doc["gs"]["gp2"]["zhouqi"], static_cast<int>(wsWeek));
+  EXPECT_EQ(doc["gs"]["gp1"]["zhouqi"], static_cast<int>(wsDay));
+}
+
+TEST_F(ConfigTest, MissingFileChangesNothingAndMissingKeysGiveEmptyPrograms) {
+  EXPECT_FALSE(chart->LoadConfig("none"));
+  EXPECT_EQ(chart->K_Main().GetProgText(), catalogue.texts["MA"]);
+  EXPECT_TRUE(errors.empty());
+
+  dir.write("set/part.zb", R"({"gs":{"gp1":{"zhouqi":0,"0":"M:C;"}}})");
+  charttest::feedBars(*chart, 20);
+  ASSERT_TRUE(chart->LoadConfig("part"));
+  EXPECT_EQ(chart->ZhouQi(), wsmin1);
+  EXPECT_EQ(chart->K_Main().GetProgText(), "M:C;");
+  EXPECT_EQ(chart->GS(1).GetProgText(), "");
+  EXPECT_TRUE(chart->GS(1).LineName.empty());
+  charttest::feedBars(*chart, 20);  // a pane without program is no error
+  EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+TEST_F(ConfigTest, MalformedFilesGiveAMessageAndChangeNothing) {
+  const char* bodies[] = {
+      "",
+      "{",
+      "not json at all",
+      "[1,2,3]",
+      R"({"gs":5})",
+      R"({"gs":{"other":{}}})",
+      R"({"gs":{"gp1":"text"}})",
+      "\xff\xfe\x00{",
+  };
+  int n = 0;
+  for (const char* body : bodies) {
+    std::string name = "bad" + std::to_string(n++);
+    dir.write("set/" + name + ".zb", body);
+    errors.clear();
+    EXPECT_FALSE(chart->LoadConfig(name)) << body;
+    ASSERT_EQ(errors.size(), 1u) << body;
+    EXPECT_NE(errors[0].find("配置文件格式错误"), std::string::npos);
+    EXPECT_EQ(chart->ZhouQi(), wsDay);
+    EXPECT_EQ(chart->K_Main().GetProgText(), catalogue.texts["MA"]);
+  }
+  // Values of the wrong kind are skipped one by one.
+  dir.write("set/odd.zb", R"({"gs":{"gp1":{"zhouqi":99,"0":12,"1":"V:VOL;"}}})");
+  errors.clear();
+  ASSERT_TRUE(chart->LoadConfig("odd"));
+  EXPECT_EQ(chart->ZhouQi(), wsDay);
+  EXPECT_EQ(chart->K_Main().GetProgText(), "");
+  EXPECT_EQ(chart->GS(1).GetProgText(), "V:VOL;");
+}
+
+TEST_F(ConfigTest, SavingOverADamagedFileRewritesIt) {
+  dir.write("set/Main.zb", "{{{");
+  ASSERT_TRUE(chart->saveConFig("Main"));
+  EXPECT_EQ(errors.size(), 1u);
+  auto other = make();
+  EXPECT_TRUE(other->LoadConfig("Main"));
+}
+
+}  // namespace
+}  // namespace corvane
