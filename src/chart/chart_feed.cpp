@@ -33,14 +33,10 @@ void FillChart(TGP& chart, const Tstock& stock, TqhAcount& account, bool showWho
     for (int c = 3; c <= 5; ++c) columns[c][n - 1] = columns[2][n - 1];
   account.Setjsj(newest.Sps);
 
-  chart.BeginUpdate();  // one layout for the whole refill
   chart.K_Main().ClearBars();
   chart.SetZhouQi(p);
   chart.SetShowBar3d(false);
-  for (int c = 0; c < 8; ++c) {
-    if (c == 7) chart.EndUpdate();
-    chart.AddALL(names[c], columns[c].data(), n, c == 7);
-  }
+  for (int c = 0; c < 8; ++c) chart.AddALL(names[c], columns[c].data(), n, c == 7);
 }
 
 Arrtick GetFsTick(Tstock& stock, int n, MessageSink& sink) {
