@@ -1,20 +1,45 @@
 #include "market/fixed4.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "common/format.h"
 
 namespace corvane {
 namespace {
 
-void appendDigits(std::string& out, std::uint64_t v) {
-  char buf[24];
-  int n = 0;
-  do {
-    buf[n++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v);
-  while (n) out += buf[--n];
+constexpr char kPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes the digits of v ending just before `end`; returns the first digit's position.
+char* digitsBefore(char* end, std::uint64_t v) {
+  while (v >= 100) {
+    end -= 2;
+    std::memcpy(end, kPairs + 2 * (v % 100), 2);
+    v /= 100;
+  }
+  if (v >= 10) {
+    end -= 2;
+    std::memcpy(end, kPairs + 2 * v, 2);
+  } else {
+    *--end = static_cast<char>('0' + v);
+  }
+  return end;
+}
+
+// Appends [sign]whole.ffff for a count of ten-thousandths.
+void appendUnits(std::string& out, bool negative, std::uint64_t units) {
+  char buf[32];
+  char* const end = buf + sizeof buf;
+  const auto frac = static_cast<unsigned>(units % 10000);
+  std::memcpy(end - 4, kPairs + 2 * (frac / 100), 2);
+  std::memcpy(end - 2, kPairs + 2 * (frac % 100), 2);
+  end[-5] = '.';
+  char* p = digitsBefore(end - 5, units / 10000);
+  if (negative) *--p = '-';
+  out.append(p, static_cast<std::size_t>(end - p));
 }
 
 }  // namespace
@@ -28,28 +53,25 @@ void appendFixed4(std::string& out, float value) {
     out += formatFixed(v, 4);
     return;
   }
-  if (std::signbit(v)) out += '-';
-  const auto units = static_cast<std::uint64_t>(scaled);
-  appendDigits(out, units / 10000);
-  out += '.';
-  appendPadded(out, static_cast<std::int64_t>(units % 10000), 4);
+  appendUnits(out, std::signbit(v), static_cast<std::uint64_t>(scaled));
 }
 
 void appendFixed4(std::string& out, std::int64_t v) {
-  if (v < 0) {
-    out += '-';
-    appendDigits(out, static_cast<std::uint64_t>(-(v + 1)) + 1);
-  } else {
-    appendDigits(out, static_cast<std::uint64_t>(v));
-  }
-  out += ".0000";
+  const std::uint64_t magnitude = v < 0 ? static_cast<std::uint64_t>(-(v + 1)) + 1 : static_cast<std::uint64_t>(v);
+  char buf[32];
+  char* const end = buf + sizeof buf;
+  std::memcpy(end - 5, ".0000", 5);
+  char* p = digitsBefore(end - 5, magnitude);
+  if (v < 0) *--p = '-';
+  out.append(p, static_cast<std::size_t>(end - p));
 }
 
 void appendPadded(std::string& out, std::int64_t v, int width) {
-  std::string digits;
-  appendDigits(digits, static_cast<std::uint64_t>(v < 0 ? 0 : v));
-  for (int i = static_cast<int>(digits.size()); i < width; ++i) out += '0';
-  out += digits;
+  char buf[32];
+  char* const end = buf + sizeof buf;
+  char* p = digitsBefore(end, static_cast<std::uint64_t>(v < 0 ? 0 : v));
+  while (end - p < width && p > buf) *--p = '0';
+  out.append(p, static_cast<std::size_t>(end - p));
 }
 
 }  // namespace corvane
