@@ -1,0 +1,166 @@
+#include "session/session.h"
+
+#include <algorithm>
+
+#include "common/format.h"
+#include "common/ini.h"
+#include "common/paths.h"
+#include "market/homedata.h"
+
+namespace corvane {
+namespace {
+
+constexpr const char* kConfigFile = "config.ini";
+constexpr const char* kChartConfig = "Main";
+
+std::uint64_t clockSeed() {
+  return static_cast<std::uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count());
+}
+
+}  // namespace
+
+TrainingSession::TrainingSession(MessageSink& sink, Options options)
+    : sink_(sink),
+      options_(std::move(options)),
+      rng_(options_.seed ? options_.seed : clockSeed()),
+      stock_(&sink),
+      sxf_(10, 0.2, 0.003, 0.003, sink),
+      account_(10000, 0, 0, 0, 0),
+      store_(context_, sink, {}, options_.clock),
+      chart_(options_.catalogue, options_.mainFormulas) {
+  account_.sxf = sxf_.defsxf;
+  settings_.tips = true;  // the flag is on until the settings are read
+  chart_.OnError = [this](const std::string& error) { sink_.show(MessageKind::Error, error); };
+}
+
+TrainingSession::~TrainingSession() = default;
+
+void TrainingSession::tip(const std::string& text) {
+  if (settings_.tips) sink_.show(MessageKind::Tip, text);
+}
+
+void TrainingSession::refuse(const std::string& text) { sink_.show(MessageKind::Refusal, text); }
+
+std::chrono::system_clock::time_point TrainingSession::now() const {
+  return options_.clock ? options_.clock() : std::chrono::system_clock::now();
+}
+
+std::filesystem::path TrainingSession::configPath() const { return homePath(kConfigFile); }
+
+// --- start-up and shut-down ---
+
+bool TrainingSession::Login(const std::string& typedName) {
+  const std::string name(trimBlanks(typedName));
+  context_.userName = name;
+  context_.loginKey = "kvt" + name;
+  if (!createSxfDatabase(homePath(kSxfFileName), sink_)) return false;
+  if (!store_.CreateArchiveDatabase()) return false;
+  return store_.LoginArchive(context_.loginKey);
+}
+
+void TrainingSession::Startup() {
+  if (!instruments_.Loaded()) instruments_.Load(homePath("qhwinbase.dat"));
+  xtcsh();
+  ApplyContract(settings_.code);
+  LoadCurrent();
+  chart_.SetShowBottom(settings_.showDateCode);
+}
+
+void TrainingSession::xtcsh() {
+  chart_.LoadConfig(kChartConfig);
+  std::string error;
+  if (!MakeDirs(programDir(), &error)) sink_.show(MessageKind::Error, error);
+  const std::string& section = context_.loginKey;
+  if (section.empty()) return;
+
+  IniFile ini;
+  if (!ini.load(configPath(), &error)) sink_.show(MessageKind::Error, error);
+  SessionSettings read = readUserSettings(ini, section);
+  // Boxes that config.ini does not hold keep what they show.
+  read.slippage = settings_.slippage;
+  read.targetPrice = settings_.targetPrice;
+  read.quantity = settings_.quantity;
+  const double stop = read.stopDistance, target = read.targetDistance;
+  settings_ = read;
+  if (settings_.code.empty()) settings_.code = PickRandomCode();
+  applyLoadedSettings();
+  // The distances go through their boxes' change handlers (percent warning included).
+  SetStopDistance(formatNum(stop));
+  SetTargetDistance(formatNum(target));
+
+  ResumeArchive(context_.currentArchive);
+  active_ = true;
+}
+
+// What the change handlers of the controls do when start-up fills them.
+void TrainingSession::applyLoadedSettings() {
+  DataFilePath();
+  account_.nmode = settings_.feeMode;
+  chart_.SetShowHighLow(settings_.showHighLow);
+  SetShowDateCode(settings_.showDateCode);
+  intervalMs_ = playIntervalMs(settings_);
+  chart_.SetTechWindows(settings_.techWindows);
+  if (!settings_.tips) chart_.HintInf.clear();
+}
+
+void TrainingSession::xttc() {
+  const std::string& section = context_.loginKey;
+  if (!section.empty()) {
+    IniFile ini;
+    std::string error;
+    if (!ini.load(configPath(), &error)) sink_.show(MessageKind::Error, error);
+    SessionSettings s = settings_;
+    s.techWindows = chart_.TechWindows();
+    writeUserSettings(ini, section, s, account_.zcc() > 0 ? account_.scode : settings_.code);
+    if (!ini.saveAs(configPath(), &error)) sink_.show(MessageKind::Error, error);
+  }
+  store_.SaveArchiveState(account_, stock_.lastrow(), stock_.startrow, stock_.fileName.string());
+}
+
+void TrainingSession::SaveSettings() {
+  xttc();
+  tip("设置保存成功！");
+}
+
+std::string TrainingSession::CloseQuestion() const {
+  return account_.zcc() > 0 ? "您还未清仓,确定要退出吗？ " : "确定要退出吗？ ";
+}
+
+void TrainingSession::Shutdown() { chart_.saveConFig(kChartConfig); }
+
+void TrainingSession::writeInitialFunds() {
+  const std::string& section = context_.loginKey;
+  if (section.empty()) return;
+  IniFile ini;
+  std::string error;
+  if (!ini.load(configPath(), &error)) {
+    sink_.show(MessageKind::Error, error);
+    return;
+  }
+  ini.writeString(section, "初始资金", settings_.initialFunds);
+  if (!ini.saveAs(configPath(), &error)) sink_.show(MessageKind::Error, error);
+}
+
+// --- refresh of the trading panel ---
+
+void TrainingSession::markAtChartClose() {
+  // Without bars the chart has no close: the account keeps its price rather than
+  // being marked to the no-value marker.
+  const double close = chart_.GetLast("close");
+  if (chart_.GetDataLength() > 0 && close != kInvalid) account_.Setjsj(close);
+}
+
+void TrainingSession::GetCondition() {
+  markAtChartClose();
+  positionColour_ = account_.Fdyk > 0 ? ProfitColour::Red
+                    : account_.Fdyk < 0 ? ProfitColour::Blue
+                                        : ProfitColour::Black;
+  if (account_.zcc() == 0) {
+    settings_.targetPrice = formatNum(0);
+    settings_.stopPrice = formatNum(0);
+  }
+  positionText_ = account_.GetQhPosition(context_.currentArchive);
+  statusText_ = "T:" + std::to_string(chart_.GetDataLength()) + "  L：" + std::to_string(chart_.LeftBar());
+}
+
+}  // namespace corvane

@@ -1,0 +1,225 @@
+// TrainingSession: everything a training run does, without windows. It owns the
+// replay series, the fee lookup, the account, the archive store and the chart
+// model, holds the settings page as plain values and carries out the buttons,
+// keys, timers and menu items of the main window in their order of effects. A
+// view (or a script) calls these operations and reads the state back.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "chart/tgp.h"
+#include "common/messages.h"
+#include "market/instruments.h"
+#include "market/tstock.h"
+#include "session/settings.h"
+#include "trading/account.h"
+#include "trading/archive.h"
+#include "trading/sxf.h"
+
+namespace corvane {
+
+// Font colour of the position text: red while the floating profit is above 0,
+// blue below 0, black at 0.
+enum class ProfitColour { Black, Red, Blue };
+
+struct SessionOptions {
+  const FormulaCatalogue* catalogue = nullptr;  // null: the default catalogue
+  std::vector<std::string> mainFormulas;        // main formula group of the tab bar
+  std::function<std::chrono::system_clock::time_point()> clock;  // null: the system clock
+  std::uint64_t seed = 0;                       // random codes; 0: from the clock
+};
+
+class TrainingSession {
+ public:
+  using Options = SessionOptions;
+  using Clock = std::function<std::chrono::system_clock::time_point()>;
+  // Saves a picture of the whole chart to the given file (the renderer's SaveToBmpAll).
+  using Snapshot = std::function<bool(const std::filesystem::path& file)>;
+  // Asks a Yes/No (or OK/Cancel) question; true for Yes/OK.
+  using Confirm = std::function<bool(const std::string& question)>;
+
+  // Messages go to `sink`: tips only while the tips flag is on, refusals and errors always.
+  explicit TrainingSession(MessageSink& sink, Options options = Options());
+  ~TrainingSession();
+  TrainingSession(const TrainingSession&) = delete;
+  TrainingSession& operator=(const TrainingSession&) = delete;
+
+  // --- owned objects ---
+  Tstock& stock() { return stock_; }
+  TSxf& fees() { return sxf_; }
+  TqhAcount& account() { return account_; }
+  const TqhAcount& account() const { return account_; }
+  ArchiveContext& context() { return context_; }
+  ArchiveStore& archive() { return store_; }
+  TGP& chart() { return chart_; }
+  TInstrumentTable& instruments() { return instruments_; }
+  SessionSettings& settings() { return settings_; }
+  const SessionSettings& settings() const { return settings_; }
+
+  // --- hooks a view provides ---
+  Snapshot snapshot;                     // picture of each order; none: no file is written
+  std::function<void()> onPositionMoved; // the replay position changed (multi-period redraw)
+
+  // --- start-up and shut-down ---
+  // The login's part without a window: user name and login key, sxf.db and log.mt3
+  // created when missing, the user's archive picked or made.
+  bool Login(const std::string& typedName);
+  // The first show of the main window: instrument table, xtcsh, ApplyContract, LoadCurrent.
+  void Startup();
+  // System initialisation (also "重置" of the archive list).
+  void xtcsh();
+  // System exit (also "保存设置"): the user's settings and the archive state.
+  void xttc();
+  void SaveSettings();  // "保存设置": xttc, then "设置保存成功！"
+  // The closing question: with an open position "您还未清仓,确定要退出吗？ ".
+  std::string CloseQuestion() const;
+  // After a confirmed close: the chart configuration "Main" is saved.
+  void Shutdown();
+
+  // --- training run ---
+  void NextBar();       // "下一K线"
+  void StepBar();       // the replay part of one step
+  void StepBack();      // "上一K线"
+  void PositionToBar(); // "确定" of the bar-number box (settings().barNumber)
+  void PositionToDate(const std::string& dateText);
+  void ShowPeriod(int ratio);
+  void RedrawChart();
+  void ClearChart();
+  // A period item of the menus or the toolbar: chart period, then ShowPeriod(ratio).
+  void SwitchPeriod(TWeekStyle zhouQi, int ratio);
+  void TogglePlay();      // "播放" / "暂停"
+  void AutoPlayTick();    // one tick of the automatic-play timer
+  void ToggleTimeSharing();  // the time-sharing view on or off
+  void LeaveTimeSharing();   // toolbar button that only leaves the view
+  void TickReplayTick();     // one tick of the tick-replay timer
+  // "开启新训练" of the new-training-run window.
+  void NewTraining(const std::string& funds, const std::string& memo, const Confirm& confirm);
+  void ResumeArchive(const std::string& archiveId);
+  void StopTraining();                              // "结束训练"
+  bool DeleteArchive(const std::string& archiveId); // "删除" of the archive list
+  void GetCondition();  // refresh of the trading panel
+
+  // --- orders ---
+  bool OpenLong(double qty);
+  bool OpenShort(double qty);
+  bool CloseLong(double qty);
+  bool CloseShort(double qty);
+  void CloseAllAt(double price);
+  void AddTradeMark(std::uint8_t kind, double qty);
+  void WriteTradeLog(const std::string& direction, const std::string& pictureName, const std::string& quantityText);
+  void SignalTrade(double qty);
+  // The order buttons with the quantity box.
+  void PressLongOpen();    // "多开"
+  void PressShortOpen();   // "空开"
+  void PressLongClose();   // "多平"
+  void PressShortClose();  // "空平"
+  void PressReverse();     // "反手"
+  void PressCloseAll();    // "一键平仓"
+  void KeyB();             // Ctrl+B
+  void KeyS();             // Ctrl+S
+  void KeyZ();             // Ctrl+Z
+  void QuantityDoubleClick();      // the larger position into the quantity box
+  void PositionTextDoubleClick();  // parameter block on or off
+
+  // --- settings page (each acts at once as its control does) ---
+  void SetBasePeriod(BasePeriod v);
+  void SetStep(StepMode v);
+  void SetMode(TrainingMode v);
+  void SetTips(bool shown);
+  void SetFeeMode(FeeModel v);
+  void SetStopMode(StopMode v);
+  void SetStopDistance(const std::string& text);
+  void SetTargetDistance(const std::string& text);
+  void SetInitialFunds(const std::string& text);  // also writes "初始资金"
+  void SetInitialBars(const std::string& text);   // writes "初始资金" too
+  void SetPlayInterval(const std::string& text);
+  void SetShowHighLow(bool shown);
+  void SetShowDateCode(bool shown);
+  // "账户初始化": after the warning, a new start with the initial funds.
+  void InitialiseAccount(const Confirm& confirm);
+
+  // --- instrument ---
+  std::filesystem::path DataFilePath();
+  std::string PickRandomCode();
+  void ApplyContract(const std::string& code);
+  void LoadCurrent();
+  void LoadRandomStart();
+  void EnterCode(const std::string& code);          // Enter in the code box
+  void PickListEntry(const std::string& entry);     // CODE=NAME=KIND of the lookup list
+  void RandomTraining();                            // "随机训练"
+  // Loads `code` at the replay range start..last (refused while a position is open).
+  void LoadAtRange(const std::string& code, int start, int last);
+  const std::string& CurCode() const { return FCode; }
+  const std::vector<std::string>& codeList() const { return codeList_; }
+  const std::vector<std::string>& funclist() const { return funclist_; }
+
+  // --- state read by a view ---
+  bool active() const { return active_; }
+  bool wholeBar() const { return wholeBar_; }
+  bool twoStepMode() const { return settings_.mode == TrainingMode::TwoStep; }
+  bool tips() const { return settings_.tips; }
+  bool autoPlayOn() const { return autoPlay_; }
+  bool tickReplayOn() const { return tickReplay_; }
+  const std::string& playCaption() const { return playCaption_; }
+  int intervalMs() const { return intervalMs_; }
+  int Tickindex() const { return FTickindex; }
+  const Arrtick& ticks() const { return ticks_; }
+  const std::string& positionText() const { return positionText_; }
+  ProfitColour positionColour() const { return positionColour_; }
+  const std::string& statusText() const { return statusText_; }
+  bool stopEnabled() const { return active_; }
+  bool newEnabled() const { return !active_; }
+
+ private:
+  void tip(const std::string& text);
+  void refuse(const std::string& text);
+  void advance();
+  void checkEndOfDay();
+  void marginCall();
+  void checkAutoStops();
+  void positionMoved();
+  void fillChart();
+  void markAtChartClose();
+  void setPriceFields(bool isLong, double p);
+  bool afterOpen(const char* direction, double qty);
+  bool afterClose(const char* direction, double qty);
+  bool instrumentLocked();
+  void applyLoadedSettings();
+  std::filesystem::path configPath() const;
+  void writeInitialFunds();
+  std::chrono::system_clock::time_point now() const;
+
+  MessageSink& sink_;
+  Options options_;
+  std::mt19937_64 rng_;
+  Tstock stock_;
+  TSxf sxf_;
+  TqhAcount account_;
+  ArchiveContext context_;
+  ArchiveStore store_;
+  TGP chart_;
+  TInstrumentTable instruments_;
+  SessionSettings settings_;
+
+  std::string FCode;
+  std::vector<std::string> codeList_, funclist_;
+  bool active_ = false;
+  bool wholeBar_ = false;
+  bool autoPlay_ = false;
+  bool tickReplay_ = false;
+  std::string playCaption_ = "播放";
+  int intervalMs_ = 1000;
+  int FTickindex = 0;
+  Arrtick ticks_;
+  std::string positionText_ = "交易参数";
+  ProfitColour positionColour_ = ProfitColour::Black;
+  std::string statusText_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,75 @@
+#include "session/settings.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "common/format.h"
+#include "common/ini.h"
+
+namespace corvane {
+namespace {
+
+constexpr const char* kSystemSection = "系统设置";
+
+// A radio group stored as its item index: item 0 or 1, anything else the default.
+int readChoice(const IniFile& ini, std::string_view section, std::string_view key, int def) {
+  const int v = ini.readInteger(section, key, def);
+  return v == 0 || v == 1 ? v : def;
+}
+
+}  // namespace
+
+SessionSettings readUserSettings(const IniFile& ini, std::string_view section) {
+  SessionSettings s;
+  s.barNumber = ini.readString(section, "当前行", "1");
+  s.code = ini.readString(section, "股票代码", "");
+  s.basePeriod = static_cast<BasePeriod>(readChoice(ini, section, "周期", 0));
+  s.drawingTools = ini.readBool(section, "划线工具", true);
+  s.initialFunds = ini.readString(section, "初始资金", "10000");
+  s.initialBars = ini.readString(section, "初始K", "300");
+  s.feeMode = static_cast<FeeModel>(readChoice(ini, section, "计费方式", 1));
+  s.showHighLow = readChoice(ini, section, "高低点", 1) == 0;
+  s.showDateCode = readChoice(ini, section, "日期", 0) == 0;
+  s.playInterval = ini.readString(section, "播放间隔", "10");
+  s.tips = readChoice(ini, section, "tips", 1) == 0;
+  s.step = static_cast<StepMode>(readChoice(ini, section, "步长", 1));
+  s.mode = static_cast<TrainingMode>(readChoice(ini, section, "etj", 1));
+  s.stopMode = static_cast<StopMode>(readChoice(ini, section, "nSetYS", 0));
+  s.stopDistance = ini.readFloat(section, "nSetzs", 100);
+  s.targetDistance = ini.readFloat(section, "nSetzy", 100);
+  s.stopPrice = ini.readString(section, "止损价", "0");
+  s.autoStops = ini.readBool(section, "自动盈损", false);
+  s.techWindows = ini.readInteger(section, "ntec", 3);
+  return s;
+}
+
+void writeUserSettings(IniFile& ini, std::string_view section, const SessionSettings& s,
+                       const std::string& code) {
+  ini.writeString(kSystemSection, "账户名称", section);
+  ini.writeString(section, "股票代码", code);
+  ini.writeInteger(section, "周期", static_cast<int>(s.basePeriod));
+  ini.writeString(section, "初始资金", s.initialFunds);
+  ini.writeString(section, "初始K", s.initialBars);
+  ini.writeBool(section, "划线工具", s.drawingTools);
+  ini.writeInteger(section, "计费方式", static_cast<int>(s.feeMode));
+  ini.writeInteger(section, "高低点", s.showHighLow ? 0 : 1);
+  ini.writeInteger(section, "日期", s.showDateCode ? 0 : 1);
+  ini.writeString(section, "播放间隔", s.playInterval);
+  ini.writeInteger(section, "步长", static_cast<int>(s.step));
+  ini.writeInteger(section, "tips", s.tips ? 0 : 1);
+  ini.writeInteger(section, "etj", static_cast<int>(s.mode));
+  ini.writeInteger(section, "ntec", s.techWindows);
+  ini.writeInteger(section, "nSetYS", static_cast<int>(s.stopMode));
+  ini.writeFloat(section, "nSetzs", s.stopDistance);
+  ini.writeFloat(section, "nSetzy", s.targetDistance);
+  ini.writeString(section, "止损价", s.stopPrice);
+  ini.writeBool(section, "自动盈损", s.autoStops);
+}
+
+int playIntervalMs(const SessionSettings& s) {
+  auto n = parseInt(s.playInterval);
+  const std::int64_t tenths = n ? *n : 1;
+  return static_cast<int>(std::clamp<std::int64_t>(tenths, -20000000, 20000000) * 100);
+}
+
+}  // namespace corvane

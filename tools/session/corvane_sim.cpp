@@ -1,0 +1,380 @@
+// corvane-sim: a training run without windows, driven by commands (one a line).
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/format.h"
+#include "common/paths.h"
+#include "session/periods.h"
+#include "session/session.h"
+
+namespace {
+
+using namespace corvane;
+
+constexpr const char* kHelp = R"(Usage:
+  corvane-sim --home DIR --user NAME [--script FILE] [--seed N]
+
+Runs a training run of user NAME in the home DIR without windows: the commands
+come from FILE (or standard input), one a line; '#' starts a comment. It logs in
+(creating sxf.db and log.mt3 when missing), starts up as the program does (the
+user's section of config.ini, the current archive, its instrument) and at the end
+saves the settings and the archive state like a confirmed exit. Every message of
+the run is printed as "MSG: TEXT"; an unknown or malformed command prints
+"error: ..." and the run goes on (the exit code is then 1).
+
+Commands:
+  load CODE [base=min|day] [start=R last=R | random=N]
+                       load an instrument: at the rows start..last, or at a random
+                       start with N bars (default: the initial bars setting)
+  new FUNDS [MEMO]     new archive ("开启新训练", not resuming an unfinished one)
+  resume               continue the user's unfinished archive
+  next [N]             "下一K线" N times (default 1)
+  back                 "上一K线"
+  bar N                position to the first N bars
+  date YYYYMMDD        position to a date
+  period NAME [RATIO]  chart period (1min 3min 5min 10min 15min 30min 60min 240min
+                       480min day week month season year) and display ratio
+                       (default: the toolbar's)
+  long-open Q, short-open Q, long-close Q, short-close Q
+                       the buttons "多开", "空开", "多平", "空平" with quantity Q
+  reverse              "反手"
+  flatten              "一键平仓"
+  qty Q                the quantity box
+  key-b, key-s, key-z  Ctrl+B, Ctrl+S, Ctrl+Z with the quantity box
+  sl PRICE, tp PRICE   the stop-loss and take-profit price boxes
+  auto on|off          "自动盈损"
+  set KEY VALUE        settings page: mode two-step|close, step base|current,
+                       tips on|off, fee lot|turnover, slippage N,
+                       stopmode points|percent, stop D, target D, funds F,
+                       bars N, interval N
+  formula PANE NAME    a catalogue indicator into a pane (0 = main)
+  play N               N automatic-play ticks (signal trading included)
+  fenshi               time-sharing view on or off
+  tick N               N ticks of the time-sharing replay
+  stop                 "结束训练"
+  reset                "账户初始化"
+  delete ARCHIVE       delete an archive
+  save                 "保存设置"
+  show                 the account text
+  status               bars, left, startrow, lastrow, nIndex, close, archive, active
+
+Options:
+  --home DIR    program directory (default: CORVANE_HOME or the program's own)
+  --user NAME   user name (required)
+  --script FILE commands from FILE instead of standard input
+  --seed N      seed of the random choices of codes (default: from the clock)
+  --help        this text
+)";
+
+class PrintSink final : public MessageSink {
+ public:
+  void show(MessageKind, const std::string& text) override { std::cout << "MSG: " << text << "\n"; }
+};
+
+std::vector<std::string> words(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> out;
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+// Prints a multi-line text with plain line ends.
+void printText(const std::string& text) {
+  std::string out;
+  for (char c : text)
+    if (c != '\r') out += c;
+  std::cout << out << "\n";
+}
+
+class Runner {
+ public:
+  explicit Runner(TrainingSession& s) : s_(s) {}
+
+  // Runs one command line; false when it was not understood.
+  bool run(const std::vector<std::string>& w) {
+    error_.clear();
+    const std::string& c = w[0];
+    const std::size_t n = w.size();
+    if (c == "load") return load(w);
+    if (c == "new") return need(n >= 2, "new FUNDS [MEMO]") && (newArchive(w), true);
+    if (c == "resume") return resume();
+    if (c == "next") return repeat(w, [&] { s_.NextBar(); });
+    if (c == "back") return s_.StepBack(), true;
+    if (c == "bar") return need(n == 2, "bar N") && (s_.settings().barNumber = w[1], s_.PositionToBar(), true);
+    if (c == "date") return need(n == 2, "date YYYYMMDD") && (s_.PositionToDate(w[1]), true);
+    if (c == "period") return period(w);
+    if (c == "long-open") return press(w, &TrainingSession::PressLongOpen);
+    if (c == "short-open") return press(w, &TrainingSession::PressShortOpen);
+    if (c == "long-close") return press(w, &TrainingSession::PressLongClose);
+    if (c == "short-close") return press(w, &TrainingSession::PressShortClose);
+    if (c == "reverse") return s_.PressReverse(), true;
+    if (c == "flatten") return s_.PressCloseAll(), true;
+    if (c == "qty") return need(n == 2, "qty Q") && (s_.settings().quantity = w[1], true);
+    if (c == "key-b") return s_.KeyB(), true;
+    if (c == "key-s") return s_.KeyS(), true;
+    if (c == "key-z") return s_.KeyZ(), true;
+    if (c == "sl") return need(n == 2, "sl PRICE") && (s_.settings().stopPrice = w[1], true);
+    if (c == "tp") return need(n == 2, "tp PRICE") && (s_.settings().targetPrice = w[1], true);
+    if (c == "auto") return onOff(w, s_.settings().autoStops);
+    if (c == "set") return set(w);
+    if (c == "formula") return formula(w);
+    if (c == "play") return play(w);
+    if (c == "fenshi") return s_.ToggleTimeSharing(), true;
+    if (c == "tick") return repeat(w, [&] { s_.TickReplayTick(); });
+    if (c == "stop") return s_.StopTraining(), true;
+    if (c == "reset") return s_.InitialiseAccount([](const std::string&) { return true; }), true;
+    if (c == "delete") return need(n == 2, "delete ARCHIVE") && (s_.DeleteArchive(w[1]), true);
+    if (c == "save") return s_.SaveSettings(), true;
+    if (c == "show") return show();
+    if (c == "status") return status();
+    return fail("unknown command '" + c + "'");
+  }
+
+  const std::string& error() const { return error_; }
+
+ private:
+  bool fail(const std::string& text) {
+    error_ = text;
+    return false;
+  }
+  bool need(bool ok, const char* usage) { return ok || fail(std::string("usage: ") + usage); }
+
+  template <class F>
+  bool repeat(const std::vector<std::string>& w, F step) {
+    long count = 1;
+    if (w.size() > 2) return fail("usage: " + w[0] + " [N]");
+    if (w.size() == 2) {
+      auto v = parseInt(w[1]);
+      if (!v || *v < 0) return fail(w[0] + " needs a count of 0 or more");
+      count = static_cast<long>(*v);
+    }
+    for (long i = 0; i < count; ++i) step();
+    return true;
+  }
+
+  bool load(const std::vector<std::string>& w) {
+    if (w.size() < 2) return fail("usage: load CODE [base=min|day] [start=R last=R | random=N]");
+    std::optional<std::int64_t> start, last, random;
+    for (std::size_t i = 2; i < w.size(); ++i) {
+      const auto eq = w[i].find('=');
+      const std::string key = w[i].substr(0, eq), value = eq == std::string::npos ? "" : w[i].substr(eq + 1);
+      if (key == "base" && (value == "min" || value == "day"))
+        s_.SetBasePeriod(value == "min" ? BasePeriod::Minute : BasePeriod::Day);
+      else if (key == "start" && parseInt(value))
+        start = parseInt(value);
+      else if (key == "last" && parseInt(value))
+        last = parseInt(value);
+      else if (key == "random" && parseInt(value))
+        random = parseInt(value);
+      else
+        return fail("load: bad option '" + w[i] + "'");
+    }
+    if (start.has_value() != last.has_value()) return fail("load: start= and last= go together");
+    if (start && random) return fail("load: either start=/last= or random=");
+    if (start) {
+      s_.LoadAtRange(w[1], static_cast<int>(*start), static_cast<int>(*last));
+      return true;
+    }
+    if (random) s_.settings().initialBars = std::to_string(*random);
+    s_.EnterCode(w[1]);
+    return true;
+  }
+
+  void newArchive(const std::vector<std::string>& w) {
+    std::string memo = "策略";
+    if (w.size() > 2) {
+      memo.clear();
+      for (std::size_t i = 2; i < w.size(); ++i) memo += (i > 2 ? " " : "") + w[i];
+    }
+    s_.NewTraining(w[1], memo, [](const std::string&) { return false; });
+  }
+
+  bool resume() {
+    auto open = s_.archive().GetOpenArchive(s_.context().userName);
+    if (!open) return fail("resume: the archive database cannot be read");
+    if (open->bStop != "N") return fail("resume: no unfinished archive");
+    s_.NewTraining(s_.settings().initialFunds, "策略", [](const std::string&) { return true; });
+    return true;
+  }
+
+  bool period(const std::vector<std::string>& w) {
+    if (w.size() < 2 || w.size() > 3) return fail("usage: period NAME [RATIO]");
+    auto zq = parsePeriodName(w[1]);
+    if (!zq) return fail("period: unknown period '" + w[1] + "'");
+    int ratio = *toolbarRatio(*zq);
+    if (w.size() == 3) {
+      auto r = parseInt(w[2]);
+      if (!r || *r <= 0 || *r > 1000000) return fail("period: the ratio must be a positive integer");
+      ratio = static_cast<int>(*r);
+    }
+    s_.SwitchPeriod(*zq, ratio);
+    return true;
+  }
+
+  // An order button with quantity Q; the quantity box keeps what it held.
+  bool press(const std::vector<std::string>& w, void (TrainingSession::*button)()) {
+    if (w.size() != 2) return fail("usage: " + w[0] + " Q");
+    const std::string box = s_.settings().quantity;
+    s_.settings().quantity = w[1];
+    (s_.*button)();
+    s_.settings().quantity = box;
+    return true;
+  }
+
+  bool onOff(const std::vector<std::string>& w, bool& flag) {
+    if (w.size() != 2 || (w[1] != "on" && w[1] != "off")) return fail("usage: " + w[0] + " on|off");
+    flag = w[1] == "on";
+    return true;
+  }
+
+  bool set(const std::vector<std::string>& w) {
+    if (w.size() != 3) return fail("usage: set KEY VALUE");
+    const std::string& k = w[1];
+    const std::string& v = w[2];
+    auto choice = [&](const char* a, const char* b, auto apply) {
+      if (v != a && v != b) return fail("set " + k + ": " + a + " or " + b);
+      apply(v == a);
+      return true;
+    };
+    if (k == "mode")
+      return choice("two-step", "close", [&](bool a) { s_.SetMode(a ? TrainingMode::TwoStep : TrainingMode::ClosePrice); });
+    if (k == "step")
+      return choice("base", "current", [&](bool a) { s_.SetStep(a ? StepMode::Base : StepMode::Current); });
+    if (k == "tips") return choice("on", "off", [&](bool a) { s_.SetTips(a); });
+    if (k == "fee") return choice("lot", "turnover", [&](bool a) { s_.SetFeeMode(a ? FeeModel::phd : FeeModel::pze); });
+    if (k == "stopmode")
+      return choice("points", "percent", [&](bool a) { s_.SetStopMode(a ? StopMode::Points : StopMode::Percent); });
+    if (k == "slippage") return s_.settings().slippage = v, true;
+    if (k == "stop") return s_.SetStopDistance(v), true;
+    if (k == "target") return s_.SetTargetDistance(v), true;
+    if (k == "funds") return s_.SetInitialFunds(v), true;
+    if (k == "bars") return s_.SetInitialBars(v), true;
+    if (k == "interval") return s_.SetPlayInterval(v), true;
+    return fail("set: unknown setting '" + k + "'");
+  }
+
+  bool formula(const std::vector<std::string>& w) {
+    if (w.size() != 3) return fail("usage: formula PANE NAME");
+    auto pane = parseInt(w[1]);
+    if (!pane || *pane < 0 || *pane > 9) return fail("formula: the pane is 0 (main) to 9");
+    if (!s_.chart().LoadWfc(s_.chart().GS(static_cast<int>(*pane)), w[2]))
+      return fail("formula: no indicator '" + w[2] + "' in the catalogue");
+    return true;
+  }
+
+  bool play(const std::vector<std::string>& w) {
+    if (w.size() != 2 || !parseInt(w[1]) || *parseInt(w[1]) < 0) return fail("usage: play N");
+    if (!s_.autoPlayOn()) s_.TogglePlay();
+    for (std::int64_t i = 0, n = *parseInt(w[1]); i < n && s_.autoPlayOn(); ++i) s_.AutoPlayTick();
+    if (s_.autoPlayOn()) s_.TogglePlay();
+    return true;
+  }
+
+  bool show() {
+    printText(s_.account().GetQhPosition(s_.context().currentArchive));
+    return true;
+  }
+
+  bool status() {
+    Tstock& st = s_.stock();
+    std::cout << "bars " << s_.chart().GetDataLength() << "\n"
+              << "left " << s_.chart().LeftBar() << "\n"
+              << "startrow " << st.startrow << "\n"
+              << "lastrow " << st.lastrow() << "\n"
+              << "nIndex " << st.nIndex << "\n"
+              << "close " << formatNum(s_.chart().GetDataLength() > 0 ? s_.chart().GetLast("close") : 0) << "\n"
+              << "archive " << s_.context().currentArchive << "\n"
+              << "active " << (s_.active() ? 1 : 0) << "\n";
+    return true;
+  }
+
+  TrainingSession& s_;
+  std::string error_;
+};
+
+struct Args {
+  std::string home, user, script, seed;
+  bool help = false;
+  std::string error;
+};
+
+Args parseArgs(int argc, char** argv) {
+  Args a;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&](std::string& into) {
+      if (i + 1 >= argc) a.error = arg + " needs a value";
+      else into = argv[++i];
+    };
+    if (arg == "--help" || arg == "-h") a.help = true;
+    else if (arg == "--home") value(a.home);
+    else if (arg == "--user") value(a.user);
+    else if (arg == "--script") value(a.script);
+    else if (arg == "--seed") value(a.seed);
+    else a.error = "unexpected argument '" + arg + "'";
+    if (!a.error.empty()) break;
+  }
+  if (a.error.empty() && !a.help && a.user.empty()) a.error = "--user NAME is required";
+  return a;
+}
+
+int usageError(const std::string& text) {
+  std::fprintf(stderr, "corvane-sim: %s (see --help)\n", text.c_str());
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Args args = parseArgs(argc, argv);
+  if (args.help) {
+    std::fputs(kHelp, stdout);
+    return 0;
+  }
+  if (!args.error.empty()) return usageError(args.error);
+  SessionOptions options;
+  if (!args.seed.empty()) {
+    auto seed = parseInt(args.seed);
+    if (!seed) return usageError("--seed needs an integer");
+    options.seed = static_cast<std::uint64_t>(*seed);
+  }
+  if (!args.home.empty()) setProgramDir(args.home);
+
+  std::ifstream file;
+  if (!args.script.empty()) {
+    file.open(args.script);
+    if (!file) return usageError("cannot read the script '" + args.script + "'");
+  }
+  std::istream& in = args.script.empty() ? std::cin : file;
+
+  PrintSink sink;
+  TrainingSession session(sink, options);
+  session.chart().SetSize(1000, 600);
+  if (!session.Login(args.user)) {
+    std::fprintf(stderr, "corvane-sim: the login failed\n");
+    return 1;
+  }
+  session.Startup();
+
+  Runner runner(session);
+  bool failed = false;
+  int lineNo = 0;
+  for (std::string line; std::getline(in, line);) {
+    ++lineNo;
+    if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+    const auto w = words(line);
+    if (w.empty()) continue;
+    if (!runner.run(w)) {
+      std::cout << "error: line " << lineNo << ": " << runner.error() << "\n";
+      failed = true;
+    }
+    std::cout.flush();
+  }
+  session.xttc();
+  session.Shutdown();
+  return failed ? 1 : 0;
+}
