@@ -227,6 +227,23 @@ void TGP::SetScale(double v) {
   ReDraw();
 }
 
+void TGP::ZoomIn() {
+  if (width_ <= 6 * FScale) return;
+  FScale *= 1.05;
+  ReDraw();
+}
+
+void TGP::ZoomOut() {
+  if (FScale <= 0) return;
+  FScale = std::max(FScale * 0.95, kMinZoomScale);
+  ReDraw();
+}
+
+void TGP::DragBy(int pixels) {
+  FLeftBar = std::max(0, FLeftBar + pixels);
+  ReDraw();
+}
+
 void TGP::SetBarWidth(int v) {
   FBarWidth = v;
   forEachPane([v](TChartPane& p) { p.FBarWidth = v; });

@@ -144,6 +144,12 @@ class TGP {
   double Scale() const { return FScale; }
   double OldFScale() const { return FOldFScale; }
   void SetScale(double v);  // accepted when > 1
+  // Navigation for the view: Up key (x 1.05 while the width exceeds 6 bars),
+  // Down key (x 0.95, not below 0.22), dragging by a number of pixels
+  // (MPress column - mouse column: one bar per pixel, not below bar 0).
+  void ZoomIn();
+  void ZoomOut();
+  void DragBy(int pixels);
   int BarWidth() const { return FBarWidth; }
   void SetBarWidth(int v);
   TWeekStyle ZhouQi() const { return FZhouQi; }

@@ -312,3 +312,31 @@ TEST_F(TgpTest, ZoomKeepsTheRightEdgeBar) {
 
 }  // namespace
 }  // namespace corvane
+
+namespace corvane {
+namespace {
+
+TEST_F(TgpTest, KeyboardZoomAndDragging) {
+  feedBars(*chart, 3000);
+  chart->SetSize(600, 618);
+  chart->SetScale(100);
+  double before = chart->Scale();
+  chart->ZoomIn();  // 600 is not greater than 6 x 100
+  EXPECT_EQ(chart->Scale(), before);
+  chart->SetScale(5);
+  chart->ZoomIn();
+  EXPECT_DOUBLE_EQ(chart->Scale(), 5.25);
+  for (int i = 0; i < 200; ++i) chart->ZoomOut();
+  EXPECT_DOUBLE_EQ(chart->Scale(), 0.22);
+  EXPECT_GE(chart->LeftBar(), 0);
+  chart->SetScale(5);
+  chart->SetLeftBar(1000);
+  chart->DragBy(-10);  // dragging 10 pixels to the right shows older bars
+  EXPECT_EQ(chart->LeftBar(), 990);
+  chart->SetLeftBar(5);
+  chart->DragBy(-10);
+  EXPECT_EQ(chart->LeftBar(), 0);
+}
+
+}  // namespace
+}  // namespace corvane
