@@ -61,7 +61,8 @@ std::string resolveServiceHost(const IniFile& config, const std::filesystem::pat
   try {
     const std::string body = httpGet(url, timeout);
     writeFileBytes(programDir / "IP.list", body);
-    for (std::string_view line : splitLines(decodeText(body))) {
+    const std::string text = decodeText(body);
+    for (std::string_view line : splitLines(text)) {
       const std::string_view host = trimBlanks(line);
       if (!host.empty()) return std::string(host);
     }

@@ -20,6 +20,12 @@ std::uint32_t byteSum(std::string_view bytes) {
   return sum;
 }
 
+namespace {
+std::uint16_t parseTag(const char* h) {
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(h[0]) | (static_cast<unsigned char>(h[1]) << 8));
+}
+}  // namespace
+
 FrameHeader parseHeader(const char* h) {
   auto b = [h](int i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(h[i])); };
   FrameHeader header;
@@ -58,13 +64,12 @@ std::string receiveFrame(const std::function<void(char*, std::size_t)>& readExac
                          const std::function<void()>& closeConnection) {
   char h[kFrameHeaderSize];
   readExact(h, 2);
-  FrameHeader header = parseHeader(h);  // only the tag is valid yet
-  if (header.tag != kFrameTag) {
+  if (parseTag(h) != kFrameTag) {
     closeConnection();
     throw ProtocolError(msg::kBadHeader);
   }
   readExact(h + 2, kFrameHeaderSize - 2);
-  header = parseHeader(h);
+  const FrameHeader header = parseHeader(h);
   if (header.length > kMaxPayload) {
     closeConnection();
     throw ProtocolError(msg::kBadLength);
@@ -100,7 +105,7 @@ FrameDecoder::Status FrameDecoder::next(std::string* payload) {
   if (failure_ != Status::NeedMore) return failure_;
   const std::size_t have = buffer_.size() - offset_;
   const char* p = buffer_.data() + offset_;
-  if (have >= 2 && parseHeader(p).tag != kFrameTag) {
+  if (have >= 2 && parseTag(p) != kFrameTag) {
     return failure_ = Status::BadTag;
   }
   if (have < kFrameHeaderSize) return Status::NeedMore;
