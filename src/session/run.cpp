@@ -8,6 +8,14 @@
 #include "session/signals.h"
 
 namespace corvane {
+namespace {
+
+// Bars of a period older than the chart window.
+int outsideWindow(std::size_t bars) {
+  return bars > kChartWindowBars ? static_cast<int>(bars - kChartWindowBars) : 0;
+}
+
+}  // namespace
 
 void TrainingSession::positionMoved() {
   if (onPositionMoved) onPositionMoved();
@@ -140,12 +148,11 @@ void TrainingSession::NextBar() {
       tickReplay_ = true;
     }
   } else {
-    // The user lines follow their bars when the oldest bar leaves a full chart.
-    const std::size_t before = stock_.Bars(chart_.ZhouQi()).size();
+    // The user lines follow their bars as the oldest bars leave the chart window.
+    const int before = outsideWindow(stock_.Bars(chart_.ZhouQi()).size());
     StepBar();
-    const std::size_t after = stock_.Bars(chart_.ZhouQi()).size();
-    if (chart_.GetDataLength() == kChartWindowBars && after > before)
-      chart_.LeftLineMove(-static_cast<int>(after - before));
+    const int after = outsideWindow(stock_.Bars(chart_.ZhouQi()).size());
+    if (after > before) chart_.LeftLineMove(before - after);
   }
   checkAutoStops();
   positionMoved();

@@ -1,0 +1,305 @@
+// The replay through the controller: reveal modes, step modes, the end of a day
+// and of the data, the full chart window, step back and positioning.
+#include <gtest/gtest.h>
+
+#include "common/format.h"
+#include "session_fixture.h"
+
+namespace corvane::sessiontest {
+namespace {
+
+struct RevealCase {
+  TrainingMode mode;
+  int presses;
+  int lastrow;       // newest revealed row afterwards
+  double shownClose; // close the chart draws
+  bool whole;        // the newest bar drawn whole
+};
+
+class RevealTest : public ::testing::TestWithParam<RevealCase> {};
+
+// Closes 100..105; opens are the previous close, so an open-only bar shows its open.
+TEST_P(RevealTest, PressesRevealAsTheModeSays) {
+  const RevealCase& c = GetParam();
+  Harness h;
+  h.writeBars("TST", dayBars(20240102, {100, 101, 102, 103, 104, 105}));
+  h.load("TST", 0, 1);
+  h.s().SetMode(c.mode);
+  for (int i = 0; i < c.presses; ++i) h.s().NextBar();
+  EXPECT_EQ(h.s().stock().lastrow(), c.lastrow);
+  EXPECT_DOUBLE_EQ(h.s().chart().GetLast("close"), c.shownClose);
+  EXPECT_EQ(h.s().wholeBar(), c.whole);
+  EXPECT_EQ(h.s().chart().GetLast("high") == h.s().chart().GetLast("low"), !c.whole);
+  // The account trades at the close as drawn.
+  EXPECT_DOUBLE_EQ(h.s().account().jsj(), c.shownClose);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, RevealTest,
+                         ::testing::Values(
+                             // after loading the newest bar shows its open only, in either mode
+                             RevealCase{TrainingMode::TwoStep, 0, 1, 100, false},
+                             RevealCase{TrainingMode::TwoStep, 1, 1, 101, true},   // nothing new, drawn whole
+                             RevealCase{TrainingMode::TwoStep, 2, 2, 101, false},  // next bar at its open
+                             RevealCase{TrainingMode::TwoStep, 3, 2, 102, true},
+                             RevealCase{TrainingMode::ClosePrice, 1, 2, 102, true},
+                             RevealCase{TrainingMode::ClosePrice, 3, 4, 104, true}));
+
+struct StepCase {
+  StepMode step;
+  TWeekStyle period;
+  int ratio;
+  int presses;
+  int lastrow;
+};
+
+class StepModeTest : public ::testing::TestWithParam<StepCase> {};
+
+TEST_P(StepModeTest, OnePressRevealsABaseBarOrTheRestOfTheChartBar) {
+  const StepCase& c = GetParam();
+  Harness h;
+  std::vector<double> closes(30);
+  for (int i = 0; i < 30; ++i) closes[i] = 100 + i;
+  h.writeBars("TST", dayBars(20240102, closes));
+  h.load("TST", 0, 1);  // 09:01 and 09:02 revealed
+  h.s().SetStep(c.step);
+  h.s().SwitchPeriod(c.period, c.ratio);
+  for (int i = 0; i < c.presses; ++i) h.s().NextBar();
+  EXPECT_EQ(h.s().stock().lastrow(), c.lastrow);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, StepModeTest,
+                         ::testing::Values(StepCase{StepMode::Base, wsMin5, 5, 1, 2},
+                                           StepCase{StepMode::Current, wsMin5, 5, 1, 4},   // rest of 09:01-09:05
+                                           StepCase{StepMode::Current, wsMin5, 5, 2, 9},   // a whole new bar
+                                           StepCase{StepMode::Current, wsmin1, 1, 2, 3},
+                                           StepCase{StepMode::Current, wsMin15, 15, 1, 14}));
+
+struct OvernightCase {
+  const char* name;
+  TWeekStyle period;
+  bool position;
+  BasePeriod base;
+  bool tips;
+  bool warned;
+};
+
+class OvernightTest : public ::testing::TestWithParam<OvernightCase> {};
+
+TEST_P(OvernightTest, LastBarOfTheDayWarnsOnlyUnderAllConditions) {
+  const OvernightCase& c = GetParam();
+  Harness h;
+  auto bars = dayBars(20240102, {100, 101, 102});
+  auto next = dayBars(20240103, {103, 104});
+  bars.insert(bars.end(), next.begin(), next.end());
+  h.writeBars("TST", bars);
+  h.load("TST", 0, 1);
+  h.s().SetTips(c.tips);
+  h.s().settings().quantity = "1";
+  if (c.position) h.s().KeyB();
+  h.s().SetBasePeriod(c.base);
+  h.s().SwitchPeriod(c.period, 1);
+  h.s().TogglePlay();
+  h.sink.messages.clear();
+  h.s().NextBar();  // reveals 09:03, the day's last bar
+  EXPECT_EQ(h.saw("今天已经收盘，请注意是否要隔夜！"), c.warned);
+  EXPECT_EQ(h.s().autoPlayOn(), !c.warned);
+  EXPECT_EQ(h.s().playCaption(), c.warned ? "播放" : "暂停");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Conditions, OvernightTest,
+    ::testing::Values(OvernightCase{"all", wsmin1, true, BasePeriod::Minute, true, true},
+                      OvernightCase{"sixty", wsMin60, true, BasePeriod::Minute, true, true},
+                      OvernightCase{"flat", wsmin1, false, BasePeriod::Minute, true, false},
+                      OvernightCase{"tipsOff", wsmin1, true, BasePeriod::Minute, false, false},
+                      OvernightCase{"hours", wsMin120, true, BasePeriod::Minute, true, false},
+                      OvernightCase{"dailyBase", wsmin1, true, BasePeriod::Day, true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StepBar, MidDayStepDoesNotWarn) {
+  Harness h;
+  h.writeBars("TST", dayBars(20240102, {100, 101, 102, 103}));
+  h.load("TST", 0, 0);
+  h.s().SetTips(true);
+  h.s().settings().quantity = "1";
+  h.s().KeyB();
+  h.s().NextBar();
+  EXPECT_FALSE(h.saw("今天已经收盘，请注意是否要隔夜！"));
+}
+
+TEST(StepBar, EndOfDataStopsPlayAndStillSavesTheArchive) {
+  Harness h;
+  h.writeBars("TST", dayBars(20240102, {100, 101, 102}));
+  h.load("TST", 0, 2);
+  h.s().TogglePlay();
+  h.s().NextBar();
+  EXPECT_TRUE(h.saw("已到数据最新时间，请补充数据包！"));
+  EXPECT_FALSE(h.s().autoPlayOn());
+  EXPECT_EQ(h.s().playCaption(), "播放");
+  auto row = h.s().archive().LoadArchiveRow(h.s().context().currentArchive);
+  ASSERT_TRUE(row);
+  EXPECT_EQ(strToIntDef(row->dqh, -1), 2);
+}
+
+TEST(StepBar, RefusedWithoutAnActiveRun) {
+  Harness h;
+  h.writeBars("TST", dayBars(20240102, {100, 101, 102}));
+  h.load("TST", 0, 0);
+  h.s().StopTraining();
+  h.s().NextBar();
+  EXPECT_TRUE(h.saw("请开始训练！"));
+  EXPECT_EQ(h.s().stock().lastrow(), 0);
+  h.s().TogglePlay();
+  h.s().AutoPlayTick();
+  EXPECT_FALSE(h.s().autoPlayOn());
+}
+
+// A full chart window scrolls the user lines with their bars, and only when a bar
+// actually leaves the window.
+TEST(StepBar, FullChartMovesUserLinesWhenTheOldestBarLeaves) {
+  Harness h;
+  const auto bars = calendarBars(10010);
+  h.writeBars("DAY", bars, true);
+  h.s().SetBasePeriod(BasePeriod::Day);
+  h.load("DAY", 0, 10000);
+  ASSERT_EQ(h.s().chart().GetDataLength(), 10001);
+  XXLine line;
+  line.FXX = {5000, 5001, 5002};
+  h.s().chart().K_Main().FLine.push_back(line);
+  auto firstPoint = [&] { return h.s().chart().K_Main().FLine[0].FXX[0]; };
+
+  h.s().NextBar();
+  EXPECT_EQ(h.s().chart().GetDataLength(), 10001);
+  EXPECT_EQ(firstPoint(), 4999);
+  EXPECT_DOUBLE_EQ(h.s().chart().GetLast("date"), bars[10001].date);  // the newest bar is in the window
+
+  h.s().SetMode(TrainingMode::TwoStep);
+  h.s().NextBar();  // the first half of a two-step press reveals nothing
+  EXPECT_EQ(firstPoint(), 4998);
+  h.s().NextBar();
+  EXPECT_EQ(firstPoint(), 4998);
+  h.s().NextBar();
+  EXPECT_EQ(firstPoint(), 4997);
+}
+
+TEST(StepBar, ChartBelowTheWindowKeepsUserLines) {
+  Harness h;
+  h.writeBars("DAY", calendarBars(10010), true);
+  h.s().SetBasePeriod(BasePeriod::Day);
+  h.load("DAY", 0, 9998);
+  XXLine line;
+  line.FXX = {5000, 5001, 5002};
+  h.s().chart().K_Main().FLine.push_back(line);
+  h.s().NextBar();  // 10,000 bars
+  h.s().NextBar();  // 10,001 bars: nothing left the window yet
+  EXPECT_EQ(h.s().chart().GetDataLength(), 10001);
+  EXPECT_EQ(h.s().chart().K_Main().FLine[0].FXX[0], 5000);
+}
+
+struct BarNumberCase {
+  const char* text;
+  const char* refusal;  // empty: accepted
+  int lastrow;
+};
+
+class PositionTest : public ::testing::TestWithParam<BarNumberCase> {};
+
+TEST_P(PositionTest, BarNumberBox) {
+  const BarNumberCase& c = GetParam();
+  Harness h;
+  h.writeBars("TST", dayBars(20240102, {100, 101, 102, 103, 104}));
+  h.load("TST", 2, 3);
+  h.s().settings().barNumber = c.text;
+  h.s().PositionToBar();
+  if (*c.refusal) {
+    EXPECT_TRUE(h.saw(c.refusal));
+  } else {
+    EXPECT_TRUE(h.sink.messages.empty());
+    EXPECT_EQ(h.s().chart().GetDataLength(), c.lastrow + 1);
+    EXPECT_EQ(h.s().stock().startrow, 0);
+  }
+  EXPECT_EQ(h.s().stock().lastrow(), c.lastrow);
+}
+
+INSTANTIATE_TEST_SUITE_P(Numbers, PositionTest,
+                         ::testing::Values(BarNumberCase{"1", "", 0}, BarNumberCase{"4", "", 3},
+                                           BarNumberCase{"x", "", 0},  // not a number: 1
+                                           BarNumberCase{"5", "当前行大于最大行5", 3},
+                                           BarNumberCase{"0", "当前行大于最大行5", 3},
+                                           BarNumberCase{"-2", "当前行大于最大行5", 3}));
+
+TEST(Position, ByDate) {
+  Harness h;
+  auto bars = dayBars(20240102, {100, 101});
+  auto next = dayBars(20240103, {102, 103});
+  bars.insert(bars.end(), next.begin(), next.end());
+  h.writeBars("TST", bars);
+  h.load("TST", 0, 3);
+  h.s().SetTips(true);
+  h.s().PositionToDate("20240105");
+  EXPECT_TRUE(h.saw("没找到当前日期20240105"));
+  h.s().PositionToDate("20240102");
+  EXPECT_TRUE(h.saw("已找到当前日期20240102"));
+  EXPECT_EQ(h.s().stock().startrow, 0);  // the revealed range stays
+}
+
+TEST(StepBack, RefusalsAndOneBarBack) {
+  Harness h;
+  h.writeBars("TST", dayBars(20240102, {100, 101, 102, 103, 104, 105}));
+  h.load("TST", 2, 2);
+  h.s().StepBack();
+  EXPECT_TRUE(h.saw("当前已到数据最前方！"));
+
+  h.s().NextBar();
+  h.s().NextBar();
+  ASSERT_EQ(h.s().stock().lastrow(), 4);
+  h.s().SwitchPeriod(wsMin5, 5);
+  h.s().StepBack();
+  EXPECT_TRUE(h.saw("请切换到基础周期再回退！"));
+  EXPECT_EQ(h.s().stock().lastrow(), 4);
+
+  h.s().SwitchPeriod(wsmin1, 1);
+  h.s().StopTraining();  // stepping back needs no active run
+  h.s().StepBack();
+  EXPECT_EQ(h.s().stock().lastrow(), 3);
+  EXPECT_DOUBLE_EQ(h.s().account().jsj(), 103);
+}
+
+TEST(Periods, RefillWithoutDataIsRefused) {
+  Harness h;
+  h.s().SwitchPeriod(wsMin5, 5);
+  EXPECT_TRUE(h.saw("尚未载入！"));
+}
+
+TEST(TimeSharing, NextDayIsReplayedTickByTick) {
+  Harness h;
+  auto bars = dayBars(20240102, {100, 101, 102});
+  auto next = dayBars(20240103, {103, 104, 105, 106});
+  bars.insert(bars.end(), next.begin(), next.end());
+  h.writeBars("TST", bars);
+  h.load("TST", 0, 2);
+  h.s().ToggleTimeSharing();
+  ASSERT_TRUE(h.s().chart().ShowFs());
+  EXPECT_EQ(h.s().ticks().size(), 3u);
+  EXPECT_DOUBLE_EQ(h.s().chart().PrevClose(), -10000000.0);  // a single revealed day
+
+  h.s().NextBar();  // the whole next day
+  EXPECT_EQ(h.s().stock().lastrow(), 6);
+  ASSERT_EQ(h.s().ticks().size(), 4u);
+  EXPECT_TRUE(h.s().tickReplayOn());
+  for (int i = 0; i < 4; ++i) h.s().TickReplayTick();
+  EXPECT_DOUBLE_EQ(h.s().account().jsj(), 106);
+  h.s().TickReplayTick();
+  EXPECT_FALSE(h.s().tickReplayOn());
+
+  h.s().NextBar();
+  EXPECT_TRUE(h.saw("数据已到最后，请更新数据！"));
+  h.s().TogglePlay();
+  h.s().AutoPlayTick();  // no automatic play in the time-sharing view
+  EXPECT_FALSE(h.s().autoPlayOn());
+  h.s().ToggleTimeSharing();
+  EXPECT_FALSE(h.s().chart().ShowFs());
+}
+
+}  // namespace
+}  // namespace corvane::sessiontest

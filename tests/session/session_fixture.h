@@ -1,0 +1,60 @@
+// A small home for session tests: a minute file built from a bar list, a test
+// formula catalogue and a logged-in session with a clock that moves on.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/messages.h"
+#include "formula/catalogue.h"
+#include "session/session.h"
+#include "support/testsupport.h"
+
+namespace corvane::sessiontest {
+
+struct Bar {
+  int date, time;
+  double open, high, low, close;
+};
+
+// "MA", "VOL", "MACD" in short forms plus whatever a test adds.
+class TestCatalogue final : public FormulaCatalogue {
+ public:
+  TestCatalogue();
+  std::string GetStr(std::string_view name) const override;
+  std::map<std::string, std::string> texts;  // upper-case name -> text
+};
+
+// n daily bars on consecutive calendar days from 2000-01-03, closes 1000 + i % 50.
+std::vector<Bar> calendarBars(int n);
+
+// Bars of one day from 0901, one a minute, closes as given (open = previous
+// close, high/low one point around the larger/smaller of open and close).
+std::vector<Bar> dayBars(int date, const std::vector<double>& closes, int firstTime = 901);
+
+class Harness {
+ public:
+  Harness();
+  ~Harness();
+
+  // Writes mindata/CODE.txt (or daydata/ for daily=true).
+  void writeBars(const std::string& code, const std::vector<Bar>& bars, bool daily = false);
+  // Loads CODE with rows start..last revealed; the run is active on a fresh archive.
+  void load(const std::string& code, int start, int last);
+
+  std::vector<std::string> texts() const { return sink.texts(); }
+  bool saw(const std::string& text) const;
+  // Trade rows of the current archive: direction and price, in order.
+  std::vector<std::pair<std::string, std::string>> trades();
+  std::vector<std::string> equity();
+
+  testing::TempDir home;
+  CollectingSink sink;
+  TestCatalogue catalogue;
+  std::unique_ptr<TrainingSession> session;
+  TrainingSession& s() { return *session; }
+};
+
+}  // namespace corvane::sessiontest
