@@ -98,6 +98,8 @@ class TGP {
   // --- configuration file: program directory + "set\" + sname + ".zb" ---
   bool saveConFig(const std::string& sname);
   bool LoadConfig(const std::string& sname);
+  // The same from the text of a configuration file; `where` names it in messages.
+  bool LoadConfigText(std::string_view text, const std::string& where);
 
   // --- user lines and trade marks ---
   void LeftLineMove(int n);

@@ -120,7 +120,12 @@ bool TGP::LoadConfig(const std::string& sname) {
   std::filesystem::path path = configPath(sname);
   std::string bytes;
   if (!std::filesystem::exists(path) || !readFileBytes(path, bytes)) return false;
-  json doc = json::parse(bytes, nullptr, false);
+  return LoadConfigText(bytes, path.string());
+}
+
+bool TGP::LoadConfigText(std::string_view text, const std::string& where) {
+  using nlohmann::json;
+  json doc = json::parse(text, nullptr, false);
   const json* mine = nullptr;
   if (!doc.is_discarded() && doc.is_object()) {
     auto gs = doc.find("gs");
@@ -130,7 +135,7 @@ bool TGP::LoadConfig(const std::string& sname) {
     }
   }
   if (!mine) {
-    if (OnError) OnError("配置文件格式错误: " + path.string());
+    if (OnError) OnError("配置文件格式错误: " + where);
     return false;
   }
   auto period = mine->find("zhouqi");
@@ -140,8 +145,8 @@ bool TGP::LoadConfig(const std::string& sname) {
   }
   for (int i = 0; i < kPaneCount; ++i) {
     auto key = mine->find(std::to_string(i));
-    std::string text = key != mine->end() && key->is_string() ? key->get<std::string>() : std::string();
-    installProgram(*GS_[i], text);
+    std::string program = key != mine->end() && key->is_string() ? key->get<std::string>() : std::string();
+    installProgram(*GS_[i], program);
   }
   ReDraw();
   return true;
