@@ -71,8 +71,8 @@ void Harness::writeBars(const std::string& code, const std::vector<Bar>& bars, b
   }
 }
 
-void Harness::load(const std::string& code, int start, int last) {
-  s().NewTraining("1000000", "test", [](const std::string&) { return false; });
+void Harness::load(const std::string& code, int start, int last, const std::string& funds) {
+  s().NewTraining(funds, "test", [](const std::string&) { return false; });
   s().LoadAtRange(code, start, last);
   sink.messages.clear();
 }
@@ -82,11 +82,19 @@ bool Harness::saw(const std::string& text) const {
   return std::find(all.begin(), all.end(), text) != all.end();
 }
 
-std::vector<std::pair<std::string, std::string>> Harness::trades() {
+std::vector<Harness::Trade> Harness::trades() {
   std::vector<TradeListLine> lines;
   s().archive().LoadArchiveTrades(s().context().currentArchive, lines);
-  std::vector<std::pair<std::string, std::string>> out;
-  for (const auto& l : lines) out.emplace_back(l.value("sTradeDirect"), l.value("sPrice"));
+  std::vector<Trade> out;
+  for (const auto& l : lines)
+    out.push_back({l.value("sTradeDirect"), l.value("sQuantity"), l.value("sPrice"), l.value("sProfit"),
+                   l.value("sRemain"), l.value("sPicPath")});
+  return out;
+}
+
+std::vector<std::string> Harness::directions() {
+  std::vector<std::string> out;
+  for (const auto& t : trades()) out.push_back(t.direction + " " + t.quantity);
   return out;
 }
 

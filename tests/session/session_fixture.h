@@ -42,12 +42,16 @@ class Harness {
   // Writes mindata/CODE.txt (or daydata/ for daily=true).
   void writeBars(const std::string& code, const std::vector<Bar>& bars, bool daily = false);
   // Loads CODE with rows start..last revealed; the run is active on a fresh archive.
-  void load(const std::string& code, int start, int last);
+  void load(const std::string& code, int start, int last, const std::string& funds = "1000000");
 
   std::vector<std::string> texts() const { return sink.texts(); }
   bool saw(const std::string& text) const;
-  // Trade rows of the current archive: direction and price, in order.
-  std::vector<std::pair<std::string, std::string>> trades();
+  // Trade rows of the current archive, in order.
+  struct Trade {
+    std::string direction, quantity, price, profit, remain, picture;
+  };
+  std::vector<Trade> trades();
+  std::vector<std::string> directions();
   std::vector<std::string> equity();
 
   testing::TempDir home;
