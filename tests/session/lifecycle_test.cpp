@@ -1,0 +1,250 @@
+// Start-up and shut-down settings, archives of a run, account initialisation and
+// the instrument change with its refusals.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "common/format.h"
+#include "common/ini.h"
+#include "common/paths.h"
+#include "session_fixture.h"
+
+namespace corvane::sessiontest {
+namespace {
+
+const TrainingSession::Confirm kYes = [](const std::string&) { return true; };
+const TrainingSession::Confirm kNo = [](const std::string&) { return false; };
+
+TEST(Settings, FirstStartOfANewUser) {
+  Harness h;
+  h.writeBars("RBL8", dayBars(20240102, {100, 101}));
+  h.s().Startup();
+  const SessionSettings& s = h.s().settings();
+  EXPECT_EQ(s.basePeriod, BasePeriod::Minute);
+  EXPECT_EQ(s.step, StepMode::Current);
+  EXPECT_EQ(s.mode, TrainingMode::ClosePrice);
+  EXPECT_FALSE(s.tips);
+  EXPECT_EQ(h.s().intervalMs(), 1000);
+  EXPECT_EQ(s.initialFunds, "10000");
+  EXPECT_EQ(s.initialBars, "300");
+  EXPECT_EQ(s.feeMode, FeeModel::pze);
+  EXPECT_EQ(formatNum(s.stopDistance), "100.0000");
+  EXPECT_EQ(h.s().chart().TechWindows(), 3);
+  EXPECT_EQ(s.code, "RBL8");  // the only data file
+  EXPECT_TRUE(h.s().active());
+  EXPECT_EQ(h.s().chart().GetDataLength(), 1);  // the new archive's range 0..0
+}
+
+TEST(Settings, SaveWritesTheUserSectionAndTheHeldCode) {
+  Harness h;
+  h.writeBars("RBL8", dayBars(20240102, {100, 101}));
+  h.writeBars("CUL8", dayBars(20240102, {200, 201}));
+  h.s().Startup();
+  h.s().EnterCode("CUL8");
+  h.s().settings().quantity = "1";
+  h.s().KeyB();
+  h.s().settings().code = "RBL8";  // the code box shows another code
+  h.s().SetTips(true);
+  h.s().SetMode(TrainingMode::TwoStep);
+  h.s().SetStopMode(StopMode::Percent);
+  h.s().SetStopDistance("2.5");
+  h.s().SaveSettings();
+  EXPECT_TRUE(h.saw("设置保存成功！"));
+
+  IniFile ini(h.home.path() / "config.ini");
+  EXPECT_EQ(ini.readString("系统设置", "账户名称"), "kvtalice");
+  EXPECT_EQ(ini.readString("kvtalice", "股票代码"), "CUL8");
+  EXPECT_EQ(ini.readString("kvtalice", "tips"), "0");
+  EXPECT_EQ(ini.readString("kvtalice", "etj"), "0");
+  EXPECT_EQ(ini.readString("kvtalice", "nSetzs"), "2.5000");
+  EXPECT_FALSE(ini.valueExists("kvtalice", "当前行"));
+
+  // A new process of the same user reads them back and resumes its archive.
+  const std::string archive = h.s().context().currentArchive;
+  CollectingSink sink;
+  TrainingSession again(sink);
+  again.Login("alice");
+  again.context().currentArchive = archive;  // the archive the login window chose
+  again.Startup();
+  EXPECT_EQ(again.context().currentArchive, archive);
+  EXPECT_TRUE(again.settings().tips);
+  EXPECT_EQ(again.settings().mode, TrainingMode::TwoStep);
+  EXPECT_DOUBLE_EQ(again.settings().stopDistance, 2.5);
+  EXPECT_EQ(again.account().ddcc, 1);
+  EXPECT_EQ(again.CloseQuestion(), "您还未清仓,确定要退出吗？ ");
+}
+
+TEST(Settings, InitialBarsChangeWritesTheFundsKey) {
+  Harness h;
+  h.s().SetInitialFunds("50000");
+  h.s().SetInitialBars("500");
+  IniFile ini(h.home.path() / "config.ini");
+  EXPECT_EQ(ini.readString("kvtalice", "初始资金"), "50000");
+  EXPECT_FALSE(ini.valueExists("kvtalice", "初始K"));
+}
+
+TEST(Settings, BasePeriodSwitchesTheChartButNotTheBars) {
+  Harness h;
+  h.writeBars("TST", dayBars(20240102, {100, 101, 102}));
+  h.load("TST", 0, 2);
+  h.s().SetBasePeriod(BasePeriod::Day);
+  EXPECT_EQ(h.s().chart().ZhouQi(), wsDay);
+  EXPECT_EQ(h.s().stock().Fp.size(), 3u);
+}
+
+TEST(Archive, NewRunResumeStopAndDelete) {
+  Harness h;
+  h.writeBars("TST", dayBars(20240102, {100, 101, 102}));
+  h.load("TST", 0, 1);
+  h.s().SetTips(true);
+  const std::string first = h.s().context().currentArchive;
+  h.s().NewTraining("50000", "plan", kNo);  // the unfinished archive is not continued
+  const std::string second = h.s().context().currentArchive;
+  EXPECT_NE(first, second);
+  EXPECT_TRUE(h.saw("新建存档  " + second + "  成功！"));
+  EXPECT_DOUBLE_EQ(h.s().account().kyzj, 50000);
+
+  h.s().StopTraining();
+  EXPECT_FALSE(h.s().active());
+  EXPECT_TRUE(h.s().newEnabled());
+
+  h.s().NewTraining("70000", "", kYes);  // continues the first one (still open)
+  EXPECT_EQ(h.s().context().currentArchive, first);
+  EXPECT_TRUE(h.s().active());
+  EXPECT_TRUE(h.s().DeleteArchive(second));
+}
+
+TEST(Archive, RunningArchiveCannotBeDeleted) {
+  Harness h;
+  h.s().StopTraining();
+  EXPECT_FALSE(h.s().DeleteArchive(h.s().context().currentArchive));
+  EXPECT_TRUE(h.saw("不能删除正在进行的训练存档！"));
+}
+
+TEST(Archive, ResumeRestoresAccountAndRange) {
+  Harness h;
+  h.writeBars("TST", dayBars(20240102, {100, 101, 102, 103}));
+  h.load("TST", 1, 2);
+  h.s().settings().quantity = "2";
+  h.s().KeyS();
+  h.s().NextBar();
+  const double funds = h.s().account().kyzj;
+  const std::string id = h.s().context().currentArchive;
+
+  h.s().account().csh(1);
+  h.s().stock().startrow = 0;
+  h.s().ResumeArchive(id);
+  EXPECT_DOUBLE_EQ(h.s().account().kyzj, funds);
+  EXPECT_EQ(h.s().account().kdcc, 2);
+  EXPECT_EQ(h.s().account().scode, "TST");
+  EXPECT_EQ(h.s().stock().startrow, 1);
+  EXPECT_EQ(h.s().stock().lastrow(), 3);
+}
+
+struct InitCase {
+  const char* funds;
+  double expected;
+};
+
+class InitialiseTest : public ::testing::TestWithParam<InitCase> {};
+
+TEST_P(InitialiseTest, ResetsAccountArchiveAndLoadsARandomStart) {
+  const InitCase& c = GetParam();
+  Harness h;
+  std::vector<double> closes(40, 100);
+  h.writeBars("TST", dayBars(20240102, closes));
+  h.load("TST", 0, 1);
+  h.s().SetTips(true);
+  h.s().settings().quantity = "1";
+  h.s().KeyB();
+  h.s().StopTraining();
+  h.s().settings().initialFunds = c.funds;
+  h.s().settings().initialBars = "10";
+
+  h.s().InitialiseAccount(kNo);
+  EXPECT_EQ(h.s().account().ddcc, 1);
+
+  h.s().InitialiseAccount(kYes);
+  EXPECT_TRUE(h.saw("账户初始化成功！"));
+  EXPECT_EQ(h.s().account().zcc(), 0);
+  EXPECT_DOUBLE_EQ(h.s().account().kyzj, c.expected);
+  EXPECT_TRUE(h.s().active());
+  EXPECT_EQ(h.s().settings().barNumber, "1");
+  EXPECT_EQ(h.s().settings().quantity, "");
+  EXPECT_EQ(h.s().stock().lastrow() - h.s().stock().startrow, 10);
+  EXPECT_TRUE(h.trades().empty());
+  ASSERT_EQ(h.equity().size(), 1u);
+  EXPECT_DOUBLE_EQ(strToFloatDef(h.equity()[0], -1), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Funds, InitialiseTest,
+                         ::testing::Values(InitCase{"100000", 100000}, InitCase{"lots", 0}));
+
+TEST(Initialise, WithoutDataFilesResetsAllTheSame) {
+  Harness h;
+  h.s().InitialiseAccount(kYes);
+  EXPECT_THAT(h.texts()[0], ::testing::StartsWith("路径'"));
+  EXPECT_THAT(h.texts()[0], ::testing::EndsWith("'没有数据文件，请先导入数据文件！"));
+  EXPECT_EQ(h.s().settings().code, "");
+  EXPECT_EQ(h.s().chart().GetDataLength(), 0);
+  EXPECT_TRUE(h.s().active());
+}
+
+TEST(Instrument, ChangeRefusals) {
+  Harness h;
+  h.writeBars("TST", dayBars(20240102, {100, 101, 102}));
+  h.writeBars("OTHER", dayBars(20240102, {200, 201, 202}));
+  h.load("TST", 0, 1);
+  h.s().SetTips(true);
+
+  h.s().EnterCode("NOPE");
+  EXPECT_THAT(h.texts().back(), ::testing::StartsWith("文件："));
+  EXPECT_THAT(h.texts().back(), ::testing::EndsWith("NOPE.TXT不存在"));
+  EXPECT_EQ(h.s().settings().code, "TST");  // the box shows the instrument again
+
+  h.s().settings().quantity = "1";
+  h.s().KeyB();
+  for (auto change : {+[](TrainingSession& s) { s.EnterCode("OTHER"); },
+                      +[](TrainingSession& s) { s.PickListEntry("OTHER=OTHER=9"); },
+                      +[](TrainingSession& s) { s.RandomTraining(); },
+                      +[](TrainingSession& s) { s.LoadAtRange("OTHER", 0, 1); }}) {
+    h.sink.messages.clear();
+    change(h.s());
+    EXPECT_THAT(h.texts(), ::testing::ElementsAre("当前未清仓，请清仓后更换！"));
+    EXPECT_EQ(h.s().account().scode, "TST");
+    EXPECT_DOUBLE_EQ(h.s().chart().GetLast("close"), 100);  // 09:02 at its open
+  }
+
+  h.s().KeyZ();
+  h.s().EnterCode("other");  // file names match without regard to case
+  EXPECT_TRUE(h.saw("数据载入成功！"));
+  EXPECT_EQ(h.s().account().scode, "other");
+}
+
+TEST(Instrument, ContractDefaultsAndSlippage) {
+  Harness h;
+  h.writeBars("TST", dayBars(20240102, {100, 101}));
+  h.s().settings().slippage = "10";
+  h.s().SetFeeMode(FeeModel::phd);
+  h.load("TST", 0, 1);
+  EXPECT_DOUBLE_EQ(h.s().account().sxf.nhycs, 10);
+  EXPECT_DOUBLE_EQ(h.s().account().sxf.fBzjbl, 1.0);
+  EXPECT_DOUBLE_EQ(h.s().account().sxf.fmrf, 0.0006);
+  EXPECT_EQ(h.s().account().huaPoint, 10);
+  EXPECT_EQ(h.s().account().nmode, FeeModel::phd);
+  EXPECT_EQ(h.s().account().sxf.sCode, "TST");
+}
+
+TEST(Instrument, PickRandomCodeListsEveryFileBreadthFirst) {
+  Harness h;
+  h.writeBars("B1", dayBars(20240102, {1}));
+  h.writeBars("A1", dayBars(20240102, {1}));
+  std::filesystem::create_directories(h.home.path() / "mindata" / "sub");
+  std::filesystem::copy_file(h.home.path() / "mindata" / "A1.txt", h.home.path() / "mindata" / "sub" / "C1.txt");
+  const std::string code = h.s().PickRandomCode();
+  EXPECT_THAT(h.s().codeList(), ::testing::ElementsAre("A1", "B1", "C1"));
+  EXPECT_THAT(h.s().funclist(), ::testing::ElementsAre("A1=A1=9", "B1=B1=9", "C1=C1=9"));
+  EXPECT_THAT(h.s().codeList(), ::testing::Contains(code));
+}
+
+}  // namespace
+}  // namespace corvane::sessiontest
