@@ -1,0 +1,123 @@
+// corvane-sim over a real daily file: messages, status, archive rows, equity
+// points and the settings file.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "common/format.h"
+#include "common/ini.h"
+#include "common/paths.h"
+#include "support/testsupport.h"
+#include "trading/archive.h"
+
+namespace corvane {
+namespace {
+
+using ::testing::HasSubstr;
+
+std::string sim(const std::filesystem::path& home, const std::string& script, int* rc = nullptr) {
+  testing::TempDir scripts;
+  const auto file = scripts.write("run.txt", script);
+  std::string out;
+  const int code = testing::runCommand((testing::binDir() / "corvane-sim").string() + " --home " + home.string() +
+                                           " --user sim --seed 1 --script " + file.string(),
+                                       &out);
+  if (rc) *rc = code;
+  return out;
+}
+
+TEST(SimTool, HelpNamesEveryCommand) {
+  std::string out;
+  ASSERT_EQ(testing::runCommand((testing::binDir() / "corvane-sim").string() + " --help", &out), 0);
+  for (const char* c : {"load CODE", "new FUNDS", "resume", "next [N]", "back", "bar N", "date YYYYMMDD",
+                        "period NAME", "long-open Q", "reverse", "flatten", "key-b", "qty Q", "sl PRICE",
+                        "auto on|off", "set KEY VALUE", "formula PANE NAME", "play N", "stop", "reset",
+                        "delete ARCHIVE", "show", "status"})
+    EXPECT_THAT(out, HasSubstr(c));
+  EXPECT_NE(testing::runCommand((testing::binDir() / "corvane-sim").string() + " --home /tmp 2>/dev/null"), 0);
+}
+
+TEST(SimTool, ScriptedRunOverARealDailyFile) {
+  const auto data = testing::realDayDataDir();
+  if (data.empty()) GTEST_SKIP() << "no real daily files";
+  std::filesystem::path source;
+  for (const auto& e : std::filesystem::directory_iterator(data))
+    if (equalsIgnoreCase(e.path().extension().string(), ".txt")) {
+      source = e.path();
+      break;
+    }
+  if (source.empty()) GTEST_SKIP() << "no real daily files";
+  testing::TempDir home;
+  std::filesystem::create_directories(home.path() / "daydata");
+  std::filesystem::copy_file(source, home.path() / "daydata" / "REAL.txt");
+
+  int rc = 0;
+  const std::string out = sim(home.path(),
+                              "# a scripted run\n"
+                              "set tips on\n"
+                              "set fee lot\n"
+                              "load REAL base=day start=100 last=200\n"
+                              "new 100000 backtest plan\n"
+                              "long-open 2\n"
+                              "next 3\n"
+                              "status\n"
+                              "long-close 2   # flat again: an equity point\n"
+                              "short-open 1\n"
+                              "flatten\n"
+                              "show\n"
+                              "bogus command\n"
+                              "period week\n"
+                              "back\n"
+                              "period day\n"
+                              "back\n"
+                              "status\n",
+                              &rc);
+  EXPECT_EQ(rc, 1);  // the unknown command
+  EXPECT_THAT(out, HasSubstr("MSG: 开多仓成功！\n"));
+  EXPECT_THAT(out, HasSubstr("MSG: 平多仓成功\n"));
+  EXPECT_THAT(out, HasSubstr("MSG: 开空仓成功\n"));
+  EXPECT_THAT(out, HasSubstr("  成功！\n"));
+  EXPECT_THAT(out, HasSubstr("error: line 13: unknown command 'bogus'\n"));
+  EXPECT_THAT(out, HasSubstr("MSG: 请切换到基础周期再回退！\n"));
+  EXPECT_THAT(out, HasSubstr("lastrow 203\nnIndex 203\n"));
+  EXPECT_THAT(out, HasSubstr("startrow 100\nlastrow 202\n"));
+  EXPECT_THAT(out, HasSubstr("空仓运行中……"));
+  EXPECT_THAT(out, HasSubstr("bars 103\n"));
+
+  // The archive the program would read back.
+  setProgramDir(home.path());
+  ArchiveContext context;
+  NullSink sink;
+  ArchiveStore store(context, sink);
+  auto archives = store.ListArchives("sim");
+  ASSERT_TRUE(archives && !archives->empty());
+  const ArchiveRow& row = archives->back();
+  EXPECT_EQ(row.sMemo, "backtest plan");
+  std::vector<TradeListLine> trades;
+  ASSERT_TRUE(store.LoadArchiveTrades(row.sSaveID, trades));
+  ASSERT_EQ(trades.size(), 4u);
+  EXPECT_EQ(trades[0].value("sTradeDirect"), "多开");
+  EXPECT_EQ(trades[1].value("sTradeDirect"), "多平");
+  EXPECT_EQ(trades[3].value("sTradeDirect"), "空平");
+  auto equity = store.LoadEquityCurve(row.sSaveID);
+  ASSERT_TRUE(equity);
+  ASSERT_EQ(equity->size(), 3u);  // the new archive's funds and two flat moments
+  // Each point is the funds after the close, closing fee included.
+  EXPECT_DOUBLE_EQ((*equity)[1].value, strToFloatDef(trades[1].value("sRemain"), -1));
+  EXPECT_DOUBLE_EQ((*equity)[2].value, strToFloatDef(trades[3].value("sRemain"), -1));
+  EXPECT_DOUBLE_EQ(strToFloatDef(row.Zzc, -1), (*equity)[2].value);
+  EXPECT_EQ(strToIntDef(row.ksh, -1), 100);
+  EXPECT_EQ(strToIntDef(row.dqh, -1), 202);
+
+  IniFile ini(home.path() / "config.ini");
+  EXPECT_EQ(ini.readString("kvtsim", "周期"), "1");
+  EXPECT_EQ(ini.readString("kvtsim", "计费方式"), "0");
+  EXPECT_EQ(ini.readString("kvtsim", "股票代码"), "REAL");
+  EXPECT_TRUE(std::filesystem::exists(home.path() / "sxf.db"));
+  EXPECT_TRUE(std::filesystem::exists(home.path() / "set" / "Main.zb"));
+  setProgramDir(executableDir());
+}
+
+}  // namespace
+}  // namespace corvane
