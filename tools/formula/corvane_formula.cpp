@@ -12,6 +12,8 @@
 #include "common/paths.h"
 #include "common/text.h"
 #include "formula/formulafile.h"
+#include "formula/funcstr.h"
+#include "formula/indicator_data.h"
 #include "formula/modalstr.h"
 #include "formula/tgs.h"
 #include "market/tstock.h"
@@ -23,25 +25,44 @@ using namespace corvane;
 constexpr const char* kTool = "corvane-formula";
 
 constexpr const char* kHelp = R"(Usage:
-  corvane-formula compile (FILE | -e TEXT)
+  corvane-formula compile FORMULA
   corvane-formula run --bars BARFILE [--period P] [--params "a,b,..."] [--all]
-                      [--repeat N --quiet] (FILE | -e TEXT)
+                      [--repeat N --quiet] FORMULA
+  corvane-formula catalogue [--type N]
+  corvane-formula catalogue show NAME
+  corvane-formula export --bars BARFILE [--period P] [--params "a,b,..."] FORMULA
+                         --to PATH --as raw|text|csv|csv-all|ints
+  corvane-formula import [--all] PATH
+
+FORMULA is one of: FILE, -e TEXT, --name NAME (a formula of the built-in catalogue).
 
 Compiles and runs indicator formulas as a chart pane does.
 
-  compile  prints the compiled lines, one a line.
-  run      loads BARFILE into the replay series with every row revealed, takes the newest
-           10001 bars (at most) of period P, feeds date, time, open, high, low, close, amount
-           (first quantity column) and vol (second quantity column), runs the formula and
-           prints one "#line ENTRY" per output entry, one "#ls NAME=VALUE" per single value,
-           then a table: "date,time," and the output series names, one row per bar, values
-           "%.6f", an invalid value as an empty field.
+  compile    prints the compiled lines, one a line.
+  run        loads BARFILE into the replay series with every row revealed, takes the newest
+             10001 bars (at most) of period P, feeds date, time, open, high, low, close, amount
+             (first quantity column) and vol (second quantity column), runs the formula and
+             prints one "#line ENTRY" per output entry, one "#ls NAME=VALUE" per single value,
+             then a table: "date,time," and the output series names, one row per bar, values
+             "%.6f", an invalid value as an empty field.
+  catalogue  lists the names of the built-in catalogue of type N (1 ordinary, 2 advanced,
+             -1 all; default -1), one a line; "show NAME" prints the formula's text.
+  export     runs the formula as run does and writes what the formula object holds to PATH:
+             raw (the indicator data file that import reads), text (the text table),
+             csv (the comma-separated table without compiler temporaries), csv-all (with
+             them), ints (the integer dump of the bars). Prints "PATH 保存完成!".
+  import     reads a raw indicator data file, runs its formula over its bars and prints
+             as run does.
 
 A formula FILE holding Base64 is read as a formula file; any other FILE is plain formula
 text. On a compile or run failure the formula's error text is printed on standard error
 and the exit code is 1.
 
 Options:
+  --name NAME    the formula NAME of the built-in catalogue (any case)
+  --type N       catalogue: the entry type to list
+  --to PATH      export: the file to write (replaced when it exists)
+  --as KIND      export: raw, text, csv, csv-all or ints
   --period P     period name (wsDay, wsMin5, ... any letter case) or ordinal 0..16;
                  default: the file's own period (daily or 1-minute)
   --params LIST  parameter values in INPUT order; empty: the values written in the formula
@@ -54,7 +75,7 @@ Options:
 
 struct Options {
   std::vector<std::string> plain;
-  std::optional<std::string> bars, period, params, text, home, repeat;
+  std::optional<std::string> bars, period, params, text, home, repeat, name, type, to, as;
   bool all = false, quiet = false, help = false;
   std::string error;
 };
@@ -87,6 +108,14 @@ Options parse(int argc, char** argv) {
       value(o.home);
     else if (s == "-e")
       value(o.text);
+    else if (s == "--name")
+      value(o.name);
+    else if (s == "--type")
+      value(o.type);
+    else if (s == "--to")
+      value(o.to);
+    else if (s == "--as")
+      value(o.as);
     else if (s.rfind("-", 0) == 0 && s.size() > 1)
       o.error = "unknown option " + s;
     else
@@ -128,6 +157,11 @@ bool formulaText(const Options& o, std::string& text, std::string& error) {
   if (o.text) {
     text = *o.text;
     return true;
+  }
+  if (o.name) {
+    text = builtinCatalogue().GetStr(*o.name);
+    if (text.empty()) error = "不存在函数:" + *o.name + " !";
+    return !text.empty();
   }
   std::string bytes;
   if (!readFileBytes(o.plain[1], bytes, &error)) return false;
@@ -209,10 +243,13 @@ std::string report(TGS& gs, bool all) {
   out += "date,time,";
   for (std::size_t k = 0; k < series.size(); ++k) out += (k ? "," : "") + series[k]->name;
   out += "\n";
-  Tbian* date = gs.mainbian->find("date");
-  Tbian* time = gs.mainbian->find("time");
+  // A bar without a date or time (an imported file may lack them) leaves the field empty.
+  auto stamp = [&](const char* name, int i) {
+    Tbian* b = gs.mainbian->find(name);
+    return b && i < b->len ? formatFixed(b->value[i], 0) : std::string();
+  };
   for (int i = 0; i < gs.getdatalen(); ++i) {
-    out += formatFixed(date->value[i], 0) + "," + formatFixed(time->value[i], 0) + ",";
+    out += stamp("date", i) + "," + stamp("time", i) + ",";
     for (std::size_t k = 0; k < series.size(); ++k) {
       if (k) out += ",";
       double v = series[k]->value[i];
@@ -223,8 +260,9 @@ std::string report(TGS& gs, bool all) {
   return out;
 }
 
-int run(const Options& o, const std::string& text) {
-  StreamSink sink(std::cerr);
+// Loads the bar file of --bars at the chosen period into `gs`; 0 on success,
+// else the exit code.
+int loadBars(const Options& o, MessageSink& sink, TGS& gs) {
   Tstock s(&sink);
   s.fileName = *o.bars;
   if (!s.LoadBars()) {
@@ -237,20 +275,25 @@ int run(const Options& o, const std::string& text) {
     if (!p || *p == wsNone) return usage("unknown period '" + *o.period + "'");
     period = *p;
   }
+  s.startrow = 0;
+  s.Setlastrow(s.fcount - 1);
+  s.RevealRange();
+  gs.sink = &sink;
+  gs.ZhouQi = period;
+  gs.StkLabel = gs.StkName = std::filesystem::path(*o.bars).stem().string();
+  if (!feedBars(gs, s.Bars(period))) return formulaError(gs.FErrorString);
+  return 0;
+}
+
+int run(const Options& o, const std::string& text) {
   int repeat = 1;
   if (o.repeat) {
     repeat = strToIntDef(*o.repeat, 0);
     if (repeat < 1) return usage("--repeat needs a positive integer, got '" + *o.repeat + "'");
   }
-  s.startrow = 0;
-  s.Setlastrow(s.fcount - 1);
-  s.RevealRange();
-
+  StreamSink sink(std::cerr);
   TGS gs(nullptr);
-  gs.sink = &sink;
-  gs.ZhouQi = period;
-  gs.StkLabel = gs.StkName = std::filesystem::path(*o.bars).stem().string();
-  if (!feedBars(gs, s.Bars(period))) return formulaError(gs.FErrorString);
+  if (int rc = loadBars(o, sink, gs)) return rc;
   const std::string params = o.params.value_or("");
   if (!gs.SetProgText(text, params)) return formulaError(gs.FErrorString);
   if (o.repeat) {
@@ -271,6 +314,95 @@ int run(const Options& o, const std::string& text) {
   return 0;
 }
 
+int catalogue(const Options& o) {
+  const TFuncStr& cat = builtinCatalogue();
+  if (o.plain.size() == 3 && o.plain[1] == "show") {
+    std::string text = cat.GetStr(o.plain[2]);
+    if (text.empty()) return formulaError("不存在函数:" + o.plain[2] + " !");
+    std::string out;
+    for (char c : text)
+      if (c != '\r') out += c;
+    print(out);
+    return 0;
+  }
+  if (o.plain.size() != 1) return usage("catalogue takes no argument but show NAME");
+  int type = kFuncTypeAll;
+  if (o.type) {
+    type = strToIntDef(*o.type, 0);
+    if (type != kFuncTypeAll && type != kFuncTypeOrdinary && type != kFuncTypeAdvanced)
+      return usage("--type is 1, 2 or -1, got '" + *o.type + "'");
+  }
+  std::vector<std::string> names;
+  cat.GetList(type, names);
+  std::string out;
+  for (const auto& n : names) out += n + "\n";
+  print(out);
+  return 0;
+}
+
+int exportData(const Options& o, const std::string& text) {
+  StreamSink sink(std::cerr);
+  TGS gs(nullptr);
+  if (int rc = loadBars(o, sink, gs)) return rc;
+  if (!gs.SetProgText(text, o.params.value_or(""))) return formulaError(gs.FErrorString);
+  const std::string& kind = *o.as;
+  const std::filesystem::path to = *o.to;
+  bool ok = kind == "raw"       ? DataToFile(gs, to)
+            : kind == "text"    ? SaveToFile(gs, to)
+            : kind == "csv"     ? SaveToExcel(gs, to, false)
+            : kind == "csv-all" ? SaveToExcel(gs, to, true)
+                                : SavetoTDX(gs, to);
+  if (!ok) {
+    std::fprintf(stderr, "%s: cannot write %s\n", kTool, o.to->c_str());
+    return 1;
+  }
+  print(*o.to + " 保存完成!\n");
+  return 0;
+}
+
+int importData(const Options& o) {
+  StreamSink sink(std::cerr);
+  TGS gs(nullptr);
+  gs.sink = &sink;
+  const std::string& path = o.plain[1];
+  gs.StkLabel = gs.StkName = std::filesystem::path(path).stem().string();
+  bool ran = false;
+  if (!DataFromFile(gs, path, &ran)) return formulaError("加载:" + path + " 失败!");
+  if (!ran) return formulaError(gs.FErrorString);
+  print(report(gs, o.all));
+  return 0;
+}
+
+// Checks the options of one command; an empty text when they fit.
+std::string misfit(const Options& o, const std::string& command) {
+  const bool runOptions = o.bars || o.period || o.params || o.all || o.repeat || o.quiet;
+  const int sources = (o.text ? 1 : 0) + (o.name ? 1 : 0);
+  if (command == "catalogue") {
+    if (runOptions || sources || o.to || o.as) return "catalogue takes only --type";
+    return {};
+  }
+  if (o.type) return "--type goes with catalogue";
+  if (command == "import") {
+    if (o.plain.size() != 2) return "import needs one PATH";
+    if (o.bars || o.period || o.params || o.repeat || o.quiet || sources || o.to || o.as)
+      return "import takes only --all";
+    return {};
+  }
+  if (sources > 1 || o.plain.size() != (sources ? 1u : 2u)) return "expected one formula: FILE, -e TEXT or --name NAME";
+  if (command != "export" && (o.to || o.as)) return "--to and --as go with export";
+  if (command == "compile" && runOptions) return "compile takes no run options";
+  if (command != "compile" && !o.bars) return command + " needs --bars FILE";
+  if (command == "export") {
+    if (!o.to || !o.as) return "export needs --to PATH and --as KIND";
+    const std::string& k = *o.as;
+    if (k != "raw" && k != "text" && k != "csv" && k != "csv-all" && k != "ints")
+      return "--as is raw, text, csv, csv-all or ints, got '" + k + "'";
+    if (o.all || o.repeat || o.quiet) return "export takes no --all, --repeat or --quiet";
+  }
+  if (o.quiet && !o.repeat) return "--quiet goes with --repeat";
+  return {};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -283,18 +415,19 @@ int main(int argc, char** argv) {
   if (o.home) setProgramDir(*o.home);
   if (o.plain.empty()) return usage("expected a command");
   const std::string command = o.plain[0];
-  if (command != "compile" && command != "run") return usage("unknown command '" + command + "'");
-  std::size_t wantPlain = o.text ? 1 : 2;
-  if (o.plain.size() != wantPlain) return usage("expected one formula: FILE or -e TEXT");
-  if (command == "compile" && (o.bars || o.period || o.params || o.all || o.repeat || o.quiet))
-    return usage("compile takes no run options");
-  if (command == "run" && !o.bars) return usage("run needs --bars FILE");
-  if (o.quiet && !o.repeat) return usage("--quiet goes with --repeat");
+  if (command != "compile" && command != "run" && command != "catalogue" && command != "export" &&
+      command != "import")
+    return usage("unknown command '" + command + "'");
+  if (std::string why = misfit(o, command); !why.empty()) return usage(why);
+  if (command == "catalogue") return catalogue(o);
+  if (command == "import") return importData(o);
 
   std::string text, error;
   if (!formulaText(o, text, error)) {
+    if (o.name) return formulaError(error);
     std::fprintf(stderr, "%s: %s\n", kTool, error.c_str());
     return 1;
   }
-  return command == "compile" ? compile(text) : run(o, text);
+  if (command == "compile") return compile(text);
+  return command == "run" ? run(o, text) : exportData(o, text);
 }
