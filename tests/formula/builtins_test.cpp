@@ -124,7 +124,7 @@ TEST(Builtins, Messages) {
       {"X:NDAY(C,1,2);", "NDAY(X1,X2,N)参数X2:1未定义!"},
       {"X:BIAO(C,%,1);", "暂时不支持运算符号[%]错误!"},
       {"X:C+Q;", "表达式计算参数2:q错误!"},
-      {"X:ZIG(3,5);", "函数:ZIG 尚不支持!"},
+      {"X:ZIG(9,5);", "ZIG(K,N)参数K:9在0到3之间!"},
   };
   TGS gs;
   feed(gs, kUp, kOpenMixed);

@@ -17,6 +17,8 @@ const TFunclist& builtinFunctions();
 bool isDrawingDirective(std::string_view lowerName);
 // Turning points at `percent` joined by straight lines (the "d" names, ZIG).
 void zigzagLine(const double* x, int n, double percent, double* out);
+// Only the turning points: their price on their bar, every other bar invalid.
+void zigzagTurningPoints(const double* x, int n, double percent, double* out);
 
 #define CORVANE_BUILTIN(fn) \
   bool fn(TGS& gs, const std::string& target, const std::string& func, const TXX& a)
@@ -73,8 +75,28 @@ CORVANE_BUILTIN(aveDev);
 // parameters and drawing
 CORVANE_BUILTIN(input);
 CORVANE_BUILTIN(directive);
-// names of the table whose implementation comes later
-CORVANE_BUILTIN(pending);
+CORVANE_BUILTIN(drawLine);
+// single values and information
+CORVANE_BUILTIN(rgb);
+CORVANE_BUILTIN(constValue);
+CORVANE_BUILTIN(refDate);
+CORVANE_BUILTIN(infoValue);  // dynainfo, finance
+CORVANE_BUILTIN(setCode);
+// text
+CORVANE_BUILTIN(strCat);
+CORVANE_BUILTIN(strCmp);   // strcmp, findstr
+CORVANE_BUILTIN(con2Str);
+// time filter and market
+CORVANE_BUILTIN(tfilt);
+CORVANE_BUILTIN(lfs);
+// regression
+CORVANE_BUILTIN(regression);  // forcast, slope
+// trend and pattern
+CORVANE_BUILTIN(sar);         // sar, sarturn
+CORVANE_BUILTIN(zig);
+CORVANE_BUILTIN(peak);        // peak, peakbars, trough, troughbars
+CORVANE_BUILTIN(chips);       // cost, winner
+CORVANE_BUILTIN(findHigh);    // findhigh, findhighbars, findlow, findlowbars
 }  // namespace fn
 
 }  // namespace corvane

@@ -34,8 +34,5 @@ CORVANE_BUILTIN(directive) {
   return true;
 }
 
-// Names of the table whose implementation is not there yet.
-CORVANE_BUILTIN(pending) { return fail(gs, "函数:" + upper(func) + " 尚不支持!"); }
-
 }  // namespace fn
 }  // namespace corvane

@@ -21,8 +21,8 @@ const Entry kFunctions[] = {
     {"barslastcount", fn::barsLastCount}, {"exist", fn::exist}, {"downnday", fn::upNDay},
     {"upnday", fn::upNDay}, {"nday", fn::nday}, {"every", fn::every},
     // single values and information
-    {"rgb", fn::pending}, {"const", fn::pending}, {"refdate", fn::pending}, {"finance", fn::pending},
-    {"dynainfo", fn::pending},
+    {"rgb", fn::rgb}, {"const", fn::constValue}, {"refdate", fn::refDate}, {"finance", fn::infoValue},
+    {"dynainfo", fn::infoValue},
     // moving averages
     {"ema", fn::ema}, {"wma", fn::wma}, {"xma", fn::xma}, {"expma", fn::ema}, {"ma", fn::ma}, {"sma", fn::sma},
     {"dma", fn::dma}, {"mema", fn::mema}, {"expmema", fn::mema}, {"forecast", fn::forecast},
@@ -56,20 +56,20 @@ const Entry kFunctions[] = {
     {"twr", fn::directive}, {"btx", fn::directive}, {"drawrectrel", fn::directive}, {"drawgbk", fn::directive},
     {"drawbmp", fn::directive}, {"drawnumber", fn::directive}, {"drawband", fn::directive},
     // other drawing
-    {"drawline", fn::pending},
+    {"drawline", fn::drawLine},
     // parameters
     {"input", fn::input},
     // regression
-    {"forcast", fn::pending}, {"slope", fn::pending},
+    {"forcast", fn::regression}, {"slope", fn::regression},
     // trend and pattern
-    {"sar", fn::pending}, {"sarturn", fn::pending}, {"zig", fn::pending}, {"peak", fn::pending},
-    {"peakbars", fn::pending}, {"trough", fn::pending}, {"troughbars", fn::pending}, {"cost", fn::pending},
-    {"winner", fn::pending}, {"findhigh", fn::pending}, {"findhighbars", fn::pending}, {"findlow", fn::pending},
-    {"findlowbars", fn::pending},
+    {"sar", fn::sar}, {"sarturn", fn::sar}, {"zig", fn::zig}, {"peak", fn::peak},
+    {"peakbars", fn::peak}, {"trough", fn::peak}, {"troughbars", fn::peak}, {"cost", fn::chips},
+    {"winner", fn::chips}, {"findhigh", fn::findHigh}, {"findhighbars", fn::findHigh}, {"findlow", fn::findHigh},
+    {"findlowbars", fn::findHigh},
     // time filter and market
-    {"tfilt", fn::pending}, {"lfs", fn::pending}, {"setcode", fn::pending},
+    {"tfilt", fn::tfilt}, {"lfs", fn::lfs}, {"setcode", fn::setCode},
     // text
-    {"strcat", fn::pending}, {"strcmp", fn::pending}, {"findstr", fn::pending}, {"con2str", fn::pending},
+    {"strcat", fn::strCat}, {"strcmp", fn::strCmp}, {"findstr", fn::strCmp}, {"con2str", fn::con2Str},
     // operators
     {"biao", fn::biao},
 };

@@ -54,6 +54,10 @@ void turningPoints(const double* x, int n, double percent, double* out) {
 
 }  // namespace
 
+void zigzagTurningPoints(const double* x, int n, double percent, double* out) {
+  turningPoints(x, n, percent, out);
+}
+
 void zigzagLine(const double* x, int n, double percent, double* out) {
   turningPoints(x, n, percent, out);
   int prev = -1;
