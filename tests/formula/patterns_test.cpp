@@ -49,6 +49,8 @@ const Bars kGentle = {{100, 101, 102, 103, 104}};  // under 5 percent in all
 const Bars kSar = {{11, 12, 13, 14, 11, 9, 13}, {}, {10, 11, 12, 13, 12, 10, 14}, {9, 10, 11, 12, 10, 8, 12}};
 // COST/WINNER: bar 0 spreads 100 over 10..20, bar 1 has no range.
 const Bars kChips = {{15, 30}, {}, {20, 30}, {10, 30}, {100, 100}};
+// Levels spread far apart (prices up to a million).
+const Bars kWide = {{500000, 15}, {}, {1000000, 20}, {0, 10}, {100, 100}};
 const Bars kRanks = {{5, 1, 4, 2, 3, 6}};
 const Bars kTies = {{3, 3, 3}};
 // DRAWLINE(O,C,H,L,EX): starts where O = 1, ends where H = 1.
@@ -88,6 +90,8 @@ const Case kCases[] = {
     {"X:WINNER(5);", &kChips, {0, 0}},
     {"X:WINNER(C);", &kChips, {0.51, 0.5}},
     {"X:WINNER(MA(C,2));", &kChips, {X, 0.5}},
+    {"X:WINNER(500000);", &kWide, {0.51, 0.755}},
+    {"X:COST(30);", &kWide, {300000, 15}},
     // ranked extremes
     {"X:FINDHIGH(C,1,3,1);", &kRanks, {X, 5, 5, 5, 4, 4}},
     {"X:FINDHIGHBARS(C,1,3,1);", &kRanks, {X, 1, 2, 3, 2, 3}},
@@ -149,6 +153,20 @@ TEST(Patterns, SarTurnOnlyOnReversals) {
     ++turns;
   }
   EXPECT_GT(turns, 4);
+}
+
+// 201 bars of 100 fresh levels each: the table stops at 20001 levels, so
+// the last 99 steps of the last bar are not recorded (their volume still counts).
+TEST(Patterns, ChipTableHoldsAtMost20001Levels) {
+  const int n = 201;
+  Series close(n), high(n), low(n), vol(n, 100);
+  for (int i = 0; i < n; ++i) low[i] = i * 100, high[i] = low[i] + 100, close[i] = low[i];
+  TGS gs;
+  feed(gs, close, {}, high, low, vol);
+  ASSERT_TRUE(gs.SetProgText("X:WINNER(1000000);")) << gs.FErrorString;
+  Series x = values(gs, "x");
+  EXPECT_NEAR(x[n - 2], 1, 1e-12);
+  EXPECT_NEAR(x[n - 1], (200 * 100 + 1) / (201.0 * 100), 1e-12);
 }
 
 TEST(Patterns, LineEntryOfAnUnnamedDrawline) {

@@ -51,23 +51,70 @@ struct Bar {
 
 long long levelKey(double price) { return std::llround(price * 10); }
 
-// The levels the whole run will use, in price order: the first 20001 distinct
-// prices met in bar order (later new prices are not recorded).
-std::vector<long long> usedLevels(const std::vector<Bar>& bars, int steps) {
-  std::unordered_set<long long> seen;
+// The level key of every step of every bar, in bar order (ascending within a bar).
+struct Steps {
   std::vector<long long> keys;
+  std::vector<std::size_t> first;  // per bar, its first entry in keys (size n + 1)
+};
+
+Steps stepKeys(const std::vector<Bar>& bars, int steps) {
+  Steps st;
+  st.first.reserve(bars.size() + 1);
   for (const Bar& b : bars) {
+    st.first.push_back(st.keys.size());
     if (!b.spreads()) continue;
     const double width = (b.high - b.low) / steps;
-    for (int k = 0; k < steps; ++k) {
-      long long key = levelKey(b.low + width * k);
-      if (seen.count(key) || seen.size() >= kMaxLevels) continue;
-      seen.insert(key);
-      keys.push_back(key);
-    }
+    for (int k = 0; k < steps; ++k) st.keys.push_back(levelKey(b.low + width * k));
   }
-  std::sort(keys.begin(), keys.end());
-  return keys;
+  st.first.push_back(st.keys.size());
+  return st;
+}
+
+// The levels the whole run will use, in price order: the first 20001 distinct
+// prices met in bar order (later new prices are not recorded), and for every
+// step the level it adds to (-1 when not recorded).
+struct Levels {
+  std::vector<long long> keys;
+  std::vector<int> ofStep;
+};
+
+Levels usedLevels(const std::vector<long long>& stepKeys) {
+  Levels lv;
+  if (stepKeys.empty()) return lv;
+  auto [lo, hi] = std::minmax_element(stepKeys.begin(), stepKeys.end());
+  const long long base = *lo;
+  const unsigned long long span = static_cast<unsigned long long>(*hi - *lo) + 1;
+  if (span <= (1u << 22)) {
+    // Dense prices (the usual case): a slot per 0.1 between the lowest and the highest.
+    std::vector<int> slot(span, -1);
+    std::size_t distinct = 0;
+    for (long long key : stepKeys) {
+      int& s = slot[static_cast<std::size_t>(key - base)];
+      if (s == -1 && distinct < kMaxLevels) s = static_cast<int>(distinct++);
+    }
+    std::vector<int> rank(distinct);
+    for (std::size_t k = 0, r = 0; k < span; ++k)
+      if (slot[k] >= 0) {
+        lv.keys.push_back(base + static_cast<long long>(k));
+        rank[static_cast<std::size_t>(slot[k])] = static_cast<int>(r++);
+      }
+    lv.ofStep.reserve(stepKeys.size());
+    for (long long key : stepKeys) {
+      int s = slot[static_cast<std::size_t>(key - base)];
+      lv.ofStep.push_back(s < 0 ? -1 : rank[static_cast<std::size_t>(s)]);
+    }
+    return lv;
+  }
+  std::unordered_set<long long> seen;
+  for (long long key : stepKeys)
+    if (seen.size() < kMaxLevels && seen.insert(key).second) lv.keys.push_back(key);
+  std::sort(lv.keys.begin(), lv.keys.end());
+  lv.ofStep.reserve(stepKeys.size());
+  for (long long key : stepKeys) {
+    auto at = std::lower_bound(lv.keys.begin(), lv.keys.end(), key);
+    lv.ofStep.push_back(at != lv.keys.end() && *at == key ? static_cast<int>(at - lv.keys.begin()) : -1);
+  }
+  return lv;
 }
 
 }  // namespace
@@ -89,20 +136,28 @@ CORVANE_BUILTIN(chips) {
     auto at = [i](const Tbian* s) { return i < s->len ? s->value[i] : kInvalid; };
     bars[i] = {at(high), at(low), at(vol)};
   }
-  const std::vector<long long> keys = usedLevels(bars, steps);
+  const Steps st = stepKeys(bars, steps);
+  const Levels lv = usedLevels(st.keys);
+  const std::vector<long long>& keys = lv.keys;
   LevelSums sums(keys.size());
   double total = 0;
   Output out(gs, target, {&q});
   for (int i = 0; i < n; ++i) {
     const Bar& b = bars[i];
-    if (b.spreads()) {
-      const double width = (b.high - b.low) / steps;
-      for (int k = 0; k < steps; ++k) {
-        auto it = std::lower_bound(keys.begin(), keys.end(), levelKey(b.low + width * k));
-        if (it != keys.end() && *it == levelKey(b.low + width * k))
-          sums.add(static_cast<std::size_t>(it - keys.begin()), b.vol / steps);
+    // Steps of a bar rise in price: steps on one level are added together.
+    int level = -1;
+    double pending = 0;
+    for (std::size_t k = st.first[i]; k < st.first[i + 1]; ++k) {
+      int at = lv.ofStep[k];
+      if (at < 0) continue;
+      if (at != level && pending != 0) {
+        sums.add(static_cast<std::size_t>(level), pending);
+        pending = 0;
       }
+      level = at;
+      pending += b.vol / steps;
     }
+    if (pending != 0) sums.add(static_cast<std::size_t>(level), pending);
     if (b.counts()) total += b.vol;
     const double x = q.at(i);
     if (!isValid(x) || total == 0) {
