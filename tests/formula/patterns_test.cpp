@@ -177,6 +177,34 @@ TEST(Patterns, LineEntryOfAnUnnamedDrawline) {
   expectSeries(values(gs, "@TT_0"), {10, 10.5, 11, 13, 13.5, 14, 14.5, 15, 15.5, X}, "unnamed");
 }
 
+// Odd counts, huge values and invalid bars give a result or a message, never a crash.
+TEST(Patterns, OddArgumentsAreSafe) {
+  const char* calls[] = {
+      "SLOPE(C,-3)", "FORCAST(C,1E9)", "SLOPE(DRAWNULL,2)", "SAR(1,1E9,-5)", "SAR(1E12,2,20)",
+      "SARTURN(1,0,0)", "ZIG(3,-50)", "ZIG(1,1E300)", "ZIG(2,0)", "PEAK(3,5,1E12)", "TROUGHBARS(4,0,1)",
+      "COST(-5)", "COST(1E300)", "WINNER(-1E300)", "COST(DRAWNULL)", "FINDHIGH(C,-1,3,1)",
+      "FINDLOW(C,1E12,1E12,1E12)", "FINDHIGHBARS(C,0,-3,2)", "FINDLOWBARS(DRAWNULL,0,2,2)",
+      "DRAWLINE(1,C,1,C,1)", "DRAWLINE(DRAWNULL,C,DRAWNULL,C,1)", "TFILT(C,1E300,0,-1E300,0)",
+      "CON2STR(1E300,1E9)", "RGB(-1E300,1E300,0)", "DYNAINFO(-1E30)", "REFDATE(C,1E300)", "LFS",
+  };
+  const Bars* sets[] = {&kSar, &kChips, &kTies};
+  for (const Bars* bars : sets)
+    for (const char* call : calls) {
+      TGS gs;
+      Series vol(bars->close.size(), 5);
+      feed(gs, bars->close, bars->close, bars->close, bars->close, vol);
+      gs.FFINANCE = std::make_shared<TInfoRecord>();
+      gs.FDYNAINFO = std::make_shared<TInfoRecord>();
+      std::string text = std::string("X:") + call + ";";
+      if (!gs.SetProgText(text)) {
+        EXPECT_NE(gs.FErrorString.find("行发现错误:"), std::string::npos) << text;
+      }
+    }
+  TGS one;  // a single bar
+  feed(one, {5}, {5}, {6}, {4}, {1});
+  for (const char* call : calls) one.SetProgText(std::string("X:") + call + ";");
+}
+
 TEST(Patterns, Messages) {
   struct Check {
     const char* text;
