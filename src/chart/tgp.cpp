@@ -1,6 +1,8 @@
 // TGP: construction, panes, layout and properties.
 #include "chart/tgp.h"
 
+#include "formula/funcstr.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -18,6 +20,8 @@ std::string_view ZhouQiCaption(TWeekStyle ws) {
 
 TGP::TGP(const FormulaCatalogue* catalogue, std::vector<std::string> mainFormulas)
     : catalogue_(catalogue), mainFormulas_(std::move(mainFormulas)) {
+  // Without a catalogue of its own the chart takes the built-in one and its main group.
+  if (!catalogue_ && mainFormulas_.empty()) builtinCatalogue().GetList(kFuncTypeOrdinary, mainFormulas_);
   rebuildTabList();
   FS_Main_ = std::make_unique<TChartPane>();
   FS_Main_->ShowTop = true;

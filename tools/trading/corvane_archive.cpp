@@ -84,6 +84,7 @@ int showTrades(ArchiveStore& store, const std::string& archive) {
     std::cout << '\n';
   }
   std::cout << *stats;
+  if (!stats->empty() && stats->back() != '\n') std::cout << '\n';  // end the last line on a terminal
   return 0;
 }
 
