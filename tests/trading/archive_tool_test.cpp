@@ -54,7 +54,7 @@ TEST_F(ArchiveTool, ListsTradesEquityAndReport) {
   EXPECT_THAT(out, StartsWith("1\tRB\t20230915-1415\t多开\t3500.0\t2.0000\t7006.0000\t6\t0\t92994\t"));
   EXPECT_THAT(out, HasSubstr("\n2\tRB\t20230915-1416\t多平\t3510.0\t2.0000\t7014.0000\t6\t200\t100188\t"));
   std::vector<TradeListLine> list;
-  EXPECT_THAT(out, ::testing::EndsWith("log\\B.jpg\t理由\n" + *store.LoadArchiveTrades(archive, list)));
+  EXPECT_THAT(out, ::testing::EndsWith("log\\B.jpg\t理由\n" + *store.LoadArchiveTrades(archive, list) + "\n"));
 
   ASSERT_EQ(run("equity --archive " + archive, &out), 0) << out;
   EXPECT_EQ(out, "0,100000.0\n1,100188.0\n");
