@@ -7,6 +7,8 @@
 #include <string>
 #include <thread>
 
+#include <sys/mman.h>
+
 #include "common/text.h"
 #include "market/barline.h"
 #include "market/mappedfile.h"
@@ -14,6 +16,17 @@
 
 namespace corvane {
 namespace {
+
+// Large bar arrays are filled front to back right after they are reserved: backing them
+// with huge pages saves most of the page faults of a big load. Only whole 2 MiB pages
+// inside the array are advised; the rest keeps ordinary pages.
+void AdviseHugePages(std::vector<Price>& bars) {
+  constexpr std::uintptr_t kHuge = 2u << 20;
+  const auto begin = reinterpret_cast<std::uintptr_t>(bars.data());
+  const std::uintptr_t end = begin + bars.capacity() * sizeof(Price);
+  const std::uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1), last = end & ~(kHuge - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
 
 // Shown once per run of the program, whatever instance or file meets the first bad line.
 std::atomic<bool> gMalformedNoticeShown{false};
@@ -64,6 +77,7 @@ struct ParsedPart {
 void parsePart(std::string_view text, ParsedPart& part, std::size_t reserveExtra = 0) {
   // Bar lines are about 40 to 80 bytes; untouched capacity costs no memory.
   part.bars.reserve(text.size() / 40 + 16 + reserveExtra);
+  AdviseHugePages(part.bars);
   ParseBarText(text, part.bars, [&part](int lineNo) {
     if (part.firstMalformed < 0) part.firstMalformed = lineNo;
   });
@@ -115,6 +129,7 @@ void Tstock::RevealRange() {
   ClearPeriods();
   if (!(0 <= startrow && startrow <= Flastrow && Flastrow <= fcount - 1)) return;
   DMP[wsmin1].value.reserve(static_cast<std::size_t>(Flastrow - startrow + 1));
+  AdviseHugePages(DMP[wsmin1].value);
   addRows(startrow, Flastrow);
   nIndex = Flastrow;
 }
