@@ -111,9 +111,27 @@ void ServiceSession::abandonUpload() {
   upload.reset();
 }
 
+namespace {
+
+// Uploads interrupted by a crash of an earlier run leave their temporary files
+// ("Log.mt3.uploadN") beside the stored copies; nothing can finish them.
+void removeStaleUploads(const fs::path& home) {
+  std::error_code ec;
+  const fs::path root = home / "kvtlog";
+  if (!fs::is_directory(root, ec)) return;
+  for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (it->is_regular_file(ec) && name.find(".upload") != std::string::npos) fs::remove(it->path(), ec);
+  }
+}
+
+}  // namespace
+
 ServiceCore::ServiceCore(fs::path home, PasswordHashLimits hashLimits, ServiceLimits limits)
     : home_(std::move(home)), accounts_((fs::create_directories(home_), home_ / "accounts.db"), hashLimits),
-      limits_(limits) {}
+      limits_(limits) {
+  removeStaleUploads(home_);
+}
 
 RemoteFile ServiceCore::resolve(const std::string& remote, const std::string& user, bool forWrite) const {
   RemoteFile file;

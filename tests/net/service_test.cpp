@@ -316,6 +316,20 @@ TEST_F(ServiceTest, InterruptedUploadKeepsTheStoredCopy) {
   EXPECT_EQ(std::distance(fs::directory_iterator(stored.parent_path()), fs::directory_iterator()), 1);
 }
 
+TEST_F(ServiceTest, UploadLeftOverByACrashIsRemovedAtStart) {
+  const fs::path folder = home / "kvtlog" / "kvtbob";
+  fs::create_directories(folder);
+  corvane::writeFileBytes(folder / "Log.mt3", "stored");
+  corvane::writeFileBytes(folder / "Log.mt3.upload7", "half");
+  server->stop();
+  server.reset();
+  SetUp();  // a new run of the service over the same folder
+  EXPECT_FALSE(fs::exists(folder / "Log.mt3.upload7"));
+  std::string content;
+  corvane::readFileBytes(folder / "Log.mt3", content);
+  EXPECT_EQ(content, "stored");
+}
+
 TEST_F(ServiceTest, HostilePeersAreCutOffAndOthersKeepBeingServed) {
   addUser("kvtalice", "a1");
   std::string badChecksum = encodeFrame(encodeMessage(Value("x")));
