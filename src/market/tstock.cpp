@@ -128,8 +128,12 @@ bool Tstock::LoadBars() {
 void Tstock::RevealRange() {
   ClearPeriods();
   if (!(0 <= startrow && startrow <= Flastrow && Flastrow <= fcount - 1)) return;
-  DMP[wsmin1].value.reserve(static_cast<std::size_t>(Flastrow - startrow + 1));
-  AdviseHugePages(DMP[wsmin1].value);
+  // Up to the day, a period may hold one bar per row (daily files). Reserving that much
+  // costs address space only: pages are taken as the bars are written.
+  for (int i = wsmin1; i <= wsDay; ++i) {
+    DMP[i].value.reserve(static_cast<std::size_t>(Flastrow - startrow + 1));
+    AdviseHugePages(DMP[i].value);
+  }
   addRows(startrow, Flastrow);
   nIndex = Flastrow;
 }
