@@ -71,6 +71,11 @@ void BM_TdxImport200x50000(benchmark::State& state) {
   const auto tdx = bench::tdxInstallation(200, 50'000);
   const auto out = bench::inputDir() / "tdx-out";
   for (auto _ : state) {
+    // Into an empty folder, as the Python reference converter writes: replacing existing
+    // files makes the file system flush them first, which measures the disk, not us.
+    state.PauseTiming();
+    std::filesystem::remove_all(out);
+    state.ResumeTiming();
     const auto s = RunTdxImport({tdx, TdxKind::Min, "", out}, {});
     if (s.converted != 200) state.SkipWithError("conversion failed");
   }

@@ -218,14 +218,17 @@ TdxFileResult ConvertTdxFile(const fs::path& source, TdxKind kind, const fs::pat
     result.error = "不是可转换的通达信数据文件：" + source.string();
     return result;
   }
-  std::string bytes, reason;
+  // The buffers live as long as the converting thread: a fresh multi-megabyte block per
+  // file would cost its page faults again for every file of an import.
+  thread_local std::string bytes, out;
+  std::string reason;
   if (!readFileBytes(source, bytes, &reason)) {
     result.error = "无法读取文件：" + source.string() + "（" + reason + "）";
     return result;
   }
   result.records = bytes.size() / kTdxRecordSize;
   result.trailingBytes = bytes.size() % kTdxRecordSize;
-  std::string out;
+  out.clear();
   out.reserve(result.records * 80);
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   for (std::size_t i = 0; i < result.records; ++i) {
