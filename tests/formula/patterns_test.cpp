@@ -177,6 +177,10 @@ TEST(Patterns, LineEntryOfAnUnnamedDrawline) {
   expectSeries(values(gs, "@TT_0"), {10, 10.5, 11, 13, 13.5, 14, 14.5, 15, 15.5, X}, "unnamed");
 }
 
+// Bars an imported raw file may carry: values that are not numbers, infinities, extremes.
+const Bars kNotNumbers = {{NAN, NAN, NAN, NAN}};
+const Bars kMixed = {{1, NAN, INFINITY, 1e300, -INFINITY, 2, NAN}};
+
 // Odd counts, huge values and invalid bars give a result or a message, never a crash.
 TEST(Patterns, OddArgumentsAreSafe) {
   const char* calls[] = {
@@ -187,7 +191,7 @@ TEST(Patterns, OddArgumentsAreSafe) {
       "DRAWLINE(1,C,1,C,1)", "DRAWLINE(DRAWNULL,C,DRAWNULL,C,1)", "TFILT(C,1E300,0,-1E300,0)",
       "CON2STR(1E300,1E9)", "RGB(-1E300,1E300,0)", "DYNAINFO(-1E30)", "REFDATE(C,1E300)", "LFS",
   };
-  const Bars* sets[] = {&kSar, &kChips, &kTies};
+  const Bars* sets[] = {&kSar, &kChips, &kTies, &kNotNumbers, &kMixed};
   for (const Bars* bars : sets)
     for (const char* call : calls) {
       TGS gs;

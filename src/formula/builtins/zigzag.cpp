@@ -21,7 +21,7 @@ void turningPoints(const double* x, int n, double percent, double* out) {
   int i = 0;
   while (i < n) {
     double p = x[i];
-    if (!isValid(p)) {
+    if (!isValid(p) || p != p) {  // a value that is not a number is passed over too
       ++i;
       continue;
     }
