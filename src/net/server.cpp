@@ -147,8 +147,7 @@ class Session : public std::enable_shared_from_this<Session> {
         self->server_.protocolErrors++;
         reply = self->server_.core->undecodable(self->state_, msg::kBadMessage);
       }
-      std::string frame = encodeFrame(reply.plain ? encodePlainMessage(reply.message)
-                                                  : encodeMessage(reply.message));
+      std::string frame = replyFrame(reply);
       asio::post(self->server_.io, [self, frame = std::move(frame), close = reply.close]() mutable {
         self->send(std::move(frame), close);
       });
@@ -156,8 +155,20 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void deliver(ServiceReply reply) {
-    send(encodeFrame(reply.plain ? encodePlainMessage(reply.message) : encodeMessage(reply.message)),
-         reply.close);
+    std::string frame = replyFrame(reply);
+    send(std::move(frame), reply.close);
+  }
+
+  // A reply that does not fit in one frame (it echoes a huge field of the
+  // request) becomes a short refusal, and the connection is closed after it.
+  static std::string replyFrame(ServiceReply& reply) {
+    auto encode = [&](const Value& m) { return reply.plain ? encodePlainMessage(m) : encodeMessage(m); };
+    try {
+      return encodeFrame(encode(reply.message));
+    } catch (const NetError& e) {
+      reply.close = true;
+      return encodeFrame(encode(resultReply(false, e.what())));
+    }
   }
 
   void send(std::string frame, bool closeAfter) {

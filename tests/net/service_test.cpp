@@ -363,6 +363,16 @@ TEST_F(ServiceTest, HostilePeersAreCutOffAndOthersKeepBeingServed) {
     EXPECT_TRUE(execute(kCmdLogin, "kvtalice,a1")) << "after " << c.name;
   }
 
+  {  // a reply echoing a field too big for one frame: refused and cut off, the service lives on
+    Value request;
+    request.set("cmd.Index", static_cast<int>(kCmdEventLogin));
+    request.set("requestID", std::string(kMaxPayload + 1, 'r'));
+    TcpStream s = raw();
+    s.writeAll(encodeFrame(encodeMessage(request)), 5s);
+    EXPECT_EQ(readReply(s, false).getString("__result.msg"), msg::payloadTooLarge());
+    EXPECT_TRUE(closedByPeer(s));
+    EXPECT_TRUE(execute(kCmdLogin, "kvtalice,a1")) << "after an oversize reply";
+  }
   {  // checksum errors: refused, the link stays until the third
     TcpStream s = raw();
     for (int i = 0; i < 3; ++i) {
