@@ -2,7 +2,8 @@
 """A client written from the wire description alone: frames of a 10-byte header
 (tag 3344 LE, byte sum LE, length BE) around zlib-compressed MessagePack maps whose
 dotted keys are nested maps. Starts corvane-server, then creates an account, logs
-in, changes the password, uploads and downloads the archive copy.
+in, changes the password, uploads and downloads the archive copy; last, hostile
+frames from one peer while another keeps being served.
 
 usage: wire_client.py CORVANE_SERVER_BINARY
 Exit code 77 when the msgpack module is missing (the test is skipped)."""
@@ -72,6 +73,23 @@ def request(sock, flat):
     return receive(sock)
 
 
+def raw_frame(payload, checksum_offset=0, length=None, tag=TAG):
+    checksum = (sum(payload) + checksum_offset) & 0xFFFFFFFF
+    length = len(payload) if length is None else length
+    return struct.pack("<HI", tag, checksum) + struct.pack(">I", length) + payload
+
+
+def packed(flat):
+    return zlib.compress(msgpack.packb(nested(flat), use_bin_type=True))
+
+
+def closed_by_service(sock):
+    try:
+        return sock.recv(1) == b""
+    except ConnectionResetError:
+        return True
+
+
 def command(port, index, text):
     with socket.create_connection(("127.0.0.1", port), timeout=20) as s:
         reply = request(s, {"cmd.index": index, "cmd.data": text})
@@ -130,6 +148,37 @@ def scenario(port):
         send(s, {"cmd.Index": 311, "requestID": "login", "user.id": user[3:], "user.paw": "second"})
         reply = receive(s, compressed=False)
         check(reply["requestID"] == "login" and reply["result"]["code"] == 0, "event-driven login")
+    return user, "second"
+
+
+def hostile(port, user, password):
+    """Broken frames from one peer while another, already logged in, keeps being served."""
+    login = {"cmd.index": 3, "cmd.data": user + "," + password}
+    bomb = zlib.compress(b"\0" * (64 << 20), 9)
+    huge_echo = packed({"cmd.Index": 311, "requestID": "r" * (LIMIT + 1), "user.id": "x", "user.paw": "y"})
+    # name, bytes sent, what comes back: None (closed at once), "refused" (a refusal, then closed),
+    # "served" (a refusal, then the same link serves a login)
+    cases = [
+        ("bad tag", raw_frame(packed(login), tag=TAG + 1), None),
+        ("length over the limit", raw_frame(b"", length=LIMIT + 1), None),
+        ("garbage MessagePack", raw_frame(zlib.compress(b"\xc1\xc1 garbage")), "refused"),
+        ("zlib bomb", raw_frame(bomb), "refused"),
+        ("reply too big for a frame", raw_frame(huge_echo), "refused"),
+        ("checksum off by one", raw_frame(packed(login), checksum_offset=1), "served"),
+        ("empty frame", raw_frame(b""), "skipped"),
+    ]
+    with socket.create_connection(("127.0.0.1", port), timeout=30) as other:
+        for name, data, outcome in cases:
+            with socket.create_connection(("127.0.0.1", port), timeout=30) as s:
+                s.sendall(data)
+                if outcome in ("refused", "served"):
+                    reply = receive(s, compressed=not name.startswith("reply too big"))
+                    check(reply["__result"]["result"] is False and reply["__result"]["msg"], name + ": refused")
+                if outcome in ("served", "skipped"):
+                    check(request(s, login)["__result"]["result"], name + ": the link serves the next request")
+                else:
+                    check(closed_by_service(s), name + ": disconnected")
+            check(request(other, login)["__result"]["result"], name + ": another client is still served")
 
 
 def main():
@@ -147,7 +196,8 @@ def main():
                     break
                 except OSError:
                     time.sleep(0.05)
-            scenario(port)
+            user, password = scenario(port)
+            hostile(port, user, password)
         finally:
             proc.terminate()
             proc.wait(timeout=10)
