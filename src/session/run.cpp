@@ -141,7 +141,7 @@ void TrainingSession::NextBar() {
       refuse("数据已到最后，请更新数据！");
     } else {
       FTickindex = 0;
-      chart_.FS_Main().ClearData();
+      chart_.FS_Main().ClearBars();  // the day's ticks go, the price indicator stays
       stock_.NextStep(wsDay);
       ticks_ = GetFsTick(stock_, 0, sink_);
       chart_.SetfsCount(static_cast<int>(ticks_.size()));

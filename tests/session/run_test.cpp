@@ -278,6 +278,8 @@ TEST(TimeSharing, NextDayIsReplayedTickByTick) {
   bars.insert(bars.end(), next.begin(), next.end());
   h.writeBars("TST", bars);
   h.load("TST", 0, 2);
+  h.catalogue.texts["FS"] = "PRICE:CLOSE;";
+  ASSERT_TRUE(h.s().chart().LoadWfc(h.s().chart().FS_Main(), "FS"));
   h.s().ToggleTimeSharing();
   ASSERT_TRUE(h.s().chart().ShowFs());
   EXPECT_EQ(h.s().ticks().size(), 3u);
@@ -289,6 +291,11 @@ TEST(TimeSharing, NextDayIsReplayedTickByTick) {
   EXPECT_TRUE(h.s().tickReplayOn());
   for (int i = 0; i < 4; ++i) h.s().TickReplayTick();
   EXPECT_DOUBLE_EQ(h.s().account().jsj(), 106);
+  // Clearing the ticks of the day keeps the price pane's indicator running.
+  EXPECT_EQ(h.s().chart().FS_Main().pgs, "PRICE:CLOSE;");
+  const Tbian* price = h.s().chart().FS_Main().GetBian("price");
+  ASSERT_NE(price, nullptr);
+  EXPECT_DOUBLE_EQ(price->last(), 106);
   h.s().TickReplayTick();
   EXPECT_FALSE(h.s().tickReplayOn());
 
