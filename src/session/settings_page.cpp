@@ -1,4 +1,6 @@
 // The settings page: each control's change handler and the account initialisation.
+#include <system_error>
+
 #include "common/format.h"
 #include "session/session.h"
 
@@ -74,7 +76,9 @@ void TrainingSession::InitialiseAccount(const Confirm& confirm) {
   settings_.quantity.clear();
   settings_.code = PickRandomCode();
   settings_.barNumber = "1";
-  if (!settings_.code.empty() && std::filesystem::is_regular_file(DataFilePath())) LoadRandomStart();
+  const auto path = DataFilePath();  // also with no code: the chart follows the base period
+  std::error_code ec;
+  if (!settings_.code.empty() && std::filesystem::is_regular_file(path, ec)) LoadRandomStart();
   store_.ResetArchive(context_.currentArchive, settings_.initialFunds, "新建训练");
   active_ = true;
   positionMoved();

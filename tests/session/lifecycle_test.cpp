@@ -181,10 +181,16 @@ INSTANTIATE_TEST_SUITE_P(Funds, InitialiseTest,
 
 TEST(Initialise, WithoutDataFilesResetsAllTheSame) {
   Harness h;
+  h.s().settings().code = "OLD";
+  h.s().DataFilePath();
+  h.s().chart().SetZhouQi(wsMin5);
   h.s().InitialiseAccount(kYes);
   EXPECT_THAT(h.texts()[0], ::testing::StartsWith("路径'"));
   EXPECT_THAT(h.texts()[0], ::testing::EndsWith("'没有数据文件，请先导入数据文件！"));
   EXPECT_EQ(h.s().settings().code, "");
+  // The empty code still becomes the current one and the chart follows the base period.
+  EXPECT_EQ(h.s().CurCode(), "");
+  EXPECT_EQ(h.s().chart().ZhouQi(), wsmin1);
   EXPECT_EQ(h.s().chart().GetDataLength(), 0);
   EXPECT_TRUE(h.s().active());
 }
