@@ -226,6 +226,9 @@ class TGP {
   void reportError(const TChartPane& pane);
   bool runPane(TChartPane& pane);
   void runTimeSharing();
+  // The last bar of K_Main rewritten in place (the time-sharing view untouched).
+  void overwriteLastBar(double ndate, double nTime, double open, double High, double Low, double Close,
+                        double amount, double vol, double adv, double Dec);
   void defaultLayout();
   void markLowestPane();
   void placePanes();

@@ -97,6 +97,15 @@ void TGP::AddCandle(double ndate, double nTime, double open, double High, double
 
 void TGP::ReaddCandle(double ndate, double nTime, double open, double High, double Low, double Close,
                       double amount, double vol, double adv, double Dec) {
+  overwriteLastBar(ndate, nTime, open, High, Low, Close, amount, vol, adv, Dec);
+  Fs_AddONE("time", nTime, false, false);
+  Fs_AddONE("close", Close, false, false);
+  Fs_AddONE("amount", amount, false, false);
+  Fs_AddONE("vol", vol, false, true);
+}
+
+void TGP::overwriteLastBar(double ndate, double nTime, double open, double High, double Low, double Close,
+                           double amount, double vol, double adv, double Dec) {
   AddONE("date", ndate, false, false);
   AddONE("time", nTime, false, false);
   AddONE("high", High, false, false);
@@ -107,10 +116,6 @@ void TGP::ReaddCandle(double ndate, double nTime, double open, double High, doub
   AddONE("advance", adv, false, false);
   AddONE("decline", Dec, false, false);
   AddONE("vol", vol, false, true);
-  Fs_AddONE("time", nTime, false, false);
-  Fs_AddONE("close", Close, false, false);
-  Fs_AddONE("amount", amount, false, false);
-  Fs_AddONE("vol", vol, false, true);
 }
 
 void TGP::SMartAddCandle(double ndate, double nTime, double open, double High, double Low, double Close,
@@ -129,7 +134,7 @@ void TGP::SMartAddCandle(double ndate, double nTime, double open, double High, d
   }
   double high = std::max(main.GetLast("high"), High);
   double low = std::min(main.GetLast("low"), Low);
-  ReaddCandle(ndate, nTime, main.GetLast("open"), high, low, Close, amount, vol, adv, Dec);
+  overwriteLastBar(ndate, nTime, main.GetLast("open"), high, low, Close, amount, vol, adv, Dec);
 }
 
 void TGP::Fs_AddALL(std::string_view Name, const double* f1, int len, bool Repaint) {

@@ -127,6 +127,8 @@ TEST_F(TgpTest, SmartCandlesAggregateIntoThePeriod) {
   EXPECT_EQ(chart->K_Main().check("vol")->value[0], 3);
   EXPECT_EQ(time->value[1], 940);  // a new bar carries its key's time
   EXPECT_EQ(open->value[1], 9);
+  // Merging into a bar leaves the ticks of the time-sharing view alone.
+  EXPECT_EQ(chart->FS_Main().check("close"), nullptr);
 }
 
 TEST_F(TgpTest, TicksFeedTheTimeSharingView) {
