@@ -21,6 +21,12 @@ std::string base64Decode(std::string_view encoded) {
     if (isBase64Char(c)) clean += c;
   // A lone trailing character carries no whole byte.
   if (clean.size() % 4 == 1) clean.pop_back();
+  // The unused low bits of a short last group are ignored, as other decoders do.
+  if (std::size_t rest = clean.size() % 4; rest != 0) {
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    int value = static_cast<int>(std::string_view(kAlphabet).find(clean.back()));
+    clean.back() = kAlphabet[value & (rest == 2 ? 0x30 : 0x3C)];
+  }
   std::string out(clean.size() / 4 * 3 + 3, '\0');
   std::size_t len = 0;
   if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), clean.data(), clean.size(),

@@ -229,6 +229,10 @@ TEST_F(Runtime, FormulaFiles) {
   auto noisy = dir.write("noisy.txt", "WDpD\r\nKjI7*");
   ASSERT_TRUE(gs.loadprogram(noisy.string()));
   EXPECT_EQ(gs.pg1, Lines{"X:BIAO(C,*,2)"});
+  // unused bits set in the last character ("X:C;" is WDpDOw==) do not lose the text
+  auto loose = dir.write("loose.txt", "WDpDOx==");
+  ASSERT_TRUE(gs.loadprogram(loose.string())) << gs.FErrorString;
+  EXPECT_EQ(gs.pg1, Lines{"X:C"});
 }
 
 TEST_F(Runtime, PriceAdjustmentBefore) {
