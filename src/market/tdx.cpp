@@ -177,8 +177,16 @@ std::string TdxCodeFromFileName(std::string_view fileName) {
 
 bool TdxFilterMatches(std::string_view filter, std::string_view fileStem) {
   bool anyItem = false;
-  for (std::string item : SplitCommaText(filter)) {
-    item.erase(0, item.find_first_not_of("$ "));
+  std::size_t start = 0;
+  while (start <= filter.size()) {
+    const std::size_t comma = std::min(filter.find(',', start), filter.size());
+    std::string_view item = filter.substr(start, comma - start);
+    start = comma + 1;
+    // Only commas separate items; leading blanks and "$" are dropped, and trailing
+    // blanks too (a code never ends in one).
+    while (!item.empty() && (item.front() == '$' || static_cast<unsigned char>(item.front()) <= ' '))
+      item.remove_prefix(1);
+    while (!item.empty() && static_cast<unsigned char>(item.back()) <= ' ') item.remove_suffix(1);
     // An empty item (a stray comma) would match every file: it is no item at all.
     if (item.empty()) continue;
     anyItem = true;

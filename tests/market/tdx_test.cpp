@@ -82,7 +82,9 @@ TEST(TdxNames, CodeFilter) {
   struct Case { const char* filter; const char* stem; bool match; };
   for (Case c : {Case{"IF, RB", "47#IFL8", true}, Case{"IF, RB", "29#RBL8", true}, Case{"IF, RB", "30#RUL8", false},
                  Case{"", "30#RUL8", true}, Case{"if", "47#IFL8", true}, Case{"$RU", "30#RUL8", true},
-                 Case{"IF,", "30#RUL8", false}, Case{" , ", "30#RUL8", true}, Case{"IF RB", "29#RBL8", true}})
+                 Case{"IF,", "30#RUL8", false}, Case{" , ", "30#RUL8", true}, Case{" $ RU ", "30#RUL8", true},
+                 // only commas separate items: "IF RB" is one item that no file name holds
+                 Case{"IF RB", "29#RBL8", false}, Case{"I F", "47#IFL8", false}})
     EXPECT_EQ(TdxFilterMatches(c.filter, c.stem), c.match) << c.filter << " / " << c.stem;
 }
 
