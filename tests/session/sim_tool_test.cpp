@@ -38,6 +38,20 @@ TEST(SimTool, HelpNamesEveryCommand) {
   EXPECT_NE(testing::runCommand((testing::binDir() / "corvane-sim").string() + " --home /tmp 2>/dev/null"), 0);
 }
 
+TEST(SimTool, RowsOutsideTheFileRangeAreRefused) {
+  testing::TempDir home;
+  int rc = 0;
+  const std::string out = sim(home.path(),
+                              "load X start=0 last=99999999999\n"
+                              "load X start=-5 last=10\n"
+                              "load X random=-1\n",
+                              &rc);
+  EXPECT_EQ(rc, 1);
+  EXPECT_THAT(out, HasSubstr("error: line 1: load: bad option 'last=99999999999'\n"));
+  EXPECT_THAT(out, HasSubstr("error: line 2: load: bad option 'start=-5'\n"));
+  EXPECT_THAT(out, HasSubstr("error: line 3: load: bad option 'random=-1'\n"));
+}
+
 TEST(SimTool, ScriptedRunOverARealDailyFile) {
   const auto data = testing::realDayDataDir();
   if (data.empty()) GTEST_SKIP() << "no real daily files";

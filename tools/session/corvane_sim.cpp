@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -159,17 +160,23 @@ class Runner {
   bool load(const std::vector<std::string>& w) {
     if (w.size() < 2) return fail("usage: load CODE [base=min|day] [start=R last=R | random=N]");
     std::optional<std::int64_t> start, last, random;
+    // A row or bar count: a whole number from 0 to the largest row number.
+    auto count = [](const std::string& text) -> std::optional<std::int64_t> {
+      auto v = parseInt(text);
+      if (!v || *v < 0 || *v > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
+      return v;
+    };
     for (std::size_t i = 2; i < w.size(); ++i) {
       const auto eq = w[i].find('=');
       const std::string key = w[i].substr(0, eq), value = eq == std::string::npos ? "" : w[i].substr(eq + 1);
       if (key == "base" && (value == "min" || value == "day"))
         s_.SetBasePeriod(value == "min" ? BasePeriod::Minute : BasePeriod::Day);
-      else if (key == "start" && parseInt(value))
-        start = parseInt(value);
-      else if (key == "last" && parseInt(value))
-        last = parseInt(value);
-      else if (key == "random" && parseInt(value))
-        random = parseInt(value);
+      else if (key == "start" && count(value))
+        start = count(value);
+      else if (key == "last" && count(value))
+        last = count(value);
+      else if (key == "random" && count(value))
+        random = count(value);
       else
         return fail("load: bad option '" + w[i] + "'");
     }
