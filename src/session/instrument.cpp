@@ -101,7 +101,13 @@ void TrainingSession::LoadCurrent() {
   stock_.fileName = path;
   if (fileExists(path)) {
     stock_.period = 1;
-    stock_.loaddata();
+    stock_.LoadBars();
+    // A saved range can reach past the end of the file: after a date search moved the cursor
+    // back, every step still advances the last row. Show up to the last bar instead of nothing.
+    if (stock_.fcount > 0 && stock_.startrow >= 0 && stock_.startrow <= stock_.fcount - 1 &&
+        stock_.lastrow() > stock_.fcount - 1)
+      stock_.Setlastrow(stock_.fcount - 1);
+    stock_.RevealRange();
     account_.scode = path.stem().string();
     ticks_.clear();
     fillChart();

@@ -140,6 +140,19 @@ TEST(Archive, ResumeRestoresAccountAndRange) {
   EXPECT_EQ(h.s().stock().lastrow(), 3);
 }
 
+TEST(Archive, SavedRangePastTheEndOfTheFileShowsUpToTheLastBar) {
+  Harness h;
+  h.writeBars("TST", dayBars(20240102, {100, 101, 102, 103}));
+  h.load("TST", 1, 2);
+  // A date search moved the cursor back; the steps after it pushed the last row beyond the file.
+  h.s().stock().startrow = 1;
+  h.s().stock().Setlastrow(9);
+  h.s().LoadCurrent();
+  EXPECT_EQ(h.s().stock().lastrow(), 3);
+  EXPECT_EQ(h.s().stock().nIndex, 3);
+  EXPECT_EQ(h.s().chart().GetDataLength(), 3);
+}
+
 struct InitCase {
   const char* funds;
   double expected;
