@@ -229,6 +229,8 @@ class TGP {
   // The last bar of K_Main rewritten in place (the time-sharing view untouched).
   void overwriteLastBar(double ndate, double nTime, double open, double High, double Low, double Close,
                         double amount, double vol, double adv, double Dec);
+  void writeBar(bool append, double ndate, double nTime, double open, double High, double Low, double Close,
+                double amount, double vol, double adv, double Dec);
   void defaultLayout();
   void markLowestPane();
   void placePanes();

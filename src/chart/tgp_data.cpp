@@ -83,16 +83,7 @@ void TGP::AddONE(std::string_view Name, double f1, bool Append, bool Repaint) {
 
 void TGP::AddCandle(double ndate, double nTime, double open, double High, double Low, double Close, double amount,
                     double vol, double adv, double Dec) {
-  AddONE("date", ndate, true, false);
-  AddONE("time", nTime, true, false);
-  AddONE("high", High, true, false);
-  AddONE("low", Low, true, false);
-  AddONE("open", open, true, false);
-  AddONE("close", Close, true, false);
-  AddONE("Amount", amount, true, false);
-  AddONE("advance", adv, true, false);
-  AddONE("decline", Dec, true, false);
-  AddONE("vol", vol, true, true);
+  writeBar(true, ndate, nTime, open, High, Low, Close, amount, vol, adv, Dec);
 }
 
 void TGP::ReaddCandle(double ndate, double nTime, double open, double High, double Low, double Close,
@@ -106,16 +97,23 @@ void TGP::ReaddCandle(double ndate, double nTime, double open, double High, doub
 
 void TGP::overwriteLastBar(double ndate, double nTime, double open, double High, double Low, double Close,
                            double amount, double vol, double adv, double Dec) {
-  AddONE("date", ndate, false, false);
-  AddONE("time", nTime, false, false);
-  AddONE("high", High, false, false);
-  AddONE("low", Low, false, false);
-  AddONE("open", open, false, false);
-  AddONE("close", Close, false, false);
-  AddONE("Amount", amount, false, false);
-  AddONE("advance", adv, false, false);
-  AddONE("decline", Dec, false, false);
-  AddONE("vol", vol, false, true);
+  writeBar(false, ndate, nTime, open, High, Low, Close, amount, vol, adv, Dec);
+}
+
+// One bar into every base series: appended, or written over the last bar. The
+// last series ("vol") repaints.
+void TGP::writeBar(bool append, double ndate, double nTime, double open, double High, double Low, double Close,
+                   double amount, double vol, double adv, double Dec) {
+  AddONE("date", ndate, append, false);
+  AddONE("time", nTime, append, false);
+  AddONE("high", High, append, false);
+  AddONE("low", Low, append, false);
+  AddONE("open", open, append, false);
+  AddONE("close", Close, append, false);
+  AddONE("Amount", amount, append, false);
+  AddONE("advance", adv, append, false);
+  AddONE("decline", Dec, append, false);
+  AddONE("vol", vol, append, true);
 }
 
 void TGP::SMartAddCandle(double ndate, double nTime, double open, double High, double Low, double Close,
