@@ -56,7 +56,7 @@ std::string IniFile::toText() const {
   return out;
 }
 
-bool IniFile::save(std::string* error) const { return writeFileBytes(path_, utf8ToGbk(toText()), error); }
+bool IniFile::save(std::string* error) const { return replaceFileBytes(path_, utf8ToGbk(toText()), error); }
 
 bool IniFile::saveAs(const std::filesystem::path& path, std::string* error) {
   path_ = path;

@@ -257,6 +257,24 @@ bool writeFileBytes(const std::filesystem::path& path, std::string_view bytes, s
   return true;
 }
 
+bool replaceFileBytes(const std::filesystem::path& path, std::string_view bytes, std::string* error) {
+  std::filesystem::path temp = path;
+  temp += ".part";
+  if (!writeFileBytes(temp, bytes, error)) {
+    std::error_code ec;
+    std::filesystem::remove(temp, ec);
+    return false;
+  }
+  std::error_code ec;
+  std::filesystem::rename(temp, path, ec);
+  if (ec) {
+    std::filesystem::remove(temp, ec);
+    if (error) *error = "cannot write " + path.string() + ": " + ec.message();
+    return false;
+  }
+  return true;
+}
+
 std::optional<std::vector<std::string>> readTextLines(const std::filesystem::path& path, std::string* error) {
   std::string bytes;
   if (!readFileBytes(path, bytes, error)) return std::nullopt;

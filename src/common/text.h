@@ -47,6 +47,9 @@ void forEachLine(std::string_view text, F&& f) {
 // Whole-file IO. On failure returns false / nullopt and fills *error with a reason.
 bool readFileBytes(const std::filesystem::path& path, std::string& out, std::string* error = nullptr);
 bool writeFileBytes(const std::filesystem::path& path, std::string_view bytes, std::string* error = nullptr);
+// Writes beside the file ("<name>.part"), then renames it into place: a failed write
+// leaves the old file as it was.
+bool replaceFileBytes(const std::filesystem::path& path, std::string_view bytes, std::string* error = nullptr);
 
 // Reads a text file as UTF-8 lines.
 std::optional<std::vector<std::string>> readTextLines(const std::filesystem::path& path,

@@ -91,17 +91,6 @@ bool readSeries(Reader& in, std::pair<std::string, std::vector<double>>& s) {
   return true;
 }
 
-// Replaces a file as a whole: a failed write leaves the old one in place.
-bool writeWhole(const std::filesystem::path& path, std::string_view bytes) {
-  std::filesystem::path tmp = path;
-  tmp += ".tmp";
-  if (!writeFileBytes(tmp, bytes)) return false;
-  std::error_code ec;
-  std::filesystem::rename(tmp, path, ec);
-  if (ec) std::filesystem::remove(tmp, ec);
-  return !ec;
-}
-
 // --- tables ---
 
 // Width of a text in the local code page (what the printf widths count).
@@ -195,7 +184,7 @@ IndicatorData indicatorDataOf(const TGS& gs) {
 
 bool DataToFile(const TGS& gs, const std::filesystem::path& filename1) {
   if (gs.mainbian->size() == 0) return false;
-  return writeWhole(filename1, encodeIndicatorData(indicatorDataOf(gs)));
+  return replaceFileBytes(filename1, encodeIndicatorData(indicatorDataOf(gs)));
 }
 
 bool DataFromFile(TGS& gs, const std::filesystem::path& filename1, bool* ran) {
@@ -285,15 +274,15 @@ std::string tdxDumpOf(const TGS& gs) {
 }
 
 bool SaveToFile(const TGS& gs, const std::filesystem::path& FileName) {
-  return writeWhole(FileName, textTableOf(gs));
+  return replaceFileBytes(FileName, textTableOf(gs));
 }
 
 bool SaveToExcel(const TGS& gs, const std::filesystem::path& FileName, bool ALL) {
-  return writeWhole(FileName, excelTableOf(gs, ALL));
+  return replaceFileBytes(FileName, excelTableOf(gs, ALL));
 }
 
 bool SavetoTDX(const TGS& gs, const std::filesystem::path& FileName) {
-  return writeWhole(FileName, tdxDumpOf(gs));
+  return replaceFileBytes(FileName, tdxDumpOf(gs));
 }
 
 }  // namespace corvane

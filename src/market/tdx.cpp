@@ -56,23 +56,11 @@ bool pathFitsKind(const fs::path& p, TdxKind kind) {
   return containsIgnoreCase(s, ".lc5") || containsIgnoreCase(s, ".lc1");
 }
 
-// Writes beside the target, then renames: a failed write leaves the old file intact.
 bool replaceFile(const fs::path& target, std::string_view bytes, std::string& error) {
-  fs::path temp = target;
-  temp += ".part";
   std::string reason;
-  if (!writeFileBytes(temp, bytes, &reason)) {
-    error = "无法写入文件：" + target.string() + "（" + reason + "）";
-    return false;
-  }
-  std::error_code ec;
-  fs::rename(temp, target, ec);
-  if (ec) {
-    fs::remove(temp, ec);
-    error = "无法写入文件：" + target.string();
-    return false;
-  }
-  return true;
+  if (replaceFileBytes(target, bytes, &reason)) return true;
+  error = "无法写入文件：" + target.string() + "（" + reason + "）";
+  return false;
 }
 
 // One worker thread running conversions one at a time, handed over by the calling thread.

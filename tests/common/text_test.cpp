@@ -65,5 +65,22 @@ TEST(Text, LinesWrittenAsGbkWithCrLf) {
   EXPECT_FALSE(err.empty());
 }
 
+TEST(Text, ReplacingAFileKeepsTheOldOneWhenTheWriteFails) {
+  testing::TempDir dir;
+  auto p = dir.write("a.txt", "old");
+  ASSERT_TRUE(replaceFileBytes(p, "new"));
+  std::string bytes;
+  ASSERT_TRUE(readFileBytes(p, bytes));
+  EXPECT_EQ(bytes, "new");
+  EXPECT_FALSE(std::filesystem::exists(dir / "a.txt.part"));
+
+  std::filesystem::create_directory(dir / "a.txt.part");  // the write beside it cannot happen
+  std::string err;
+  EXPECT_FALSE(replaceFileBytes(p, "lost", &err));
+  EXPECT_FALSE(err.empty());
+  ASSERT_TRUE(readFileBytes(p, bytes));
+  EXPECT_EQ(bytes, "new");
+}
+
 }  // namespace
 }  // namespace corvane
