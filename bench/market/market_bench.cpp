@@ -29,6 +29,25 @@ void BM_LoadMinuteFileAllPeriods(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadMinuteFileAllPeriods)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
+// One step back and one forward at the end of a long minute series: stepping back
+// rebuilds every period's newest bar (the year's bar holds most of a year of minutes).
+void BM_StepBackAndForward(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  const auto file = bench::minuteFile(rows);
+  NullSink sink;
+  Tstock s(&sink);
+  s.fileName = file;
+  s.startrow = 0;
+  s.Setlastrow(rows - 2);
+  s.loaddata();
+  for (auto _ : state) {
+    s.Pri();
+    s.Next();
+    benchmark::DoNotOptimize(s.Bars(wsYear).back().Spg);
+  }
+}
+BENCHMARK(BM_StepBackAndForward)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+
 std::vector<std::pair<int, int>> sampleMinutes() {
   std::vector<std::pair<int, int>> v;
   int date = 20230102;

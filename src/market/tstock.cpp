@@ -336,7 +336,16 @@ void Tstock::Pri() {
   }
   --nIndex;
   --Flastrow;
-  const Price& base = Fp[nIndex];
+  // Every period's newest bar becomes the aggregation of its revealed rows again: a bar
+  // that began with the hidden row goes; any other is summed afresh from its first row,
+  // in the order Next adds them, so stepping forward again gives the very same bars.
+  // Periods whose newest bars begin on the same row share one pass.
+  struct Rebuilt {
+    int first = -1;
+    float high = 0, low = 0, close = 0, q1 = 0, q2 = 0;
+  };
+  std::array<Rebuilt, kPeriodCount> done{};
+  int doneCount = 0;
   for (auto& d : DMP) {
     if (d.value.empty()) continue;
     Price& last = d.value.back();
@@ -344,11 +353,26 @@ void Tstock::Pri() {
       d.value.pop_back();
       continue;
     }
-    last.Srq = base.Srq;
-    last.Ssj = base.Ssj;
-    last.Sps = base.Sps;
-    last.Spg = std::max(last.Spg, base.Spg);
-    last.Spd = std::min(last.Spd, base.Spd);
+    const int first = std::max(0, last.rIndex);
+    const Rebuilt* r = nullptr;
+    for (int k = 0; k < doneCount && !r; ++k)
+      if (done[k].first == first) r = &done[k];
+    if (!r) {
+      Rebuilt& b = done[doneCount++];
+      b.first = first;
+      const Price& head = Fp[first];
+      b.high = head.Spg, b.low = head.Spd, b.close = head.Sps, b.q1 = head.Scjl, b.q2 = head.Scje;
+      for (int row = first + 1; row <= nIndex; ++row) {
+        const Price& bar = Fp[row];
+        b.high = std::max(b.high, bar.Spg);
+        b.low = std::min(b.low, bar.Spd);
+        b.close = bar.Sps;
+        b.q1 += bar.Scjl;
+        b.q2 += bar.Scje;
+      }
+      r = &b;
+    }
+    last.Spg = r->high, last.Spd = r->low, last.Sps = r->close, last.Scjl = r->q1, last.Scje = r->q2;
   }
 }
 

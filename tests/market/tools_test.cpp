@@ -55,10 +55,9 @@ TEST_F(MarketTools, ResampleWithARange) {
 TEST_F(MarketTools, ReplayRunsOperationsInOrder) {
   EXPECT_EQ(run(tool("corvane-bars") + " replay " + file + " --start 0 --last 3 --period wsMin5 --ops next,back,back,next,step:wsMin5"),
             "nIndex 4\nstartrow 0\nlastrow 4\n"
-            // Stepped back twice, the first bar reads 10:03 but keeps the high of the hidden 10:05;
-            // forward again 10:04 starts a new bar that the step completes with 10:05.
-            "20230915,1003,100.0000,105.0000,99.0000,102.0000,5.0000,10.0000\n"
-            "20230915,1005,103.0000,105.0000,102.0000,104.0000,2.0000,4.0000\n");
+            // Stepped back twice and forward again, 10:04 joins the 10:05 bar again and the
+            // step completes it: the same bar as stepping forward alone.
+            "20230915,1005,100.0000,105.0000,99.0000,104.0000,5.0000,10.0000\n");
   const std::string out = run(tool("corvane-bars") + " replay " + file + " --start 0 --last 7 --period 0 --ops date:20230915,recal:wsDay");
   // All rows share the date: the bisection meets row 3 first, the cursor goes to row 2.
   EXPECT_EQ(out, "nIndex 2\nstartrow 0\nlastrow 7\n"

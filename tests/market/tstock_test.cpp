@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -161,18 +164,154 @@ TEST_F(TstockTest, NextAndPriKeepAggregationsInStep) {
   EXPECT_EQ(stock.nIndex, 4);
   EXPECT_EQ(stock.lastrow(), 4);
   EXPECT_EQ(labels(stock.Bars(wsMin5)), (std::vector<int>{1005}));
-  // Back to 10:04: the 5-minute bar takes the base bar's label and close.
+  // Back to 10:04: the 5-minute bar keeps its label and holds 10:01 .. 10:04 only.
   stock.Pri();
   EXPECT_EQ(stock.nIndex, 3);
-  EXPECT_EQ(labels(stock.Bars(wsMin5)), (std::vector<int>{1004}));
-  EXPECT_EQ(stock.Bars(wsMin5)[0].Sps, 103);
+  ASSERT_EQ(labels(stock.Bars(wsMin5)), (std::vector<int>{1005}));
+  const Price& m5 = stock.Bars(wsMin5)[0];
+  EXPECT_EQ(m5.Spk, 100);
+  EXPECT_EQ(m5.Spg, 103.5f);  // not 10:05's 104.5
+  EXPECT_EQ(m5.Spd, 99.5f);
+  EXPECT_EQ(m5.Sps, 103);
+  EXPECT_EQ(m5.Scjl, 4);
+  EXPECT_EQ(m5.Scje, 8);
   EXPECT_EQ(stock.Bars(wsmin1).size(), 4u);
-  // Forward again: 10:05 is a minute after the label, so a new bar starts.
+  // Forward again: 10:05 joins the same bar.
   stock.Next();
-  EXPECT_EQ(labels(stock.Bars(wsMin5)), (std::vector<int>{1004, 1005}));
+  EXPECT_EQ(labels(stock.Bars(wsMin5)), (std::vector<int>{1005}));
+  EXPECT_EQ(stock.Bars(wsMin5)[0].Spg, 104.5f);
+  stock.Next();
+  EXPECT_EQ(labels(stock.Bars(wsMin5)), (std::vector<int>{1005, 1010}));
   // Back past the start of that bar drops it.
   stock.Pri();
-  EXPECT_EQ(labels(stock.Bars(wsMin5)), (std::vector<int>{1004}));
+  EXPECT_EQ(labels(stock.Bars(wsMin5)), (std::vector<int>{1005}));
+}
+
+// Bars of every period must not depend on the road taken: stepping back and forward
+// again ends where stepping forward alone does, and stepping back ends where stopping
+// earlier would have.
+namespace roundtrip {
+
+struct Lcg {
+  std::uint32_t state;
+  std::uint32_t next() { return state = state * 1664525u + 1013904223u; }
+  int below(int n) { return static_cast<int>(next() >> 8) % n; }
+};
+
+int daysIn(int y, int m) {
+  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return m == 2 && y % 4 == 0 && (y % 100 != 0 || y % 400 == 0) ? 29 : days[m - 1];
+}
+
+void nextDay(int& y, int& m, int& d, int by) {
+  for (d += by; d > daysIn(y, m); ) {
+    d -= daysIn(y, m);
+    if (++m == 13) m = 1, ++y;
+  }
+}
+
+std::string bar(int date, int time, bool minute, float price, int i) {
+  char buf[200];
+  const float q1 = 1.0f + static_cast<float>(i % 7) * 0.1f, q2 = q1 * price * 10.3f;
+  if (minute)
+    std::snprintf(buf, sizeof buf, "%d,%04d,%.4f,%.4f,%.4f,%.4f,%.4f,%.4f\r\n", date, time, price, price + 1.25f,
+                  price - 0.75f, price + 0.5f, q1, q2);
+  else
+    std::snprintf(buf, sizeof buf, "%d,%.4f,%.4f,%.4f,%.4f,%.4f,%.4f\r\n", date, price, price + 1.25f,
+                  price - 0.75f, price + 0.5f, q1, q2);
+  return buf;
+}
+
+// Two years of minute bars, a few a day at day and night times that cross the
+// boundaries of every minute and hour period (hh:00, hh:58, midnight).
+std::string minuteData() {
+  static const int times[] = {1, 2, 58, 59, 100, 230, 901, 902, 959, 1000, 1001, 1014, 1015, 1016, 1130, 1331,
+                              1459, 1500, 1559, 1600, 2101, 2158, 2159, 2300, 2357, 2358, 2359};
+  Lcg rng{7};
+  std::string text;
+  int y = 2021, m = 12, d = 20, i = 0;
+  float price = 3000;
+  while (y < 2024) {
+    for (int t : times)
+      if (rng.below(3) != 0) {
+        price += static_cast<float>(rng.below(21) - 10) * 0.5f;
+        text += bar(y * 10000 + m * 100 + d, t, true, price, i++);
+      }
+    nextDay(y, m, d, 1 + rng.below(4));
+  }
+  return text;
+}
+
+// Five years of daily bars, one or two days apart.
+std::string dailyData() {
+  Lcg rng{11};
+  std::string text;
+  int y = 2019, m = 1, d = 2, i = 0;
+  float price = 500;
+  while (y < 2024) {
+    price += static_cast<float>(rng.below(21) - 10) * 0.25f;
+    text += bar(y * 10000 + m * 100 + d, 0, false, price, i++);
+    nextDay(y, m, d, 1 + rng.below(2));
+  }
+  return text;
+}
+
+void expectSameBars(const Tstock& got, const Tstock& want, const std::string& what) {
+  ASSERT_EQ(got.nIndex, want.nIndex) << what;
+  for (int p = 0; p < kPeriodCount; ++p) {
+    const auto& a = got.DMP[p].value;
+    const auto& b = want.DMP[p].value;
+    ASSERT_EQ(a.size(), b.size()) << what << " period " << p;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      const auto trace = what + " period " + std::to_string(p) + " bar " + std::to_string(i);
+      ASSERT_EQ(a[i].Srq, b[i].Srq) << trace;
+      ASSERT_EQ(a[i].Ssj, b[i].Ssj) << trace;
+      ASSERT_EQ(a[i].Spk, b[i].Spk) << trace;
+      ASSERT_EQ(a[i].Spg, b[i].Spg) << trace;
+      ASSERT_EQ(a[i].Spd, b[i].Spd) << trace;
+      ASSERT_EQ(a[i].Sps, b[i].Sps) << trace;
+      ASSERT_EQ(a[i].Scjl, b[i].Scjl) << trace;
+      ASSERT_EQ(a[i].Scje, b[i].Scje) << trace;
+      ASSERT_EQ(a[i].rIndex, b[i].rIndex) << trace;
+    }
+  }
+}
+
+}  // namespace roundtrip
+
+TEST_F(TstockTest, SteppingBackAndForwardAgainGivesTheBarsOfSteppingForward) {
+  struct Data { const char* name; std::string text; };
+  const Data data[] = {{"minute", roundtrip::minuteData()}, {"daily", roundtrip::dailyData()}};
+  for (const Data& d : data) {
+    const auto file = dir.write(std::string(d.name) + ".txt", d.text);
+    auto at = [&](int start, int forward) {  // loaded at `start`, then `forward` single steps
+      auto s = std::make_unique<Tstock>(&sink);
+      s->fileName = file;
+      s->startrow = start;
+      s->Setlastrow(start);
+      s->loaddata();
+      for (int i = 0; i < forward; ++i) s->Next();
+      return s;
+    };
+    const int rows = at(0, 0)->fcount;
+    ASSERT_GT(rows, 1000) << d.name;
+    struct Case { int start, n, k; };
+    for (Case c : {Case{0, rows - 1, 1}, Case{0, rows - 1, 2}, Case{0, rows - 1, 7}, Case{37, rows - 40, 63},
+                   Case{0, rows / 2, 400}, Case{250, 500, 500}}) {
+      const std::string what = std::string(d.name) + " from " + std::to_string(c.start) + " " +
+                               std::to_string(c.n) + " forward " + std::to_string(c.k) + " back";
+      auto stepped = at(c.start, c.n);
+      for (int i = 0; i < c.k; ++i) stepped->Pri();
+      roundtrip::expectSameBars(*stepped, *at(c.start, c.n - c.k), what);
+      // The same range revealed at once, as a load does.
+      auto loaded = at(c.start, 0);
+      loaded->Setlastrow(c.start + c.n - c.k);
+      loaded->RevealRange();
+      roundtrip::expectSameBars(*stepped, *loaded, what + " (loaded)");
+      for (int i = 0; i < c.k; ++i) stepped->Next();
+      roundtrip::expectSameBars(*stepped, *at(c.start, c.n), what + ", then forward again");
+    }
+  }
 }
 
 TEST_F(TstockTest, NextAtTheEndAndPriAtTheStart) {
