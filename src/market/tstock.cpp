@@ -41,11 +41,6 @@ inline bool sameBar(double a, double b) { return std::fabs(b - a) < kSameBarLimi
 // Merge tolerance: 54 s for the minute to week periods, 2 minutes for month and longer.
 inline double mergeTolerance(int period) { return period <= wsWeek ? 0.000625 : 1.0 / 720.0; }
 
-std::mt19937& randomSource() {
-  static std::mt19937 rng{std::random_device{}()};
-  return rng;
-}
-
 }  // namespace
 
 Tstock::Tstock(MessageSink* sink) : sink_(sink ? sink : &stderrSink()) {
@@ -144,12 +139,14 @@ bool Tstock::loaddata() {
   return ok;
 }
 
-bool Tstock::sjload(int nLength) {
+bool Tstock::sjload(int nLength) { return sjload(nLength, random_); }
+
+bool Tstock::sjload(int nLength, std::mt19937_64& random) {
   const bool ok = LoadBars();
   const int n = std::max(0, std::min(nLength, fcount));
   const int span = fcount - n - 1;
   if (span > 0)
-    startrow = std::uniform_int_distribution<int>(0, span - 1)(randomSource());
+    startrow = std::uniform_int_distribution<int>(0, span - 1)(random);
   else
     startrow = span;  // 0, or -1 which Setlastrow turns into 0
   Setlastrow(std::min(startrow + n, fcount));

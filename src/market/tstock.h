@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <random>
 #include <vector>
 
 #include "common/messages.h"
@@ -38,8 +39,11 @@ class Tstock {
   // Reads and parses fileName, then reveals startrow..lastrow when 0 <= startrow <= lastrow <= fcount-1.
   // Returns false (and leaves an empty series) when the file cannot be read.
   bool loaddata();
-  // Loads and reveals a random stretch of nLength + 1 bars.
+  // Loads and reveals a random stretch of nLength + 1 bars; the start row is drawn from
+  // `random` (a training run passes its own generator, so a seeded run repeats itself),
+  // or from the series' own generator, seeded from the system.
   bool sjload(int nLength);
+  bool sjload(int nLength, std::mt19937_64& random);
   // The two halves of loaddata: read and parse only (aggregations emptied) ...
   bool LoadBars();
   // ... and reveal startrow..lastrow of the bars in memory under loaddata's bound check.
@@ -85,6 +89,7 @@ class Tstock {
 
   MessageSink* sink_;
   int Flastrow = 0;
+  std::mt19937_64 random_{std::random_device{}()};
   std::array<LabelCache, kPeriodCount> labelCache_;
   PeriodKeyCalculator keyCalculator_;
 };

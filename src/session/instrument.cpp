@@ -120,7 +120,7 @@ void TrainingSession::LoadRandomStart() {
   const auto path = DataFilePath();
   stock_.fileName = path;
   stock_.period = 1;
-  stock_.sjload(strToIntDef(settings_.initialBars, 300));
+  stock_.sjload(strToIntDef(settings_.initialBars, 300), rng_);
   ticks_.clear();
   chart_.SetShowFs(false);
   fillChart();

@@ -22,7 +22,7 @@ std::uint64_t clockSeed() {
 TrainingSession::TrainingSession(MessageSink& sink, Options options)
     : sink_(sink),
       options_(std::move(options)),
-      rng_(options_.seed ? options_.seed : clockSeed()),
+      rng_(options_.seed ? *options_.seed : clockSeed()),
       stock_(&sink),
       sxf_(10, 0.2, 0.003, 0.003, sink),
       account_(10000, 0, 0, 0, 0),

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -32,7 +33,8 @@ struct SessionOptions {
   const FormulaCatalogue* catalogue = nullptr;  // null: the default catalogue
   std::vector<std::string> mainFormulas;        // main formula group of the tab bar
   std::function<std::chrono::system_clock::time_point()> clock;  // null: the system clock
-  std::uint64_t seed = 0;                       // random codes; 0: from the clock
+  // Seed of every random choice of the run (codes and start rows); none: from the clock.
+  std::optional<std::uint64_t> seed;
 };
 
 class TrainingSession {
@@ -197,7 +199,7 @@ class TrainingSession {
 
   MessageSink& sink_;
   Options options_;
-  std::mt19937_64 rng_;
+  std::mt19937_64 rng_;  // every random choice of the run
   Tstock stock_;
   TSxf sxf_;
   TqhAcount account_;

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "common/format.h"
 #include "common/ini.h"
 #include "common/paths.h"
@@ -251,6 +253,35 @@ TEST(Instrument, ContractDefaultsAndSlippage) {
   EXPECT_EQ(h.s().account().huaPoint, 10);
   EXPECT_EQ(h.s().account().nmode, FeeModel::phd);
   EXPECT_EQ(h.s().account().sxf.sCode, "TST");
+}
+
+TEST(Instrument, RandomTrainingRepeatsItselfUnderTheSameSeed) {
+  // Code and start row of a random training run, in a fresh session with the given seed.
+  auto randomRun = [](std::uint64_t seed) {
+    Harness h(seed);
+    std::vector<double> closes(400);
+    for (std::size_t i = 0; i < closes.size(); ++i) closes[i] = 100 + static_cast<double>(i % 17);
+    for (const char* code : {"AA", "BB", "CC", "DD"}) h.writeBars(code, dayBars(20240102, closes));
+    h.s().settings().initialBars = "20";
+    h.s().NewTraining("100000", "test", kNo);
+    h.s().RandomTraining();
+    EXPECT_EQ(h.s().stock().lastrow() - h.s().stock().startrow, 20);
+    return h.s().CurCode() + "@" + std::to_string(h.s().stock().startrow);
+  };
+  std::set<std::string> runs;
+  for (std::uint64_t seed : {1, 2, 3, 4}) {
+    const std::string first = randomRun(seed);
+    EXPECT_EQ(randomRun(seed), first) << "seed " << seed;
+    runs.insert(first);
+  }
+  EXPECT_GT(runs.size(), 1u);  // the seed decides, not a constant
+  // Without a seed a run still starts somewhere in the file.
+  Harness h(std::nullopt);
+  h.writeBars("AA", dayBars(20240102, std::vector<double>(100, 100)));
+  h.s().settings().initialBars = "20";
+  h.s().RandomTraining();
+  EXPECT_EQ(h.s().CurCode(), "AA");
+  EXPECT_EQ(h.s().stock().lastrow() - h.s().stock().startrow, 20);
 }
 
 TEST(Instrument, PickRandomCodeListsEveryFileBreadthFirst) {

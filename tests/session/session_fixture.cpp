@@ -45,12 +45,12 @@ std::vector<Bar> dayBars(int date, const std::vector<double>& closes, int firstT
   return bars;
 }
 
-Harness::Harness() {
+Harness::Harness(std::optional<std::uint64_t> seed) {
   setProgramDir(home.path());
   SessionOptions options;
   options.catalogue = &catalogue;
   options.mainFormulas = {"MACD"};
-  options.seed = 7;
+  options.seed = seed;
   auto t = std::make_shared<std::chrono::system_clock::time_point>(
       std::chrono::system_clock::from_time_t(1700000000));
   options.clock = [t] { return *t += std::chrono::seconds(1); };

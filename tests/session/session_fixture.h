@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,8 @@ std::vector<Bar> dayBars(int date, const std::vector<double>& closes, int firstT
 
 class Harness {
  public:
-  Harness();
+  // `seed` seeds every random choice of the run (none: from the clock).
+  explicit Harness(std::optional<std::uint64_t> seed = 7);
   ~Harness();
 
   // Writes mindata/CODE.txt (or daydata/ for daily=true).

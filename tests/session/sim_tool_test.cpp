@@ -3,7 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
+#include <set>
+#include <sstream>
 
 #include "common/format.h"
 #include "common/ini.h"
@@ -16,12 +19,13 @@ namespace {
 
 using ::testing::HasSubstr;
 
-std::string sim(const std::filesystem::path& home, const std::string& script, int* rc = nullptr) {
+std::string sim(const std::filesystem::path& home, const std::string& script, int* rc = nullptr,
+                const std::string& seed = "1") {
   testing::TempDir scripts;
   const auto file = scripts.write("run.txt", script);
   std::string out;
   const int code = testing::runCommand((testing::binDir() / "corvane-sim").string() + " --home " + home.string() +
-                                           " --user sim --seed 1 --script " + file.string(),
+                                           " --user sim --seed " + seed + " --script " + file.string(),
                                        &out);
   if (rc) *rc = code;
   return out;
@@ -35,6 +39,7 @@ TEST(SimTool, HelpNamesEveryCommand) {
                         "auto on|off", "set KEY VALUE", "formula PANE NAME", "play N", "stop", "reset",
                         "delete ARCHIVE", "show", "status"})
     EXPECT_THAT(out, HasSubstr(c));
+  EXPECT_THAT(out, HasSubstr("--seed N"));
   EXPECT_NE(testing::runCommand((testing::binDir() / "corvane-sim").string() + " --home /tmp 2>/dev/null"), 0);
 }
 
@@ -50,6 +55,37 @@ TEST(SimTool, RowsOutsideTheFileRangeAreRefused) {
   EXPECT_THAT(out, HasSubstr("error: line 1: load: bad option 'last=99999999999'\n"));
   EXPECT_THAT(out, HasSubstr("error: line 2: load: bad option 'start=-5'\n"));
   EXPECT_THAT(out, HasSubstr("error: line 3: load: bad option 'random=-1'\n"));
+}
+
+TEST(SimTool, TheSameSeedGivesTheSameRandomRun) {
+  std::string bars;
+  for (int i = 0; i < 600; ++i) {
+    const int minute = 9 * 60 + 1 + i;
+    char line[120];
+    std::snprintf(line, sizeof line, "20240102,%02d%02d,%d,%d,%d,%d,10,20\r\n", minute / 60, minute % 60, 100 + i % 13,
+                  102 + i % 13, 99 + i % 13, 101 + i % 13);
+    bars += line;
+  }
+  const std::string script = "load XL8 random=40\nnext 3\nstatus\nload XL8 random=40\nstatus\n";
+  // A run in a fresh home; its output without the archive's name (it carries the time of day).
+  auto run = [&](const std::string& seed) {
+    testing::TempDir home;
+    std::filesystem::create_directories(home / "MinData");
+    home.write("MinData/XL8.TXT", bars);
+    std::string kept;
+    std::istringstream lines(sim(home.path(), script, nullptr, seed));
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("archive ", 0) != 0) kept += line + "\n";
+    return kept;
+  };
+  std::set<std::string> runs;
+  for (const char* seed : {"0", "5", "6"}) {
+    const std::string first = run(seed);
+    EXPECT_THAT(first, HasSubstr("startrow "));
+    EXPECT_EQ(run(seed), first) << "--seed " << seed;
+    runs.insert(first);
+  }
+  EXPECT_GT(runs.size(), 1u);
 }
 
 TEST(SimTool, ScriptedRunOverARealDailyFile) {

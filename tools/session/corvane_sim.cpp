@@ -67,7 +67,8 @@ Options:
   --home DIR    program directory (default: CORVANE_HOME or the program's own)
   --user NAME   user name (required)
   --script FILE commands from FILE instead of standard input
-  --seed N      seed of the random choices of codes (default: from the clock)
+  --seed N      seed of every random choice (instrument codes, random start rows):
+                the same seed and script give the same run (default: from the clock)
   --help        this text
 )";
 
