@@ -121,7 +121,9 @@ bool TqhAcount::sellClose(double q, double p) {
 
 void TqhAcount::Setjsj(double x) {
   const double M = sxf.nhycs, B = sxf.fBzjbl, hp = slippage();
-  if (Fjsj > 0) {
+  // Only a price move moves money: the views mark again and again at the same price
+  // (feed, refresh, trading panel), and each of those must not charge the slippage.
+  if (Fjsj > 0 && x != Fjsj) {
     const double a = (x - Fjsj) * (ddcc + kdcc) * M * B;
     const double b = ((x - Fjsj - hp) * ddcc + (Fjsj - x - hp) * kdcc) * M;
     kyzj = kyzj - a + b;

@@ -74,9 +74,25 @@ TEST(Account, WorkedNumbers) {
       {"short closed with slippage pays the higher price",
        [](TqhAcount& a) { a.sellopen(1, 4000); a.huaPoint = 10; return a.sellClose(1, 3990); }, true, "",
        {.kdcc = 0, .kdccj = 0, .Fdyk = 10 * (4000 - 3990.001)}},
-      {"marking charges slippage once per side and mark",
-       [](TqhAcount& a) { a.Setjsj(4000); a.buyopen(1, 4000); a.huaPoint = 10; a.Setjsj(4000); return true; },
-       true, "", {.kyzj = 100000 - 4000 - 3 - 0.01}},
+      {"marking at an unchanged price charges no slippage",
+       [](TqhAcount& a) {
+         a.Setjsj(4000);
+         a.buyopen(1, 4000);
+         a.huaPoint = 10;
+         for (int i = 0; i < 5; ++i) a.Setjsj(4000);
+         return true;
+       },
+       true, "", {.kyzj = 100000 - 4000 - 3, .Fdyk = 0, .Bzjzy = 4000, .dtqy = 100000 - 3}},
+      {"a price move charges the slippage once per side, marking again there nothing",
+       [](TqhAcount& a) {
+         a.Setjsj(4000);
+         a.buyopen(1, 4000);
+         a.sellopen(1, 4000);
+         a.huaPoint = 10;
+         for (int i = 0; i < 3; ++i) a.Setjsj(4010);
+         return true;
+       },
+       true, "", {.kyzj = 100000 - 8006 - 2 * 10 * 0.1 * 10 + (10 - 0.001) * 10 + (-10 - 0.001) * 10, .Fdyk = 0}},
       {"short gains when the price falls",
        [](TqhAcount& a) { a.Setjsj(4000); a.sellopen(1, 4000); a.Setjsj(3990); return true; }, true, "",
        {.kyzj = 100000 - 4003 + 10 + 100, .Fdyk = 100, .Bzjzy = 3990}},
