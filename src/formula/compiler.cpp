@@ -349,9 +349,14 @@ bool StatementCompiler::flat(const std::string& prefix, const std::string& expr,
 
 }  // namespace
 
-bool FormulaCompiler::Compile(std::vector<std::string>& src, std::vector<std::string>& dst, std::string& error) {
+bool FormulaCompiler::Compile(std::vector<std::string>& src, std::vector<std::string>& dst, std::string& error,
+                              CompileTrace* trace) {
   error.clear();
   dst.clear();
+  if (trace) *trace = {};
+  auto traced = [&](int n) {
+    if (trace) trace->statementOfLine.resize(dst.size(), n);
+  };
   std::string text;
   for (const auto& line : src) text += line + "\r\n";
   src = splitStatements(text);
@@ -365,7 +370,12 @@ bool FormulaCompiler::Compile(std::vector<std::string>& src, std::vector<std::st
     }
     for (const auto& piece : cutOutsideFirstQuote(normalizeStatement(line), ';', kMaxPieces, "@@@@_q")) {
       ++n;
-      if (!piece.empty() && !statements.compile(piece, n)) return false;
+      if (!piece.empty() && !statements.compile(piece, n)) {
+        traced(n);
+        if (trace) trace->failedStatement = n;
+        return false;
+      }
+      traced(n);
     }
   }
   return true;

@@ -12,6 +12,13 @@ namespace corvane {
 
 class TFunclist;
 
+// Where the compiled lines came from: the statement number (as the messages
+// count them) of every compiled line, and the statement that failed (0: none).
+struct CompileTrace {
+  std::vector<int> statementOfLine;
+  int failedStatement = 0;
+};
+
 class FormulaCompiler {
  public:
   explicit FormulaCompiler(const TFunclist& funcs) : funcs_(funcs) {}
@@ -19,7 +26,8 @@ class FormulaCompiler {
   // Preprocesses the statements in `src` (rewritten in place, one statement a
   // line) and compiles them into `dst`, which is cleared first. On failure
   // `error` holds the message and `dst` the lines compiled before the failure.
-  bool Compile(std::vector<std::string>& src, std::vector<std::string>& dst, std::string& error);
+  bool Compile(std::vector<std::string>& src, std::vector<std::string>& dst, std::string& error,
+               CompileTrace* trace = nullptr);
 
  private:
   const TFunclist& funcs_;
