@@ -221,6 +221,26 @@ class TGP {
   int FLineCount = 0;
   bool BLXHX = false;  // continuous drawing
 
+  // --- input events raised by the view ---
+  std::function<void(std::int32_t FDate, float FPrice)> OnGPDate;  // Enter on a bar with the cursor shown
+  std::function<void(TWeiStyle)> ONGPDBClick;                    // double click, with the hit-test result
+  std::function<void()> ONMouseWheelUp, ONMouseWheelDown;         // one wheel notch
+
+  // Pane heights set by the input handling (boundary dragging, maximising);
+  // no redraw. The time-sharing split likewise.
+  void SetPaneHeights(const PaneHeights& heights) { FGSH = heights; }
+  void SetTimeSharingHeights(std::int32_t fsh, std::int32_t volh) {
+    FFSH = fsh;
+    FVOLH = volh;
+  }
+  // Tab groups: 0 the main list, 1 every formula, 2 the advanced ones. Selecting
+  // a group other than the selected one rebuilds the tab list (group tabs first)
+  // and redraws; false when it was already selected or out of range.
+  bool SelectTabGroup(int group);
+  // The formula names of the "全部" and "高级" groups (the built-in catalogue's
+  // lists when the chart was made without a catalogue of its own).
+  void SetTabGroups(std::vector<std::string> all, std::vector<std::string> advanced);
+
  private:
   const FormulaCatalogue* catalogue() const;
   void reportError(const TChartPane& pane);
@@ -271,6 +291,7 @@ class TGP {
   TZuoBiao Fzuobiao = ZbNomal;
   std::string FSTKNAME, FSTKLABEL = "000001", FWEEK;
   std::vector<std::string> FTabList;
+  std::vector<std::string> allFormulas_, advancedFormulas_;
 };
 
 }  // namespace corvane

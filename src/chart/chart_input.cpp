@@ -1,0 +1,275 @@
+#include "chart/chart_input.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "chart/cursor.h"
+#include "chart/navigation.h"
+#include "chart/tgp.h"
+#include "common/paths.h"
+#include "common/text.h"
+
+namespace corvane {
+
+ChartInput::ChartInput(TGP& chart) : chart_(chart) {}
+
+int ChartInput::shownIndexOf(const TChartPane* pane) {
+  const int n = ShownPaneCount(chart_);
+  for (int i = 0; i < n; ++i)
+    if (&ShownPane(chart_, i) == pane) return i;
+  return -1;
+}
+
+TabBarLayout ChartInput::TabLayout() const {
+  TextWidthFn w = tabTextWidth ? tabTextWidth : TextWidthFn([](std::string_view s) {
+    return static_cast<int>(s.size()) * 7;
+  });
+  return LayoutTabBar(chart_.TabList(), chart_.Width(), chart_.Height(), w);
+}
+
+void ChartInput::hitTest(int x, int y) {
+  ChartHit hit = HitTest(chart_, x, y);
+  chart_.FWeiStyle = hit.wei;
+  chart_.FCurWindow = hit.pane;
+  shape_ = IsSplitArea(hit.wei) ? MouseShape::SplitV : MouseShape::Arrow;
+  if (hit.pane && chart_.FCursorType == ctNone) {
+    const int i = shownIndexOf(hit.pane);
+    if (i >= 0 && UserLineAt(*hit.pane, ShownPaneGeometry(chart_, i, lineHeight), ShownPaneTop(chart_, i), x, y) >= 0)
+      shape_ = MouseShape::Hand;
+  }
+}
+
+void ChartInput::selectLineAt(int x, int y) {
+  TChartPane* pane = chart_.FCurWindow;
+  if (!pane) return;
+  for (XXLine& l : pane->FLine) {
+    l.Bedit = false;
+    l.nCtrPt = -1;
+    l.oldfxx = l.FXX;
+    l.oldfyy = l.FYY;
+  }
+  const int i = shownIndexOf(pane);
+  if (i < 0) return;
+  const int k = UserLineAt(*pane, ShownPaneGeometry(chart_, i, lineHeight), ShownPaneTop(chart_, i), x, y);
+  if (k >= 0 && pane->FLine[k].FType != 50 && pane->FLine[k].FType != 51) {
+    pane->FLine[k].Bedit = true;
+    pane->FLine[k].nCtrPt = 8;
+  }
+}
+
+bool ChartInput::MouseDown(int x, int y) {
+  mpressX_ = x;
+  mpressY_ = y;
+  // Capturing the points of a new line owns the press.
+  if (chart_.FCursorType == ctDrawLine) return true;
+  selectLineAt(x, y);
+  hitTest(x, y);
+  chart_.FlastWindow = chart_.FCurWindow;
+  const TWeiStyle w = chart_.FWeiStyle;
+  if (w == TWeiStyle::wsTab) {
+    const TabBarLayout tabs = TabLayout();
+    const int t = TabAt(tabs, x);
+    if (t >= 0 && t < 3) {
+      chart_.SelectTabGroup(t);
+    } else if (t >= 3 && t < static_cast<int>(chart_.TabList().size())) {
+      const std::string name = chart_.TabList()[t];
+      chart_.LoadWfc(chart_.GS(chart_.CURGS()), name);
+      chart_.ReDraw();
+    }
+    return false;
+  }
+  if (w == TWeiStyle::wsFS || w == TWeiStyle::wsVol) {
+    chart_.FS_Main().CurGS = w == TWeiStyle::wsFS;
+    chart_.FS_VOL().CurGS = w == TWeiStyle::wsVol;
+    chart_.ReDraw();
+  } else if (const int i = PaneOfWei(w); i >= 0 && !chart_.ShowFs()) {
+    for (int k = 0; k < kPaneCount; ++k) chart_.GS(k).CurGS = false;
+    chart_.SetCurWin(i + 1);
+  }
+  return true;
+}
+
+void ChartInput::MouseMove(int x, int y, bool buttonDown, bool active) {
+  if (!active) return;
+  chart_.curx = x;
+  chart_.cury = y;  // leaves keyboard mode
+  if (chart_.FCursorType != ctNone) return;  // drawing and moving user lines
+  if (!buttonDown) {
+    if (mpressX_ == -1 && mpressY_ == -1) hitTest(x, y);
+    if (chart_.ShowCursor()) {
+      UpdateCursor();
+      if (OnCursorMoved) OnCursorMoved();
+    }
+    return;
+  }
+  const TWeiStyle w = chart_.FWeiStyle;
+  // A boundary held at its limit waits for the mouse to come back to it rather
+  // than losing its place under the mouse.
+  if (w == TWeiStyle::wsFSize) {
+    if (MoveFsBoundary(chart_, y - mpressY_)) mpressY_ = y;
+    chart_.ReDraw();
+  } else if (w == TWeiStyle::wsKSize) {
+    if (MovePaneBoundary(chart_, BoundaryAt(chart_, mpressY_), y - mpressY_)) mpressY_ = y;
+    chart_.ReDraw();
+  } else if (w != TWeiStyle::wsTab && !chart_.ShowFs()) {
+    // One bar per pixel of mouse travel; dragging right shows older bars.
+    chart_.DragBy(mpressX_ - x);
+    mpressX_ = x;
+  } else {
+    chart_.ReDraw();
+  }
+  UpdateCursor();
+}
+
+void ChartInput::MouseUp(int, int) {
+  mpressX_ = mpressY_ = -1;
+  if (chart_.FCursorType == ctPan || chart_.FCursorType == ctEdit) chart_.FCursorType = ctNone;
+}
+
+void ChartInput::DoubleClick(int x, int y) {
+  if (chart_.FCursorType == ctPan || chart_.FCursorType == ctEdit) return;
+  hitTest(x, y);
+  const TWeiStyle w = chart_.FWeiStyle;
+  if (ShowHint && (w == TWeiStyle::wsGS1 || w == TWeiStyle::wsFS)) {
+    chart_.curx = x;
+    chart_.cury = y;
+    SetShowCursor(!chart_.ShowCursor());
+    return;
+  }
+  if (PaneOfWei(w) >= 1 && !chart_.ShowFs()) ToggleMaximise(chart_);
+  if (chart_.ONGPDBClick) chart_.ONGPDBClick(w);
+}
+
+void ChartInput::SetShowCursor(bool v, bool keyboardStart) {
+  if (!v) {
+    if (BZ_ && OnHideValueWindow) OnHideValueWindow();
+    BZ_ = false;
+    chart_.curx = chart_.cury = -1;
+  } else if (!BZ_) {
+    BZ_ = true;
+    if (OnShowValueWindow) OnShowValueWindow(keyboardStart);
+  }
+  chart_.SetShowCursor(v);
+  UpdateCursor();
+}
+
+void ChartInput::UpdateCursor() { UpdateCursorFields(chart_, lineHeight); }
+
+void ChartInput::keyboardCursor(bool left) {
+  const bool fs = chart_.ShowFs();
+  TChartPane& tgs = fs ? chart_.FS_Main() : chart_.K_Main();
+  KeyCursorState s;
+  s.shown = chart_.ShowCursor() && chart_.curx != -1;
+  s.c = tgs.FCurLeft;
+  s.leftBar = chart_.LeftBar();
+  s.barCount = tgs.getdatalen();
+  s.timeSharing = fs;
+  s.fsCount = chart_.fsCount();
+  PaneGeometry g = ShownPaneGeometry(chart_, 0, lineHeight);
+  s.visibleCount = g.scale > 0 ? static_cast<int>((g.W - g.r - g.m) / g.scale) : 0;
+  const bool wasShown = s.shown;
+  s = left ? KeyCursorLeft(s) : KeyCursorRight(s);
+  chart_.BeginUpdate();
+  if (!fs && s.leftBar != chart_.LeftBar()) chart_.DragBy(s.leftBar - chart_.LeftBar());
+  chart_.curx = s.c;
+  chart_.cury = -2;
+  if (left) chart_.FCurWindow = &tgs;
+  if (!wasShown) {
+    SetShowCursor(true, true);
+  } else {
+    chart_.SetShowCursor(true);
+  }
+  chart_.EndUpdate();
+  UpdateCursor();
+}
+
+void ChartInput::testAid() {
+  TChartPane& main = chart_.K_Main();
+  const std::filesystem::path path = homePath("temp/" + chart_.Name + "K_Main.ydm");
+  const std::string text = main.GetProgText();
+  if (text.substr(0, 4) != "test") {
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    writeFileBytes(path, text);
+    chart_.SetWFCString(1, "test");
+  } else {
+    std::string saved;
+    if (readFileBytes(path, saved)) chart_.SetWFCString(1, saved);
+  }
+  chart_.ReDraw();
+}
+
+bool ChartInput::KeyDown(ChartKey key, bool ctrl, bool alt, int digit) {
+  const bool fs = chart_.ShowFs();
+  switch (key) {
+    case ChartKey::Up:
+      if (fs) return FsZoomIn(chart_);
+      {
+        const double before = chart_.Scale();
+        chart_.ZoomIn();
+        return chart_.Scale() != before;
+      }
+    case ChartKey::Down:
+      if (fs) return FsZoomOut(chart_);
+      {
+        const double before = chart_.Scale();
+        chart_.ZoomOut();
+        return chart_.Scale() != before;
+      }
+    case ChartKey::Left:
+    case ChartKey::Right:
+      if (!ShowHint) return false;
+      keyboardCursor(key == ChartKey::Left);
+      return true;
+    case ChartKey::Enter: {
+      if (fs || !chart_.ShowCursor() || !chart_.OnGPDate) return false;
+      TChartPane& main = chart_.K_Main();
+      const int c = main.FCurLeft;
+      Tbian* date = main.check("date");
+      Tbian* close = main.check("close");
+      if (!date || !close || c < 1 || c > chart_.GetDataLength() - 1 || c >= date->len) return false;
+      // The price handed over is the close of the bar before the cursor bar.
+      chart_.OnGPDate(static_cast<std::int32_t>(date->value[c]), static_cast<float>(close->value[c - 1]));
+      return true;
+    }
+    case ChartKey::Delete:
+      DeleteSelectedLines(chart_.FCurWindow);
+      chart_.ReDraw();
+      return true;
+    case ChartKey::A:
+      if (!ctrl) return false;
+      SelectAllLines(chart_.FCurWindow);
+      chart_.ReDraw();
+      return true;
+    case ChartKey::Tab:
+      testAid();
+      return true;
+    case ChartKey::Digit:
+      return alt && SetPaneCountKey(chart_, digit);
+    case ChartKey::Other:
+      break;
+  }
+  return false;
+}
+
+void ChartInput::FocusLost(bool valueWindowForeground) {
+  if (valueWindowForeground) {
+    chart_.curx = chart_.cury = -1;
+  } else if (BZ_) {
+    BZ_ = false;
+    if (OnHideValueWindow) OnHideValueWindow();
+  }
+  mpressX_ = mpressY_ = -1;
+  chart_.ReDraw();
+  UpdateCursor();
+}
+
+void ChartInput::ValueWindowClosed(bool cursorOff) {
+  if (cursorOff) {
+    SetShowCursor(false);
+    return;
+  }
+  BZ_ = false;
+}
+
+}  // namespace corvane

@@ -1,0 +1,83 @@
+// Mouse and keyboard input of the chart, without a window system: a view hands
+// over presses, moves, releases, double clicks and keys in control pixels, and
+// this turns them into hit tests, pane selection, scrolling, zooming, pane
+// resizing, tab clicks and the cross-hair cursor on the chart model.
+//
+// Full redraws go through TGP::ReDraw (OnRepaint). A change that only moves the
+// cursor is reported through OnCursorMoved, so a view can repaint the overlay
+// over its cached picture of the chart.
+#pragma once
+
+#include <functional>
+
+#include "chart/chart_types.h"
+#include "chart/hittest.h"
+
+namespace corvane {
+
+class TGP;
+
+enum class ChartKey : std::uint8_t { Other, Up, Down, Left, Right, Enter, Delete, Tab, A, Digit };
+enum class MouseShape : std::uint8_t { Arrow, SplitV, Hand };
+
+class ChartInput {
+ public:
+  explicit ChartInput(TGP& chart);
+
+  TGP& chart() { return chart_; }
+
+  // --- what the view supplies ---
+  int lineHeight = 16;       // g: text height of "H" + 2 in the chart's font
+  TextWidthFn tabTextWidth;  // caption widths in the tab bar's font
+  bool ShowHint = true;      // the control's tooltip is on (double click and Left/Right need it)
+
+  // --- what the view is told ---
+  std::function<void()> OnCursorMoved;                       // repaint the cursor overlay only
+  std::function<void(bool keyboardStart)> OnShowValueWindow; // show (and place) the value window
+  std::function<void()> OnHideValueWindow;
+
+  // A press of any button. False when it was on the tab bar (the host's
+  // press event is then not raised).
+  bool MouseDown(int x, int y);
+  // A move; buttonDown: a button is held; active: the control has the focus or
+  // the value window is the foreground window (otherwise the move is ignored).
+  void MouseMove(int x, int y, bool buttonDown, bool active = true);
+  void MouseUp(int x, int y);
+  void DoubleClick(int x, int y);
+  // digit: 0..9 for ChartKey::Digit. True when the key did something.
+  bool KeyDown(ChartKey key, bool ctrl = false, bool alt = false, int digit = -1);
+  // The control lost the keyboard focus.
+  void FocusLost(bool valueWindowForeground);
+  // The value window was closed by the user: with its close box (the cursor
+  // stays on) or its own button (the cursor goes off).
+  void ValueWindowClosed(bool cursorOff);
+
+  // SetShowCursor of the control: off hides the value window and forgets the
+  // cursor position; on shows the window when hidden. Redraws.
+  void SetShowCursor(bool v, bool keyboardStart = false);
+
+  // Recomputes the cursor bar and value of the panes (after every redraw and
+  // every cursor move).
+  void UpdateCursor();
+
+  MouseShape Shape() const { return shape_; }
+  bool ValueWindowShown() const { return BZ_; }
+  int MPressX() const { return mpressX_; }
+  int MPressY() const { return mpressY_; }
+  // The tab layout of the last press (for tests and the view).
+  TabBarLayout TabLayout() const;
+
+ private:
+  void hitTest(int x, int y);
+  void selectLineAt(int x, int y);
+  void keyboardCursor(bool left);
+  void testAid();
+  int shownIndexOf(const TChartPane* pane);
+
+  TGP& chart_;
+  int mpressX_ = -1, mpressY_ = -1;
+  bool BZ_ = false;  // value window shown
+  MouseShape shape_ = MouseShape::Arrow;
+};
+
+}  // namespace corvane

@@ -1,0 +1,133 @@
+#include "chart/value_window.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "chart/tgp.h"
+#include "market/periodkey.h"
+
+namespace corvane {
+
+namespace {
+
+std::string fmt(const char* f, ...) {
+  char buf[128];
+  va_list ap;
+  va_start(ap, f);
+  std::vsnprintf(buf, sizeof buf, f, ap);
+  va_end(ap);
+  return buf;
+}
+
+bool valueOf(TChartPane& pane, std::string_view name, int index, double& out) {
+  Tbian* b = pane.check(name);
+  if (!b || index < 0 || index >= b->len || !isValid(b->value[index])) return false;
+  out = b->value[index];
+  return true;
+}
+
+const char* weekdayChar(int y, int m, int d) {
+  static const char* names[] = {"日", "一", "二", "三", "四", "五", "六"};
+  double serial = 0;
+  if (!EncodeDateSerial(y, m, d, serial)) return "";
+  long day = static_cast<long>(serial);  // day 0, 1899-12-30, was a Saturday
+  return names[((day + 6) % 7 + 7) % 7];
+}
+
+bool intraday(TWeekStyle ws) { return ws <= wsMin480 || ws == wsFenBi; }
+
+std::string join(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& l : lines) {
+    if (!text.empty()) text += "\r\n";
+    text += l;
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string ValueWindowBarText(TGP& chart, int c) {
+  TChartPane& main = chart.K_Main();
+  double close = 0;
+  Tbian* closes = main.check("close");
+  if (!closes || c < 0 || c >= closes->len) return {};
+  std::vector<std::string> lines;
+  double date = 0, time = 0, open = 0, high = 0, low = 0, vol = 0, amount = 0;
+  valueOf(main, "date", c, date);
+  valueOf(main, "time", c, time);
+  valueOf(main, "open", c, open);
+  valueOf(main, "high", c, high);
+  valueOf(main, "low", c, low);
+  valueOf(main, "close", c, close);
+  valueOf(main, "vol", c, vol);
+  valueOf(main, "amount", c, amount);
+  // Without the code the training also hides when the bars happened.
+  if (chart.ShowCode()) {
+    const int d = static_cast<int>(date), y = d / 10000, m = d / 100 % 100, dd = d % 100;
+    lines.push_back(fmt("　 日期:%d/%.02d/%.02d/%s", y, m, dd, weekdayChar(y, m, dd)));
+    if (intraday(chart.ZhouQi())) {
+      const int t = static_cast<int>(time);
+      lines.push_back(fmt(" 　时间: %.2d:%.2d", t / 100, t % 100));
+    }
+  }
+  if (isValid(main.FCurValue)) lines.push_back(fmt(" 　数值:%.4f", static_cast<double>(main.FCurValue)));
+  lines.push_back(fmt(" 　开盘:%.4f", open));
+  lines.push_back(fmt("　 最高:%.4f", high));
+  lines.push_back(fmt(" 　最低:%.4f", low));
+  lines.push_back(fmt(" 　收盘:%.4f", close));
+  lines.push_back(fmt(" 成交量:%.0f", vol / 100));
+  lines.push_back(fmt(" 成交额:%.2f万", amount / 10000));
+  double prev = 0;
+  // Bar 1 has a previous bar as well, so its change shows too.
+  if (c >= 1 && valueOf(main, "close", c - 1, prev) && prev != 0)
+    lines.push_back(fmt("　 涨跌:%.4f%%", (close - prev) * 100 / prev));
+  if (low != 0) lines.push_back(fmt("　 振幅:%.2f%%", (high - low) * 100 / low));
+  return join(lines);
+}
+
+std::string ValueWindowTickText(TGP& chart, int c) {
+  TChartPane& fs = chart.FS_Main();
+  Tbian* closes = fs.check("close");
+  if (!closes || c < 0 || c >= closes->len) return {};
+  double time = 0, close = 0, vol = 0, amount = 0;
+  valueOf(fs, "time", c, time);
+  valueOf(fs, "close", c, close);
+  valueOf(fs, "vol", c, vol);
+  valueOf(fs, "amount", c, amount);
+  std::vector<std::string> lines;
+  const int t = static_cast<int>(time);
+  lines.push_back(fmt(" 　时间:%.2d:%.2d", t / 100, t % 100));
+  lines.push_back(fmt(" 　价位:%.4f", close));
+  const double pc = chart.PrevClose();
+  if (isValid(pc) && pc != 0) lines.push_back(fmt("　 涨跌:%.2f%%", (close - pc) * 100 / pc));
+  lines.push_back(fmt(" 成交量:%.0f", vol));
+  // Amounts of the tick records count in hundreds.
+  if (amount > 1000000) lines.push_back(fmt(" 成交额:%.2f亿", amount / 1000000));
+  else if (amount > 100) lines.push_back(fmt(" 成交额:%.2f万", amount / 100));
+  else lines.push_back(fmt(" 成交额:%.0f", amount * 100));
+  return join(lines);
+}
+
+std::string ValueWindowText(TGP& chart) {
+  if (chart.ShowFs()) return ValueWindowTickText(chart, chart.FS_Main().FCurLeft);
+  return ValueWindowBarText(chart, chart.K_Main().FCurLeft);
+}
+
+ValueWindowPlace ValueWindowPlacement(const TGP& chart) {
+  ValueWindowPlace p;
+  if (chart.ShowFs()) {
+    p.dx = chart.BarWidth() + 30;
+    p.dy = chart.FSH() / 2 + 10;
+    p.height = kValueWindowFsHeight;
+  } else {
+    p.dx = 30;
+    p.dy = chart.GSH(0) * 2 / 3;
+    p.height = kValueWindowBarHeight;
+  }
+  return p;
+}
+
+}  // namespace corvane
