@@ -6,11 +6,14 @@
 #include <vector>
 
 #include "common/paths.h"
+#include "common/rowkey.h"
+#include "common/sqlite.h"
 #include "common/text.h"
 #include "market/fixed4.h"
 #include "market/homedata.h"
 #include "market/indexlist.h"
 #include "market/periodkey.h"
+#include "trading/sxf.h"  // the file name and table statement only (no trading code is called)
 
 namespace corvane {
 namespace fs = std::filesystem;
@@ -24,11 +27,32 @@ struct DemoInstrument {
   double volumeBase;  // typical lots per minute
 };
 
+// Contract parameters as the exchanges publish them, stored the way the fee
+// settings window writes them: multiplier, margin rate in percent, fees in 1/10,000
+// of turnover (the default fee mode is by turnover). Exchanges that charge per lot
+// (M, SR, TA, C) are converted at the demo's base price.
+struct DemoContract {
+  std::string_view code, multiplier, marginPercent, openFee, closeFee;
+};
+
+constexpr DemoContract kContracts[] = {
+    {"RBL8", "10", "7", "1", "1"},        // SHFE rebar: 10 t, 1/10,000
+    {"CUL8", "5", "9", "0.5", "0.5"},     // SHFE copper: 5 t, 0.5/10,000
+    {"IFL8", "300", "12", "0.23", "0.23"},  // CFFEX CSI 300: 300 per point, 0.23/10,000
+    {"ML8", "10", "8", "0.45", "0.45"},   // DCE soybean meal: 10 t, 1.5 per lot
+    {"SRL8", "10", "7", "0.51", "0.51"},  // ZCE sugar: 10 t, 3 per lot
+    {"TAL8", "5", "6", "1.07", "1.07"},   // ZCE PTA: 5 t, 3 per lot
+    {"JDL8", "10", "9", "1.5", "1.5"},    // DCE eggs: 5 t priced per 500 kg, 1.5/10,000
+    {"CL8", "10", "7", "0.44", "0.44"},   // DCE corn: 10 t, 1.2 per lot
+};
+
 constexpr DemoInstrument kInstruments[] = {
     {"RBL8", 3800, 1, true, 900},  {"CUL8", 68000, 10, true, 120}, {"IFL8", 3900, 0.2, false, 60},
     {"ML8", 3300, 1, true, 700},   {"SRL8", 5900, 1, true, 400},   {"TAL8", 5600, 2, true, 800},
     {"JDL8", 4300, 1, false, 150}, {"CL8", 2700, 1, true, 300},
 };
+
+static_assert(std::size(kContracts) == std::size(kInstruments));
 
 // One trading session as its first and last bar minute (minutes after midnight).
 struct Session {
@@ -178,6 +202,31 @@ bool writeInstrument(const fs::path& home, const DemoInstrument& inst, const std
   return true;
 }
 
+// sxf.db with the demo contracts. A file that already holds rows is the trader's
+// (edited in the fee settings window) and is left as it is.
+bool writeDemoFees(const fs::path& home, int count, std::string* error) {
+  try {
+    auto db = sql::Database::open(resolveCi(home, kSxfFileName), sql::OpenMode::ReadWriteCreate);
+    if (!db.tableExists("tblsxf")) db.exec(kSxfCreateTable);
+    auto rows = db.prepare("select count(*) from tblsxf");
+    if (rows.step() && rows.text(0) != "0") return true;
+    db.exec("begin");
+    auto insert = db.prepare("insert into tblsxf (scode, shycs, sbzjbl, smrf, smcf, sid) values (?1, ?2, ?3, ?4, ?5, ?6)");
+    for (int i = 0; i < count; ++i) {
+      const DemoContract& c = kContracts[i];  // same order as kInstruments
+      insert.reset();
+      insert.bind(1, c.code).bind(2, c.multiplier).bind(3, c.marginPercent).bind(4, c.openFee);
+      insert.bind(5, c.closeFee).bind(6, newRowKey());
+      insert.run();
+    }
+    db.exec("commit");
+    return true;
+  } catch (const sql::SqliteError& e) {
+    if (error) *error = std::string("无法写入交易参数数据库：") + e.what();
+    return false;
+  }
+}
+
 }  // namespace
 
 bool WriteDemoHome(const fs::path& home, const DemoOptions& options, DemoSummary* summary,
@@ -199,7 +248,7 @@ bool WriteDemoHome(const fs::path& home, const DemoOptions& options, DemoSummary
       return false;
     ++s.instruments;
   }
-  return true;
+  return writeDemoFees(home, count, error);
 }
 
 }  // namespace corvane

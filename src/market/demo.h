@@ -21,8 +21,9 @@ struct DemoSummary {
   std::size_t dailyBars = 0;
 };
 
-// Writes HOME/mindata/CODE.txt, HOME/daydata/CODE.txt, HOME/qhwinbase.dat and the
-// working directories. Returns false with a reason when something cannot be written.
+// Writes HOME/mindata/CODE.txt, HOME/daydata/CODE.txt, HOME/qhwinbase.dat, the
+// working directories and HOME/sxf.db with the contract parameters of the written
+// instruments (kept when it already holds rows). Returns false with a reason when something cannot be written.
 bool WriteDemoHome(const std::filesystem::path& home, const DemoOptions& options,
                    DemoSummary* summary = nullptr, std::string* error = nullptr);
 

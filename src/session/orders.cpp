@@ -115,6 +115,7 @@ void TrainingSession::SignalTrade(double qty) {
 // --- buttons and keys ---
 
 namespace {
+constexpr const char* kNothingToClose = "当前没有持仓，无需平仓！";
 double boxQuantity(const std::string& text) { return strToFloatDef(text, 0); }
 }  // namespace
 
@@ -189,21 +190,27 @@ void TrainingSession::PressCloseAll() {
   GetCondition();
 }
 
+// The keys show no message box; a refusal goes to the status bar instead, so it is
+// never silent.
 void TrainingSession::KeyB() {
-  OpenLong(boxQuantity(settings_.quantity));
+  if (!OpenLong(boxQuantity(settings_.quantity))) note(account_.sError);
   GetCondition();
 }
 
 void TrainingSession::KeyS() {
-  OpenShort(boxQuantity(settings_.quantity));
+  if (!OpenShort(boxQuantity(settings_.quantity))) note(account_.sError);
   GetCondition();
 }
 
 void TrainingSession::KeyZ() {
+  bool done = true;
   if (account_.ddcc > 0)
-    CloseLong(account_.ddcc);
+    done = CloseLong(account_.ddcc);
   else if (account_.kdcc > 0)
-    CloseShort(account_.kdcc);
+    done = CloseShort(account_.kdcc);
+  else
+    note(kNothingToClose);
+  if (!done) note(account_.sError);
   GetCondition();
 }
 

@@ -200,6 +200,46 @@ void TrainingSession::PositionToDate(const std::string& dateText) {
   }
 }
 
+void TrainingSession::PositionToPickedDate(int year, int month, int day, const std::string& pattern) {
+  PositionToDate(formatPickedDate(year, month, day, pattern));
+}
+
+std::string formatPickedDate(int year, int month, int day, std::string_view pattern) {
+  if (pattern.empty()) pattern = "yyyymmdd";
+  auto two = [](int v) {
+    std::string t = std::to_string(v);
+    if (t.size() < 2) t.insert(t.begin(), '0');
+    return t;
+  };
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  std::string out;
+  std::size_t i = 0;
+  while (i < pattern.size()) {
+    const char c = lower(pattern[i]);
+    std::size_t run = 1;
+    while (i + run < pattern.size() && lower(pattern[i + run]) == c) ++run;
+    if (c == '\'' || c == '"') {  // quoted text up to the closing quote
+      const std::size_t close = pattern.find(pattern[i], i + 1);
+      const std::size_t end = close == std::string_view::npos ? pattern.size() : close;
+      out.append(pattern.substr(i + 1, end - i - 1));
+      i = close == std::string_view::npos ? end : end + 1;
+      continue;
+    }
+    if (c == 'y') {
+      // "yy" (or one "y") gives two digits, three and more the whole year.
+      out += run <= 2 ? two(year % 100) : std::to_string(year);
+    } else if (c == 'm' || c == 'd') {
+      // Month and day names are not offered: longer runs give two digits too.
+      const int v = c == 'm' ? month : day;
+      out += run == 1 ? std::to_string(v) : two(v);
+    } else {
+      out.append(pattern.substr(i, run));
+    }
+    i += run;
+  }
+  return out;
+}
+
 // --- automatic play and the time-sharing replay ---
 
 void TrainingSession::TogglePlay() {
@@ -209,6 +249,10 @@ void TrainingSession::TogglePlay() {
 }
 
 void TrainingSession::AutoPlayTick() {
+  struct Notify {  // every way out of a tick tells the views
+    TrainingSession& s;
+    ~Notify() { s.changed(); }
+  } notify{*this};
   if (!active_) {
     autoPlay_ = false;
     return;
@@ -257,6 +301,17 @@ void TrainingSession::TickReplayTick() {
     FTickindex = 0;
   }
   GetCondition();
+  changed();
+}
+
+void TrainingSession::ToggleTickReplay() {
+  if (!chart_.ShowFs()) return;
+  // After the day's last tick the replay has ended (index back at 0): Space does
+  // not start the day again over the ticks already drawn.
+  if (tickReplay_)
+    tickReplay_ = false;
+  else if (FTickindex > 0 && FTickindex < static_cast<int>(ticks_.size()))
+    tickReplay_ = true;
 }
 
 // --- life of a training run ---
@@ -279,7 +334,14 @@ void TrainingSession::NewTraining(const std::string& funds, const std::string& m
 
 void TrainingSession::ResumeArchive(const std::string& archiveId) {
   auto point = store_.ResumeArchive(archiveId, account_);
-  if (!point || !point->found) return;
+  if (!point) {
+    freshArchive_ = false;
+    return;
+  }
+  // A new archive stores 0 as its data file and the range 0..0 until the first save.
+  const std::string file(trimBlanks(point->dataFile));
+  freshArchive_ = !point->found || ((file.empty() || file == "0") && point->startRow == 0 && point->lastRow == 0);
+  if (!point->found) return;
   stock_.startrow = point->startRow;
   stock_.Setlastrow(point->lastRow);
 }

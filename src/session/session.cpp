@@ -30,7 +30,7 @@ TrainingSession::TrainingSession(MessageSink& sink, Options options)
       chart_(options_.catalogue, options_.mainFormulas) {
   account_.sxf = sxf_.defsxf;
   settings_.tips = true;  // the flag is on until the settings are read
-  chart_.OnError = [this](const std::string& error) { sink_.show(MessageKind::Error, error); };
+  chart_.OnError = [this](const std::string& error) { chartError(error); };
 }
 
 TrainingSession::~TrainingSession() = default;
@@ -41,6 +41,33 @@ void TrainingSession::tip(const std::string& text) {
 
 void TrainingSession::refuse(const std::string& text) { sink_.show(MessageKind::Refusal, text); }
 
+void TrainingSession::note(const std::string& text) {
+  statusNote_.text = text;
+  statusNote_.showMs = kStatusNoteMs;
+  ++statusNote_.serial;
+}
+
+void TrainingSession::changed() {
+  if (onChanged) onChanged();
+}
+
+void TrainingSession::chartError(const std::string& error) {
+  sink_.show(MessageKind::Error, error);
+  // A copy: a listener may remove itself.
+  const auto listeners = chartErrorListeners_;
+  for (const auto& [id, listener] : listeners)
+    if (listener) listener(error);
+}
+
+int TrainingSession::AddChartErrorListener(ChartErrorListener listener) {
+  chartErrorListeners_.emplace_back(nextListenerId_, std::move(listener));
+  return nextListenerId_++;
+}
+
+void TrainingSession::RemoveChartErrorListener(int id) {
+  std::erase_if(chartErrorListeners_, [id](const auto& entry) { return entry.first == id; });
+}
+
 std::chrono::system_clock::time_point TrainingSession::now() const {
   return options_.clock ? options_.clock() : std::chrono::system_clock::now();
 }
@@ -49,7 +76,7 @@ std::filesystem::path TrainingSession::configPath() const { return homePath(kCon
 
 // --- start-up and shut-down ---
 
-bool TrainingSession::Login(const std::string& typedName) {
+bool TrainingSession::LoginWithoutService(const std::string& typedName) {
   const std::string name(trimBlanks(typedName));
   context_.userName = name;
   context_.loginKey = "kvt" + name;
@@ -61,9 +88,38 @@ bool TrainingSession::Login(const std::string& typedName) {
 void TrainingSession::Startup() {
   if (!instruments_.Loaded()) instruments_.Load(homePath("qhwinbase.dat"));
   xtcsh();
-  ApplyContract(settings_.code);
-  LoadCurrent();
+  startedFresh_ = false;
+  if (freshArchive_) {
+    startFreshArchive();
+  } else {
+    ApplyContract(settings_.code);
+    LoadCurrent();
+  }
   chart_.SetShowBottom(settings_.showDateCode);
+}
+
+// A fresh archive (range 0..0 on no file) would open on a one-bar chart, where
+// indicators that need some bars (SAR, long averages) fail. It starts like
+// "随机训练" instead, and the archive keeps the range from now on.
+void TrainingSession::startFreshArchive() {
+  std::string code(trimBlanks(settings_.code));
+  const std::string configured = code;
+  if (!code.empty()) {
+    settings_.code = code;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(DataFilePath(), ec)) code.clear();
+  }
+  if (code.empty()) code = PickRandomCode();
+  settings_.code = code.empty() ? configured : code;
+  if (code.empty()) {  // no data at all: nothing to load, as without an archive
+    ApplyContract(settings_.code);
+    LoadCurrent();
+    return;
+  }
+  LoadRandomStart();  // with the contract of the code
+  startedFresh_ = true;
+  freshArchive_ = false;
+  store_.SaveArchiveState(account_, stock_.lastrow(), stock_.startrow, stock_.fileName.string());
 }
 
 void TrainingSession::xtcsh() {

@@ -12,6 +12,8 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "chart/tgp.h"
@@ -28,6 +30,21 @@ namespace corvane {
 // Font colour of the position text: red while the floating profit is above 0,
 // blue below 0, black at 0.
 enum class ProfitColour { Black, Red, Blue };
+
+// A short note for the status bar (keyboard orders show no message box): `text`
+// is shown for `showMs` milliseconds. `serial` grows with every note, so a view
+// tells a repeated text from the one it already shows.
+struct StatusNote {
+  std::string text;
+  int showMs = 0;
+  std::uint64_t serial = 0;
+};
+inline constexpr int kStatusNoteMs = 3000;
+
+// The date picker's date formatted with the pattern typed in the date format box:
+// "yyyy"/"yy" year, "mm"/"m" month, "dd"/"d" day (case-insensitive); text in single
+// or double quotes and every other character is copied. Empty pattern: "yyyymmdd".
+std::string formatPickedDate(int year, int month, int day, std::string_view pattern);
 
 struct SessionOptions {
   const FormulaCatalogue* catalogue = nullptr;  // null: the default catalogue
@@ -67,12 +84,30 @@ class TrainingSession {
   // --- hooks a view provides ---
   Snapshot snapshot;                     // picture of each order; none: no file is written
   std::function<void()> onPositionMoved; // the replay position changed (multi-period redraw)
+  // The one change notification: called after a timer tick (AutoPlayTick,
+  // TickReplayTick) changed what the views show, including the timers' own state
+  // (autoPlayOn, tickReplayOn, intervalMs). Calls a view makes itself are not
+  // notified: the view re-reads the state after each call.
+  std::function<void()> onChanged;
+
+  // Chart errors (a pane's indicator failed) go to the message sink and to every
+  // listener added here. The session owns chart().OnError: a view listens here
+  // instead of replacing it. Returns an id for RemoveChartErrorListener.
+  using ChartErrorListener = std::function<void(const std::string& error)>;
+  int AddChartErrorListener(ChartErrorListener listener);
+  void RemoveChartErrorListener(int id);
 
   // --- start-up and shut-down ---
-  // The login's part without a window: user name and login key, sxf.db and log.mt3
-  // created when missing, the user's archive picked or made.
-  bool Login(const std::string& typedName);
-  // The first show of the main window: instrument table, xtcsh, ApplyContract, LoadCurrent.
+  // The program logs in through the account service (net::LoginService in
+  // net/loginservice.h, which fills context() and picks the archive). This is the
+  // same local part without the service and without a password, for tools, tests
+  // and benchmarks only: user name and login key, sxf.db and log.mt3 created when
+  // missing, the user's archive picked or made.
+  bool LoginWithoutService(const std::string& typedName);
+  // The first show of the main window: instrument table, xtcsh, ApplyContract,
+  // LoadCurrent. An archive that holds no instrument and no range yet (a new
+  // user's first archive) starts like "随机训练": the configured code (a random one
+  // for a new user) at a random start with the initial bars, and the archive keeps it.
   void Startup();
   // System initialisation (also "重置" of the archive list).
   void xtcsh();
@@ -100,6 +135,9 @@ class TrainingSession {
   void ToggleTimeSharing();  // the time-sharing view on or off
   void LeaveTimeSharing();   // toolbar button that only leaves the view
   void TickReplayTick();     // one tick of the tick-replay timer
+  void ToggleTickReplay();   // Space in the chart: pauses or resumes the tick replay
+  // "确定" of the date positioning: the picker's date in the format box's pattern.
+  void PositionToPickedDate(int year, int month, int day, const std::string& pattern);
   // "开启新训练" of the new-training-run window.
   void NewTraining(const std::string& funds, const std::string& memo, const Confirm& confirm);
   void ResumeArchive(const std::string& archiveId);
@@ -175,12 +213,21 @@ class TrainingSession {
   const std::string& positionText() const { return positionText_; }
   ProfitColour positionColour() const { return positionColour_; }
   const std::string& statusText() const { return statusText_; }
+  const StatusNote& statusNote() const { return statusNote_; }
+  int tickIntervalMs() const { return intervalMs_; }  // both timers share the interval
+  bool timeSharingShown() { return chart_.ShowFs(); }
+  // Start-up loaded a fresh archive at a random start (see Startup).
+  bool startedFresh() const { return startedFresh_; }
   bool stopEnabled() const { return active_; }
   bool newEnabled() const { return !active_; }
 
  private:
   void tip(const std::string& text);
   void refuse(const std::string& text);
+  void note(const std::string& text);  // status bar note
+  void changed();
+  void chartError(const std::string& error);
+  void startFreshArchive();
   void advance();
   void checkEndOfDay();
   void marginCall();
@@ -222,6 +269,11 @@ class TrainingSession {
   std::string positionText_ = "交易参数";
   ProfitColour positionColour_ = ProfitColour::Black;
   std::string statusText_;
+  StatusNote statusNote_;
+  std::vector<std::pair<int, ChartErrorListener>> chartErrorListeners_;
+  int nextListenerId_ = 1;
+  bool freshArchive_ = false;  // the resumed archive holds no instrument and no range
+  bool startedFresh_ = false;
 };
 
 }  // namespace corvane

@@ -211,7 +211,11 @@ std::optional<RConFig> ArchiveStore::GetOpenArchive(const std::string& user) {
 
 bool ArchiveStore::LoginArchive(const std::string& user) {
   auto found = guarded(sink_, path(), "读取存档", OpenMode::ReadOnly, [&](Database& db) {
-    auto st = db.prepare("select * from TblMainHis where [sUsername]=?1 and [bStop]=?2");
+    // The user's run to continue: an open archive ("N") or a reset one (0), the one
+    // made or reset last. Only a user with neither gets a new archive, so logging in
+    // again does not pile up fresh archives.
+    auto st = db.prepare(
+        "select * from TblMainHis where [sUsername]=?1 and ([bStop]='N' or [bStop]=?2) order by rowid desc");
     st.bind(1, user).bind(2, std::int64_t{0});
     return st.step() ? std::optional<std::string>(st.text("sSaveID")) : std::nullopt;
   });

@@ -106,8 +106,9 @@ class ArchiveStore {
   std::optional<std::int64_t> CountTableRows(const std::string& table);
   // The user's open ("N") archive: sSaveID and bStop, or bStop "Y" when none.
   std::optional<RConFig> GetOpenArchive(const std::string& user);
-  // Picks the user's archive carrying 0 in bStop as current, else makes a new one
-  // with 1,000,000 ("初始资金100万"). Called at login with the login key.
+  // Picks the user's open ("N") or reset (0) archive as current, the one made or
+  // reset last, else makes a new one with 1,000,000 ("初始资金100万"). Called at
+  // login with the login key.
   bool LoginArchive(const std::string& user);
   // Makes a new open archive; its name becomes the current archive. Returns the name.
   std::optional<std::string> NewArchive(const std::string& user, const std::string& funds,

@@ -33,7 +33,9 @@ TEST(Settings, FirstStartOfANewUser) {
   EXPECT_EQ(h.s().chart().TechWindows(), 3);
   EXPECT_EQ(s.code, "RBL8");  // the only data file
   EXPECT_TRUE(h.s().active());
-  EXPECT_EQ(h.s().chart().GetDataLength(), 1);  // the new archive's range 0..0
+  // The new archive holds no range: it starts like "随机训练" on the only file.
+  EXPECT_TRUE(h.s().startedFresh());
+  EXPECT_EQ(h.s().chart().GetDataLength(), 2);
 }
 
 TEST(Settings, SaveWritesTheUserSectionAndTheHeldCode) {
@@ -64,7 +66,7 @@ TEST(Settings, SaveWritesTheUserSectionAndTheHeldCode) {
   const std::string archive = h.s().context().currentArchive;
   CollectingSink sink;
   TrainingSession again(sink);
-  again.Login("alice");
+  again.LoginWithoutService("alice");
   again.context().currentArchive = archive;  // the archive the login window chose
   again.Startup();
   EXPECT_EQ(again.context().currentArchive, archive);

@@ -55,7 +55,7 @@ Harness::Harness(std::optional<std::uint64_t> seed) {
       std::chrono::system_clock::from_time_t(1700000000));
   options.clock = [t] { return *t += std::chrono::seconds(1); };
   session = std::make_unique<TrainingSession>(sink, options);
-  session->Login("alice");
+  session->LoginWithoutService("alice");
 }
 
 Harness::~Harness() { setProgramDir(executableDir()); }

@@ -280,6 +280,37 @@ TEST_F(ArchiveTest, LoginPicksAResetArchiveOrMakesANewOne) {
   EXPECT_EQ(count("TblMainHis"), 1);
 }
 
+TEST_F(ArchiveTest, LoginsContinueTheOpenArchiveInsteadOfMakingNewOnes) {
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(store.LoginArchive("kvtann"));
+    tick();
+  }
+  EXPECT_EQ(count("TblMainHis"), 1);
+  const std::string first = context.currentArchive;
+
+  // Another user's open archive is not taken.
+  ASSERT_TRUE(store.LoginArchive("kvtbob"));
+  EXPECT_NE(context.currentArchive, first);
+  tick();
+
+  // A finished archive is not continued: the next login makes one.
+  context.currentArchive = first;
+  ASSERT_TRUE(store.StopArchive());
+  ASSERT_TRUE(store.LoginArchive("kvtann"));
+  const std::string second = context.currentArchive;
+  EXPECT_NE(second, first);
+  EXPECT_THAT(column("select count(*) from TblMainHis where sUserName='kvtann'"), ElementsAre("2"));
+
+  // With an open and a reset archive, the one made or reset last is continued.
+  tick();
+  context.userName = "kvtann";
+  ASSERT_TRUE(store.ResetArchive(first, "5000", "重新开始"));
+  context.currentArchive.clear();
+  ASSERT_TRUE(store.LoginArchive("kvtann"));
+  EXPECT_EQ(context.currentArchive, first);
+  EXPECT_EQ(count("TblMainHis"), 3);
+}
+
 TEST_F(ArchiveTest, SaveStateStoresFourDecimalTexts) {
   auto name = *store.NewArchive("abc", "1000", "");
   TqhAcount acc(1234.56789, 2, 1, 3500.5, 3400.25);

@@ -20,6 +20,8 @@ instruments are replaced):
                      and 21:01-23:00 for the instruments with a night session)
   daydata/CODE.txt   the daily bars aggregated from them
   qhwinbase.dat      the instrument table with the 106 main-contract (L8) and index (L9) entries
+  sxf.db             contract multiplier, margin rate and fees of the demo instruments
+                     (a file that already holds rows is kept)
   set log temp pic daydata mindata min5data export   the working directories
 Instruments: RBL8 CUL8 IFL8 ML8 SRL8 TAL8 JDL8 CL8. The same seed gives the same files.
 

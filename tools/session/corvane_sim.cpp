@@ -362,7 +362,7 @@ int main(int argc, char** argv) {
   PrintSink sink;
   TrainingSession session(sink, options);
   session.chart().SetSize(1000, 600);
-  if (!session.Login(args.user)) {
+  if (!session.LoginWithoutService(args.user)) {
     std::fprintf(stderr, "corvane-sim: the login failed\n");
     return 1;
   }

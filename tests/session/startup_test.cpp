@@ -1,0 +1,242 @@
+// What the main window relies on at start-up and while it runs: the first run of a
+// new user, one archive however often a user logs in, status notes of the order
+// keys, the change notification of the timers, chart error listeners, the
+// date positioning pattern and the demo home's contract parameters.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "common/paths.h"
+#include "common/sqlite.h"
+#include "market/demo.h"
+#include "session_fixture.h"
+
+namespace corvane::sessiontest {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+std::vector<std::string> errors(const CollectingSink& sink) {
+  std::vector<std::string> out;
+  for (const auto& [kind, text] : sink.messages)
+    if (kind == MessageKind::Error) out.push_back(text);
+  return out;
+}
+
+// Two days of 200 minute bars each.
+std::vector<Bar> twoLongDays() {
+  std::vector<double> closes(200);
+  for (int i = 0; i < 200; ++i) closes[i] = 1000 + (i * 7) % 23;
+  auto bars = dayBars(20240102, closes);
+  auto next = dayBars(20240103, closes);
+  bars.insert(bars.end(), next.begin(), next.end());
+  return bars;
+}
+
+std::int64_t archiveCount(const testing::TempDir& home, const std::string& user) {
+  auto db = sql::Database::open(home.path() / "log.mt3", sql::OpenMode::ReadOnly);
+  auto st = db.prepare("select count(*) from TblMainHis where sUserName=?1");
+  st.bind(1, user);
+  st.step();
+  return std::stoll(st.text(0));
+}
+
+TEST(FirstRun, FreshArchiveStartsAtARandomStartWithoutIndicatorErrors) {
+  Harness h;
+  h.writeBars("RBL8", twoLongDays());
+  // SAR(10) in a pane of the saved chart: over a one-bar chart it fails.
+  h.catalogue.texts["SAR"] = "S:SAR(10,2,20);";
+  ASSERT_TRUE(h.s().chart().SetWFCZY(2, "SAR"));
+  ASSERT_TRUE(h.s().chart().saveConFig("Main"));
+  h.sink.messages.clear();
+
+  h.s().Startup();
+  EXPECT_THAT(errors(h.sink), ::testing::IsEmpty());
+  EXPECT_TRUE(h.s().startedFresh());
+  EXPECT_EQ(h.s().CurCode(), "RBL8");
+  EXPECT_EQ(h.s().chart().GetDataLength(), 301);  // the initial bars after the start bar
+  EXPECT_EQ(h.s().chart().GS(1).pgs, "S:SAR(10,2,20);");
+  const int start = h.s().stock().startrow, last = h.s().stock().lastrow();
+  EXPECT_EQ(last - start, 300);
+
+  // The archive keeps the instrument and the range: the next start resumes them.
+  auto row = h.s().archive().LoadArchiveRow(h.s().context().currentArchive);
+  ASSERT_TRUE(row);
+  EXPECT_THAT(row->gpdm, HasSubstr("RBL8"));
+  CollectingSink sink;
+  TrainingSession again(sink);
+  ASSERT_TRUE(again.LoginWithoutService("alice"));
+  EXPECT_EQ(again.context().currentArchive, h.s().context().currentArchive);
+  again.Startup();
+  EXPECT_FALSE(again.startedFresh());
+  EXPECT_EQ(again.stock().startrow, start);
+  EXPECT_EQ(again.stock().lastrow(), last);
+}
+
+TEST(FirstRun, WithoutDataTheStartStaysEmptyAndSaysSo) {
+  Harness h;
+  h.s().Startup();
+  EXPECT_FALSE(h.s().startedFresh());
+  EXPECT_EQ(h.s().chart().GetDataLength(), 0);
+  EXPECT_THAT(h.texts(), Contains(HasSubstr("没有数据文件，请先导入数据文件！")));
+  EXPECT_THAT(errors(h.sink), ::testing::IsEmpty());
+}
+
+TEST(FirstRun, ThreeLoginsLeaveOneArchive) {
+  Harness h;  // the first login
+  for (int i = 0; i < 2; ++i) {
+    CollectingSink sink;
+    TrainingSession again(sink);
+    ASSERT_TRUE(again.LoginWithoutService("alice"));
+    EXPECT_EQ(again.context().currentArchive, h.s().context().currentArchive);
+  }
+  EXPECT_EQ(archiveCount(h.home, "kvtalice"), 1);
+  // After "结束训练" the next login starts a new one.
+  h.s().StopTraining();
+  CollectingSink sink;
+  TrainingSession again(sink);
+  ASSERT_TRUE(again.LoginWithoutService("alice"));
+  EXPECT_NE(again.context().currentArchive, h.s().context().currentArchive);
+  EXPECT_EQ(archiveCount(h.home, "kvtalice"), 2);
+}
+
+struct KeyCase {
+  const char* name;
+  const char* quantity;
+  bool longFirst;  // a long position before the key
+  char key;
+  const char* note;  // empty: accepted, no note
+};
+
+class OrderKeyTest : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(OrderKeyTest, RefusalsGoToTheStatusBarNotToABox) {
+  const KeyCase& c = GetParam();
+  Harness h;
+  h.writeBars("TST", dayBars(20240102, {100, 101, 102, 103}));
+  h.load("TST", 0, 2, "10000");
+  h.s().SetTips(true);
+  h.s().settings().quantity = "1";
+  if (c.longFirst) h.s().KeyB();
+  h.sink.messages.clear();
+  const auto before = h.s().statusNote().serial;
+  h.s().settings().quantity = c.quantity;
+  switch (c.key) {
+    case 'B': h.s().KeyB(); break;
+    case 'S': h.s().KeyS(); break;
+    default: h.s().KeyZ(); break;
+  }
+  EXPECT_TRUE(h.sink.messages.empty());
+  if (*c.note) {
+    EXPECT_EQ(h.s().statusNote().serial, before + 1);
+    EXPECT_THAT(h.s().statusNote().text, HasSubstr(c.note));
+    EXPECT_EQ(h.s().statusNote().showMs, kStatusNoteMs);
+  } else {
+    EXPECT_EQ(h.s().statusNote().serial, before);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, OrderKeyTest,
+    ::testing::Values(KeyCase{"buy", "1", false, 'B', ""}, KeyCase{"buyNoQuantity", "0", false, 'B', "数量"},
+                      KeyCase{"buyTooMuch", "1000", false, 'S', "资金"},
+                      KeyCase{"closeHeld", "1", true, 'Z', ""},
+                      KeyCase{"closeFlat", "1", false, 'Z', "当前没有持仓"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Timers, EveryTickNotifiesTheViewsOnce) {
+  Harness h;
+  auto bars = dayBars(20240102, {100, 101, 102});
+  auto next = dayBars(20240103, {103, 104});
+  bars.insert(bars.end(), next.begin(), next.end());
+  h.writeBars("TST", bars);
+  h.load("TST", 0, 2);
+  int calls = 0;
+  h.s().onChanged = [&] { ++calls; };
+  h.s().TogglePlay();
+  h.s().AutoPlayTick();
+  EXPECT_EQ(calls, 1);
+  h.s().StopTraining();
+  h.s().AutoPlayTick();  // stops itself: the view must hear of it too
+  EXPECT_EQ(calls, 2);
+  EXPECT_FALSE(h.s().autoPlayOn());
+
+  h.s().ToggleTimeSharing();
+  ASSERT_TRUE(h.s().tickReplayOn());
+  calls = 0;
+  h.s().TickReplayTick();
+  EXPECT_EQ(calls, 1);
+  // Space pauses and resumes the replay; past the day's end it does not restart it.
+  h.s().ToggleTickReplay();
+  EXPECT_FALSE(h.s().tickReplayOn());
+  h.s().ToggleTickReplay();
+  EXPECT_TRUE(h.s().tickReplayOn());
+  while (h.s().tickReplayOn()) h.s().TickReplayTick();
+  h.s().ToggleTickReplay();
+  EXPECT_FALSE(h.s().tickReplayOn());
+  h.s().LeaveTimeSharing();
+  h.s().ToggleTickReplay();  // only in the time-sharing view
+  EXPECT_FALSE(h.s().tickReplayOn());
+  EXPECT_EQ(h.s().tickIntervalMs(), h.s().intervalMs());
+}
+
+TEST(ChartErrors, ReachTheSinkAndEveryListener) {
+  Harness h;
+  std::vector<std::string> a, b;
+  const int first = h.s().AddChartErrorListener([&](const std::string& e) { a.push_back(e); });
+  h.s().AddChartErrorListener([&](const std::string& e) { b.push_back(e); });
+  h.s().chart().OnError("x");
+  h.s().RemoveChartErrorListener(first);
+  h.s().chart().OnError("y");
+  EXPECT_THAT(a, ::testing::ElementsAre("x"));
+  EXPECT_THAT(b, ::testing::ElementsAre("x", "y"));
+  EXPECT_THAT(errors(h.sink), ::testing::ElementsAre("x", "y"));
+}
+
+TEST(DatePattern, PickedDateInTheBoxPattern) {
+  struct Case {
+    const char* pattern;
+    const char* text;
+  } cases[] = {{"yyyymmdd", "20240305"}, {"", "20240305"},          {"yyyy-m-d", "2024-3-5"},
+               {"YYMMDD", "240305"},     {"yyyy'年'mm'月'", "2024年03月"}, {"dd.mm.yyyy", "05.03.2024"}};
+  for (const Case& c : cases) EXPECT_EQ(formatPickedDate(2024, 3, 5, c.pattern), c.text) << c.pattern;
+
+  Harness h;
+  h.writeBars("TST", dayBars(20240102, {100, 101}));
+  h.load("TST", 0, 1);
+  h.s().SetTips(true);
+  h.s().PositionToPickedDate(2024, 1, 2, "yyyymmdd");
+  EXPECT_TRUE(h.saw("已找到当前日期20240102"));
+  h.s().PositionToPickedDate(2024, 1, 2, "yyyy-mm-dd");  // not a number: not found
+  EXPECT_TRUE(h.saw("没找到当前日期2024-01-02"));
+}
+
+TEST(DemoHome, InstrumentsTradeWithTheirContractParameters) {
+  Harness h;
+  DemoOptions options;
+  options.years = 1;
+  options.instruments = 3;
+  std::string error;
+  ASSERT_TRUE(WriteDemoHome(h.home.path(), options, nullptr, &error)) << error;
+  struct Case {
+    const char* code;
+    double multiplier, margin, fee;
+  } cases[] = {{"RBL8", 10, 0.07, 0.0001}, {"CUL8", 5, 0.09, 0.00005}, {"IFL8", 300, 0.12, 0.000023}};
+  for (const Case& c : cases) {
+    h.sink.messages.clear();
+    h.s().EnterCode(c.code);
+    EXPECT_THAT(h.texts(), Not(Contains(HasSubstr("没有找到交易参数")))) << c.code;
+    EXPECT_DOUBLE_EQ(h.s().account().sxf.nhycs, c.multiplier);
+    EXPECT_DOUBLE_EQ(h.s().account().sxf.fBzjbl, c.margin);
+    EXPECT_DOUBLE_EQ(h.s().account().sxf.fmrf, c.fee);
+    EXPECT_DOUBLE_EQ(h.s().account().sxf.fMcf, c.fee);
+  }
+  // Writing the demo again keeps what the trader set in the fee window.
+  ASSERT_TRUE(h.s().fees().writeRows({"RBL8"}, SxfTexts{"20", "10", "2", "2"}));
+  ASSERT_TRUE(WriteDemoHome(h.home.path(), options, nullptr, &error)) << error;
+  h.s().EnterCode("RBL8");
+  EXPECT_DOUBLE_EQ(h.s().account().sxf.nhycs, 20);
+}
+
+}  // namespace
+}  // namespace corvane::sessiontest
