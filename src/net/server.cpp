@@ -286,19 +286,38 @@ ServerStats RemoteServer::stats() const {
   return {s.connections.load(), s.accepted.load(), s.refused.load(), s.protocolErrors.load(), s.requests.load()};
 }
 
-std::unique_ptr<RemoteServer> startLocalServiceIfNeeded(const std::string& host, int port,
-                                                        const std::filesystem::path& home,
-                                                        std::chrono::milliseconds probeTimeout) {
-  const bool local = host == "127.0.0.1" || host == "localhost" || host == "::1";
-  if (!local || canConnect(host, port, probeTimeout)) return nullptr;
+ServiceEndpoint startLocalServiceIfNeeded(const std::string& host, int port, const std::filesystem::path& home,
+                                          std::chrono::milliseconds probeTimeout) {
+  ServiceEndpoint endpoint;
+  endpoint.host = host;
+  endpoint.port = port;
+  if (!host.empty() && canConnect(host, port, probeTimeout)) return endpoint;
+  const bool v6 = host == "::1";
+  const std::string loopback = v6 ? "::1" : "127.0.0.1";
+  // A service of this machine may already answer (another instance, corvane-server).
+  if (host != loopback && host != "localhost" && canConnect(loopback, port, probeTimeout)) {
+    endpoint.host = loopback;
+    return endpoint;
+  }
   ServerOptions options;
   options.home = home;
-  options.listenAddress = host == "::1" ? "::1" : "127.0.0.1";
+  options.listenAddress = loopback;
   options.port = port;
   options.maxConnections = 64;
-  auto server = std::make_unique<RemoteServer>(std::move(options));
-  server->start();
-  return server;
+  auto server = std::make_unique<RemoteServer>(options);
+  try {
+    server->start();
+  } catch (const NetError&) {
+    // The port is held by something that does not answer: any free port serves,
+    // the client follows the service.
+    options.port = 0;
+    server = std::make_unique<RemoteServer>(options);
+    server->start();
+  }
+  endpoint.host = loopback;
+  endpoint.port = server->port();
+  endpoint.local = std::move(server);
+  return endpoint;
 }
 
 }  // namespace corvane::net

@@ -56,13 +56,20 @@ class RemoteServer {
   std::unique_ptr<Impl> impl_;
 };
 
-// For the program: when nothing answers at host:port and the host is this
-// machine, start an in-process service on loopback at that port with its data
-// under `home`. Returns the running server, or nullptr when the host answered
-// (or is another machine). Throws NetError when the local service cannot start.
-std::unique_ptr<RemoteServer> startLocalServiceIfNeeded(const std::string& host, int port,
-                                                        const std::filesystem::path& home,
-                                                        std::chrono::milliseconds probeTimeout =
-                                                            std::chrono::milliseconds(1500));
+// Where the program's client connects, and the in-process service when one runs.
+struct ServiceEndpoint {
+  std::string host;
+  int port = 0;
+  std::unique_ptr<RemoteServer> local;  // null: a service elsewhere answers
+};
+
+// For the program: when nothing answers at host:port (any host, also a remote
+// one that is down), the account and file service is started in-process on
+// loopback with its data under `home`, at that port (or any free one when the
+// port is held), and the endpoint points there. A service already answering on
+// loopback at the port is used instead. Throws NetError when the local service
+// cannot start.
+ServiceEndpoint startLocalServiceIfNeeded(const std::string& host, int port, const std::filesystem::path& home,
+                                          std::chrono::milliseconds probeTimeout = std::chrono::milliseconds(1500));
 
 }  // namespace corvane::net

@@ -423,8 +423,15 @@ TEST_F(ServiceTest, PayloadAtTheLimitReachesTheService) {
 }
 
 TEST_F(ServiceTest, EmbeddedServiceStartsOnlyWhenNobodyAnswers) {
-  EXPECT_EQ(startLocalServiceIfNeeded("127.0.0.1", server->port(), local.path()), nullptr);
-  EXPECT_EQ(startLocalServiceIfNeeded("192.0.2.1", server->port(), local.path()), nullptr);
+  // The configured host answers: used as it is.
+  auto answered = startLocalServiceIfNeeded("127.0.0.1", server->port(), local.path());
+  EXPECT_EQ(answered.local, nullptr);
+  EXPECT_EQ(answered.host, "127.0.0.1");
+  // A remote host that does not answer, while this machine's service does: that one.
+  auto fallback = startLocalServiceIfNeeded("192.0.2.1", server->port(), local.path(), 300ms);
+  EXPECT_EQ(fallback.local, nullptr);
+  EXPECT_EQ(fallback.host, "127.0.0.1");
+  EXPECT_EQ(fallback.port, server->port());
   // A free port: bind one and release it.
   int freePort = 0;
   {
@@ -436,11 +443,14 @@ TEST_F(ServiceTest, EmbeddedServiceStartsOnlyWhenNobodyAnswers) {
     probe.start();
     freePort = probe.port();
   }
-  auto embedded = startLocalServiceIfNeeded("127.0.0.1", freePort, local / "service");
-  ASSERT_NE(embedded, nullptr);
+  // Nobody answers at the configured (remote) host nor here: the service runs in-process.
+  auto embedded = startLocalServiceIfNeeded("192.0.2.1", freePort, local / "service", 300ms);
+  ASSERT_NE(embedded.local, nullptr);
+  EXPECT_EQ(embedded.host, "127.0.0.1");
+  EXPECT_EQ(embedded.port, freePort);
   TRemoteServerDIOCPImpl c;
-  c.setHost("127.0.0.1");
-  c.setPort(freePort);
+  c.setHost(embedded.host);
+  c.setPort(embedded.port);
   Value data("kvtcarol,pw,[1],[2],[3],[mac],[CorvaneClient]");
   EXPECT_TRUE(c.Execute(kCmdCreateAccount, data));
   EXPECT_TRUE(fs::exists(local / "service" / "accounts.db"));

@@ -1,0 +1,64 @@
+#include "net/loginservice.h"
+
+#include "common/paths.h"
+#include "net/address.h"
+#include "net/neterror.h"
+#include "trading/archive.h"
+#include "trading/sxf.h"
+
+namespace corvane::net {
+
+namespace {
+constexpr const char* kConfigFile = "config.ini";
+}
+
+LoginService::LoginService(ArchiveStore& archives, MessageSink& sink, LoginServiceOptions options)
+    : dir_(options.programDir.empty() ? programDir() : options.programDir),
+      options_(std::move(options)),
+      sink_(sink),
+      logic_(client_, config_, archives, sink, &files_),
+      accounts_(client_, sink) {}
+
+LoginService::~LoginService() {
+  // The clients go before the in-process service they talk to.
+  client_.close();
+  fileConnection_.close();
+}
+
+SavedCredentials LoginService::open() {
+  std::string error;
+  if (!config_.load(resolveCi(dir_, kConfigFile), &error)) sink_.show(MessageKind::Error, error);
+  host_ = options_.host.empty() ? resolveServiceHost(config_, dir_, options_.fetchTimeout) : options_.host;
+  port_ = options_.port;
+  if (!endpoint_.local) {
+    try {
+      endpoint_ = startLocalServiceIfNeeded(host_, port_, dir_, options_.probeTimeout);
+      host_ = endpoint_.host;
+      port_ = endpoint_.port;
+    } catch (const NetError& e) {
+      sink_.show(MessageKind::Error, std::string("无法启动本机账户服务：") + e.what());
+    }
+  }
+  return logic_.open(host_, port_);
+}
+
+bool LoginService::prepareLocalDatabases() { return logic_.prepareLocalDatabases(resolveCi(dir_, kSxfFileName)); }
+
+LoginOutcome LoginService::login(const std::string& name, const std::string& password, bool remember) {
+  // The archive is picked right after the service accepts: the databases must be there.
+  if (!prepareLocalDatabases()) return LoginOutcome{};
+  return logic_.login(name, password, remember);
+}
+
+void LoginService::rememberChanged(const std::string& name, const std::string& password, bool remember) {
+  logic_.rememberChanged(name, password, remember);
+}
+
+AccountOutcome LoginService::createAccount(const AccountForm& form) { return accounts_.createAccount(form); }
+
+AccountOutcome LoginService::changePassword(const std::string& name, const std::string& oldPassword,
+                                            const std::string& newPassword) {
+  return accounts_.changePassword(name, oldPassword, newPassword);
+}
+
+}  // namespace corvane::net

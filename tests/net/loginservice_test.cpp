@@ -1,0 +1,107 @@
+// The program's login path on a fresh install: no service anywhere, so it starts
+// in-process over the program directory; register, log in, log in again.
+#include <gtest/gtest.h>
+
+#include "common/ini.h"
+#include "net/loginservice.h"
+#include "support/testsupport.h"
+#include "trading/archive.h"
+#include "common/sqlite.h"
+
+using namespace corvane;
+using namespace corvane::net;
+using namespace std::chrono_literals;
+using corvane::testing::TempDir;
+
+namespace {
+
+int freePort(const std::filesystem::path& scratch) {
+  ServerOptions o;
+  o.home = scratch;
+  o.listenAddress = "127.0.0.1";
+  o.port = 0;
+  RemoteServer probe(o);
+  probe.start();
+  return probe.port();
+}
+
+std::int64_t archivesOf(const std::filesystem::path& log, const std::string& user) {
+  auto db = sql::Database::open(log, sql::OpenMode::ReadOnly);
+  auto st = db.prepare("select count(*) from TblMainHis where sUserName=?1");
+  st.bind(1, user);
+  st.step();
+  return std::stoll(st.text(0));
+}
+
+struct Program {
+  explicit Program(const std::filesystem::path& dir, int port)
+      : archives(context, sink, dir / "log.mt3"), service(archives, sink, options(dir, port)) {}
+  static LoginServiceOptions options(const std::filesystem::path& dir, int port) {
+    LoginServiceOptions o;
+    o.programDir = dir;
+    o.port = port;
+    o.probeTimeout = 500ms;
+    return o;
+  }
+  ArchiveContext context;
+  CollectingSink sink;
+  ArchiveStore archives;
+  LoginService service;
+};
+
+TEST(LoginService, FreshInstallRegistersAndLogsInThroughTheInProcessService) {
+  TempDir program;
+  const int port = freePort(program / "probe");
+  std::string firstArchive;
+  for (int round = 0; round < 3; ++round) {
+    Program p(program.path(), port);
+    p.service.open();
+    ASSERT_TRUE(p.service.localService()) << round;
+    EXPECT_EQ(p.service.host(), "127.0.0.1");
+    EXPECT_EQ(p.service.port(), port);
+    ASSERT_TRUE(p.service.prepareLocalDatabases());
+    if (round == 0) {
+      // Before registering the user is unknown.
+      EXPECT_FALSE(p.service.login("alice", "pw1", true).ok);
+      AccountForm form{"alice", "pw1", "pw1", "1", "2", "a@b.c"};
+      ASSERT_TRUE(p.service.createAccount(form).ok) << p.sink.texts().back();
+      EXPECT_TRUE(std::filesystem::exists(program / "accounts.db"));
+    }
+    const LoginOutcome out = p.service.login("alice", "pw1", true);
+    ASSERT_TRUE(out.ok) << (p.sink.texts().empty() ? "" : p.sink.texts().back());
+    EXPECT_EQ(p.context.userName, "kvtalice");
+    EXPECT_EQ(p.service.caption(), "Corvane 用户名：alice");
+    if (round == 0) firstArchive = p.context.currentArchive;
+    EXPECT_EQ(p.context.currentArchive, firstArchive);  // three logins, one archive
+  }
+  EXPECT_EQ(archivesOf(program / "log.mt3", "kvtalice"), 1);
+  EXPECT_TRUE(std::filesystem::exists(program / "sxf.db"));
+
+  // The remembered credentials come back at the next start; the password changes
+  // through the same path.
+  Program p(program.path(), port);
+  const SavedCredentials saved = p.service.open();
+  EXPECT_EQ(saved.name, "alice");
+  EXPECT_EQ(saved.password, "pw1");
+  ASSERT_TRUE(p.service.changePassword("alice", "pw1", "pw2").ok);
+  EXPECT_FALSE(p.service.login("alice", "pw1", false).ok);
+  EXPECT_TRUE(p.service.login("alice", "pw2", false).ok);
+}
+
+TEST(LoginService, AServiceThatAnswersIsUsedAndNothingStarts) {
+  TempDir program, serviceHome;
+  ServerOptions o;
+  o.home = serviceHome.path();
+  o.listenAddress = "127.0.0.1";
+  o.port = 0;
+  RemoteServer server(o);
+  server.start();
+  ASSERT_TRUE(server.core().accounts().create(NewAccount{"kvtbob", "pw", "1", "2", "3", "mac"}));
+  Program p(program.path(), server.port());
+  p.service.open();
+  EXPECT_FALSE(p.service.localService());
+  EXPECT_TRUE(p.service.login("bob", "pw", false).ok) << p.sink.texts().back();
+  EXPECT_FALSE(std::filesystem::exists(program / "accounts.db"));
+}
+
+}  // namespace
