@@ -103,6 +103,9 @@ class TChartPane : public TGS {
   std::vector<XXLine> FLine;  // user lines
   bool FShowLine = true;
   std::vector<RBsMark> BSMark;  // trade marks (main pane)
+  // The finance record the chart made for a futures contract (capital = open
+  // interest); a record given from elsewhere is never replaced.
+  std::shared_ptr<TInfoRecord> HostFinance;
 };
 
 }  // namespace corvane

@@ -245,6 +245,8 @@ class TGP {
   const FormulaCatalogue* catalogue() const;
   void reportError(const TChartPane& pane);
   bool runPane(TChartPane& pane);
+  // Before a pane runs: the finance record of a futures contract (see futures_info.h).
+  void supplyFinance(TChartPane& pane);
   void runTimeSharing();
   // The last bar of K_Main rewritten in place (the time-sharing view untouched).
   void overwriteLastBar(double ndate, double nTime, double open, double High, double Low, double Close,

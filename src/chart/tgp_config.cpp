@@ -22,6 +22,7 @@ bool TGP::installProgram(TChartPane& pane, const std::string& text) {
     pane.pgs.clear();
     return true;
   }
+  supplyFinance(pane);
   if (pane.SetProgText(text)) return true;
   bool installed = pane.pgs == text && !pane.pg1.empty();
   if (installed && pane.getdatalen() == 0 && pane.FErrorString == kNoDataRun) return true;
@@ -41,6 +42,7 @@ bool TGP::LoadWfc(TChartPane& pane, std::string_view Wfc) {
 bool TGP::SetWFCFile(int WIN, const std::string& FileName) {
   TChartPane* pane = paneOfWin(WIN);
   if (!pane) return false;
+  supplyFinance(*pane);
   if (pane->loadprogram(FileName)) return true;
   if (pane->getdatalen() == 0 && pane->FErrorString == kNoDataRun) return true;
   reportError(*pane);
@@ -59,6 +61,7 @@ bool TGP::SetWFCZY(int WIN, std::string_view Name) {
 
 bool TGP::SetWFCCurFile(const std::string& FileName) {
   TChartPane* pane = currentPane();
+  supplyFinance(*pane);
   if (pane->loadprogram(FileName)) return true;
   if (pane->getdatalen() == 0 && pane->FErrorString == kNoDataRun) return true;
   reportError(*pane);

@@ -5,6 +5,7 @@
 #include "chart/tgp.h"
 #include "common/format.h"
 #include "common/paths.h"
+#include "formula/futures_info.h"
 #include "market/periodkey.h"
 
 namespace corvane {
@@ -31,8 +32,24 @@ bool replaceSeries(TChartPane& pane, std::string_view name, const double* f1, in
 
 }  // namespace
 
+void TGP::supplyFinance(TChartPane& pane) {
+  // The time-sharing panes hold ticks, whose "amount" is the other quantity column.
+  if (pane.ShowFs) return;
+  if (pane.FFINANCE && pane.FFINANCE != pane.HostFinance) return;
+  std::optional<double> openInterest = latestOpenInterest(pane);
+  if (!openInterest) {
+    // Without bars there is no capital: CAPITAL keeps its message.
+    if (pane.FFINANCE == pane.HostFinance) pane.FFINANCE.reset();
+    return;
+  }
+  if (!pane.HostFinance) pane.HostFinance = std::make_shared<TInfoRecord>();
+  setFuturesCapital(*pane.HostFinance, *openInterest);
+  pane.FFINANCE = pane.HostFinance;
+}
+
 bool TGP::runPane(TChartPane& pane) {
   if (pane.pg1.empty()) return true;  // a pane without an indicator shows frame and title only
+  supplyFinance(pane);
   if (pane.Run()) return true;
   reportError(pane);
   return false;
