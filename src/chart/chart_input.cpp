@@ -136,7 +136,14 @@ void ChartInput::DoubleClick(int x, int y) {
     SetShowCursor(!chart_.ShowCursor());
     return;
   }
-  if (PaneOfWei(w) >= 1 && !chart_.ShowFs()) ToggleMaximise(chart_);
+  if (const int pane = PaneOfWei(w); pane >= 1 && !chart_.ShowFs()) {
+    // The press of the double click has made the pane current; a view that
+    // reports the double click alone gets the same.
+    chart_.BeginUpdate();
+    if (chart_.CURGS() != pane) chart_.SetCurWin(pane + 1);
+    ToggleMaximise(chart_);
+    chart_.EndUpdate();
+  }
   if (chart_.ONGPDBClick) chart_.ONGPDBClick(w);
 }
 
