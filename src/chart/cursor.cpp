@@ -152,7 +152,10 @@ std::string CursorDateText(TGP& chart, int bar) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%08d", static_cast<int>(date));
   std::string text = buf;
-  if (main.check("time") && valueOf(main, "time", bar, time)) {
+  // Daily and longer bars carry no meaningful time of day.
+  const TWeekStyle ws = chart.ZhouQi();
+  const bool intraday = ws <= wsMin480 || ws == wsFenBi;
+  if (intraday && valueOf(main, "time", bar, time)) {
     text += ' ';
     text += hhmm(time);
   }

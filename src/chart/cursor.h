@@ -87,7 +87,7 @@ struct CursorOverlayStyle {
 CursorOverlay ComputeCursorOverlay(TGP& chart, const CursorOverlayStyle& style);
 
 // Text of the cursor's date box: "%08d" of the bar's date, with " %.02d:%.02d"
-// when the pane has times.
+// of its time for periods shorter than a day.
 std::string CursorDateText(TGP& chart, int bar);
 
 }  // namespace corvane

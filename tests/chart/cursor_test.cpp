@@ -138,8 +138,11 @@ TEST_F(CursorTest, MouseCursorBarValueLinesAndAxisBoxes) {
   EXPECT_EQ(o.boxes[0].align, OverlayBox::AlignRight);
   EXPECT_EQ(o.boxes[1].rect, (TRect{951, 93, 1000, 112}));
   // The date box sits in the date axis strip of the lowest pane, centred on the column.
-  EXPECT_EQ(o.boxes[2].text, "20200255 09:30");
-  EXPECT_EQ(o.boxes[2].rect, (TRect{200 - 59, 583, 200 - 59 + 118, 600}));
+  EXPECT_EQ(o.boxes[2].text, "20200255");  // a daily bar: no time of day
+  EXPECT_EQ(o.boxes[2].rect, (TRect{200 - 35, 583, 200 - 35 + 70, 600}));
+  chart->SetZhouQi(wsMin5);
+  EXPECT_EQ(ComputeCursorOverlay(*chart, style).boxes[2].text, "20200255 09:30");
+  chart->SetZhouQi(wsDay);
   EXPECT_EQ(o.boxes[2].fill, 0xFF0000u);
   EXPECT_EQ(o.boxes[2].frame, 0x0000FFu);
 

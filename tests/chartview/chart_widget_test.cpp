@@ -5,8 +5,10 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTest>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -219,6 +221,55 @@ TEST_F(WidgetTest, AMouseMoveWithTheCursorOnRepaintsOnlyTheCrossHair) {
   move({700, 121});
   widget->Compose();
   EXPECT_EQ(widget->BaseRenders(), renders + 1);
+}
+
+}  // namespace
+}  // namespace corvane
+
+namespace corvane {
+namespace {
+
+// Pictures of the control with the cursor and the value window for a person to
+// look at: written only when CORVANE_SHOTS_DIR names a directory.
+TEST_F(WidgetTest, PicturesForALook) {
+  const char* dirName = std::getenv("CORVANE_SHOTS_DIR");
+  if (!dirName || !*dirName) GTEST_SKIP() << "CORVANE_SHOTS_DIR not set";
+  const QString out = QString::fromLocal8Bit(dirName);
+  auto shot = [&](const QString& name) {
+    widget->Compose();
+    QImage chartPicture = widget->Frame().copy();
+    ValueWindow* vw = widget->valueWindow();
+    QImage picture(chartPicture.width() + 200, chartPicture.height(), QImage::Format_RGB32);
+    picture.fill(Qt::darkGray);
+    QPainter p(&picture);
+    p.drawImage(0, 0, chartPicture);
+    if (vw->isVisible()) {
+      const QPoint at = widget->mapFromGlobal(vw->pos());
+      p.drawPixmap(at, vw->grab());
+    }
+    p.end();
+    picture.save(out + "/" + name + ".png");
+  };
+  widget->resize(1280, 720);
+  chart->HintInf.clear();
+  QTest::mouseDClick(widget.get(), Qt::LeftButton, Qt::NoModifier, QPoint(640, 200));
+  move({640, 200});
+  shot("cursor-mouse");
+  move({60, 60});
+  shot("cursor-top-left");
+  move({1270, chart->GSH(0) - 12});
+  shot("cursor-bottom-right-of-main");
+  move({700, chart->PaneTop(2) + chart->GSH(2) - 30});
+  shot("cursor-lowest-pane");
+  QTest::keyClick(widget.get(), Qt::Key_Left);
+  QTest::keyClick(widget.get(), Qt::Key_Left);
+  shot("cursor-keyboard");
+  chart->HintInf = "暂停播放";
+  chart->ReDraw();
+  shot("hintinf");
+  chart->HintInf.clear();
+  QTest::mouseDClick(widget.get(), Qt::LeftButton, Qt::NoModifier, QPoint(300, chart->PaneTop(1) + 40));
+  shot("maximised");
 }
 
 }  // namespace
