@@ -125,6 +125,22 @@ void BM_MouseMoveCursorOnSameBar(benchmark::State& state) {
 }
 BENCHMARK(BM_MouseMoveCursorOnSameBar)->Unit(benchmark::kMicrosecond);
 
+// The same move without handing the pixels to the window system: what the
+// control itself does (input, cross-hair model, putting back and painting).
+void BM_MouseMoveCursorOnSameBarControlOnly(benchmark::State& state) {
+  Setup& s = setup();
+  const int x0 = 50 + 5 * 60 + 1;
+  s.move(x0, 300);
+  s.widget->Compose();
+  int i = 0;
+  for (auto _ : state) {
+    s.move(x0 + (i & 1), 300 + (i & 7));
+    s.widget->Compose();
+    ++i;
+  }
+}
+BENCHMARK(BM_MouseMoveCursorOnSameBarControlOnly)->Unit(benchmark::kMicrosecond);
+
 // Onto the next bar: the titles change, the whole chart is painted again.
 void BM_MouseMoveCursorToNextBar(benchmark::State& state) {
   Setup& s = setup();
