@@ -23,8 +23,15 @@ function(corvane_test name)
 endfunction()
 
 # corvane_fuzz(name SOURCES target.cpp LIBS ... [CORPUS dir])
-# With CORVANE_FUZZ the target is a libFuzzer binary. Otherwise it is linked to a
-# small driver that replays the seed corpus, so every test run exercises it.
+# With CORVANE_FUZZ the target is a libFuzzer binary (the libraries it calls are
+# instrumented too, see the top CMakeLists); "fuzz_all" builds them all and
+# fuzz_targets.txt lists each with its seed corpus for scripts/fuzz.sh.
+# Otherwise it is linked to a small driver that replays the seed corpus, so every
+# test run exercises it.
+if(CORVANE_FUZZ)
+  file(WRITE ${CMAKE_BINARY_DIR}/fuzz_targets.txt "")
+  add_custom_target(fuzz_all)
+endif()
 function(corvane_fuzz name)
   cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
   if(CORVANE_FUZZ)
@@ -32,6 +39,8 @@ function(corvane_fuzz name)
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_libraries(${name} PRIVATE ${F_LIBS})
+    add_dependencies(fuzz_all ${name})
+    file(APPEND ${CMAKE_BINARY_DIR}/fuzz_targets.txt "${name}\t${F_CORPUS}\n")
   else()
     add_executable(${name} ${F_SOURCES} ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
     target_link_libraries(${name} PRIVATE ${F_LIBS})

@@ -34,7 +34,9 @@ void appendUtf8(std::string& out, char32_t cp) {
   }
 }
 
-// Decodes one UTF-8 sequence at s[i]; malformed input yields U+FFFD and advances one byte.
+// Decodes one UTF-8 sequence at s[i]. Anything but a shortest-form sequence of a
+// Unicode scalar value (a cut or overlong sequence, a surrogate, a code above
+// U+10FFFF) yields U+FFFD and advances one byte.
 char32_t nextUtf8(std::string_view s, std::size_t& i) {
   unsigned char c = static_cast<unsigned char>(s[i]);
   if (c < 0x80) {
@@ -55,8 +57,29 @@ char32_t nextUtf8(std::string_view s, std::size_t& i) {
     }
     cp = (cp << 6) | (d & 0x3F);
   }
+  constexpr char32_t kShortest[] = {0, 0x80, 0x800, 0x10000};
+  if (cp < kShortest[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) {
+    ++i;
+    return 0xFFFD;
+  }
   i += extra + 1;
   return cp;
+}
+
+// UTF-8 from a file that announced it: valid text as it is, each bad byte as U+FFFD
+// (as undecodable GBK is), so nothing downstream meets malformed UTF-8.
+std::string validatedUtf8(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const std::size_t at = i;
+    if (nextUtf8(s, i) == 0xFFFD && i - at == 1) {  // a real U+FFFD takes three bytes
+      i = at;
+      break;
+    }
+  }
+  std::string out(s.substr(0, i));
+  while (i < s.size()) appendUtf8(out, nextUtf8(s, i));
+  return out;
 }
 
 // iconv descriptors are not thread-safe; each conversion opens its own pair lazily per thread.
@@ -178,7 +201,7 @@ std::string decodeText(std::string_view bytes) {
   std::size_t bom = 0;
   switch (detectBom(bytes, &bom)) {
     case TextEncoding::Utf8:
-      return std::string(bytes.substr(bom));
+      return validatedUtf8(bytes.substr(bom));
     case TextEncoding::Utf16LE:
     case TextEncoding::Utf16BE: {
       bool le = detectBom(bytes) == TextEncoding::Utf16LE;

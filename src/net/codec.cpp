@@ -1,5 +1,9 @@
 #include "net/codec.h"
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
 #include <zlib.h>
 
 #include <msgpack.hpp>
@@ -10,12 +14,32 @@ namespace corvane::net {
 
 namespace {
 
-void packInto(msgpack::packer<msgpack::sbuffer>& pk, const Value& v) {
+// msgpack-cxx's pack_double writes whole numbers as integers, but its range test
+// lets 2^64 (a uint64 above the int64 range decodes to that double) into a
+// double -> uint64 conversion, which is undefined. Same bytes here, safe bounds.
+void packDouble(msgpack::packer<msgpack::sbuffer>& pk, msgpack::sbuffer& buffer, double d) {
+  constexpr double kTwo63 = 9223372036854775808.0, kTwo64 = 18446744073709551616.0;
+  if (d >= 0 && d < kTwo64 && d == std::trunc(d)) {
+    pk.pack_uint64(static_cast<std::uint64_t>(d));
+    return;
+  }
+  if (d < 0 && d >= -kTwo63 && d == std::trunc(d)) {
+    pk.pack_int64(static_cast<std::int64_t>(d));
+    return;
+  }
+  const auto bits = std::bit_cast<std::uint64_t>(d);
+  char out[9];
+  out[0] = static_cast<char>(0xcb);
+  for (int i = 0; i < 8; ++i) out[1 + i] = static_cast<char>(bits >> (56 - 8 * i));
+  buffer.write(out, sizeof out);
+}
+
+void packInto(msgpack::packer<msgpack::sbuffer>& pk, msgpack::sbuffer& buffer, const Value& v) {
   switch (v.kind()) {
     case Value::Kind::Nil: pk.pack_nil(); break;
     case Value::Kind::Bool: v.asBool() ? pk.pack_true() : pk.pack_false(); break;
     case Value::Kind::Int: pk.pack_int64(v.asInt()); break;
-    case Value::Kind::Double: pk.pack_double(v.asDouble()); break;
+    case Value::Kind::Double: packDouble(pk, buffer, v.asDouble()); break;
     case Value::Kind::Str:
       pk.pack_str(static_cast<uint32_t>(v.bytes().size()));
       pk.pack_str_body(v.bytes().data(), static_cast<uint32_t>(v.bytes().size()));
@@ -26,14 +50,14 @@ void packInto(msgpack::packer<msgpack::sbuffer>& pk, const Value& v) {
       break;
     case Value::Kind::Array:
       pk.pack_array(static_cast<uint32_t>(v.items().size()));
-      for (const Value& item : v.items()) packInto(pk, item);
+      for (const Value& item : v.items()) packInto(pk, buffer, item);
       break;
     case Value::Kind::Map:
       pk.pack_map(static_cast<uint32_t>(v.entries().size()));
       for (const auto& [key, item] : v.entries()) {
         pk.pack_str(static_cast<uint32_t>(key.size()));
         pk.pack_str_body(key.data(), static_cast<uint32_t>(key.size()));
-        packInto(pk, item);
+        packInto(pk, buffer, item);
       }
       break;
   }
@@ -133,7 +157,7 @@ class ValueBuilder {
 std::string packValue(const Value& v) {
   msgpack::sbuffer buffer;
   msgpack::packer<msgpack::sbuffer> pk(buffer);
-  packInto(pk, v);
+  packInto(pk, buffer, v);
   return std::string(buffer.data(), buffer.size());
 }
 

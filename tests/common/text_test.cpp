@@ -36,6 +36,26 @@ TEST(Text, BomSelectsEncoding) {
     EXPECT_EQ(decodeText(encodeText("K线 ok", enc)), "K线 ok");
 }
 
+// A file marked as UTF-8 may still hold bytes that are not: each becomes U+FFFD, as
+// undecodable GBK does, and the same holds on the way to UTF-16.
+TEST(Text, MalformedUtf8BecomesReplacementCharacters) {
+  const std::string bad = "\xEF\xBF\xBD";
+  const struct { std::string bytes, text; } cases[] = {
+      {"a\xE8\xA1" "b", "a" + bad + bad + "b"},       // sequence cut by a plain byte
+      {"\xC0\x80", bad + bad},                        // overlong NUL
+      {"\xED\xA0\x80", bad + bad + bad},              // surrogate
+      {"\xF4\x90\x80\x80", bad + bad + bad + bad},    // above U+10FFFF
+      {"\xF7\xBF\xBF\xBF", bad + bad + bad + bad},
+      {"x\xE4\xB8", "x" + bad + bad},                  // cut by the end
+      {"\xFF", bad},
+      {"中" + bad + "\xF0\x9F\x98\x80", "中" + bad + "\xF0\x9F\x98\x80"},  // valid stays
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(decodeText("\xEF\xBB\xBF" + c.bytes), c.text) << c.bytes;
+    EXPECT_EQ(utf16ToUtf8(utf8ToUtf16(c.bytes)), c.text) << c.bytes;
+  }
+}
+
 TEST(Text, LineBreaksOfEveryKind) {
   struct Case { std::string text; std::vector<std::string_view> lines; };
   const Case cases[] = {

@@ -190,3 +190,27 @@ TEST(Codec, InflationIsBounded) {
     EXPECT_THROW(inflateZlib(bad), ProtocolError);
   EXPECT_EQ(static_cast<unsigned char>(good[0]), 0x78);  // RFC 1950 header
 }
+
+// Whole doubles travel as integers, others as float64. A uint64 above the int64 range
+// decodes to a double; packing it again must not go through a double -> uint64
+// conversion of 2^64 (undefined; the sanitizer builds stop there).
+TEST(Codec, DoublesAtTheIntegerLimitsPackAgain) {
+  const struct {
+    std::string wire;      // what arrives
+    std::string repacked;  // what packing the decoded value gives
+  } cases[] = {
+      {std::string("\xcf\xff\xff\xff\xff\xff\xff\xff\xff", 9), std::string("\xcb\x43\xf0\x00\x00\x00\x00\x00\x00", 9)},
+      {std::string("\xcf\x80\x00\x00\x00\x00\x00\x00\x00", 9), std::string("\xcf\x80\x00\x00\x00\x00\x00\x00\x00", 9)},
+      {std::string("\xcb\xc3\xe0\x00\x00\x00\x00\x00\x00", 9), std::string("\xd3\x80\x00\x00\x00\x00\x00\x00\x00", 9)},
+      {std::string("\xcb\xc3\xf0\x00\x00\x00\x00\x00\x00", 9), std::string("\xcb\xc3\xf0\x00\x00\x00\x00\x00\x00", 9)},
+      {std::string("\xcb\x40\x08\x00\x00\x00\x00\x00\x00", 9), std::string("\x03", 1)},  // 3.0
+      {std::string("\xcb\x3f\xf8\x00\x00\x00\x00\x00\x00", 9), std::string("\xcb\x3f\xf8\x00\x00\x00\x00\x00\x00", 9)},
+      {std::string("\xcb\x7f\xf0\x00\x00\x00\x00\x00\x00", 9), std::string("\xcb\x7f\xf0\x00\x00\x00\x00\x00\x00", 9)},
+  };
+  for (const auto& c : cases) {
+    const std::string packed = packValue(unpackValue(c.wire));
+    EXPECT_EQ(packed, c.repacked) << "input byte 1: " << int(static_cast<unsigned char>(c.wire[1]));
+    EXPECT_EQ(packValue(unpackValue(packed)), packed);
+  }
+  EXPECT_EQ(unpackValue(std::string("\xcf\xff\xff\xff\xff\xff\xff\xff\xff", 9)).asDouble(), 18446744073709551616.0);
+}
