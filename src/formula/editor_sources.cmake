@@ -5,4 +5,5 @@ target_sources(corvane_formula PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/editor_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/syntax.cpp
   ${CMAKE_CURRENT_LIST_DIR}/md5.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/function_help.cpp
   ${CMAKE_CURRENT_LIST_DIR}/futures_info.cpp)
