@@ -109,6 +109,8 @@ class TGP {
   void ChangeLineColor(std::uint32_t acolor);
   void ChangeLinewide(int aWide);
   void ChangeLineStyle(std::uint32_t acolor, int aWide);
+  // One file "set\" + i + ".DGS" per pane with lines, replaced whole; a pane without
+  // lines leaves no file. False when a file could not be written or removed (OnError).
   bool SaveUserLine();
   bool LoadUserline();
   TChartPane* FCurWindow = nullptr;    // pane receiving new lines (null: none)

@@ -77,7 +77,7 @@ bool TGP::SaveWfcFile(int WIN, const std::string& FileName) {
   if (!pane) return false;
   std::filesystem::path path(FileName);
   if (path.is_relative()) path = homePath(FileName);
-  return writeFileBytes(path, encodeFormulaFile(pane->pgs));
+  return replaceFileBytes(path, encodeFormulaFile(pane->pgs));
 }
 
 void TGP::ReStoreWfc() {
@@ -111,7 +111,7 @@ bool TGP::saveConFig(const std::string& sname) {
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
   std::string error;
-  if (!writeFileBytes(path, doc.dump(2, ' ', false, json::error_handler_t::replace), &error)) {
+  if (!replaceFileBytes(path, doc.dump(2, ' ', false, json::error_handler_t::replace), &error)) {
     if (OnError) OnError("配置文件无法保存: " + path.string() + " " + error);
     return false;
   }

@@ -61,11 +61,22 @@ void TGP::ChangeLineStyle(std::uint32_t acolor, int aWide) {
 bool TGP::SaveUserLine() {
   bool ok = true;
   for (int i = 0; i < kPaneCount; ++i) {
-    if (GS_[i]->FLine.empty()) continue;
     std::filesystem::path path = lineFile(i);
     std::error_code ec;
+    if (GS_[i]->FLine.empty()) {
+      // The pane's last line was deleted: its old file must not bring the lines back.
+      if (std::filesystem::remove(path, ec); ec && std::filesystem::exists(path)) {
+        ok = false;
+        if (OnError) OnError("画线文件无法删除: " + path.string() + " " + ec.message());
+      }
+      continue;
+    }
     std::filesystem::create_directories(path.parent_path(), ec);
-    ok = writeFileBytes(path, EncodeXXLineFile(GS_[i]->FLine)) && ok;
+    std::string error;
+    if (!replaceFileBytes(path, EncodeXXLineFile(GS_[i]->FLine), &error)) {
+      ok = false;
+      if (OnError) OnError("画线文件无法保存: " + path.string() + " " + error);
+    }
   }
   return ok;
 }

@@ -2,6 +2,10 @@
 
 #include <vector>
 
+#include <csignal>
+
+#include <sys/resource.h>
+
 #include "common/paths.h"
 
 namespace corvane::charttest {
@@ -40,6 +44,22 @@ void feedBars(TGP& chart, int n, double firstClose) {
   chart.AddALL("close", close.data(), n, false);
   chart.AddALL("amount", amount.data(), n, false);
   chart.AddALL("vol", vol.data(), n, true);
+}
+
+FileSizeLimit::FileSizeLimit(unsigned long bytes) {
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  oldCur_ = old.rlim_cur;
+  oldMax_ = old.rlim_max;
+  oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);  // the write fails instead of ending the process
+  rlimit limit{bytes, old.rlim_max};
+  setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+  rlimit old{oldCur_, oldMax_};
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler_);
 }
 
 }  // namespace corvane::charttest

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <map>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -23,5 +24,19 @@ std::vector<std::string> mainGroup();
 
 // Feeds n daily bars: date 20200101 + i (as a number), close 10 + i.
 void feedBars(TGP& chart, int n, double firstClose = 10);
+
+// While it lives, no file of this process grows past `bytes`: a write beyond fails
+// as it does on a full disk.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(unsigned long bytes);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  unsigned long oldCur_, oldMax_;
+  void (*oldHandler_)(int);
+};
 
 }  // namespace corvane::charttest

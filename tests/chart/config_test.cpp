@@ -113,6 +113,23 @@ TEST_F(ConfigTest, MalformedFilesGiveAMessageAndChangeNothing) {
   EXPECT_EQ(chart->GS(1).GetProgText(), "V:VOL;");
 }
 
+TEST_F(ConfigTest, AFailedSaveKeepsTheOldFile) {
+  ASSERT_TRUE(chart->saveConFig("Main"));
+  const std::string before = readConfig("Main");
+  ASSERT_FALSE(before.empty());
+  chart->SetWFCString(1, std::string(2000, ' ') + "LONGER:CLOSE;");
+  {
+    charttest::FileSizeLimit full(before.size());  // the disk fills up during the write
+    EXPECT_FALSE(chart->saveConFig("Main"));
+  }
+  ASSERT_FALSE(errors.empty());
+  EXPECT_EQ(errors.back().rfind("配置文件无法保存: ", 0), 0u);
+  EXPECT_EQ(readConfig("Main"), before);
+  EXPECT_FALSE(std::filesystem::exists(dir / "set/Main.zb.part"));
+  auto other = make();
+  EXPECT_TRUE(other->LoadConfig("Main"));
+}
+
 TEST_F(ConfigTest, SavingOverADamagedFileRewritesIt) {
   dir.write("set/Main.zb", "{{{");
   ASSERT_TRUE(chart->saveConFig("Main"));

@@ -141,5 +141,46 @@ TEST_F(UserLinesTest, SaveAndLoadTheUserLineFiles) {
   EXPECT_EQ(other.GS(2).FLine[1].FXX[0], 7);
 }
 
+TEST_F(UserLinesTest, DeletedLinesDoNotComeBack) {
+  chart->K_Main().FLine = {sampleLine(1)};
+  chart->GS(2).FLine = {sampleLine(7)};
+  ASSERT_TRUE(chart->SaveUserLine());
+  // The trader deletes the last line of the main pane, keeps the other pane's.
+  chart->FlastWindow = &chart->K_Main();
+  chart->delLastline();
+  ASSERT_TRUE(chart->SaveUserLine());
+  EXPECT_FALSE(std::filesystem::exists(dir / "set/0.DGS"));
+  TGP other(&catalogue);
+  other.LoadUserline();
+  EXPECT_TRUE(other.K_Main().FLine.empty());
+  ASSERT_EQ(other.GS(2).FLine.size(), 1u);
+  // All lines cleared: no file is left at all.
+  chart->ClearLine();
+  ASSERT_TRUE(chart->SaveUserLine());
+  EXPECT_FALSE(std::filesystem::exists(dir / "set/2.DGS"));
+}
+
+TEST_F(UserLinesTest, AFailedSaveKeepsTheOldFile) {
+  std::vector<std::string> errors;
+  chart->OnError = [&](const std::string& e) { errors.push_back(e); };
+  chart->K_Main().FLine = {sampleLine(1), sampleLine(2)};
+  ASSERT_TRUE(chart->SaveUserLine());
+  std::string before;
+  ASSERT_TRUE(readFileBytes(dir / "set/0.DGS", before));
+  chart->K_Main().FLine.push_back(sampleLine(3));
+  {
+    charttest::FileSizeLimit full(before.size());  // the disk fills up during the write
+    EXPECT_FALSE(chart->SaveUserLine());
+  }
+  ASSERT_EQ(errors.size(), 1u);
+  std::string after;
+  ASSERT_TRUE(readFileBytes(dir / "set/0.DGS", after));
+  EXPECT_EQ(after, before);
+  EXPECT_FALSE(std::filesystem::exists(dir / "set/0.DGS.part"));
+  TGP other(&catalogue);
+  other.LoadUserline();
+  EXPECT_EQ(other.K_Main().FLine.size(), 2u);
+}
+
 }  // namespace
 }  // namespace corvane
