@@ -50,6 +50,11 @@ void ChartWidget::HintHide() { input_.ValueWindowClosed(false); valueWindow_->hi
 
 void ChartWidget::onModelRepaint() {
   baseDirty_ = true;
+  if (chart_.ShowFs() != shownFs_) {
+    shownFs_ = chart_.ShowFs();
+    // Switching the view while the window is shown gives it the other view's height.
+    if (valueWindow_->isVisible()) valueWindow_->resize(kValueWindowWidth, shownFs_ ? 125 : kValueWindowBarHeight);
+  }
   input_.UpdateCursor();
   refreshValueWindow();
   lastDirty_ = QRegion(rect());

@@ -100,7 +100,8 @@ class ChartWidget : public QWidget {
   CursorOverlay shownOverlay_;  // painted into frame_
   QRegion shownRegion_;
   CursorOverlay pendingOverlay_;
-  int renderedCursorBar_ = -1;  // cursor bar the base was painted with
+  int renderedCursorBar_ = -1;
+  bool shownFs_ = false;  // the view of the last redraw  // cursor bar the base was painted with
   int baseRenders_ = 0, overlayPaints_ = 0;
   QRegion lastDirty_;
 };

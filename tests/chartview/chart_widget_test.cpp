@@ -125,10 +125,26 @@ TEST_F(WidgetTest, DoubleClickTogglesTheCursorAndTheValueWindow) {
   move({600, 130});  // another bar: other figures
   EXPECT_NE(vw->Text(), first);
 
+  chart->SetShowFs(true);  // the other view while shown: the time-sharing height
+  EXPECT_EQ(vw->height(), 125);
+  chart->SetShowFs(false);
+  EXPECT_EQ(vw->height(), 215);
+
   QTest::mouseDClick(widget.get(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 120));
   EXPECT_FALSE(chart->ShowCursor());
   EXPECT_FALSE(vw->isVisible());
   EXPECT_EQ(chart->curx, -1);
+  // Closing the window with its close box keeps the cursor; its own button ends it.
+  QTest::mouseDClick(widget.get(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 120));
+  vw->close();
+  EXPECT_FALSE(vw->isVisible());
+  EXPECT_TRUE(chart->ShowCursor());
+  EXPECT_FALSE(widget->input().ValueWindowShown());
+  QTest::keyClick(widget.get(), Qt::Key_Right);  // the cursor is on already: the window stays closed
+  EXPECT_FALSE(vw->isVisible());
+  EXPECT_EQ(chart->cury, -2);
+  emit vw->closedByButton();
+  EXPECT_FALSE(chart->ShowCursor());
 }
 
 TEST_F(WidgetTest, DoubleClickOnAnIndicatorPaneMaximisesAndRestores) {
