@@ -98,6 +98,15 @@ bool CursorActive(const TGP& chart) {
   return chart.ShowCursor() || chart.cury == -2;
 }
 
+int TitleBar(const TGP& chart) {
+  if (chart.ShowFs() || !chart.ShowCursor() || chart.curx < 0) return -1;
+  if (chart.cury == -2) return chart.curx;
+  if (chart.cury < 0) return -1;
+  const int m = chart.K_Main().ShowLeft ? chart.BarWidth() : 0;
+  if (chart.curx < m || chart.Scale() <= 0) return -1;
+  return static_cast<int>((chart.curx - m) / chart.Scale()) + chart.LeftBar();
+}
+
 void UpdateCursorFields(TGP& chart, int lineHeight) {
   const bool active = CursorActive(chart);
   const int n = ShownPaneCount(chart);

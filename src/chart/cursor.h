@@ -28,6 +28,10 @@ int ShownPaneTop(const TGP& chart, int index);
 TChartPane& ShownPane(TGP& chart, int index);
 int ShownPaneCount(const TGP& chart);
 
+// The bar whose values the pane titles show because of the cursor (-1: none,
+// the titles show the last visible bar). Only the bar view's titles follow it.
+int TitleBar(const TGP& chart);
+
 // True while the cursor is drawn: switched on, or in keyboard mode, with a position.
 bool CursorActive(const TGP& chart);
 

@@ -64,8 +64,7 @@ void ChartWidget::onModelRepaint() {
 void ChartWidget::onCursorMoved() {
   // The titles show the values at the cursor's bar: another bar needs the
   // whole chart again, the same bar only the cross-hair.
-  const int bar = CursorActive(chart_) ? (chart_.ShowFs() ? chart_.FS_Main() : chart_.K_Main()).FCurLeft : -1;
-  if (bar != renderedCursorBar_ || baseDirty_) {
+  if (TitleBar(chart_) != renderedCursorBar_ || baseDirty_) {
     chart_.ReDraw();
     return;
   }
@@ -82,7 +81,7 @@ void ChartWidget::Compose() {
     renderer_.render(chart_, frame_);
     ++baseRenders_;
     baseDirty_ = false;
-    renderedCursorBar_ = CursorActive(chart_) ? (chart_.ShowFs() ? chart_.FS_Main() : chart_.K_Main()).FCurLeft : -1;
+    renderedCursorBar_ = TitleBar(chart_);
     saved_.clear();
     pendingOverlay_ = ComputeCursorOverlay(chart_, overlay_.Style(chart_));
     overlayDirty_ = true;

@@ -115,6 +115,7 @@ TEST_F(CursorTest, MouseCursorBarValueLinesAndAxisBoxes) {
   EXPECT_EQ(chart->K_Main().FCurLeft, 124 + 30);
   EXPECT_NEAR(chart->K_Main().FCurValue, 110 - 79 / 2.71, 1e-4);
   EXPECT_EQ(chart->GS(1).FCurLeft, 154);
+  EXPECT_EQ(TitleBar(*chart), 154);  // the titles show the values of the bar under the mouse
   EXPECT_FALSE(isValid(chart->GS(1).FCurValue));  // the mouse is above that pane
 
   CursorOverlayStyle style;
@@ -162,7 +163,9 @@ TEST_F(CursorTest, MouseCursorBarValueLinesAndAxisBoxes) {
   o = ComputeCursorOverlay(*chart, style);
   EXPECT_TRUE(o.lines.empty());
 
+  EXPECT_EQ(TitleBar(*chart), -1);  // over the left band: the last visible bar
   chart->SetShowCursor(false);
+  EXPECT_EQ(TitleBar(*chart), -1);
   EXPECT_TRUE(ComputeCursorOverlay(*chart, style).empty());
   UpdateCursorFields(*chart, 16);
   EXPECT_EQ(chart->K_Main().FCurLeft, 0);
@@ -190,6 +193,7 @@ TEST_F(CursorTest, KeyboardCursorSitsOnTheBarCentreAndItsClose) {
   EXPECT_EQ(o.lines[0].y0, row);
   EXPECT_EQ(o.lines[1].x0, 432);
   EXPECT_EQ(chart->K_Main().FCurLeft, 200);
+  EXPECT_EQ(TitleBar(*chart), 200);
   EXPECT_NEAR(chart->K_Main().FCurValue, 300 - (row - 21) * 290 / 271.0, 1e-3);
   // Off the visible bars the cursor is held on the last visible one.
   chart->curx = 299;
