@@ -551,6 +551,7 @@ FormulaTestResult testFormula(std::string_view text) {
   r.textLength = utf8ToUtf16(text).size();
   std::string source(text);
   CompileTrace trace;
+  std::string stripped;
   bool compiled = false;
   if (source.empty()) {
     r.message = "程序长度不能为空!";
@@ -558,16 +559,21 @@ FormulaTestResult testFormula(std::string_view text) {
     // The same steps as installing a pane's program: comments off with the
     // line breaks still in place, then the compiler.
     std::vector<std::string> src;
-    const std::string stripped = GetModalStr(crlfText(source));
+    stripped = GetModalStr(crlfText(source));
     for (std::string_view line : splitLines(stripped)) src.emplace_back(line);
     FormulaCompiler compiler(builtinFunctions());
     compiled = compiler.Compile(src, r.compiled, r.message, &trace);
     if (!compiled) r.where = locateStatement(text, trace.failedStatement);
   }
   if (compiled) {
+    // Installed as SetProgText installs it, without compiling a second time.
     TGS gs;
     feedSampleBars(gs);
-    r.ok = gs.SetProgText(source);
+    gs.pgs = source;
+    gs.Clear();
+    gs.pg = std::move(stripped);
+    gs.pg1 = r.compiled;
+    r.ok = gs.Run();
     r.outputCount = static_cast<int>(gs.LineName.size());
     if (!r.ok) {
       r.message = gs.FErrorString;
