@@ -57,6 +57,16 @@ void BM_ColourWholeText2000Lines(benchmark::State& state) {
 }
 BENCHMARK(BM_ColourWholeText2000Lines)->Unit(benchmark::kMicrosecond);
 
+// On every key press the editor reads the header fields of the whole text.
+void BM_HeaderFields2000Lines(benchmark::State& state) {
+  const std::string text = "TECHNAME:=LONG;\r\n" + longFormula(2000) + "DRAWK:=TRUE;\r\n";
+  for (auto _ : state) {
+    HeaderFields f = readHeaderFields(text);
+    benchmark::DoNotOptimize(f);
+  }
+}
+BENCHMARK(BM_HeaderFields2000Lines)->Unit(benchmark::kMicrosecond);
+
 // One keystroke: the edited line again from the state kept for the line above.
 void BM_ColourOneLine(benchmark::State& state) {
   const std::string line = "DIF:EMA(CLOSE,SHORT)-EMA(CLOSE,LONG),COLORRED; // 快慢线之差";

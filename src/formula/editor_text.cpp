@@ -79,8 +79,7 @@ struct HeaderLine {
   bool semicolon = false;
 };
 
-std::optional<HeaderLine> findHeaderLine(std::string_view text, std::string_view word) {
-  std::vector<char> mask = commentMask(text);
+std::optional<HeaderLine> findHeaderLine(std::string_view text, std::string_view word, const std::vector<char>& mask) {
   for (const LineRef& l : linesOf(text)) {
     std::size_t i = l.start;
     while (i < l.end && static_cast<unsigned char>(text[i]) <= ' ') ++i;
@@ -100,6 +99,10 @@ std::optional<HeaderLine> findHeaderLine(std::string_view text, std::string_view
     return h;
   }
   return std::nullopt;
+}
+
+std::optional<HeaderLine> findHeaderLine(std::string_view text, std::string_view word) {
+  return findHeaderLine(text, word, commentMask(text));
 }
 
 std::string headerValue(std::string_view text, const HeaderLine& h) {
@@ -265,9 +268,10 @@ std::string applyEdit(std::string_view text, const TextEdit& edit) {
 
 HeaderFields readHeaderFields(std::string_view text) {
   HeaderFields f;
-  if (auto h = findHeaderLine(text, "TECHNAME")) f.name = headerValue(text, *h);
-  if (auto h = findHeaderLine(text, "TECHTITLE")) f.title = headerValue(text, *h);
-  if (auto h = findHeaderLine(text, "DRAWK")) f.drawk = holdsTrue(headerValue(text, *h));
+  const std::vector<char> mask = commentMask(text);  // once: this runs on every key press
+  if (auto h = findHeaderLine(text, "TECHNAME", mask)) f.name = headerValue(text, *h);
+  if (auto h = findHeaderLine(text, "TECHTITLE", mask)) f.title = headerValue(text, *h);
+  if (auto h = findHeaderLine(text, "DRAWK", mask)) f.drawk = holdsTrue(headerValue(text, *h));
   return f;
 }
 
