@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,8 @@ struct RBsMark {
   float money = 0, PeiMoney = 0, Number = 0, PeiNumber = 0;
 };
 
+struct PaneScene;
+
 // A pane of the chart: its formula object plus what the chart sets on it and what
 // the pane's drawing and the input handling read and write.
 class TChartPane : public TGS {
@@ -106,6 +109,9 @@ class TChartPane : public TGS {
   // The finance record the chart made for a futures contract (capital = open
   // interest); a record given from elsewhere is never replaced.
   std::shared_ptr<TInfoRecord> HostFinance;
+
+  // What the last layout computed for drawing this pane (null before the first).
+  std::shared_ptr<PaneScene> Scene;
 };
 
 }  // namespace corvane

@@ -227,6 +227,7 @@ void TGP::ReDraw() {
     FVOLH = sp.VOLH;
   }
   placePanes();
+  buildScenes();
   ++redraws_;
   if (OnRepaint) OnRepaint();
   if (!FShowFs) FOldLeftBar = FLeftBar;

@@ -15,6 +15,7 @@
 
 #include "chart/chart_types.h"
 #include "chart/layout.h"
+#include "chart/pane_scene.h"
 #include "formula/catalogue.h"
 #include "market/price.h"
 
@@ -125,6 +126,11 @@ class TGP {
   void EndUpdate();
   bool Locked() const { return FLock; }
   int RedrawCount() const { return redraws_; }  // layouts made by ReDraw
+  // Measures of the chart font used by the layout (a painter installs its own).
+  TextMetrics Metrics;
+  // Panes shown by the last layout, top to bottom (the two time-sharing panes
+  // in the time-sharing view); each carries its PaneScene.
+  std::vector<const TChartPane*> ShownPanes() const;
 
   // Size of the control (a resize applies the resize rule).
   void SetSize(int width, int height);
@@ -259,6 +265,7 @@ class TGP {
   void markLowestPane();
   void placePanes();
   void setTitles();
+  void buildScenes();
   TChartPane* paneOfWin(int WIN);
   TChartPane* currentPane();
   bool installProgram(TChartPane& pane, const std::string& text);

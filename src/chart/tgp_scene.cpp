@@ -1,0 +1,53 @@
+// TGP: the drawing data of every shown pane, computed at each layout.
+#include "chart/tgp.h"
+
+namespace corvane {
+
+std::vector<const TChartPane*> TGP::ShownPanes() const {
+  std::vector<const TChartPane*> out;
+  if (FShowFs) {
+    out = {FS_Main_.get(), FS_VOL_.get()};
+  } else {
+    for (int i = 0; i < FTechWindows; ++i) out.push_back(GS_[i].get());
+  }
+  return out;
+}
+
+void TGP::buildScenes() {
+  auto build = [&](TChartPane& pane, int height, bool ts, bool volume, int cursorBar) {
+    if (!pane.Scene) pane.Scene = std::make_shared<PaneScene>();
+    SceneInput in;
+    in.width = width_;
+    in.height = height;
+    in.leftBar = ts ? 0 : FLeftBar;
+    in.scale = FScale;
+    in.timeSharing = ts;
+    in.volumePane = volume;
+    in.fsAll = FsAll;
+    in.pr10 = PR10;
+    in.fsCol = FsCol;
+    in.fsCount = FfsCount;
+    in.cursorBar = cursorBar;
+    in.quan = FQuanStyle;
+    in.focus = pane.Focus;
+    BuildPaneScene(pane, in, Metrics, *pane.Scene);
+  };
+  if (FShowFs) {
+    build(*FS_Main_, FFSH, true, false, -1);
+    build(*FS_VOL_, FVOLH, true, true, -1);
+    return;
+  }
+  // Title values follow the cursor's bar while the cursor is shown.
+  int cursorBar = -1;
+  if (FShowCursor && curx >= 0) {
+    if (cury == -2) {
+      cursorBar = curx;
+    } else if (cury >= 0) {
+      const int m = GS_[0]->ShowLeft ? FBarWidth : 0;
+      if (curx >= m && FScale > 0) cursorBar = static_cast<int>((curx - m) / FScale) + FLeftBar;
+    }
+  }
+  for (int i = 0; i < FTechWindows; ++i) build(*GS_[i], FGSH[i], false, false, cursorBar);
+}
+
+}  // namespace corvane

@@ -1,0 +1,410 @@
+#include "chartview/chart_renderer.h"
+
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPolygon>
+#include <QRadialGradient>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "chartview/icons.h"
+#include "chartview/plot_painter.h"
+#include "common/paths.h"
+
+namespace corvane {
+
+namespace {
+
+int trunc(double v) { return static_cast<int>(v); }
+
+constexpr std::uint32_t kRed = 0x0000FF, kAqua = 0xFFFF00, kWhite = 0xFFFFFF, kLime = 0x00FF00;
+
+QString qs(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+Qt::PenStyle qtPen(PenStyle s) {
+  switch (s) {
+    case PenStyle::Dash: return Qt::DashLine;
+    case PenStyle::Dot: return Qt::DotLine;
+    case PenStyle::DashDot: return Qt::DashDotLine;
+    case PenStyle::DashDotDot: return Qt::DashDotDotLine;
+    default: return Qt::SolidLine;
+  }
+}
+
+QPen makePen(std::uint32_t colour, int width = 1, Qt::PenStyle style = Qt::SolidLine) {
+  QPen p(ToQColor(colour), std::max(width, 1), style, Qt::FlatCap, Qt::MiterJoin);
+  if (width <= 1) p.setWidth(0);  // cosmetic one-pixel pen: exact pixels
+  return p;
+}
+
+}  // namespace
+
+QString ChartFontFamily() {
+  static const QString family = [] {
+    const QStringList wanted = {"Noto Sans CJK SC", "Noto Sans SC", "WenQuanYi Micro Hei", "WenQuanYi Zen Hei",
+                                "Source Han Sans SC", "AR PL UMing CN", "DejaVu Sans"};
+    const QStringList have = QFontDatabase::families();
+    for (const QString& f : wanted)
+      if (have.contains(f)) return f;
+    return QGuiApplication::font().family();
+  }();
+  return family;
+}
+
+struct ChartRenderer::Impl {
+  QFont font, fontSmallDec, small, smallDec, titleFont;
+  int ascent = 0, smallAscent = 0, decAscent = 0;
+  std::unique_ptr<QFontMetrics> fm, fmDec, sfm, sfmDec;
+  std::string pictureDir;
+  std::uint32_t bg = 0;
+
+  Impl() {
+    const QString family = ChartFontFamily();
+    font = QFont(family);
+    font.setPixelSize(14);
+    font.setHintingPreference(QFont::PreferFullHinting);
+    fontSmallDec = font;
+    fontSmallDec.setPixelSize(13);
+    small = font;
+    small.setPixelSize(12);
+    smallDec = font;
+    smallDec.setPixelSize(11);
+    fm = std::make_unique<QFontMetrics>(font);
+    fmDec = std::make_unique<QFontMetrics>(fontSmallDec);
+    sfm = std::make_unique<QFontMetrics>(small);
+    sfmDec = std::make_unique<QFontMetrics>(smallDec);
+    ascent = fm->ascent();
+    smallAscent = sfm->ascent();
+    decAscent = fmDec->ascent();
+  }
+
+  // Text with its top-left corner at (x, top).
+  void text(QPainter& p, int x, int top, const std::string& s) {
+    p.setFont(font);
+    p.drawText(x, top + ascent, qs(s));
+  }
+  int width(const std::string& s) const { return fm->horizontalAdvance(qs(s)); }
+  // A number with the digits after the point one pixel smaller; returns its width.
+  int numberWidth(const std::string& s) const {
+    auto [head, tail] = SplitDecimals(s);
+    return fm->horizontalAdvance(qs(head)) + (tail.empty() ? 0 : fmDec->horizontalAdvance(qs(tail)));
+  }
+  void number(QPainter& p, int x, int top, const std::string& s) {
+    auto [head, tail] = SplitDecimals(s);
+    p.setFont(font);
+    p.drawText(x, top + ascent, qs(head));
+    if (tail.empty()) return;
+    p.setFont(fontSmallDec);
+    p.drawText(x + fm->horizontalAdvance(qs(head)), top + ascent, qs(tail));
+  }
+  void numberRight(QPainter& p, int right, int top, const std::string& s) {
+    number(p, right - numberWidth(s), top, s);
+  }
+
+  void paintPane(QPainter& p, const TGP& chart, const TChartPane& pane, int top);
+  void paintFrame(QPainter& p, const TGP& chart, const PaneScene& s);
+  void paintAxes(QPainter& p, const TGP& chart, const PaneScene& s);
+  void paintPlots(QPainter& p, const TGP& chart, const TChartPane& pane, const PaneScene& s);
+  void paintTitle(QPainter& p, const TGP& chart, const TChartPane& pane, const PaneScene& s);
+  void paintHighLow(QPainter& p, const PaneScene& s);
+  void paintDateAxis(QPainter& p, const TGP& chart, const PaneScene& s);
+  void paintLastPrice(QPainter& p, const PaneScene& s);
+  void paintUserLines(QPainter& p, const TChartPane& pane, const PaneScene& s);
+  void paintTabBar(QPainter& p, const TGP& chart);
+};
+
+ChartRenderer::ChartRenderer() : d(std::make_unique<Impl>()) {}
+ChartRenderer::~ChartRenderer() = default;
+
+const QFont& ChartRenderer::font() const { return d->font; }
+const QFont& ChartRenderer::smallFont() const { return d->small; }
+void ChartRenderer::SetPictureDirectory(const std::string& dir) { d->pictureDir = dir; }
+
+TextMetrics ChartRenderer::Metrics() const {
+  TextMetrics m;
+  // Copies of the metrics: the chart may outlive this painter.
+  auto fm = std::make_shared<QFontMetrics>(d->font);
+  auto sfm = std::make_shared<QFontMetrics>(d->small);
+  m.lineHeight = fm->boundingRect(QStringLiteral("H")).height() + 2;
+  m.lineHeight = std::max(m.lineHeight, fm->height() - 1);
+  m.digitWidth = fm->horizontalAdvance(QLatin1Char('8'));
+  m.width = [fm](std::string_view s) {
+    return fm->horizontalAdvance(QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())));
+  };
+  m.smallWidth = [sfm](std::string_view s) {
+    return sfm->horizontalAdvance(QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())));
+  };
+  m.smallHeight = sfm->height();
+  return m;
+}
+
+void ChartRenderer::render(const TGP& chart, QImage& image) {
+  const int w = std::max(chart.Width(), 1), h = std::max(chart.Height(), 1);
+  if (image.width() != w || image.height() != h || image.format() != QImage::Format_RGB32)
+    image = QImage(w, h, QImage::Format_RGB32);
+  d->bg = chart.Color;
+  QPainter p(&image);
+  p.fillRect(0, 0, w, h, ToQColor(chart.Color));
+  if (chart.Width() < 10 || chart.Height() < 10) return;
+  if (chart.ShowFs()) {
+    const auto panes = chart.ShownPanes();
+    d->paintPane(p, chart, *panes[0], 0);
+    d->paintPane(p, chart, *panes[1], chart.FSH());
+    return;
+  }
+  const auto panes = chart.ShownPanes();
+  for (int i = 0; i < static_cast<int>(panes.size()); ++i) d->paintPane(p, chart, *panes[i], chart.PaneTop(i));
+  if (chart.ShowTab()) d->paintTabBar(p, chart);
+}
+
+// --- one pane ---
+
+void ChartRenderer::Impl::paintPane(QPainter& p, const TGP& chart, const TChartPane& pane, int top) {
+  if (!pane.Scene) return;
+  const PaneScene& s = *pane.Scene;
+  if (s.W <= 0 || s.H <= 0) return;
+  p.save();
+  p.translate(0, top);
+  p.setClipRect(0, 0, s.W, s.H);
+  // Background: plain, or the gradient of FillStyle from FillColor to Color.
+  if (chart.FillStyle == wNone) {
+    p.fillRect(0, 0, s.W, s.H, ToQColor(chart.Color));
+  } else {
+    QColor from = ToQColor(chart.FillColor), to = ToQColor(chart.Color);
+    QPointF a, b;
+    const double W = s.W, H = s.H;
+    switch (chart.FillStyle) {
+      case wLeft: a = {0, 0}; b = {W, 0}; break;
+      case wRight: a = {W, 0}; b = {0, 0}; break;
+      case wTop: a = {0, 0}; b = {0, H}; break;
+      case wBottom: a = {0, H}; b = {0, 0}; break;
+      case wLeftTop: a = {0, 0}; b = {W, H}; break;
+      case wLeftBottom: a = {0, H}; b = {W, 0}; break;
+      case wRightTop: a = {W, 0}; b = {0, H}; break;
+      case wRightBottom: a = {W, H}; b = {0, 0}; break;
+      default: break;
+    }
+    if (chart.FillStyle == wCenter) {
+      QRadialGradient g(QPointF(W / 2, H / 2), std::max(W, H) / 2);
+      g.setColorAt(0, from);
+      g.setColorAt(1, to);
+      p.fillRect(0, 0, s.W, s.H, g);
+    } else {
+      QLinearGradient g(a, b);
+      g.setColorAt(0, from);
+      g.setColorAt(1, to);
+      p.fillRect(0, 0, s.W, s.H, g);
+    }
+  }
+  if (s.current) {
+    p.setPen(makePen(chart.LineColor()));
+    p.setBrush(ToQColor(0x181818));
+    p.drawRect(QRect(QPoint(0, 0), QPoint(s.m + 1, s.H - s.b + s.g2)));
+    p.setBrush(Qt::NoBrush);
+  }
+  paintFrame(p, chart, s);
+  if (s.drawable) {
+    paintAxes(p, chart, s);
+    QRect area(s.m, 0, std::max(s.e - s.m, 0), s.H);
+    p.save();
+    p.setClipRect(area, Qt::IntersectClip);
+    paintPlots(p, chart, pane, s);
+    p.restore();
+  }
+  paintTitle(p, chart, pane, s);
+  if (s.drawable) {
+    paintHighLow(p, s);
+    if (s.lastPrice.shown) paintLastPrice(p, s);
+  }
+  paintDateAxis(p, chart, s);
+  if (s.drawable) {
+    p.save();
+    p.setClipRect(QRect(s.m, 0, std::max(s.e - s.m, 0), s.H), Qt::IntersectClip);
+    paintUserLines(p, pane, s);
+    p.restore();
+  }
+  p.restore();
+}
+
+void ChartRenderer::Impl::paintPlots(QPainter& p, const TGP& chart, const TChartPane& pane, const PaneScene& s) {
+  PlotFonts f{font, ascent, pictureDir.empty() ? programDir().string() : pictureDir};
+  PaintPlots(p, chart, pane, s, f);
+}
+
+void ChartRenderer::Impl::paintFrame(QPainter& p, const TGP& chart, const PaneScene& s) {
+  const QPen line = makePen(chart.LineColor());
+  p.setPen(line);
+  if (!s.timeSharing) {
+    p.drawLine(0, 0, s.e, 0);
+    if (s.m > 0) p.drawLine(s.m, 0, s.m, s.H);
+    if (s.showBottom) p.drawLine(s.m, s.H - 18, s.e, s.H - 18);
+    p.drawLine(s.e - 1, 0, s.e - 1, s.H);
+    if (s.r > 0) p.drawLine(s.e + s.r - 1, 0, s.e + s.r - 1, s.H);
+    if (s.gridRows) {
+      p.setPen(makePen(chart.LineColor(), 1, Qt::DotLine));
+      for (const AxisLabel& l : s.labels) p.drawLine(s.m, l.y, s.e, l.y);
+    }
+    return;
+  }
+  p.drawLine(0, 0, s.W, 0);
+  p.drawLine(s.m, s.t, s.e, s.t);
+  if (s.m > 0) p.drawLine(s.m, 0, s.m, s.H);
+  p.drawLine(s.e + s.r - 1, 0, s.e + s.r - 1, s.H);
+  p.drawLine(0, s.H + s.g2 - s.b, s.e + s.m, s.H + s.g2 - s.b);
+  p.setPen(makePen(chart.LineColor(), 1, Qt::DotLine));
+  for (int x : s.tsColumns) p.drawLine(x, s.t, x, s.H + s.g2 - s.b);
+  if (!s.volumePane) {
+    p.setPen(line);
+    for (const AxisLabel& l : s.labels) p.drawLine(s.m, l.y, s.e, l.y);
+  } else {
+    p.setPen(makePen(0x00FFFF, 1, Qt::DotLine));
+    for (const AxisLabel& l : s.labels) p.drawLine(s.m, l.y, s.e, l.y);
+  }
+  p.setPen(makePen(kWhite));
+  for (const DateMark& t : s.tsTimes) text(p, t.textX, s.H - s.b + s.g2 + 1, t.text);
+}
+
+void ChartRenderer::Impl::paintAxes(QPainter& p, const TGP& chart, const PaneScene& s) {
+  for (const AxisLabel& l : s.labels) {
+    const int top = std::max(0, l.y - 6);
+    if (s.showLeft && s.m > 0 && !l.text.empty()) {
+      p.setPen(ToQColor(l.colour));
+      numberRight(p, s.m - 2, top, l.text);
+    }
+    if (s.showRight && s.r > 0 && !l.right.empty()) {
+      p.setPen(ToQColor(l.rightColour));
+      number(p, s.e + 2, top, l.right);
+    }
+  }
+  if (s.format.dh > 1) {
+    const int dh = static_cast<int>(s.format.dh);
+    char buf[32];
+    if (dh > 9999) std::snprintf(buf, sizeof buf, "×%d万", dh / 10000);
+    else std::snprintf(buf, sizeof buf, "×%d", dh);
+    const std::string unit = buf;
+    const int tw = width(unit);
+    p.setPen(makePen(kRed));
+    p.setBrush(Qt::NoBrush);
+    if (s.showLeft && s.m > 0) {
+      QRect box(QPoint(1, s.H - s.g - 2), QPoint(s.m, s.H - 1));
+      p.drawRect(box);
+      text(p, 1 + (s.m - tw) / 2, s.H - s.g - 1, unit);
+    }
+    if (s.showRight && s.r > 0) {
+      QRect box(QPoint(s.e + 1, s.H - s.g - 2), QPoint(s.e + s.m, s.H - 1));
+      p.drawRect(box);
+      text(p, s.e + 3, s.H - s.g - 1, unit);
+    }
+  }
+}
+
+void ChartRenderer::Impl::paintTitle(QPainter& p, const TGP& chart, const TChartPane& pane, const PaneScene& s) {
+  if (!s.showTop) return;
+  const std::uint32_t inv = ~chart.Color & 0xFFFFFF;
+  const int tw = width(s.title);
+  if (pane.Focus && !s.title.empty()) p.fillRect(s.m + 2, 2, tw, s.g - 2, ToQColor(0x800040));
+  p.setPen(ToQColor(inv));
+  text(p, s.m + 2, 2, s.title);
+  int x = s.m + 2 + tw;
+  if (!s.title.empty()) x += 6;  // a little air between the title and the first value
+  for (const TitleItem& item : s.titleItems) {
+    if (x >= s.e) break;
+    p.setPen(ToQColor(item.colour));
+    number(p, x, 2, item.text);
+    x += numberWidth(item.text) + 3 + 6;
+  }
+}
+
+void ChartRenderer::Impl::paintHighLow(QPainter& p, const PaneScene& s) {
+  if (s.highLow.empty()) return;
+  p.setFont(small);
+  for (const HighLowLabel& l : s.highLow) {
+    const QColor c = ToQColor(l.high ? 0x0080FF : kLime);
+    p.setPen(c);
+    if (l.joined) p.drawLine(l.barX, l.barY, l.lineX, l.lineY);
+    p.drawText(l.x, l.y + smallAscent, qs(l.text));
+  }
+  p.setFont(font);
+}
+
+void ChartRenderer::Impl::paintDateAxis(QPainter& p, const TGP& chart, const PaneScene& s) {
+  if (s.timeSharing || s.dateAxisY < 0) return;
+  p.setPen(makePen(chart.LineColor()));
+  p.drawLine(0, s.dateAxisY, s.e, s.dateAxisY);
+  for (const DateMark& mk : s.dateMarks) {
+    if (mk.tick) {
+      p.setPen(makePen(chart.LineColor()));
+      p.drawLine(mk.x, s.dateAxisY, mk.x, s.H);
+    }
+    if (!mk.text.empty()) {
+      p.setPen(ToQColor(kWhite));
+      text(p, mk.textX, s.dateAxisY + 2, mk.text);
+    }
+  }
+  p.setPen(ToQColor(kWhite));
+  for (const DateMark& mk : s.hourTimes) text(p, mk.textX, s.dateAxisY + 2, mk.text);
+}
+
+void ChartRenderer::Impl::paintLastPrice(QPainter& p, const PaneScene& s) {
+  const LastPriceBox& b = s.lastPrice;
+  QRect box(QPoint(1, b.top), QPoint(b.right, b.bottom));
+  p.setPen(makePen(kRed));
+  p.setBrush(ToQColor(0x808080));
+  p.drawRect(box);
+  p.setBrush(Qt::NoBrush);
+  p.setPen(ToQColor(kWhite));
+  numberRight(p, b.right - 1, b.top + 1, b.text);
+}
+
+void ChartRenderer::Impl::paintUserLines(QPainter& p, const TChartPane& pane, const PaneScene& s) {
+  if (!pane.FShowLine || pane.FLine.empty()) return;
+  // The anchors joined by straight segments (the figures of each tool are drawn elsewhere).
+  for (const XXLine& l : pane.FLine) {
+    QPen pen = makePen(l.FColor, l.FLineWidth,
+                       l.FLineType == 1 ? Qt::DashLine
+                       : l.FLineType == 2 ? Qt::DotLine
+                       : l.FLineType == 3 ? Qt::DashDotLine
+                       : l.FLineType == 4 ? Qt::DashDotDotLine : Qt::SolidLine);
+    p.setPen(pen);
+    const int n = std::clamp(l.FPointCount, 1, 3);
+    for (int k = 0; k + 1 < n; ++k)
+      p.drawLine(s.Xc(l.FXX[k]), s.Y(l.FYY[k]), s.Xc(l.FXX[k + 1]), s.Y(l.FYY[k + 1]));
+  }
+}
+
+void ChartRenderer::Impl::paintTabBar(QPainter& p, const TGP& chart) {
+  const int W = chart.Width(), top = chart.Height() - TGP::FTABH, h = TGP::FTABH;
+  std::uint32_t c = chart.Color;
+  std::uint32_t bgc = 0;
+  for (int sh = 0; sh < 24; sh += 8) bgc |= ((((c >> sh) & 0xFF) + 28) & 0xFF) << sh;
+  p.fillRect(0, top, W, h, ToQColor(bgc));
+  const QPen line = makePen(chart.LineColor());
+  std::string current;
+  if (chart.CURGS() >= 0 && chart.CURGS() < chart.TechWindows()) current = toUpperAscii(chart.GS(chart.CURGS()).Ftechname);
+  int x = 0;
+  const auto& tabs = chart.TabList();
+  for (int i = 0; i < static_cast<int>(tabs.size()); ++i) {
+    const int tw = width(tabs[i]) + 9;
+    if (x + tw > W - 29) {
+      p.fillRect(x, top, W - x, h, ToQColor(0x008000));
+      break;
+    }
+    if (i < 3 && i == chart.FTabType) p.fillRect(x, top, tw, h, ToQColor(0x505050));
+    std::uint32_t tc = kWhite;
+    if (i >= 3) tc = toUpperAscii(tabs[i]) == current ? kWhite : kAqua;
+    p.setPen(ToQColor(tc));
+    text(p, x + 4, top + (h - fm->height()) / 2, tabs[i]);
+    x += tw;
+    p.setPen(line);
+    p.drawLine(x - 1, top, x - 1, top + h);
+  }
+  p.setPen(line);
+  p.drawLine(0, top, W, top);
+}
+
+}  // namespace corvane

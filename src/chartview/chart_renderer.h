@@ -1,0 +1,52 @@
+// Paints the chart model onto an image with QtGui only. Everything it draws was
+// laid out by TGP::ReDraw (the panes' PaneScene); the painter reads, never writes.
+#pragma once
+
+#include <QFont>
+#include <QImage>
+#include <QString>
+#include <memory>
+#include <string>
+
+#include "chart/tgp.h"
+
+class QPainter;
+
+namespace corvane {
+
+class ChartRenderer {
+ public:
+  ChartRenderer();
+  ~ChartRenderer();
+  ChartRenderer(const ChartRenderer&) = delete;
+  ChartRenderer& operator=(const ChartRenderer&) = delete;
+
+  // Measures of the fonts this painter writes with; a host installs them into
+  // the chart (chart.Metrics) before the layout so that margins and labels fit.
+  TextMetrics Metrics() const;
+  void Install(TGP& chart) const { chart.Metrics = Metrics(); }
+
+  // Paints the whole control as laid out by the last TGP::ReDraw: frame, panes,
+  // axes, tab bar, time-sharing view, user lines and trade marks. No cursor
+  // overlay. image must be chart.Width() x chart.Height() (it is resized when it is not).
+  void render(const TGP& chart, QImage& image);
+
+  // Program directory for the pictures of DRAWBMP and DRAWGBK ("signals\" + name + ".bmp").
+  void SetPictureDirectory(const std::string& dir);
+
+  const QFont& font() const;
+  const QFont& smallFont() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> d;
+};
+
+// The family the chart writes with: the first installed of a list of fonts that
+// hold Chinese characters, else the default family.
+QString ChartFontFamily();
+
+// Colour number 0x00BBGGRR as a QColor.
+inline QColor ToQColor(std::uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+}  // namespace corvane
