@@ -18,7 +18,7 @@ namespace corvane {
 // Text measures of the chart font. The defaults approximate a 14-pixel font so
 // the model lays out without a painter; a painter installs its own.
 struct TextMetrics {
-  int lineHeight = 18;  // g: height of "H" + 2
+  int lineHeight = 16;  // g: height of "H" + 2
   int digitWidth = 8;   // width of "8"
   std::function<int(std::string_view)> width;       // chart font
   std::function<int(std::string_view)> smallWidth;  // font of the high/low labels
@@ -100,7 +100,7 @@ struct LastPriceBox {
 
 struct PaneScene {
   // Margins and size (pane coordinates).
-  int W = 0, H = 0, m = 0, r = 0, t = 0, b = 0, e = 0, g = 18, g2 = 9;
+  int W = 0, H = 0, m = 0, r = 0, t = 0, b = 0, e = 0, g = 16, g2 = 8;
   PaneGeometry geo;
   bool timeSharing = false, volumePane = false, mainPane = false, drawsBars = false;
   bool drawable = false;  // bars and room: range, plots and labels exist

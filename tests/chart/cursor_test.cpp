@@ -105,9 +105,9 @@ TEST_F(CursorTest, ValueWindowOpensBesideTheMainPane) {
 
 TEST_F(CursorTest, MouseCursorBarValueLinesAndAxisBoxes) {
   feed(300);  // LeftBar 124
+  chart->SetShowCursor(true);  // redraws: the range below is set after it
   chart->K_Main().MAXValue = 110;
   chart->K_Main().MinValue = 10;
-  chart->SetShowCursor(true);
   chart->curx = 200;
   chart->cury = 100;
   UpdateCursorFields(*chart, 16);
@@ -179,9 +179,9 @@ TEST_F(CursorTest, MouseCursorBarValueLinesAndAxisBoxes) {
 
 TEST_F(CursorTest, KeyboardCursorSitsOnTheBarCentreAndItsClose) {
   feed(300);  // LeftBar 124
+  chart->SetShowCursor(true);  // redraws: the range below is set after it
   chart->K_Main().MAXValue = 300;
   chart->K_Main().MinValue = 10;
-  chart->SetShowCursor(true);
   chart->curx = 200;
   chart->cury = -2;
   UpdateCursorFields(*chart, 16);
@@ -218,9 +218,9 @@ TEST_F(CursorTest, TimeSharingCursorShowsTheDistanceFromThePreviousClose) {
   chart->Fs_AddALL("amount", amount.data(), 40, false);
   chart->Fs_AddALL("vol", vol.data(), 40, true);
   chart->SetPrevClose(10);
+  chart->SetShowCursor(true);  // redraws: the range below is set after it
   chart->FS_Main().MAXValue = 11;
   chart->FS_Main().MinValue = 9;
-  chart->SetShowCursor(true);
   chart->curx = 200;
   chart->cury = 100;
   UpdateCursorFields(*chart, 16);
