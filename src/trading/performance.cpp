@@ -28,6 +28,7 @@ void addDrawdown(PerformanceSummary& s, const std::vector<EquityPoint>& equity) 
 PerformanceSummary computePerformance(const std::vector<TradeListLine>& trades,
                                       const std::vector<EquityPoint>& equity, double initialFunds) {
   PerformanceSummary s;
+  std::int64_t streak = 0;
   for (const auto& trade : trades) {
     s.totalFees += strToFloatDef(trade.value("sCommission"), 0);
     if (!isClosing(trade.value("sTradeDirect"))) continue;
@@ -37,10 +38,14 @@ PerformanceSummary computePerformance(const std::vector<TradeListLine>& trades,
       ++s.wins;
       s.grossProfit += profit;
       s.largestWin = std::max(s.largestWin, profit);
+      streak = 0;
     } else if (profit < 0) {
+      s.longestLosingStreak = std::max(s.longestLosingStreak, ++streak);
       ++s.losses;
       s.grossLoss -= profit;
       s.largestLoss = std::max(s.largestLoss, -profit);
+    } else {
+      streak = 0;
     }
   }
   s.winRate = ratio(static_cast<double>(s.wins), static_cast<double>(s.closedTrades)) * 100;

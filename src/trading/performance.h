@@ -28,6 +28,7 @@ struct PerformanceSummary {
   double maxDrawdown = 0;         // largest fall of the equity curve from a previous peak
   double maxDrawdownPercent = 0;  // largest such fall relative to its peak
   double returnOnInitialFunds = 0;  // (final equity - initial funds) / initial funds
+  std::int64_t longestLosingStreak = 0;  // most losing closes in a row (break-even closes end a streak)
 };
 
 // `trades` as LoadArchiveTrades gives them, `equity` as LoadEquityCurve gives them.

@@ -72,3 +72,20 @@ TEST(Performance, EmptyAndLosslessRuns) {
 
 }  // namespace
 }  // namespace corvane
+
+namespace corvane {
+namespace {
+
+TEST(Performance, LongestLosingStreakCountsConsecutiveLosingCloses) {
+  // Openings between closes do not break a streak; a break-even or winning close does.
+  const std::vector<TradeListLine> trades = {
+      trade("多开", "0", "1"), trade("多平", "-5", "1"), trade("空开", "0", "1"), trade("空平", "-5", "1"),
+      trade("多平", "0", "1"), trade("多平", "-1", "1"), trade("多平", "-1", "1"), trade("多平", "-1", "1"),
+      trade("空平", "9", "1"), trade("空平", "-2", "1"),
+  };
+  EXPECT_EQ(computePerformance(trades, {}, 1000).longestLosingStreak, 3);
+  EXPECT_EQ(computePerformance({}, {}, 1000).longestLosingStreak, 0);
+}
+
+}  // namespace
+}  // namespace corvane
