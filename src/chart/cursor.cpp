@@ -190,6 +190,10 @@ CursorOverlay ComputeCursorOverlay(TGP& chart, const CursorOverlayStyle& style) 
   };
   const bool fs = chart.ShowFs();
   const int n = ShownPaneCount(chart);
+  // The vertical line stays within the columns of the main pane's bars, so a
+  // mouse over its right axis draws no line through the panes below.
+  const PaneGeometry top0 = ShownPaneGeometry(chart, 0, gH);
+  const int lastColumn = top0.W - top0.r;
   for (int i = 0; i < n; ++i) {
     PaneGeometry g = ShownPaneGeometry(chart, i, gH);
     if (g.H <= 0 || g.scale <= 0) continue;
@@ -208,11 +212,15 @@ CursorOverlay ComputeCursorOverlay(TGP& chart, const CursorOverlayStyle& style) 
       const double value = g.PixelsPerValue() != 0 ? g.YToValue(p.row) : g.MaxValue;
       int yc = std::max(p.row, 7);
       if (yc + gH - 4 > g.H + 1) yc = g.H + 1 - gH + 4;
+      // A box too narrow for its text grows into the plotting area rather
+      // than cutting the number off.
       if (g.m > 0) {
         OverlayBox box;
-        box.rect = {1, top + yc - 7, g.m, top + yc + gH - 4};
         box.text = format(i, value, false);
+        const int right = std::max(g.m, 1 + textWidth(box.text) + 6);
+        box.rect = {1, top + yc - 7, right, top + yc + gH - 4};
         box.align = OverlayBox::AlignRight;
+        box.smallDecimals = true;
         o.boxes.push_back(box);
       }
       if (g.r > 0) {
@@ -230,14 +238,17 @@ CursorOverlay ComputeCursorOverlay(TGP& chart, const CursorOverlayStyle& style) 
           box.textColor = value >= pc ? 0x0000FF : 0x00FF00;
         } else {
           box.text = format(i, value, true);
+          box.smallDecimals = true;
         }
+        box.rect.Left = std::min(box.rect.Left, g.W - textWidth(box.text) - 6);
         o.boxes.push_back(box);
       }
     }
-    if (p.column >= g.m && p.column < e) o.lines.push_back({p.column, top + g.t, p.column, top + g.H - 1});
+    const bool columnInside = p.column >= g.m && p.column < e && p.column < lastColumn;
+    if (columnInside) o.lines.push_back({p.column, top + g.t, p.column, top + g.H - 1});
     // The date (time) box in the bottom margin of the pane carrying the date axis.
     const bool visibleBar = hasBars && p.rawBar >= g.leftBar && p.rawBar < g.VisibleRight();
-    if (pane.ShowBottom && g.b > gH && visibleBar && p.column >= g.m && p.column < e) {
+    if (pane.ShowBottom && g.b > gH && visibleBar && columnInside) {
       std::string text;
       if (fs) {
         double time = 0;

@@ -67,6 +67,7 @@ struct OverlayBox {
   std::uint32_t fill = 0xFF0000, frame = 0x0000FF, textColor = 0xFFFFFF;  // blue, red, white
   std::string text;
   Align align = AlignRight;
+  bool smallDecimals = false;  // a number: its decimals one pixel smaller
 };
 struct CursorOverlay {
   std::uint32_t pen = 0xFFFFFF;  // the inverse of the background

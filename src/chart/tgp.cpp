@@ -172,6 +172,11 @@ void TGP::SetSize(int width, int height) {
   int a = AvailablePaneHeight();
   if (FFSH != 0) {
     FGSH = ResizePaneHeights(FGSH, FTechWindows, FOLDHD, a);
+    // The time-sharing panes keep their split and fill the new height.
+    if (FFSH + FVOLH > 0 && FFSH + FVOLH != height) {
+      FFSH = static_cast<std::int32_t>(static_cast<std::int64_t>(FFSH) * height / (FFSH + FVOLH));
+      FVOLH = height - FFSH;
+    }
   } else {
     FsSplit s = SplitTimeSharing(height, FTechWindows);
     FFSH = s.FSH;

@@ -37,11 +37,10 @@ ChartWidget::ChartWidget(TGP& chart, QWidget* parent) : QWidget(parent), chart_(
 ChartWidget::~ChartWidget() { chart_.OnRepaint = hostRepaint_; }
 
 void ChartWidget::installMetrics() {
-  QFontMetrics fm(renderer_.font());
-  input_.lineHeight = fm.height() + 2;
-  input_.tabTextWidth = [fm](std::string_view s) {
-    return fm.horizontalAdvance(QString::fromUtf8(s.data(), static_cast<int>(s.size())));
-  };
+  // The layout, the hit tests and the painter measure with the same font.
+  renderer_.Install(chart_);
+  input_.lineHeight = chart_.Metrics.lineHeight;
+  input_.tabTextWidth = [this](std::string_view s) { return chart_.Metrics.TextWidth(s); };
 }
 
 void ChartWidget::HintHide() { input_.ValueWindowClosed(false); valueWindow_->hide(); }

@@ -1,10 +1,13 @@
 #include "chartview/cursor_overlay.h"
 
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
+#include "chart/pane_scene.h"
 #include "chart/tgp.h"
 #include "common/format.h"
 
@@ -28,18 +31,28 @@ CursorOverlayPainter::CursorOverlayPainter(const QFont& font) { SetFont(font); }
 
 void CursorOverlayPainter::SetFont(const QFont& font) {
   font_ = font;
+  decimalFont_ = font;
+  decimalFont_.setPixelSize(std::max(1, QFontInfo(font).pixelSize() - 1));
   hintFont_ = font;
   hintFont_.setPixelSize(27);  // size 20 at 96 dots per inch
 }
 
 CursorOverlayStyle CursorOverlayPainter::Style(TGP& chart) const {
   CursorOverlayStyle s;
-  QFontMetrics fm(font_);
-  s.lineHeight = fm.height() + 2;
-  s.textWidth = [fm](std::string_view t) {
-    return fm.horizontalAdvance(QString::fromUtf8(t.data(), static_cast<int>(t.size())));
+  s.lineHeight = chart.Metrics.lineHeight;
+  const TextMetrics* metrics = &chart.Metrics;
+  s.textWidth = [metrics](std::string_view t) { return metrics->TextWidth(t); };
+  TGP* c = &chart;
+  // The pane's axis format: the value divided by the axis unit, the right
+  // band without the sign, as the axis labels print it.
+  s.formatValue = [c](int pane, double v, bool absolute) {
+    const TChartPane& p = ShownPane(*c, pane);
+    if (!p.Scene) return formatFixed(absolute ? std::fabs(v) : v, 2);
+    const AxisFormat& f = p.Scene->format;
+    std::string text = absolute ? f.Format(v) : f.FormatPlain(v / f.dh);
+    const std::size_t first = text.find_first_not_of(' ');
+    return first == std::string::npos ? text : text.substr(first);
   };
-  s.formatValue = [](int, double v, bool absolute) { return formatFixed(absolute ? std::fabs(v) : v, 2); };
   return s;
 }
 
@@ -73,6 +86,22 @@ QRegion CursorOverlayPainter::Paint(QImage& image, const CursorOverlay& o) const
     p.drawRect(r.adjusted(0, 0, -1, -1));
     p.setPen(colourOf(b.textColor));
     const QRect inner = r.adjusted(2, 0, -2, 0);
+    if (b.smallDecimals) {
+      // The digits after the point one pixel smaller, as on the axes.
+      const auto [whole, decimals] = SplitDecimals(b.text);
+      const QString a = QString::fromStdString(whole), d = QString::fromStdString(decimals);
+      const QFontMetrics fa(font_), fd(decimalFont_);
+      const int w = fa.horizontalAdvance(a) + fd.horizontalAdvance(d);
+      int x = b.align == OverlayBox::AlignLeft    ? inner.left()
+              : b.align == OverlayBox::AlignRight ? inner.right() + 1 - w
+                                                  : inner.left() + (inner.width() - w) / 2;
+      const int baseline = inner.top() + (inner.height() - fa.height()) / 2 + fa.ascent();
+      p.drawText(x, baseline, a);
+      p.setFont(decimalFont_);
+      p.drawText(x + fa.horizontalAdvance(a), baseline, d);
+      p.setFont(font_);
+      continue;
+    }
     const int align = Qt::AlignVCenter | (b.align == OverlayBox::AlignLeft    ? Qt::AlignLeft
                                           : b.align == OverlayBox::AlignRight ? Qt::AlignRight
                                                                               : Qt::AlignHCenter);

@@ -32,7 +32,7 @@ class CursorOverlayPainter {
 
  private:
   QRect hintRect(const CursorOverlay& overlay) const;
-  QFont font_, hintFont_;
+  QFont font_, decimalFont_, hintFont_;
 };
 
 }  // namespace corvane

@@ -153,12 +153,15 @@ TEST_F(CursorTest, MouseCursorBarValueLinesAndAxisBoxes) {
   chart->curx = 60;
   o = ComputeCursorOverlay(*chart, style);
   ASSERT_GE(o.boxes.size(), 1u);
-  EXPECT_EQ(o.boxes[0].rect, (TRect{1, 282, 50, 301}));
+  const int right = std::max(50, 7 + 8 * static_cast<int>(o.boxes[0].text.size()));  // wide texts widen it
+  EXPECT_EQ(o.boxes[0].rect, (TRect{1, 282, right, 301}));
   EXPECT_EQ(o.boxes.back().rect.Left, 50 + 1);
   chart->cury = 295;  // below the plotting area: no horizontal line, no boxes
   o = ComputeCursorOverlay(*chart, style);
   EXPECT_EQ(o.lines.size(), 3u);
   EXPECT_EQ(o.boxes.size(), 1u);
+  chart->curx = 970;  // over the main pane's right axis: no line through the panes below
+  EXPECT_TRUE(ComputeCursorOverlay(*chart, style).lines.empty());
   chart->curx = 20;  // over the left band: no vertical lines either
   o = ComputeCursorOverlay(*chart, style);
   EXPECT_TRUE(o.lines.empty());
@@ -236,6 +239,12 @@ TEST_F(CursorTest, TimeSharingCursorShowsTheDistanceFromThePreviousClose) {
   chart->cury = 350;  // below the previous close: green
   o = ComputeCursorOverlay(*chart, {});
   EXPECT_EQ(o.boxes[1].textColor, 0x00FF00u);
+  // "5.938%" is wider than the 50-pixel band at 8 pixels a character: the box
+  // grows to the left instead of cutting it.
+  chart->cury = 100;
+  o = ComputeCursorOverlay(*chart, {});
+  EXPECT_EQ(o.boxes[1].rect.Right, 1000);
+  EXPECT_EQ(o.boxes[1].rect.Left, 1000 - 6 * 8 - 6);
   chart->curx = 960;  // over the right band: no cursor in this view
   EXPECT_TRUE(ComputeCursorOverlay(*chart, {}).lines.empty());
 }

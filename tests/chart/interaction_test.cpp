@@ -475,3 +475,20 @@ TEST_F(InputTest, MovesWithoutFocusAreIgnoredAndFocusLossHidesTheWindow) {
 
 }  // namespace
 }  // namespace corvane
+
+namespace corvane {
+namespace {
+
+TEST_F(InputTest, TheTimeSharingPanesFillTheControlAfterAResize) {
+  chart->SetShowFs(true);  // 412 + 206
+  chart->SetSize(1000, 927);
+  EXPECT_EQ(chart->FSH(), 618);
+  EXPECT_EQ(chart->VOLH(), 309);
+  ASSERT_TRUE(MoveFsBoundary(*chart, -318));  // 300 + 627
+  chart->SetSize(1000, 618);
+  EXPECT_EQ(chart->FSH(), 300 * 618 / 927);
+  EXPECT_EQ(chart->FSH() + chart->VOLH(), 618);
+}
+
+}  // namespace
+}  // namespace corvane

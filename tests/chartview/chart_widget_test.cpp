@@ -8,7 +8,9 @@
 #include <QPainter>
 #include <QTest>
 
+#include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -16,6 +18,8 @@
 #include "chart/tgp.h"
 #include "chartview/chart_widget.h"
 #include "common/paths.h"
+#include "common/text.h"
+#include "market/barline.h"
 #include "support/testsupport.h"
 
 namespace corvane {
@@ -266,6 +270,24 @@ TEST_F(WidgetTest, PicturesForALook) {
     p.end();
     picture.save(out + "/" + name + ".png");
   };
+  // Daily RBL8 when the shared bar files are there.
+  if (const char* days = std::getenv("CORVANE_DAYDATA")) {
+    std::string bytes;
+    std::vector<Price> bars;
+    if (readFileBytes(std::filesystem::path(days) / "RBL8.txt", bytes)) ParseBarText(bytes, bars, [](int) {});
+    if (!bars.empty()) {
+      std::vector<double> v[8];
+      for (const Price& b : bars) {
+        const double row[8] = {double(b.Srq), double(b.Ssj), b.Spk, b.Spg, b.Spd, b.Sps, b.Scjl, b.Scje};
+        for (int k = 0; k < 8; ++k) v[k].push_back(row[k]);
+      }
+      const char* names[8] = {"date", "time", "open", "high", "low", "close", "amount", "vol"};
+      const int n = static_cast<int>(bars.size());
+      for (int k = 0; k < 8; ++k) chart->AddALL(names[k], v[k].data(), n, k == 7);
+      chart->SetStkName("螺纹钢");
+      chart->SetStkLabel("RBL8");
+    }
+  }
   widget->resize(1280, 720);
   chart->HintInf.clear();
   QTest::mouseDClick(widget.get(), Qt::LeftButton, Qt::NoModifier, QPoint(640, 200));
@@ -286,6 +308,27 @@ TEST_F(WidgetTest, PicturesForALook) {
   chart->HintInf.clear();
   QTest::mouseDClick(widget.get(), Qt::LeftButton, Qt::NoModifier, QPoint(300, chart->PaneTop(1) + 40));
   shot("maximised");
+  // The time-sharing view with a day of ticks around the previous close.
+  chart->SetShowFs(true);
+  std::vector<double> t, c, a, v;
+  for (int i = 0; i < 240; ++i) {
+    t.push_back(900 + i / 60 * 100 + i % 60);
+    c.push_back(3100 + 25 * std::sin(i / 30.0) + (i % 7) - 3);
+    a.push_back(400 + i % 13 * 30);
+    v.push_back(200 + i % 17 * 40);
+  }
+  chart->SetPrevClose(3090);
+  chart->Fs_AddALL("time", t.data(), 240, false);
+  chart->Fs_AddALL("close", c.data(), 240, false);
+  chart->Fs_AddALL("amount", a.data(), 240, false);
+  chart->Fs_AddALL("vol", v.data(), 240, true);
+  chart->SetfsCount(240);
+  QTest::mouseDClick(widget.get(), Qt::LeftButton, Qt::NoModifier, QPoint(500, 150));
+  if (!chart->ShowCursor()) QTest::mouseDClick(widget.get(), Qt::LeftButton, Qt::NoModifier, QPoint(500, 150));
+  move({500, 150});
+  shot("timesharing");
+  move({900, chart->FSH() + 60});
+  shot("timesharing-volume");
 }
 
 }  // namespace
