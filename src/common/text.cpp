@@ -211,6 +211,7 @@ std::string decodeText(std::string_view bytes) {
         auto lo = static_cast<unsigned char>(bytes[i]), hi = static_cast<unsigned char>(bytes[i + 1]);
         units += static_cast<char16_t>(le ? (hi << 8 | lo) : (lo << 8 | hi));
       }
+      if ((bytes.size() - bom) % 2) units += u'\uFFFD';  // a lone last byte
       return utf16ToUtf8(units);
     }
     case TextEncoding::Gbk:

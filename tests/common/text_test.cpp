@@ -54,6 +54,9 @@ TEST(Text, MalformedUtf8BecomesReplacementCharacters) {
     EXPECT_EQ(decodeText("\xEF\xBB\xBF" + c.bytes), c.text) << c.bytes;
     EXPECT_EQ(utf16ToUtf8(utf8ToUtf16(c.bytes)), c.text) << c.bytes;
   }
+  // UTF-16: a lone surrogate and a lone last byte.
+  EXPECT_EQ(decodeText(std::string("\xFF\xFE" "A\0\x00\xD8" "B\0", 8)), "A" + bad + "B");
+  EXPECT_EQ(decodeText(std::string("\xFE\xFF\0A\x4E", 5)), "A" + bad);
 }
 
 TEST(Text, LineBreaksOfEveryKind) {
