@@ -2,6 +2,7 @@
 // temporaries (innermost first), then the flat rest is reduced by operator passes.
 #include "formula/compiler.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "formula/funclist.h"
@@ -284,7 +285,9 @@ bool StatementCompiler::temporary(char letter, const std::string& text, int n, i
 }
 
 // The first line computing exactly `text` with ":=" whose name and inputs have
-// not been assigned again since; empty when there is none.
+// not been assigned again since; empty when there is none. Only a plain name is
+// reused: a target such as "K-D" or "MA(C,5)" put in place of the text would be
+// read as an expression again (and one with a call in it would never finish).
 std::string StatementCompiler::reusable(const std::string& text) const {
   const std::string key = ":=" + text;
   for (std::size_t k = 0; k < dst_.size(); ++k) {
@@ -294,6 +297,7 @@ std::string StatementCompiler::reusable(const std::string& text) const {
     std::size_t end = p + key.size();
     if (end < line.size() && line[end] != ';' && line[end] != ',') continue;
     std::string name = line.substr(0, line.find(":="));
+    if (!std::all_of(name.begin(), name.end(), isIdentChar)) continue;
     bool stale = false;
     for (std::size_t j = k + 1; j < dst_.size() && !stale; ++j) {
       std::string t = lineTarget(dst_[j]);

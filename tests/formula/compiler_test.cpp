@@ -78,6 +78,20 @@ TEST(Compiler, SameCallIsComputedOnceUnlessItsInputsChanged) {
   EXPECT_EQ(compiled("X:=CLOSE;Y:=(C)*2;"), (Lines{"X:=CLOSE", "@P_2_1:=C", "Y:=BIAO(@P_2_1,*,2)"}));
 }
 
+// A target that is no plain name is never put in place of a later equal text: it
+// would be read as an expression (a call in it made the compiler loop for ever).
+TEST(Compiler, OnlyPlainNamesAreReused) {
+  EXPECT_EQ(compiled("K-D:=MA(C,5);Y:=MA(C,5)*2;"),
+            (Lines{"K-D:=MA(C,5)", "@P_2_1:=MA(C,5)", "Y:=BIAO(@P_2_1,*,2)"}));
+  EXPECT_EQ(compiled("MA(C,5):=MA(C,5);Y:=MA(C,5)*2;"),
+            (Lines{"MA(C,5):=MA(C,5)", "@P_2_1:=MA(C,5)", "Y:=BIAO(@P_2_1,*,2)"}));
+  // As the fuzzer found it: a quoted text with ':' in a target.
+  std::string error;
+  compiled(":}INPUT(2,30,3,3,'天数:Param天')1:=INPUT(2,30,3,3,'天数:Param天');"
+           "M=INPUT(2,30,3,3,'天数:Param天')1;", &error);
+  EXPECT_EQ(error, "");
+}
+
 TEST(Compiler, Messages) {
   struct Case {
     const char* text;
