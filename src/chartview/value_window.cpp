@@ -2,7 +2,7 @@
 
 #include <QCloseEvent>
 #include <QFontMetrics>
-#include <QPlainTextEdit>
+#include <QPainter>
 #include <QToolButton>
 
 #include "chart/value_window.h"
@@ -24,15 +24,7 @@ ValueWindow::ValueWindow(QWidget* owner)
   pal.setColor(QPalette::Text, Qt::black);
   setPalette(pal);
   setAutoFillBackground(true);
-  memo_ = new QPlainTextEdit(this);
-  memo_->setReadOnly(true);
-  memo_->setFocusPolicy(Qt::NoFocus);
-  memo_->setFrameShape(QFrame::NoFrame);
-  memo_->setPalette(pal);
-  memo_->setLineWrapMode(QPlainTextEdit::NoWrap);
-  memo_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  memo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  memo_->setTextInteractionFlags(Qt::NoTextInteraction);
+  memo_ = new MemoView(this);
   close_ = new QToolButton(this);
   close_->setText(QStringLiteral("×"));
   close_->setToolTip(QStringLiteral("关闭光标"));
@@ -49,10 +41,30 @@ ValueWindow::ValueWindow(QWidget* owner)
 void ValueWindow::SetText(const QString& text) {
   QString t = text;
   t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  if (memo_->toPlainText() != t) memo_->setPlainText(t);
+  memo_->SetText(t);
 }
 
-QString ValueWindow::Text() const { return memo_->toPlainText(); }
+QString ValueWindow::Text() const { return memo_->Text(); }
+
+// The text box: lines painted from the top left, nothing to edit or select,
+// so a new text costs a repaint and no layout.
+void MemoView::SetText(const QString& text) {
+  if (text == text_) return;
+  text_ = text;
+  lines_ = text.split(QLatin1Char('\n'));
+  update();
+}
+
+void MemoView::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setPen(Qt::black);
+  const QFontMetrics fm(font());
+  int y = 4 + fm.ascent();
+  for (const QString& line : lines_) {
+    p.drawText(4, y, line);
+    y += fm.lineSpacing() + 2;
+  }
+}
 
 int ValueWindow::TextHeight() const { return QFontMetrics(font()).boundingRect(QStringLiteral("国")).height(); }
 

@@ -5,10 +5,24 @@
 
 #include <QWidget>
 
-class QPlainTextEdit;
 class QToolButton;
 
 namespace corvane {
+
+// The window's text box (Memo1): read-only lines of text.
+class MemoView : public QWidget {
+ public:
+  using QWidget::QWidget;
+  void SetText(const QString& text);  // lines separated by LF
+  const QString& Text() const { return text_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QString text_;
+  QStringList lines_;
+};
 
 class ValueWindow : public QWidget {
   Q_OBJECT
@@ -33,7 +47,7 @@ class ValueWindow : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  QPlainTextEdit* memo_;
+  MemoView* memo_;
   QToolButton* close_;
 };
 
