@@ -61,4 +61,45 @@ AccountOutcome LoginService::changePassword(const std::string& name, const std::
   return accounts_.changePassword(name, oldPassword, newPassword);
 }
 
+namespace {
+constexpr const char* kDownloaded = "下载文件成功!";
+constexpr const char* kUploaded = "上传文件成功!";
+constexpr const char* kLogFile = "Log.mt3";
+
+std::string remoteLog(const std::string& userName) { return std::string("kvtlog\\") + userName + "\\" + kLogFile; }
+}  // namespace
+
+bool LoginService::downloadSettings() {
+  try {
+    files_.DownFile("data/sxf.db", resolveCi(dir_, kSxfFileName));
+  } catch (const NetError& e) {
+    sink_.show(MessageKind::Error, e.what());
+    return false;
+  }
+  sink_.show(MessageKind::Tip, kDownloaded);
+  return true;
+}
+
+bool LoginService::uploadLog(const std::string& userName) {
+  try {
+    files_.UploadFile(remoteLog(userName), resolveCi(dir_, kLogFile));
+  } catch (const NetError& e) {
+    sink_.show(MessageKind::Error, e.what());
+    return false;
+  }
+  sink_.show(MessageKind::Tip, kUploaded);
+  return true;
+}
+
+bool LoginService::downloadLog(const std::string& userName) {
+  try {
+    files_.DownFile(remoteLog(userName), resolveCi(dir_, kLogFile));
+  } catch (const NetError& e) {
+    sink_.show(MessageKind::Error, e.what());
+    return false;
+  }
+  sink_.show(MessageKind::Tip, kDownloaded);
+  return true;
+}
+
 }  // namespace corvane::net

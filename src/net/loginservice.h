@@ -59,6 +59,15 @@ class LoginService {
   AccountOutcome changePassword(const std::string& name, const std::string& oldPassword,
                                 const std::string& newPassword);
 
+  // The file commands of the "工具" menu, after a login; the outcome is shown
+  // through the sink ("下载文件成功!", "上传文件成功!" or the failure's text).
+  // "下载配置": the service's "data/sxf.db" into the program directory's sxf.db.
+  bool downloadSettings();
+  // "上传日志", "下载日志": the archive database Log.mt3 of the program directory
+  // and the user's copy "kvtlog\<user name>\Log.mt3" (user name as the login returned it).
+  bool uploadLog(const std::string& userName);
+  bool downloadLog(const std::string& userName);
+
   const std::string& caption() const { return logic_.caption(); }  // "Corvane 用户名：alice"
   // Where the client talks to; valid after open().
   const std::string& host() const { return host_; }

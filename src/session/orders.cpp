@@ -214,6 +214,51 @@ void TrainingSession::KeyZ() {
   GetCondition();
 }
 
+WindowKeyResult TrainingSession::WindowKeyDown(WindowKey key, char ch, bool ctrl, bool alt, bool multiPeriodShown) {
+  WindowKeyResult r;
+  const char upper = ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
+  if (key == WindowKey::Escape && multiPeriodShown) {
+    r.closeMultiPeriod = r.handled = true;
+    return r;
+  }
+  if (ctrl) {
+    if (key == WindowKey::Letter) {
+      r.handled = true;
+      switch (upper) {
+        case 'B': KeyB(); break;
+        case 'S': KeyS(); break;
+        case 'Z': KeyZ(); break;
+        case 'N': NextBar(); break;
+        default: r.handled = false; break;
+      }
+    }
+    GetCondition();
+    return r;
+  }
+  if (alt || multiPeriodShown) return r;
+  switch (key) {
+    case WindowKey::Letter:
+    case WindowKey::Digit:
+      r.lookupChar = upper;
+      r.handled = true;
+      break;
+    case WindowKey::PageDown:
+      if (!chart_.ShowFs()) {
+        NextBar();
+        r.handled = true;
+      }
+      break;
+    case WindowKey::PageUp:
+    case WindowKey::Backspace:
+      StepBack();
+      r.handled = true;
+      break;
+    default:
+      break;
+  }
+  return r;
+}
+
 void TrainingSession::QuantityDoubleClick() {
   settings_.quantity = formatNum(std::max(account_.ddcc, account_.kdcc));
 }

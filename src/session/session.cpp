@@ -29,6 +29,7 @@ TrainingSession::TrainingSession(MessageSink& sink, Options options)
       store_(context_, sink, {}, options_.clock),
       chart_(options_.catalogue, options_.mainFormulas) {
   account_.sxf = sxf_.defsxf;
+  funclist_ = InitialLookupEntries();
   settings_.tips = true;  // the flag is on until the settings are read
   chart_.OnError = [this](const std::string& error) { chartError(error); };
 }

@@ -20,6 +20,7 @@
 #include "common/messages.h"
 #include "market/instruments.h"
 #include "market/tstock.h"
+#include "session/lookup.h"
 #include "session/settings.h"
 #include "trading/account.h"
 #include "trading/archive.h"
@@ -164,6 +165,14 @@ class TrainingSession {
   void KeyB();             // Ctrl+B
   void KeyS();             // Ctrl+S
   void KeyZ();             // Ctrl+Z
+  // The main window's shortcut keys while its key preview is on (the entry fields
+  // of the trading, positioning and settings pages and the open lookup panel turn
+  // it off; the code box does not). Ctrl+B, Ctrl+S, Ctrl+Z and Ctrl+N act here and
+  // any key with Ctrl refreshes the trading panel; without Ctrl or Alt and with the
+  // multi-period window hidden a letter or digit opens the lookup panel, Page Down
+  // is "下一K线" (bar view only), Backspace and Page Up "上一K线"; Esc closes a
+  // shown multi-period window. `ch` is the key's character (keypad digits as digits).
+  WindowKeyResult WindowKeyDown(WindowKey key, char ch, bool ctrl, bool alt, bool multiPeriodShown);
   void QuantityDoubleClick();      // the larger position into the quantity box
   void PositionTextDoubleClick();  // parameter block on or off
 
@@ -197,6 +206,8 @@ class TrainingSession {
   void LoadAtRange(const std::string& code, int start, int last);
   const std::string& CurCode() const { return FCode; }
   const std::vector<std::string>& codeList() const { return codeList_; }
+  // The lookup panel's entries CODE=NAME=9: the L8/L9 instruments until the first
+  // listing of data files (PickRandomCode) replaces them. See LookupMatches.
   const std::vector<std::string>& funclist() const { return funclist_; }
 
   // --- state read by a view ---

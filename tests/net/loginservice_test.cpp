@@ -7,6 +7,7 @@
 #include "support/testsupport.h"
 #include "trading/archive.h"
 #include "common/sqlite.h"
+#include "common/text.h"
 
 using namespace corvane;
 using namespace corvane::net;
@@ -86,6 +87,21 @@ TEST(LoginService, FreshInstallRegistersAndLogsInThroughTheInProcessService) {
   ASSERT_TRUE(p.service.changePassword("alice", "pw1", "pw2").ok);
   EXPECT_FALSE(p.service.login("alice", "pw1", false).ok);
   EXPECT_TRUE(p.service.login("alice", "pw2", false).ok);
+
+  // The file commands go through the same service.
+  p.sink.messages.clear();
+  EXPECT_FALSE(p.service.downloadSettings());
+  EXPECT_EQ(p.sink.texts(), std::vector<std::string>{"远程文件[data/sxf.db]不存在!"});
+  program.write("data/sxf.db", "fee table");
+  EXPECT_TRUE(p.service.downloadSettings());
+  std::string bytes;
+  ASSERT_TRUE(readFileBytes(program / "sxf.db", bytes));
+  EXPECT_EQ(bytes, "fee table");
+  ASSERT_TRUE(p.service.uploadLog(p.context.userName)) << p.sink.texts().back();
+  EXPECT_EQ(std::filesystem::file_size(program / "kvtlog" / "kvtalice" / "Log.mt3"),
+            std::filesystem::file_size(program / "log.mt3"));
+  EXPECT_TRUE(p.service.downloadLog(p.context.userName));
+  EXPECT_EQ(p.sink.texts().back(), "下载文件成功!");
 }
 
 TEST(LoginService, AServiceThatAnswersIsUsedAndNothingStarts) {

@@ -13,6 +13,7 @@
 namespace corvane::sessiontest {
 namespace {
 
+using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -209,6 +210,84 @@ TEST(DatePattern, PickedDateInTheBoxPattern) {
   EXPECT_TRUE(h.saw("已找到当前日期20240102"));
   h.s().PositionToPickedDate(2024, 1, 2, "yyyy-mm-dd");  // not a number: not found
   EXPECT_TRUE(h.saw("没找到当前日期2024-01-02"));
+}
+
+TEST(Lookup, InitialEntriesPrefixFilterAndRows) {
+  const auto entries = InitialLookupEntries();
+  ASSERT_EQ(entries.size(), 106u);
+  EXPECT_THAT(entries, Contains("TL8=长债主连 =9"));
+  EXPECT_THAT(entries, Contains("VL8=PVC主连  =9"));
+  EXPECT_THAT(entries, Contains("ICL9=中证加权=9"));
+  Harness h;
+  EXPECT_EQ(h.s().funclist(), entries);  // until the first listing
+
+  // "R" lists every code beginning with R, "rb" narrows it to RB.
+  const auto r = LookupMatches(entries, "r");
+  EXPECT_THAT(r, ::testing::ElementsAre("RIL8=籼稻主连=9", "RML8=菜粕主连=9", "RSL8=菜籽主连=9",
+                                        "RBL8=螺纹主连=9", "RUL8=橡胶主连=9", "RIL9=籼稻指数=9",
+                                        "RML9=菜粕指数=9", "RSL9=菜籽指数=9", "RBL9=螺纹指数=9",
+                                        "RUL9=橡胶指数=9"));
+  EXPECT_THAT(LookupMatches(entries, "rb"), ::testing::ElementsAre("RBL8=螺纹主连=9", "RBL9=螺纹指数=9"));
+  EXPECT_TRUE(LookupMatches(entries, "").empty());
+  EXPECT_EQ(LookupRowText("RBL8=螺纹主连=9", true), "RBL8    螺纹主连");
+  EXPECT_EQ(LookupRowText("RBL8=螺纹主连=9", false), "隐藏  隐藏");
+}
+
+struct WindowKeyCase {
+  const char* name;
+  WindowKey key;
+  char ch;
+  bool ctrl, alt, multiPeriod;
+  bool handled;
+  char lookup;
+  int lastrow;   // after the key (loaded at 0..2)
+  double ddcc;   // long lots after the key
+  bool closeMulti;
+};
+
+class WindowKeyTest : public ::testing::TestWithParam<WindowKeyCase> {};
+
+TEST_P(WindowKeyTest, ShortcutsActOnlyUnderTheirConditions) {
+  const WindowKeyCase& c = GetParam();
+  Harness h;
+  h.writeBars("TST", dayBars(20240102, {100, 101, 102, 103, 104}));
+  h.load("TST", 0, 2);
+  h.s().settings().quantity = "1";
+  const WindowKeyResult r = h.s().WindowKeyDown(c.key, c.ch, c.ctrl, c.alt, c.multiPeriod);
+  EXPECT_EQ(r.handled, c.handled);
+  EXPECT_EQ(r.lookupChar, c.lookup);
+  EXPECT_EQ(r.closeMultiPeriod, c.closeMulti);
+  EXPECT_EQ(h.s().stock().lastrow(), c.lastrow);
+  EXPECT_EQ(h.s().account().ddcc, c.ddcc);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, WindowKeyTest,
+    ::testing::Values(WindowKeyCase{"ctrlB", WindowKey::Letter, 'b', true, false, false, true, 0, 2, 1, false},
+                      WindowKeyCase{"ctrlN", WindowKey::Letter, 'N', true, false, true, true, 0, 3, 0, false},
+                      WindowKeyCase{"ctrlOther", WindowKey::Letter, 'q', true, false, false, false, 0, 2, 0, false},
+                      WindowKeyCase{"letter", WindowKey::Letter, 'r', false, false, false, true, 'R', 2, 0, false},
+                      WindowKeyCase{"digit", WindowKey::Digit, '6', false, false, false, true, '6', 2, 0, false},
+                      WindowKeyCase{"altLetter", WindowKey::Letter, 'n', false, true, false, false, 0, 2, 0, false},
+                      WindowKeyCase{"letterMulti", WindowKey::Letter, 'r', false, false, true, false, 0, 2, 0, false},
+                      WindowKeyCase{"pageDown", WindowKey::PageDown, 0, false, false, false, true, 0, 3, 0, false},
+                      WindowKeyCase{"pageDownMulti", WindowKey::PageDown, 0, false, false, true, false, 0, 2, 0, false},
+                      WindowKeyCase{"pageUp", WindowKey::PageUp, 0, false, false, false, true, 0, 1, 0, false},
+                      WindowKeyCase{"backspace", WindowKey::Backspace, 0, false, false, false, true, 0, 1, 0, false},
+                      WindowKeyCase{"escMulti", WindowKey::Escape, 0, false, false, true, true, 0, 2, 0, true},
+                      WindowKeyCase{"esc", WindowKey::Escape, 0, false, false, false, false, 0, 2, 0, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WindowKeys, PageDownOnlyInTheBarView) {
+  Harness h;
+  auto bars = dayBars(20240102, {100, 101});
+  auto next = dayBars(20240103, {102, 103});
+  bars.insert(bars.end(), next.begin(), next.end());
+  h.writeBars("TST", bars);
+  h.load("TST", 0, 1);
+  h.s().ToggleTimeSharing();
+  EXPECT_FALSE(h.s().WindowKeyDown(WindowKey::PageDown, 0, false, false, false).handled);
+  EXPECT_EQ(h.s().stock().lastrow(), 1);
 }
 
 TEST(DemoHome, InstrumentsTradeWithTheirContractParameters) {

@@ -1,0 +1,50 @@
+#include "session/lookup.h"
+
+#include "common/format.h"
+#include "common/paths.h"
+#include "market/indexlist.h"
+
+namespace corvane {
+
+int DisplayColumns(std::string_view utf8) {
+  int columns = 0;
+  for (unsigned char c : utf8) {
+    if (c < 0x80) ++columns;
+    else if ((c & 0xC0) != 0x80) columns += 2;  // the lead byte of a wide character
+  }
+  return columns;
+}
+
+std::vector<std::string> InitialLookupEntries() {
+  std::vector<std::string> entries;
+  for (const InstrumentRec& rec : IndexInstrumentList()) {
+    const int used = DisplayColumns(rec.code) + DisplayColumns(rec.name);
+    entries.push_back(rec.code + "=" + rec.name + std::string(used < 12 ? 12 - used : 0, ' ') + "=9");
+  }
+  return entries;
+}
+
+std::vector<std::string> LookupMatches(const std::vector<std::string>& entries, std::string_view typed) {
+  std::vector<std::string> out;
+  const std::string prefix = toUpperAscii(typed);
+  if (prefix.empty()) return out;
+  for (const std::string& entry : entries)
+    if (entry.compare(0, prefix.size(), prefix) == 0) out.emplace_back(trimBlanks(entry));
+  return out;
+}
+
+std::string LookupRowText(std::string_view entry, bool showCodes) {
+  if (!showCodes) return "隐藏  隐藏";
+  const auto first = entry.find('=');
+  const std::string_view code = entry.substr(0, first);
+  std::string_view name;
+  if (first != std::string_view::npos) {
+    const auto second = entry.find('=', first + 1);
+    name = entry.substr(first + 1, second == std::string_view::npos ? second : second - first - 1);
+  }
+  std::string row(code);
+  if (row.size() < 8) row.append(8 - row.size(), ' ');
+  return row + std::string(name);
+}
+
+}  // namespace corvane
