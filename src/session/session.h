@@ -20,7 +20,7 @@
 #include "common/messages.h"
 #include "market/instruments.h"
 #include "market/tstock.h"
-#include "session/lookup.h"
+#include "session/keys.h"
 #include "session/settings.h"
 #include "trading/account.h"
 #include "trading/archive.h"

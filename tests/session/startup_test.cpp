@@ -233,6 +233,13 @@ TEST(Lookup, InitialEntriesPrefixFilterAndRows) {
   EXPECT_EQ(LookupRowText("RBL8=螺纹主连=9", false), "隐藏  隐藏");
 }
 
+TEST(KeyFilters, PriceBoxesAndBarNumberBox) {
+  for (char32_t k : {U'0', U'9', U'.', U'\b'}) EXPECT_TRUE(PriceBoxKeyAllowed(k));
+  for (char32_t k : {U'-', U'a', U' ', U'\r', U'，', U'５'}) EXPECT_FALSE(PriceBoxKeyAllowed(k));
+  for (char32_t k : {U'0', U'7', U'.', U'-', U'\b', U'\r'}) EXPECT_EQ(BarNumberBoxKey(k), k);
+  for (char32_t k : {U'a', U'+', U' ', U'５'}) EXPECT_EQ(BarNumberBoxKey(k), U'0');
+}
+
 struct WindowKeyCase {
   const char* name;
   WindowKey key;

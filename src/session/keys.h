@@ -1,5 +1,6 @@
-// The keyboard lookup panel's list and the main window's shortcut keys, as rules
-// without windows: the view passes what was typed and acts on the answer.
+// Keyboard rules without windows: the lookup panel's list, the entry fields' key
+// filters and the main window's shortcut keys. The view passes what was typed
+// and acts on the answer.
 #pragma once
 
 #include <string>
@@ -24,6 +25,15 @@ std::string LookupRowText(std::string_view entry, bool showCodes);
 
 // Display columns of a UTF-8 text: ASCII one, every other character two.
 int DisplayColumns(std::string_view utf8);
+
+// Key filters of the entry fields. The quantity, stop-loss and take-profit boxes
+// take Backspace ('\b'), digits and "."; any other key is discarded and
+// kDigitsOnly is shown.
+inline constexpr const char* kDigitsOnly = "只能输入数字!";
+bool PriceBoxKeyAllowed(char32_t key);
+// The bar-number box: Backspace, Enter ('\r'), "-", "." and digits pass; any other
+// character is replaced by "0" (returned).
+char32_t BarNumberBoxKey(char32_t key);
 
 // Keys the main window's shortcut handler tells apart.
 enum class WindowKey { Other, Letter, Digit, PageDown, PageUp, Backspace, Escape };

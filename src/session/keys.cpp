@@ -1,4 +1,4 @@
-#include "session/lookup.h"
+#include "session/keys.h"
 
 #include "common/format.h"
 #include "common/paths.h"
@@ -45,6 +45,13 @@ std::string LookupRowText(std::string_view entry, bool showCodes) {
   std::string row(code);
   if (row.size() < 8) row.append(8 - row.size(), ' ');
   return row + std::string(name);
+}
+
+bool PriceBoxKeyAllowed(char32_t key) { return key == U'\b' || key == U'.' || (key >= U'0' && key <= U'9'); }
+
+char32_t BarNumberBoxKey(char32_t key) {
+  const bool passes = key == U'\b' || key == U'\r' || key == U'-' || key == U'.' || (key >= U'0' && key <= U'9');
+  return passes ? key : U'0';
 }
 
 }  // namespace corvane
