@@ -110,7 +110,8 @@ void TrainingSession::startFreshArchive() {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(DataFilePath(), ec)) code.clear();
   }
-  if (code.empty()) code = PickRandomCode();
+  // An empty code: xtcsh has already looked for data files (and said so when none).
+  if (code.empty() && !configured.empty()) code = PickRandomCode();
   settings_.code = code.empty() ? configured : code;
   if (code.empty()) {  // no data at all: nothing to load, as without an archive
     ApplyContract(settings_.code);

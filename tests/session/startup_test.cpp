@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "common/ini.h"
 #include "common/paths.h"
 #include "common/sqlite.h"
 #include "market/demo.h"
@@ -79,8 +80,23 @@ TEST(FirstRun, WithoutDataTheStartStaysEmptyAndSaysSo) {
   h.s().Startup();
   EXPECT_FALSE(h.s().startedFresh());
   EXPECT_EQ(h.s().chart().GetDataLength(), 0);
-  EXPECT_THAT(h.texts(), Contains(HasSubstr("没有数据文件，请先导入数据文件！")));
+  // Said once (then the empty code's fee lookup speaks, as at every start without data).
+  int said = 0;
+  for (const auto& text : h.texts()) said += text.find("没有数据文件，请先导入数据文件！") != std::string::npos;
+  EXPECT_EQ(said, 1);
   EXPECT_THAT(errors(h.sink), ::testing::IsEmpty());
+}
+
+TEST(FirstRun, ConfiguredCodeWithoutFileGivesWayToARandomOne) {
+  Harness h;
+  h.writeBars("RBL8", twoLongDays());
+  IniFile ini;
+  ini.writeString("kvtalice", "股票代码", "GONE");
+  ASSERT_TRUE(ini.saveAs(h.home.path() / "config.ini"));
+  h.s().Startup();
+  EXPECT_TRUE(h.s().startedFresh());
+  EXPECT_EQ(h.s().CurCode(), "RBL8");
+  EXPECT_EQ(h.s().chart().GetDataLength(), 301);
 }
 
 TEST(FirstRun, ThreeLoginsLeaveOneArchive) {
