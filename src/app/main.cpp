@@ -1,8 +1,7 @@
-// Corvane desktop program. For now it opens the about window over the program
-// directory's data; the main window takes its place later.
+// Corvane desktop program: the login, then the main window over the training
+// session, until the main window closes.
 #include <QApplication>
 #include <QFont>
-#include <QFontDatabase>
 #include <QLocale>
 #include <QTimer>
 
@@ -10,7 +9,12 @@
 #include <iostream>
 
 #include "app/about_window.h"
+#include "app/icons.h"
+#include "app/main_window.h"
+#include "app/message_sink.h"
 #include "common/paths.h"
+#include "net/loginservice.h"
+#include "session/session.h"
 
 int main(int argc, char** argv) {
   QString screenshot;
@@ -23,7 +27,9 @@ int main(int argc, char** argv) {
       std::cout << "Usage: corvane [--home DIR] [--screenshot FILE.png]\n"
                    "Starts the Corvane training simulator. DIR (default: $CORVANE_HOME, else the\n"
                    "program's own directory) holds the data files, settings and archives.\n"
-                   "--screenshot saves a picture of the window once it is shown, then quits.\n";
+                   "When no account service answers, the program runs its own on this machine:\n"
+                   "register an account in the login window, then log in.\n"
+                   "--screenshot saves a picture of the main window once it is shown, then quits.\n";
       return 0;
     }
   }
@@ -32,15 +38,27 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Corvane"));
   QApplication::setApplicationVersion(QStringLiteral(CORVANE_VERSION));
   QFont font = QApplication::font();
-  font.setFamilies({QStringLiteral("Noto Sans CJK SC"), font.family()});
+  font.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei"), font.family()});
   QApplication::setFont(font);
+  corvane::ApplyVisualStyle(corvane::VisualStyle::Windows);
 
-  corvane::TfrmAbout about(corvane::programDir());
-  about.show();
+  corvane::BoxSink& sink = corvane::BoxSink::instance();
+  corvane::TrainingSession session(sink);
+  corvane::net::LoginService service(session.archive(), sink);
+  // Creation order: the main window (its creation runs the login), then the about window.
+  corvane::MainWindow window(session, service, sink);
+  if (!window.create()) return 0;
+  corvane::TfrmAbout about(corvane::programDir(), &window);
+  window.setAboutWindow(&about);
+  window.resize(1280, 800);
+  window.show();
   if (!screenshot.isEmpty()) {
-    QTimer::singleShot(300, [&] {
-      bool ok = about.grab().save(screenshot);
+    QTimer::singleShot(500, [&] {
+      bool ok = window.grab().save(screenshot);
       if (!ok) std::cerr << "cannot write " << screenshot.toStdString() << "\n";
+      sink.setInteractive(false);
+      sink.queueAnswer(true);
+      window.close();
       QApplication::exit(ok ? 0 : 1);
     });
   }

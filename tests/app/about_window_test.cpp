@@ -13,8 +13,9 @@ QApplication& app() {
   static int argc = 1;
   static char name[] = "app_tests";
   static char* argv[] = {name, nullptr};
-  static QApplication instance(argc, argv);
-  return instance;
+  // Never destroyed: the pointing devices QTest makes must outlive it.
+  static QApplication* instance = qApp ? qApp : new QApplication(argc, argv);
+  return *instance;
 }
 
 TEST(AboutWindow, ShowsVersionAndDataSpans) {

@@ -1,0 +1,158 @@
+#include "app/icons.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPalette>
+#include <QPixmap>
+#include <QStyle>
+#include <QStyleFactory>
+
+namespace corvane {
+
+QIcon MakeToolIcon(ToolIcon kind, const QString& label) {
+  constexpr int S = 24;
+  QPixmap pm(S, S);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QColor ink(40, 60, 100), red(210, 50, 50), green(20, 150, 90);
+  switch (kind) {
+    case ToolIcon::New: {
+      QPainterPath page;
+      page.moveTo(5, 3);
+      page.lineTo(14, 3);
+      page.lineTo(19, 8);
+      page.lineTo(19, 21);
+      page.lineTo(5, 21);
+      page.closeSubpath();
+      p.setPen(QPen(ink, 1.4));
+      p.setBrush(QColor(250, 250, 240));
+      p.drawPath(page);
+      p.setPen(QPen(green, 2.4));
+      p.drawLine(QPointF(12, 11), QPointF(12, 19));
+      p.drawLine(QPointF(8, 15), QPointF(16, 15));
+      break;
+    }
+    case ToolIcon::Period: {
+      p.setPen(QPen(ink, 1.2));
+      p.setBrush(QColor(232, 240, 252));
+      p.drawRoundedRect(QRectF(1.5, 2.5, 21, 19), 4, 4);
+      QFont f = p.font();
+      f.setBold(true);
+      f.setPixelSize(label.size() > 2 ? 9 : label.size() > 1 ? 11 : 13);
+      p.setFont(f);
+      p.setPen(ink);
+      p.drawText(QRectF(0, 2, S, 20), Qt::AlignCenter, label);
+      break;
+    }
+    case ToolIcon::Tree: {
+      p.setPen(QPen(ink, 1.5));
+      p.drawLine(6, 5, 6, 19);
+      for (int y : {5, 12, 19}) {
+        p.drawLine(6, y, 11, y);
+        p.fillRect(QRectF(12, y - 2.5, 8, 5), y == 5 ? QColor(255, 190, 60) : QColor(120, 160, 220));
+      }
+      break;
+    }
+    case ToolIcon::TimeSharing: {
+      p.setPen(QPen(QColor(160, 160, 160), 1, Qt::DashLine));
+      p.drawLine(2, 12, 22, 12);
+      p.setPen(QPen(QColor(30, 90, 200), 1.8));
+      const QPointF pts[] = {{2, 14}, {6, 9}, {9, 11}, {12, 6}, {15, 13}, {18, 10}, {22, 7}};
+      p.drawPolyline(pts, 7);
+      p.setPen(QPen(QColor(230, 170, 30), 1.4));
+      const QPointF avg[] = {{2, 13}, {8, 11}, {14, 10}, {22, 9}};
+      p.drawPolyline(avg, 4);
+      break;
+    }
+    case ToolIcon::Bars: {
+      auto candle = [&](double x, double top, double bottom, double hi, double lo, bool up) {
+        const QColor c = up ? red : green;
+        p.setPen(QPen(c, 1.2));
+        p.drawLine(QPointF(x + 2.5, hi), QPointF(x + 2.5, lo));
+        p.setBrush(up ? QBrush(Qt::white) : QBrush(c));
+        p.drawRect(QRectF(x, top, 5, bottom - top));
+      };
+      candle(3, 10, 18, 6, 21, false);
+      candle(10, 7, 14, 3, 17, true);
+      candle(17, 5, 11, 2, 13, true);
+      break;
+    }
+    case ToolIcon::SaveViews:
+    case ToolIcon::LoadViews:
+    case ToolIcon::ToggleViews: {
+      p.setPen(QPen(ink, 1.2));
+      for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) p.drawRect(QRectF(2.5 + c * 6.5, 2.5 + r * 6.5, 5.5, 5.5));
+      if (kind != ToolIcon::ToggleViews) {
+        p.setPen(QPen(kind == ToolIcon::SaveViews ? red : green, 2.2));
+        const double y0 = kind == ToolIcon::SaveViews ? 14 : 22, y1 = kind == ToolIcon::SaveViews ? 22 : 14;
+        p.drawLine(QPointF(18, y0), QPointF(18, y1));
+        p.drawLine(QPointF(15, (y0 + y1) / 2 + (y1 > y0 ? 1 : -1)), QPointF(18, y1));
+        p.drawLine(QPointF(21, (y0 + y1) / 2 + (y1 > y0 ? 1 : -1)), QPointF(18, y1));
+      }
+      break;
+    }
+    case ToolIcon::Draw: {
+      p.setPen(QPen(ink, 1.2));
+      p.setBrush(QColor(255, 200, 80));
+      QPolygonF pencil;
+      pencil << QPointF(5, 19) << QPointF(7, 13) << QPointF(17, 3) << QPointF(21, 7) << QPointF(11, 17);
+      p.drawPolygon(pencil);
+      p.setPen(QPen(red, 1.5));
+      p.drawLine(2, 22, 22, 22);
+      break;
+    }
+    case ToolIcon::Stop: {
+      p.setPen(Qt::NoPen);
+      p.setBrush(red);
+      p.drawEllipse(QRectF(2, 2, 20, 20));
+      p.setBrush(Qt::white);
+      p.drawRect(QRectF(8, 8, 8, 8));
+      break;
+    }
+  }
+  return QIcon(pm);
+}
+
+void ApplyVisualStyle(VisualStyle style) {
+  qApp->setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  QPalette pal = qApp->style()->standardPalette();
+  if (style == VisualStyle::Auric) {
+    // Warm gold on deep brown.
+    pal.setColor(QPalette::Window, QColor(58, 44, 30));
+    pal.setColor(QPalette::WindowText, QColor(244, 222, 170));
+    pal.setColor(QPalette::Base, QColor(36, 28, 20));
+    pal.setColor(QPalette::AlternateBase, QColor(66, 52, 36));
+    pal.setColor(QPalette::Text, QColor(250, 232, 190));
+    pal.setColor(QPalette::Button, QColor(92, 70, 40));
+    pal.setColor(QPalette::ButtonText, QColor(255, 226, 150));
+    pal.setColor(QPalette::Highlight, QColor(200, 150, 40));
+    pal.setColor(QPalette::HighlightedText, QColor(30, 20, 10));
+    pal.setColor(QPalette::ToolTipBase, QColor(92, 70, 40));
+    pal.setColor(QPalette::ToolTipText, QColor(255, 236, 190));
+    pal.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(150, 130, 100));
+    pal.setColor(QPalette::Disabled, QPalette::WindowText, QColor(150, 130, 100));
+    pal.setColor(QPalette::Disabled, QPalette::Text, QColor(150, 130, 100));
+  } else if (style == VisualStyle::Amakrits) {
+    // Cool grey-blue.
+    pal.setColor(QPalette::Window, QColor(38, 46, 56));
+    pal.setColor(QPalette::WindowText, QColor(214, 226, 238));
+    pal.setColor(QPalette::Base, QColor(26, 32, 40));
+    pal.setColor(QPalette::AlternateBase, QColor(44, 54, 66));
+    pal.setColor(QPalette::Text, QColor(222, 232, 242));
+    pal.setColor(QPalette::Button, QColor(54, 66, 80));
+    pal.setColor(QPalette::ButtonText, QColor(214, 232, 250));
+    pal.setColor(QPalette::Highlight, QColor(70, 140, 210));
+    pal.setColor(QPalette::HighlightedText, Qt::white);
+    pal.setColor(QPalette::ToolTipBase, QColor(54, 66, 80));
+    pal.setColor(QPalette::ToolTipText, QColor(230, 240, 250));
+    pal.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(120, 130, 140));
+    pal.setColor(QPalette::Disabled, QPalette::WindowText, QColor(120, 130, 140));
+    pal.setColor(QPalette::Disabled, QPalette::Text, QColor(120, 130, 140));
+  }
+  qApp->setPalette(pal);
+}
+
+}  // namespace corvane

@@ -1,0 +1,336 @@
+#include "app/login_window.h"
+
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QScreen>
+#include <QTabWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "app/message_sink.h"
+#include "net/loginservice.h"
+
+namespace corvane {
+
+QPixmap DrawLoginBackground(int width, int height) {
+  QPixmap pm(width, height);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  QLinearGradient sky(0, 0, 0, height);
+  sky.setColorAt(0, QColor(10, 22, 48));
+  sky.setColorAt(0.65, QColor(18, 46, 86));
+  sky.setColorAt(1, QColor(6, 14, 30));
+  p.fillRect(pm.rect(), sky);
+  // Grid of a price chart.
+  p.setPen(QPen(QColor(255, 255, 255, 18), 1));
+  for (int y = 20; y < height; y += 24) p.drawLine(0, y, width, y);
+  for (int x = 0; x < width; x += 40) p.drawLine(x, 0, x, height);
+  // Candles along a rising, wavy path (a fixed seed: the same picture each time).
+  QRandomGenerator rng(20240607);
+  const int n = width / 11;
+  double price = height * 0.78;
+  QPainterPath average;
+  std::vector<double> closes;
+  for (int i = 0; i < n; ++i) {
+    const double open = price;
+    const double drift = -0.9 + 6.0 * std::sin(i / 5.0) * 0.4;
+    const double close = open + drift + (rng.bounded(200) - 100) / 12.0;
+    const double high = std::min(open, close) - rng.bounded(12);
+    const double low = std::max(open, close) + rng.bounded(12);
+    const int x = 6 + i * 11;
+    const bool up = close < open;  // screen y grows downwards
+    const QColor c = up ? QColor(230, 70, 70, 150) : QColor(60, 200, 170, 130);
+    p.setPen(QPen(c, 1));
+    p.drawLine(QPointF(x + 3.5, high), QPointF(x + 3.5, low));
+    const QRectF body(x, std::min(open, close), 7, std::max(2.0, std::abs(close - open)));
+    if (up) p.fillRect(body, c);
+    else p.drawRect(body);
+    closes.push_back(close);
+    price = std::clamp(close, height * 0.35, height * 0.92);
+  }
+  for (std::size_t i = 0; i < closes.size(); ++i) {
+    double sum = 0;
+    int k = 0;
+    for (std::size_t j = i >= 4 ? i - 4 : 0; j <= i; ++j, ++k) sum += closes[j];
+    const QPointF pt(9.5 + static_cast<double>(i) * 11, sum / k);
+    if (i == 0) average.moveTo(pt);
+    else average.lineTo(pt);
+  }
+  p.setPen(QPen(QColor(255, 200, 60, 170), 2));
+  p.drawPath(average);
+  // A veil on the left where the fields are.
+  QLinearGradient veil(0, 0, width, 0);
+  veil.setColorAt(0, QColor(6, 14, 30, 150));
+  veil.setColorAt(0.6, QColor(6, 14, 30, 40));
+  veil.setColorAt(1, QColor(6, 14, 30, 0));
+  p.fillRect(pm.rect(), veil);
+  return pm;
+}
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+std::string s(const QString& t) { return t.toStdString(); }
+
+QLabel* whiteLabel(const QString& text, QWidget* parent) {
+  auto* l = new QLabel(text, parent);
+  l->setStyleSheet(QStringLiteral("color: #e8eef8;"));
+  return l;
+}
+
+}  // namespace
+
+TFrmLogin::TFrmLogin(net::LoginService& service, QWidget* parent) : QDialog(parent), service_(service) {
+  setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+  setWindowTitle(QStringLiteral("Corvane"));
+  setFixedSize(500, 287);
+  background_ = DrawLoginBackground(500, 287);
+
+  auto* title = new QLabel(QStringLiteral("Corvane"), this);
+  QFont tf = title->font();
+  tf.setPointSize(24);
+  tf.setBold(true);
+  title->setFont(tf);
+  title->setStyleSheet(QStringLiteral("color: #ffd36a;"));
+  auto* subtitle = whiteLabel(QStringLiteral("期货交易训练系统"), this);
+
+  edtname_ = new QLineEdit(this);
+  edtPass_ = new QLineEdit(this);
+  edtPass_->setEchoMode(QLineEdit::Password);  // shown as dots
+  for (auto* e : {edtname_, edtPass_}) {
+    e->setFixedWidth(190);
+    connect(e, &QLineEdit::returnPressed, this, &TFrmLogin::login);
+  }
+  ckname_ = new QCheckBox(QStringLiteral("记住密码"), this);
+  ckname_->setStyleSheet(QStringLiteral("color: #e8eef8;"));
+  btnLogin_ = new QPushButton(QStringLiteral("登录"), this);
+  btnClose_ = new QPushButton(QStringLiteral("退出"), this);
+  btnAddUser_ = new QPushButton(QStringLiteral("注册账号"), this);
+  btnAddUser_->setFlat(true);
+  btnAddUser_->setStyleSheet(QStringLiteral("color: #9fd0ff; text-decoration: underline; border: none;"));
+  btnAddUser_->setCursor(Qt::PointingHandCursor);
+  btnLogin_->setDefault(true);
+  lblMSG_ = whiteLabel(QString(), this);
+  lblMSG_->setStyleSheet(QStringLiteral("color: #ffb0a0;"));
+  lblMSG_->setWordWrap(true);
+  lblVerison_ = whiteLabel(QString(), this);
+  lblVerison_->setCursor(Qt::PointingHandCursor);
+  lblVerison_->setStyleSheet(QStringLiteral("color: #b8c4d8;"));
+
+  auto* grid = new QGridLayout;
+  grid->setHorizontalSpacing(8);
+  grid->addWidget(whiteLabel(QStringLiteral("账 号："), this), 0, 0);
+  grid->addWidget(edtname_, 0, 1);
+  grid->addWidget(whiteLabel(QStringLiteral("密 码："), this), 1, 0);
+  grid->addWidget(edtPass_, 1, 1);
+  auto* checkRow = new QHBoxLayout;
+  checkRow->addWidget(ckname_);
+  checkRow->addStretch();
+  checkRow->addWidget(btnAddUser_);
+  grid->addLayout(checkRow, 2, 1);
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(btnLogin_);
+  buttons->addWidget(btnClose_);
+  grid->addLayout(buttons, 3, 1);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(36, 22, 24, 10);
+  layout->addWidget(title);
+  layout->addWidget(subtitle);
+  layout->addSpacing(14);
+  auto* row = new QHBoxLayout;
+  row->addLayout(grid);
+  row->addStretch();
+  layout->addLayout(row);
+  layout->addWidget(lblMSG_);
+  layout->addStretch();
+  auto* bottom = new QHBoxLayout;
+  bottom->addStretch();
+  bottom->addWidget(lblVerison_);
+  layout->addLayout(bottom);
+
+  connect(btnLogin_, &QPushButton::clicked, this, &TFrmLogin::login);
+  connect(btnClose_, &QPushButton::clicked, this, &QDialog::reject);
+  connect(btnAddUser_, &QPushButton::clicked, this, &TFrmLogin::openAccount);
+  connect(ckname_, &QCheckBox::clicked, this, [this](bool on) {
+    service_.rememberChanged(s(edtname_->text()), s(edtPass_->text()), on);
+  });
+
+  const net::SavedCredentials saved = service_.open();
+  edtname_->setText(q(saved.name));
+  edtPass_->setText(q(saved.password));
+  ckname_->setChecked(saved.remember);
+}
+
+void TFrmLogin::showEvent(QShowEvent* event) {
+  if (!prepared_) {
+    prepared_ = true;
+    service_.prepareLocalDatabases();
+    lblVerison_->setText(QStringLiteral("版本 ") + QStringLiteral(CORVANE_VERSION));
+  }
+  if (auto* sc = screen()) move(sc->availableGeometry().center() - rect().center());
+  (edtname_->text().isEmpty() ? edtname_ : edtPass_)->setFocus();
+  QDialog::showEvent(event);
+}
+
+void TFrmLogin::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.drawPixmap(0, 0, background_);
+  p.setPen(QColor(255, 211, 106, 120));
+  p.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void TFrmLogin::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) {
+    if (lblVerison_->geometry().contains(event->position().toPoint())) {
+      QDesktopServices::openUrl(QUrl(QStringLiteral("https://corvane.example.org/")));
+      return;
+    }
+    dragging_ = true;
+    dragFrom_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
+  }
+}
+
+void TFrmLogin::mouseMoveEvent(QMouseEvent* event) {
+  if (dragging_ && (event->buttons() & Qt::LeftButton)) move(event->globalPosition().toPoint() - dragFrom_);
+}
+
+void TFrmLogin::mouseReleaseEvent(QMouseEvent*) { dragging_ = false; }
+
+void TFrmLogin::login() {
+  const net::LoginOutcome outcome = service_.login(s(edtname_->text()), s(edtPass_->text()), ckname_->isChecked());
+  if (outcome.ok) {
+    accept();
+    return;
+  }
+  if (!outcome.label.empty()) lblMSG_->setText(q(outcome.label));
+  if (outcome.clearFields) {
+    edtname_->clear();
+    edtPass_->clear();
+    edtname_->setFocus();
+  }
+}
+
+void TFrmLogin::openAccount() {
+  TFrmAdd add(service_, QString(), this);
+  add.exec();
+}
+
+// --- account window ---
+
+TFrmAdd::TFrmAdd(net::LoginService& service, const QString& shownUser, QWidget* parent)
+    : QDialog(parent), service_(service) {
+  setWindowTitle(QStringLiteral("帐号管理"));
+  setFixedSize(393, 353);
+  pages_ = new QTabWidget(this);
+  auto star = [this](QWidget* field, const QString& note = QString()) {
+    auto* w = new QWidget(this);
+    auto* h = new QHBoxLayout(w);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(field);
+    auto* mark = new QLabel(QStringLiteral("*") + note, w);
+    mark->setStyleSheet(QStringLiteral("color: red;"));
+    h->addWidget(mark);
+    return w;
+  };
+  auto* add = new QWidget;
+  auto* form = new QFormLayout;
+  edtName = new QLineEdit;
+  edtPass = new QLineEdit;
+  EdtPass2 = new QLineEdit;
+  edtqq = new QLineEdit;
+  edtphone = new QLineEdit;
+  edtEmail = new QLineEdit;
+  edtPass->setEchoMode(QLineEdit::Password);
+  EdtPass2->setEchoMode(QLineEdit::Password);
+  for (auto* e : {edtName, edtPass, EdtPass2, edtqq, edtphone, edtEmail}) e->setFixedWidth(150);
+  form->addRow(QStringLiteral("用户名"), star(edtName, QStringLiteral("(只支持数字和字母\n组合，不支持中文)")));
+  form->addRow(QStringLiteral("密码"), star(edtPass));
+  form->addRow(QStringLiteral("确认密码"), star(EdtPass2));
+  form->addRow(QStringLiteral("QQ"), star(edtqq));
+  form->addRow(QStringLiteral("电话"), star(edtphone));
+  form->addRow(QStringLiteral("邮箱"), star(edtEmail));
+  btnAdd = new QPushButton(QStringLiteral("注册"));
+  btnReset = new QPushButton(QStringLiteral("重置"));
+  auto* addButtons = new QHBoxLayout;
+  addButtons->addStretch();
+  addButtons->addWidget(btnAdd);
+  addButtons->addWidget(btnReset);
+  auto* addLayout = new QVBoxLayout(add);
+  addLayout->addLayout(form);
+  addLayout->addStretch();
+  addLayout->addLayout(addButtons);
+
+  auto* change = new QWidget;
+  auto* form2 = new QFormLayout;
+  edtChangeName = new QLineEdit;
+  edtOldpass = new QLineEdit;
+  edtNewPass = new QLineEdit;
+  edtOldpass->setEchoMode(QLineEdit::Password);
+  edtNewPass->setEchoMode(QLineEdit::Password);
+  for (auto* e : {edtChangeName, edtOldpass, edtNewPass}) e->setFixedWidth(150);
+  form2->addRow(QStringLiteral("用户名"), star(edtChangeName));
+  form2->addRow(QStringLiteral("原密码"), star(edtOldpass));
+  form2->addRow(QStringLiteral("新密码"), star(edtNewPass));
+  btnChange = new QPushButton(QStringLiteral("修改密码"));
+  btnRefill = new QPushButton(QStringLiteral("重填"));
+  auto* changeButtons = new QHBoxLayout;
+  changeButtons->addStretch();
+  changeButtons->addWidget(btnChange);
+  changeButtons->addWidget(btnRefill);
+  auto* changeLayout = new QVBoxLayout(change);
+  changeLayout->addLayout(form2);
+  changeLayout->addStretch();
+  changeLayout->addLayout(changeButtons);
+
+  pages_->addTab(add, QStringLiteral("添加"));
+  pages_->addTab(change, QStringLiteral("修改密码"));
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(pages_);
+
+  if (!shownUser.isEmpty()) {
+    edtName->setText(shownUser);
+    edtChangeName->setText(shownUser);
+  }
+  connect(btnAdd, &QPushButton::clicked, this, &TFrmAdd::addAccount);
+  connect(btnChange, &QPushButton::clicked, this, &TFrmAdd::changePassword);
+  connect(btnReset, &QPushButton::clicked, this, [this] {
+    edtName->clear();
+    edtPass->clear();
+    EdtPass2->clear();
+    edtName->setFocus();
+  });
+  connect(btnRefill, &QPushButton::clicked, this, [this] {
+    edtChangeName->clear();
+    edtOldpass->clear();
+    edtNewPass->clear();
+    edtChangeName->setFocus();
+  });
+}
+
+void TFrmAdd::addAccount() {
+  net::AccountForm form{s(edtName->text()), s(edtPass->text()), s(EdtPass2->text()),
+                        s(edtqq->text()),   s(edtphone->text()), s(edtEmail->text())};
+  const net::AccountOutcome outcome = service_.createAccount(form);
+  if (outcome.clearPasswords) {
+    edtPass->clear();
+    EdtPass2->clear();
+  }
+}
+
+void TFrmAdd::changePassword() {
+  service_.changePassword(s(edtChangeName->text()), s(edtOldpass->text()), s(edtNewPass->text()));
+}
+
+}  // namespace corvane

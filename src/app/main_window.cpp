@@ -1,0 +1,873 @@
+#include "app/main_window.h"
+
+#include <QAbstractSpinBox>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextBrowser>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include "app/about_window.h"
+#include "app/icons.h"
+#include "app/login_window.h"
+#include "app/lookup_panel.h"
+#include "app/message_sink.h"
+#include "app/settings_page.h"
+#include "chartview/chart_widget.h"
+#include "common/format.h"
+#include "common/paths.h"
+#include "formula/formula_store.h"
+#include "net/login.h"
+#include "net/loginservice.h"
+#include "session/session.h"
+
+namespace corvane {
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+std::string s(const QString& t) { return t.toStdString(); }
+
+// The index roots of the information page's code list, in the form's order.
+constexpr const char* kIndexRoots[] = {"IC", "IF", "IH", "TF", "T",  "CF", "FG", "JR", "LR", "MA", "ME",
+                                       "OI", "PM", "RI", "RM", "RS", "SF", "SM", "SR", "TA", "TC", "WH",
+                                       "ZC", "A",  "BB", "B",  "C",  "CS", "FB", "I",  "JD", "J",  "JM",
+                                       "L",  "M",  "P",  "PP", "V",  "Y",  "AG", "AL", "AU", "BU", "CU",
+                                       "FU", "HC", "NI", "PB", "RB", "RU", "SN", "WR", "ZN"};
+
+// "新建一个训练任务": created each time it opens, not modal.
+class Tfrmksxl : public QDialog {
+ public:
+  Tfrmksxl(QWidget* parent, std::function<void(const QString&, const QString&)> start)
+      : QDialog(parent), start_(std::move(start)) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("新建存档"));
+    auto* header = new QLabel(QStringLiteral("新建一个训练任务"), this);
+    QFont f = header->font();
+    f.setPointSize(f.pointSize() + 4);
+    f.setBold(true);
+    header->setFont(f);
+    cbbCszj = new QComboBox(this);
+    cbbCszj->setEditable(true);
+    cbbCszj->addItems({"10000", "100000", "1000000", "10000000"});
+    cbbCszj->setEditText(QStringLiteral("1000000"));
+    Memo1 = new QPlainTextEdit(QStringLiteral("策略"), this);
+    Memo1->setFixedHeight(90);
+    auto* go = new QPushButton(QStringLiteral("开启新训练"), this);
+    go->setDefault(true);
+    auto* grid = new QGridLayout;
+    grid->addWidget(new QLabel(QStringLiteral("初始资金："), this), 0, 0);
+    auto* fundsRow = new QHBoxLayout;
+    fundsRow->addWidget(cbbCszj, 1);
+    fundsRow->addWidget(new QLabel(QStringLiteral("元"), this));
+    grid->addLayout(fundsRow, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("说明："), this), 1, 0, Qt::AlignTop);
+    grid->addWidget(Memo1, 1, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(header);
+    layout->addLayout(grid);
+    layout->addWidget(go, 0, Qt::AlignRight);
+    connect(go, &QPushButton::clicked, this, [this] {
+      start_(cbbCszj->currentText(), Memo1->toPlainText());
+      close();
+    });
+  }
+  QComboBox* cbbCszj;
+  QPlainTextEdit* Memo1;
+
+ private:
+  std::function<void(const QString&, const QString&)> start_;
+};
+
+QPushButton* orderButton(const QString& caption, QWidget* parent) {
+  auto* b = new QPushButton(caption, parent);
+  b->setFocusPolicy(Qt::NoFocus);  // not a tab stop
+  b->setMinimumHeight(28);
+  return b;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(TrainingSession& session, net::LoginService& service, BoxSink& sink, QWidget* parent)
+    : QMainWindow(parent), session_(session), service_(service), sink_(sink) {
+  setWindowTitle(QStringLiteral("Corvane"));
+  setMinimumSize(800, 600);
+  sink_.setParentWindow(this);
+
+  buildMenu();
+  pages_ = new QTabWidget;
+  pages_->setTabPosition(QTabWidget::South);
+  pages_->addTab(buildChartPage(), QStringLiteral("盘感训练"));
+  equityPage_ = pages_->addTab(new QLabel(QStringLiteral("资金曲线页尚未提供"), pages_), QStringLiteral("资金曲线"));
+  tradeLogPage_ = pages_->addTab(new QLabel(QStringLiteral("交易日志页尚未提供"), pages_), QStringLiteral("交易日志"));
+  pages_->setTabEnabled(equityPage_, false);
+  pages_->setTabEnabled(tradeLogPage_, false);
+  pages_->addTab(buildInfoPage(), QStringLiteral("说明"));
+  settings_ = new SettingsPage(session_, sink_, [this] { refresh(); });
+  settingsPageIndex_ = pages_->addTab(settings_, QStringLiteral("系统设置"));
+  pages_->addTab(buildAboutPage(), QStringLiteral("关于"));
+
+  rightPages_ = new QTabWidget;
+  rightPages_->addTab(buildTradingPage(), QStringLiteral("期货交易"));
+  rightPages_->addTab(new QWidget, QStringLiteral("股票交易"));
+  rightPages_->addTab(buildPositionPage(), QStringLiteral("进度选择"));
+  rightPages_->setTabVisible(1, false);
+  rightPages_->setFixedWidth(292);
+
+  auto* central = new QWidget;
+  auto* layout = new QHBoxLayout(central);
+  layout->setContentsMargins(2, 2, 2, 2);
+  layout->setSpacing(4);
+  layout->addWidget(pages_, 1);
+  layout->addWidget(rightPages_);
+  setCentralWidget(central);
+  installDragSurface(central);
+  installDragSurface(rightPages_);
+  installDragSurface(groupTrade_);
+  installDragSurface(stat1_);
+  installDragSurface(groupPlace_);
+
+  // Timers: ticks are held while a message box is open.
+  connect(&tmrautorun_, &QTimer::timeout, this, [this] {
+    if (!sink_.boxOpen()) session_.AutoPlayTick();
+  });
+  connect(&tmrtickrun_, &QTimer::timeout, this, [this] {
+    if (!sink_.boxOpen()) session_.TickReplayTick();
+  });
+  session_.onChanged = [this] { refresh(); };
+  chartErrorListener_ = session_.AddChartErrorListener(
+      [this](const std::string& error) { stat1_->showMessage(q(error), kStatusNoteMs); });
+  // The picture of each order: the whole chart as drawn now.
+  session_.snapshot = [this](const std::filesystem::path& file) {
+    TGP& chart = session_.chart();
+    QImage image(std::max(chart.Width(), 10), std::max(chart.Height(), 10), QImage::Format_RGB32);
+    chart_->renderer().render(chart, image);
+    std::error_code ec;
+    std::filesystem::create_directories(file.parent_path(), ec);
+    return image.save(QString::fromStdString(file.string()), "JPG", 85);
+  };
+  qApp->installEventFilter(this);
+}
+
+MainWindow::~MainWindow() {
+  qApp->removeEventFilter(this);
+  session_.RemoveChartErrorListener(chartErrorListener_);
+  session_.onChanged = nullptr;
+  session_.snapshot = nullptr;
+  sink_.setParentWindow(nullptr);
+}
+
+// --- building ---
+
+void MainWindow::buildMenu() {
+  QMenu* sys = menuBar()->addMenu(QStringLiteral("系统"));
+  sys->addAction(QStringLiteral("账户管理"), this, &MainWindow::openAccountWindow);
+  sys->addAction(QStringLiteral("账户初始化"), this, [this] { settings_->initialiseAccount(); });
+  sys->addAction(QStringLiteral("系统目录"), this, [] {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(programDir().string())));
+  });
+  sys->addSeparator();
+  sys->addAction(QStringLiteral("退出"), this, &QWidget::close);
+
+  QMenu* look = menuBar()->addMenu(QStringLiteral("外观"));
+  look->addAction(QStringLiteral("白色主题"), this, [this] { setTheme(false); });
+  look->addAction(QStringLiteral("黑色主题"), this, [this] { setTheme(true); });
+  look->addSeparator();
+  look->addAction(QStringLiteral("美国线"), this, [this] { session_.chart().SetKStyle(ksAmericia); });
+  look->addAction(QStringLiteral("蜡烛图"), this, [this] { session_.chart().SetKStyle(ksBar); });
+
+  QMenu* tools = menuBar()->addMenu(QStringLiteral("工具"));
+  actDraw_ = tools->addAction(QStringLiteral("划线"));
+  actDraw_->setCheckable(true);
+  actDraw_->setChecked(true);
+  connect(actDraw_, &QAction::toggled, this, &MainWindow::toggleDrawingTools);
+  actFee_ = tools->addAction(QStringLiteral("费率设置"));
+  actImport_ = tools->addAction(QStringLiteral("数据导入"));
+  actDownload_ = tools->addAction(QStringLiteral("下载配置"));
+  // Their windows come with the fee and import windows.
+  for (QAction* a : {actFee_, actImport_, actDownload_}) a->setEnabled(false);
+  tools->addAction(QStringLiteral("指标树"), this, &MainWindow::toggleFormulaTree);
+
+  QMenu* help = menuBar()->addMenu(QStringLiteral("帮助"));
+  help->addAction(QStringLiteral("使用说明"), this, [this] { pages_->setCurrentIndex(3); });
+  help->addAction(QStringLiteral("关于"), this, [this] {
+    if (about_) about_->exec();
+  });
+  help->addAction(QStringLiteral("公告"), this, [this] { pages_->setCurrentIndex(5); });
+
+  QMenu* skin = menuBar()->addMenu(QStringLiteral("皮肤"));
+  auto* skins = new QActionGroup(this);
+  const QString names[] = {QStringLiteral("传统"), QStringLiteral("尊贵"), QStringLiteral("高冷")};
+  for (int i = 0; i < 3; ++i) {
+    QAction* a = skin->addAction(names[i], this, [i] { ApplyVisualStyle(static_cast<VisualStyle>(i)); });
+    a->setCheckable(true);
+    a->setChecked(i == 0);
+    skins->addAction(a);
+  }
+}
+
+QWidget* MainWindow::buildChartPage() {
+  chartPage_ = new QWidget;
+  tlbTB_ = new QToolBar(chartPage_);
+  tlbTB_->setIconSize(QSize(22, 22));
+  actNew_ = tlbTB_->addAction(MakeToolIcon(ToolIcon::New), QStringLiteral("新建存档"), this, &MainWindow::newTraining);
+  tlbTB_->addSeparator();
+  struct P {
+    const char* label;
+    const char* hint;
+    TWeekStyle ws;
+    int ratio;
+    bool minute;
+  };
+  const P periods[] = {{"1", "1分钟", wsmin1, 1, true},     {"3", "3分钟", wsMin3, 3, true},
+                       {"5", "5分钟", wsMin5, 5, true},     {"10", "10分钟", wsmin10, 10, true},
+                       {"15", "15分钟", wsMin15, 15, true}, {"30", "30分钟", wsMin30, 30, true},
+                       {"60", "60分钟", wsMin60, 60, true}, {"日", "日线", wsDay, 1, false},
+                       {"周", "周线", wsWeek, 5, false},    {"月", "月线", wsMonth, 22, false},
+                       {"季", "季线", wsJi, 66, false},     {"年", "年线", wsYear, 250, false}};
+  for (const P& p : periods) {
+    QAction* a = tlbTB_->addAction(MakeToolIcon(ToolIcon::Period, QString::fromUtf8(p.label)),
+                                   QString::fromUtf8(p.hint));
+    const TWeekStyle ws = p.ws;
+    const int ratio = p.ratio;
+    connect(a, &QAction::triggered, this, [this, ws, ratio] { switchPeriod(ws, ratio); });
+    periodButtons_.push_back({a, ws, ratio, p.minute});
+  }
+  tlbTB_->addSeparator();
+  tlbTB_->addAction(MakeToolIcon(ToolIcon::Tree), QStringLiteral("指标树"), this, &MainWindow::toggleFormulaTree);
+  tlbTB_->addAction(MakeToolIcon(ToolIcon::TimeSharing), QStringLiteral("分时图"), this,
+                    [this] { act([&] { session_.ToggleTimeSharing(); }); });
+  tlbTB_->addAction(MakeToolIcon(ToolIcon::Bars), QStringLiteral("K线图"), this,
+                    [this] { act([&] { session_.LeaveTimeSharing(); }); });
+  tlbTB_->addSeparator();
+  // The multi-period view and the drawing tools come with their windows.
+  for (auto [icon, hint] : {std::pair{ToolIcon::SaveViews, "多周期保存"}, std::pair{ToolIcon::Draw, "画线工具"},
+                            std::pair{ToolIcon::LoadViews, "多周期载入"}, std::pair{ToolIcon::ToggleViews, "多周期显隐"}}) {
+    QAction* a = tlbTB_->addAction(MakeToolIcon(icon), QString::fromUtf8(hint));
+    a->setEnabled(false);
+  }
+  tlbTB_->addSeparator();
+  actStop_ = tlbTB_->addAction(MakeToolIcon(ToolIcon::Stop), QStringLiteral("结束训练"), this,
+                               [this] { act([&] { session_.StopTraining(); }); });
+  tlbTB_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  if (auto* b = tlbTB_->widgetForAction(actNew_)) static_cast<QToolButton*>(b)->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  if (auto* b = tlbTB_->widgetForAction(actStop_)) static_cast<QToolButton*>(b)->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+
+  chart_ = new ChartWidget(session_.chart(), chartPage_);
+  chart_->setContextMenuPolicy(Qt::CustomContextMenu);
+  pmMIN_ = buildPopup(true);
+  pmDay_ = buildPopup(false);
+  connect(chart_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    const bool minute = session_.settings().basePeriod == BasePeriod::Minute;
+    session_.chart().BLXHX = false;  // no continuous drawing while the menu is open
+    for (QAction* a : minuteMenuItems_) a->setEnabled(minute);
+    (minute ? pmMIN_ : pmDay_)->exec(chart_->mapToGlobal(at));
+  });
+  connect(chart_, &ChartWidget::keyPressed, this, [this](int key, Qt::KeyboardModifiers) {
+    if (key == Qt::Key_F5) act([&] { session_.ToggleTimeSharing(); });
+    else if (key == Qt::Key_Space) act([&] { session_.ToggleTickReplay(); });
+  });
+
+  GSView_ = new QTreeWidget(chartPage_);
+  GSView_->setHeaderHidden(true);
+  GSView_->setFixedWidth(180);
+  GSView_->hide();
+  // Drawing tools: their buttons wait for the drawing tool window.
+  pnltool_ = new QToolBar(chartPage_);
+  pnltool_->setOrientation(Qt::Vertical);
+  pnltool_->setIconSize(QSize(18, 18));
+  for (const char* hint : {"线段", "射线", "平行线", "黄金分割", "百分比线", "周期线", "圆弧", "文字"}) {
+    QAction* a = pnltool_->addAction(MakeToolIcon(ToolIcon::Draw), QString::fromUtf8(hint));
+    a->setEnabled(false);
+  }
+
+  stat1_ = new QStatusBar(chartPage_);
+  stat1_->setSizeGripEnabled(false);
+  statusPanel_ = new QLabel(stat1_);
+  statusPanel_->setMinimumWidth(160);
+  stat1_->addWidget(statusPanel_);
+  edtgpdm_ = new QComboBox(stat1_);
+  edtgpdm_->setEditable(true);
+  edtgpdm_->setInsertPolicy(QComboBox::NoInsert);
+  edtgpdm_->setMinimumWidth(110);
+  edtgpdm_->setToolTip(QStringLiteral("更换品种后，请在代码框点击回车载入数据"));
+  connect(edtgpdm_->lineEdit(), &QLineEdit::textEdited, edtgpdm_->lineEdit(),
+          [this](const QString& t) {
+            if (t != t.toUpper()) {
+              const int at = edtgpdm_->lineEdit()->cursorPosition();
+              edtgpdm_->lineEdit()->setText(t.toUpper());
+              edtgpdm_->lineEdit()->setCursorPosition(at);
+            }
+          });
+  connect(edtgpdm_->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+    const std::string code = s(edtgpdm_->currentText());
+    act([&] { session_.EnterCode(code); });
+    edtgpdm_->setEditText(q(session_.account().scode));
+  });
+  stat1_->addPermanentWidget(edtgpdm_);
+
+  auto* middle = new QHBoxLayout;
+  middle->setContentsMargins(0, 0, 0, 0);
+  middle->setSpacing(0);
+  middle->addWidget(GSView_);
+  middle->addWidget(pnltool_);
+  middle->addWidget(chart_, 1);
+  auto* layout = new QVBoxLayout(chartPage_);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(tlbTB_);
+  layout->addLayout(middle, 1);
+  layout->addWidget(stat1_);
+
+  kb_ = new LookupPanel([this] { return session_.funclist(); }, [this] { return !session_.settings().showDateCode; },
+                        chartPage_);
+  connect(kb_, &LookupPanel::closed, this, &MainWindow::closeLookup);
+  connect(kb_, &LookupPanel::picked, this, &MainWindow::pickEntry);
+  return chartPage_;
+}
+
+QMenu* MainWindow::buildPopup(bool minuteBase) {
+  auto* menu = new QMenu(this);
+  QMenu* periods = menu->addMenu(QStringLiteral("周期切换"));
+  struct P {
+    const char* caption;
+    TWeekStyle ws;
+    int ratio;
+  };
+  const P minute[] = {{"1分钟", wsmin1, 1},       {"3分钟", wsMin3, 3},     {"5分钟", wsMin5, 5},
+                      {"10分钟", wsmin10, 10},    {"15分钟", wsMin15, 15},  {"30分钟", wsMin30, 30},
+                      {"60分钟", wsMin60, 60},    {"240分钟", wsMin240, 240}, {"480分钟", wsMin480, 480}};
+  const P longer[] = {{"日线", wsDay, 240}, {"周线", wsWeek, 1680}, {"月线", wsMonth, 5280},
+                      {"季度线", wsJi, 15840}, {"年线", wsYear, 60000}};
+  auto add = [&](const P& p) {
+    const TWeekStyle ws = p.ws;
+    const int ratio = p.ratio;
+    return periods->addAction(QString::fromUtf8(p.caption), this, [this, ws, ratio] { switchPeriod(ws, ratio); });
+  };
+  if (minuteBase) {
+    for (const P& p : minute) {
+      QAction* a = add(p);
+      if (p.ratio != 10 && p.ratio != 3 && p.ratio < 240) minuteMenuItems_.push_back(a);
+    }
+    periods->addSeparator();
+  }
+  for (const P& p : longer) add(p);
+
+  QMenu* panes = menu->addMenu(QStringLiteral("窗口个数"));
+  const char* counts[] = {"一", "二", "三", "四", "五", "六", "七", "八", "九", "十"};
+  for (int n = 1; n <= 10; ++n) {
+    panes->addAction(QString::fromUtf8(counts[n - 1]) + QStringLiteral("个窗口  Alt+") + QString::number(n % 10), this,
+                     [this, n] { session_.chart().SetTechWindows(n); });
+  }
+  panes->addAction(QStringLiteral("删除窗口"), this, [this] { session_.chart().DelCurWin(); });
+  QMenu* formulas = menu->addMenu(QStringLiteral("当前指标"));
+  formulas->addAction(QStringLiteral("恢复所有默认指标"), this, [this] { session_.chart().ReStoreWfc(); });
+  formulas->addAction(QStringLiteral("恢复默认指标"), this, [this] { session_.chart().ReStoreWfc(); });
+  // These open the formula editor, which comes with its window.
+  for (const char* caption : {"修改指标公式", "指标用法注释", "调整指标参数"})
+    formulas->addAction(QString::fromUtf8(caption))->setEnabled(false);
+  menu->addAction(QStringLiteral("多周期同列"))->setEnabled(false);
+  menu->addAction(QStringLiteral("保存EXCEL"));  // has no effect
+  return menu;
+}
+
+QWidget* MainWindow::buildTradingPage() {
+  auto* page = new QWidget;
+  auto* group = new QGroupBox(QStringLiteral("交易"), page);
+  groupTrade_ = group;
+  mmo1_ = new QPlainTextEdit(QStringLiteral("交易参数"), group);
+  mmo1_->setReadOnly(true);
+  mmo1_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  mmo1_->setMinimumHeight(250);
+  mmo1_->viewport()->installEventFilter(this);
+
+  btnNext_ = new QPushButton(QStringLiteral("下一K线&N"), group);
+  btnPlay_ = new QPushButton(QStringLiteral("播放"), group);
+  for (auto* b : {btnNext_, btnPlay_}) b->setMinimumHeight(30);
+  connect(btnNext_, &QPushButton::clicked, this, [this] { act([&] { session_.NextBar(); }); });
+  connect(btnPlay_, &QPushButton::clicked, this, [this] { act([&] { session_.TogglePlay(); }); });
+
+  edtzyj_ = new QLineEdit(QStringLiteral("0"), group);
+  edtzsj_ = new QLineEdit(QStringLiteral("0"), group);
+  edtqhmmsl_ = new QLineEdit(QStringLiteral("0"), group);
+  edtzyj_->setStyleSheet(QStringLiteral("color: red;"));
+  edtzsj_->setStyleSheet(QStringLiteral("color: blue;"));
+  for (QLineEdit* e : {edtzyj_, edtzsj_, edtqhmmsl_}) e->installEventFilter(this);
+  connect(edtzyj_, &QLineEdit::textEdited, this, [this](const QString& t) { session_.settings().targetPrice = s(t); });
+  connect(edtzsj_, &QLineEdit::textEdited, this, [this](const QString& t) { session_.settings().stopPrice = s(t); });
+  connect(edtqhmmsl_, &QLineEdit::textEdited, this, [this](const QString& t) { session_.settings().quantity = s(t); });
+  chkZdzs_ = new QCheckBox(QStringLiteral("自动盈损"), group);
+  connect(chkZdzs_, &QCheckBox::toggled, this, [this](bool on) { session_.settings().autoStops = on; });
+
+  auto* fields = new QGridLayout;
+  auto label = [group](const char* text) { return new QLabel(QString::fromUtf8(text), group); };
+  fields->addWidget(label("止盈价"), 0, 0);
+  fields->addWidget(edtzyj_, 0, 1);
+  fields->addWidget(label("止损价"), 1, 0);
+  fields->addWidget(edtzsj_, 1, 1);
+  fields->addWidget(chkZdzs_, 2, 1);
+  fields->addWidget(label("买卖数量"), 3, 0);
+  fields->addWidget(edtqhmmsl_, 3, 1);
+
+  auto* buttons = new QGridLayout;
+  QPushButton* longOpen = orderButton(QStringLiteral("多开"), group);
+  QPushButton* shortOpen = orderButton(QStringLiteral("空开"), group);
+  QPushButton* longClose = orderButton(QStringLiteral("多平"), group);
+  QPushButton* shortClose = orderButton(QStringLiteral("空平"), group);
+  QPushButton* reverse = orderButton(QStringLiteral("反手"), group);
+  QPushButton* closeAll = orderButton(QStringLiteral("一键平仓"), group);
+  longOpen->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold;"));
+  shortClose->setStyleSheet(QStringLiteral("color: #c00000;"));
+  shortOpen->setStyleSheet(QStringLiteral("color: #007a30; font-weight: bold;"));
+  longClose->setStyleSheet(QStringLiteral("color: #007a30;"));
+  buttons->addWidget(longOpen, 0, 0);
+  buttons->addWidget(shortOpen, 0, 1);
+  buttons->addWidget(longClose, 1, 0);
+  buttons->addWidget(shortClose, 1, 1);
+  buttons->addWidget(reverse, 2, 0);
+  buttons->addWidget(closeAll, 2, 1);
+  connect(longOpen, &QPushButton::clicked, this, [this] { act([&] { session_.PressLongOpen(); }); });
+  connect(shortOpen, &QPushButton::clicked, this, [this] { act([&] { session_.PressShortOpen(); }); });
+  connect(longClose, &QPushButton::clicked, this, [this] { act([&] { session_.PressLongClose(); }); });
+  connect(shortClose, &QPushButton::clicked, this, [this] { act([&] { session_.PressShortClose(); }); });
+  connect(reverse, &QPushButton::clicked, this, [this] { act([&] { session_.PressReverse(); }); });
+  connect(closeAll, &QPushButton::clicked, this, [this] { act([&] { session_.PressCloseAll(); }); });
+
+  auto* random = new QPushButton(QStringLiteral("随机训练"), group);
+  random->setFocusPolicy(Qt::NoFocus);
+  connect(random, &QPushButton::clicked, this, [this] {
+    act([&] { session_.RandomTraining(); });
+    edtgpdm_->setEditText(q(session_.account().scode));
+  });
+
+  auto* steps = new QHBoxLayout;
+  steps->addWidget(btnNext_);
+  steps->addWidget(btnPlay_);
+  auto* layout = new QVBoxLayout(group);
+  layout->addWidget(mmo1_, 1);
+  layout->addLayout(steps);
+  layout->addLayout(fields);
+  layout->addLayout(buttons);
+  layout->addWidget(random);
+  auto* outer = new QVBoxLayout(page);
+  outer->setContentsMargins(2, 2, 2, 2);
+  outer->addWidget(group);
+  return page;
+}
+
+QWidget* MainWindow::buildPositionPage() {
+  auto* page = new QWidget;
+  btnPri_ = new QPushButton(QStringLiteral("上一K线"), page);
+  btnPri_->setMinimumHeight(30);
+  connect(btnPri_, &QPushButton::clicked, this, [this] { act([&] { session_.StepBack(); }); });
+
+  auto* place = new QGroupBox(QStringLiteral("按位置"), page);
+  groupPlace_ = place;
+  edtksh_ = new QLineEdit(QStringLiteral("1"), place);
+  edtksh_->installEventFilter(this);
+  auto* go = new QPushButton(QStringLiteral("确定"), place);
+  auto positionToBar = [this] {
+    session_.settings().barNumber = s(edtksh_->text());
+    act([&] { session_.PositionToBar(); });
+  };
+  connect(go, &QPushButton::clicked, this, positionToBar);
+  connect(edtksh_, &QLineEdit::returnPressed, this, positionToBar);
+  auto* placeRow = new QHBoxLayout(place);
+  placeRow->addWidget(new QLabel(QStringLiteral("定位至前"), place));
+  placeRow->addWidget(edtksh_);
+  placeRow->addWidget(new QLabel(QStringLiteral("组K"), place));
+  placeRow->addWidget(go);
+
+  auto* byDate = new QGroupBox(QStringLiteral("按日期"), page);
+  edtrqgs_ = new QLineEdit(QStringLiteral("yyyymmdd"), byDate);
+  dtp1_ = new QDateEdit(QDate::currentDate().addDays(-365), byDate);
+  dtp1_->setCalendarPopup(true);
+  dtp1_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+  auto* goDate = new QPushButton(QStringLiteral("确定"), byDate);
+  connect(goDate, &QPushButton::clicked, this, [this] {
+    const QDate d = dtp1_->date();
+    act([&] { session_.PositionToPickedDate(d.year(), d.month(), d.day(), s(edtrqgs_->text())); });
+  });
+  auto* dateGrid = new QGridLayout(byDate);
+  dateGrid->addWidget(new QLabel(QStringLiteral("日期格式"), byDate), 0, 0);
+  dateGrid->addWidget(edtrqgs_, 0, 1);
+  dateGrid->addWidget(new QLabel(QStringLiteral("日期"), byDate), 1, 0);
+  dateGrid->addWidget(dtp1_, 1, 1);
+  dateGrid->addWidget(goDate, 2, 1, Qt::AlignRight);
+
+  auto* layout = new QVBoxLayout(page);
+  layout->addWidget(btnPri_);
+  layout->addWidget(place);
+  layout->addWidget(byDate);
+  layout->addStretch();
+  return page;
+}
+
+QWidget* MainWindow::buildInfoPage() {
+  auto* page = new QWidget;
+  auto* browser = new QTextBrowser(page);
+  browser->setObjectName(QStringLiteral("helpBrowser"));
+  browser->setOpenExternalLinks(true);
+  auto* memo = new QPlainTextEdit(page);
+  memo->setObjectName(QStringLiteral("codeMemo"));
+  memo->setReadOnly(true);
+  memo->setFixedWidth(200);
+  auto* side = new QVBoxLayout;
+  side->addWidget(new QLabel(QStringLiteral("代码参考"), page));
+  side->addWidget(memo, 1);
+  auto* layout = new QHBoxLayout(page);
+  layout->addWidget(browser, 1);
+  layout->addLayout(side);
+  return page;
+}
+
+QWidget* MainWindow::buildAboutPage() {
+  auto* browser = new QTextBrowser;
+  browser->setObjectName(QStringLiteral("aboutBrowser"));
+  browser->setHtml(QStringLiteral(
+                       "<h2>Corvane期货版</h2><p>当前版本：%1</p>"
+                       "<p>Corvane 是一套期货盘感训练系统：选择品种和起点，逐根揭示历史K线，"
+                       "在模拟期货账户上开平仓，记录每一笔交易与图片，复盘资金曲线。</p>"
+                       "<h3>公告</h3><p>本机服务已内置：首次使用请先“注册账号”，再登录。"
+                       "演示数据为程序生成的行情，仅供练习。</p>")
+                       .arg(QStringLiteral(CORVANE_VERSION)));
+  return browser;
+}
+
+void MainWindow::fillFormulaTree() {
+  GSView_->clear();
+  FormulaStore store = FormulaStore::inProgramDir();
+  auto tree = store.Tree();
+  if (!tree) return;
+  for (const FormulaTreeNode& node : *tree) {
+    auto* top = new QTreeWidgetItem(GSView_, {q(node.category.name)});
+    for (const StoredFormula& f : node.formulas) new QTreeWidgetItem(top, {q(f.name + " " + f.description)});
+  }
+}
+
+// --- start-up ---
+
+bool MainWindow::create() {
+  {
+    TFrmLogin login(service_);
+    if (login.exec() != QDialog::Accepted) return false;
+  }
+  if (!FormulaStore::inProgramDir().exists()) {
+    sink_.show(MessageKind::Error, kStoreMissing);
+    return false;
+  }
+  fillFormulaTree();
+  dtp1_->setDate(QDate::currentDate().addDays(-365));
+  return true;
+}
+
+void MainWindow::firstShow() {
+  if (shown_) return;
+  shown_ = true;
+  session_.Startup();
+  // The lookup lists come with the first listing of the data files.
+  if (session_.funclist().empty() && !session_.CurCode().empty()) session_.PickRandomCode();
+  edtgpdm_->clear();
+  for (const std::string& code : session_.codeList()) edtgpdm_->addItem(q(code));
+  settings_->load();
+  edtksh_->setText(q(session_.settings().barNumber));
+  chkZdzs_->setChecked(session_.settings().autoStops);
+  actDraw_->setChecked(session_.settings().drawingTools);
+  pnltool_->setVisible(session_.settings().drawingTools);
+  pages_->setCurrentIndex(0);
+  rightPages_->setCurrentIndex(0);
+  if (!service_.caption().empty()) setWindowTitle(q(service_.caption()));
+  // The code list of the information page.
+  QStringList lines{QStringLiteral("代码,名称")};
+  for (const char* root : kIndexRoots) {
+    const std::string code = std::string(root) + "L9";
+    lines << q(code) + ',' + q(session_.instruments().NameOf(code));
+  }
+  if (auto* memo = findChild<QPlainTextEdit*>(QStringLiteral("codeMemo"))) memo->setPlainText(lines.join('\n'));
+  if (auto* help = findChild<QTextBrowser*>(QStringLiteral("helpBrowser"))) {
+    const auto page = resolveCi(programDir(), "help.html");
+    if (std::filesystem::exists(page)) help->setSource(QUrl::fromLocalFile(QString::fromStdString(page.string())));
+    else help->setHtml(QStringLiteral("<p>使用说明文件 help.html 不在程序目录中。</p>"));
+  }
+  session_.GetCondition();
+  refresh();
+  chart_->setFocus();
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  firstShow();
+}
+
+// --- the refresh routine ---
+
+void MainWindow::act(const std::function<void()>& work) {
+  work();
+  refresh();
+}
+
+void MainWindow::refresh() {
+  QString text = q(session_.positionText());
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  if (mmo1_->toPlainText() != text) mmo1_->setPlainText(text);
+  const ProfitColour colour = session_.positionColour();
+  const char* css = colour == ProfitColour::Red ? "color: red;" : colour == ProfitColour::Blue ? "color: blue;" : "color: black;";
+  if (mmo1_->styleSheet() != QLatin1String(css)) mmo1_->setStyleSheet(QString::fromLatin1(css));
+  const SessionSettings& st = session_.settings();
+  auto put = [](QLineEdit* e, const std::string& v) {
+    const QString t = q(v);
+    if (e->text() != t) e->setText(t);
+  };
+  put(edtzyj_, st.targetPrice);
+  put(edtzsj_, st.stopPrice);
+  put(edtqhmmsl_, st.quantity);
+  if (chkZdzs_->isChecked() != st.autoStops) chkZdzs_->setChecked(st.autoStops);
+  statusPanel_->setText(q(session_.statusText()));
+  actStop_->setEnabled(session_.stopEnabled());
+  actNew_->setEnabled(session_.newEnabled());
+  btnPlay_->setText(q(session_.playCaption()));
+  const bool minute = st.basePeriod == BasePeriod::Minute;
+  for (const PeriodButton& b : periodButtons_)
+    if (b.minute) b.action->setEnabled(minute);
+  edtgpdm_->setVisible(st.showDateCode);
+  if (!edtgpdm_->hasFocus() && !edtgpdm_->view()->isVisible() && edtgpdm_->currentText() != q(session_.account().scode))
+    edtgpdm_->setEditText(q(session_.account().scode));
+  const StatusNote& note = session_.statusNote();
+  if (note.serial != shownNote_) {
+    shownNote_ = note.serial;
+    stat1_->showMessage(q(note.text), note.showMs);
+  }
+  syncTimers();
+}
+
+void MainWindow::syncTimers() {
+  const int interval = std::max(1, session_.intervalMs());
+  if (tmrautorun_.interval() != interval) tmrautorun_.setInterval(interval);
+  if (tmrtickrun_.interval() != interval) tmrtickrun_.setInterval(interval);
+  if (session_.autoPlayOn() != tmrautorun_.isActive()) {
+    if (session_.autoPlayOn()) tmrautorun_.start();
+    else tmrautorun_.stop();
+  }
+  if (session_.tickReplayOn() != tmrtickrun_.isActive()) {
+    if (session_.tickReplayOn()) tmrtickrun_.start();
+    else tmrtickrun_.stop();
+  }
+}
+
+// --- actions ---
+
+void MainWindow::switchPeriod(TWeekStyle zhouQi, int ratio) {
+  act([&] { session_.SwitchPeriod(zhouQi, ratio); });
+}
+
+void MainWindow::openLookup(const QString& first) { kb_->open(first); }
+
+void MainWindow::closeLookup() {
+  if (chart_) chart_->setFocus();
+}
+
+void MainWindow::pickEntry(const QString& entry) {
+  act([&] { session_.PickListEntry(s(entry)); });
+  edtgpdm_->setEditText(q(session_.account().scode));
+  chart_->setFocus();
+}
+
+void MainWindow::newTraining() {
+  auto* w = new Tfrmksxl(this, [this](const QString& funds, const QString& memo) {
+    act([&] {
+      session_.NewTraining(s(funds), s(memo), [this](const std::string& question) { return sink_.ask(q(question)); });
+    });
+  });
+  w->show();
+  w->move(geometry().center() - w->rect().center());
+}
+
+void MainWindow::openAccountWindow() {
+  TFrmAdd add(service_, q(net::shownUserName(session_.context().userName)), this);
+  add.exec();
+}
+
+void MainWindow::toggleDrawingTools(bool on) {
+  session_.settings().drawingTools = on;
+  pnltool_->setVisible(on);
+}
+
+void MainWindow::toggleFormulaTree() { GSView_->setVisible(!GSView_->isVisible()); }
+
+void MainWindow::setTheme(bool black) {
+  session_.chart().Color = black ? clBlack : clWhite;
+  session_.chart().ReDraw();
+}
+
+void MainWindow::deleteArchive(const QString& archiveId) {
+  act([&] { session_.DeleteArchive(s(archiveId.trimmed())); });
+}
+
+void MainWindow::resetArchives() {
+  act([&] {
+    session_.xtcsh();
+    session_.GetCondition();
+  });
+  settings_->load();
+}
+
+void MainWindow::setPage(int index, QWidget* page) {
+  if (index < 0 || index >= pages_->count()) return;
+  const QString caption = pages_->tabText(index);
+  QWidget* old = pages_->widget(index);
+  pages_->removeTab(index);
+  pages_->insertTab(index, page, caption);
+  pages_->setTabEnabled(index, true);
+  delete old;
+}
+
+// --- keys ---
+
+bool MainWindow::keyPreview() const {
+  if (kb_->isVisible()) return false;
+  QWidget* f = QApplication::focusWidget();
+  if (!f || f->window() != this) return true;
+  if (f == edtgpdm_ || f == edtgpdm_->lineEdit()) return true;  // the code box keeps the shortcuts
+  if (qobject_cast<QLineEdit*>(f) || qobject_cast<QAbstractSpinBox*>(f)) return false;
+  if (auto* pe = qobject_cast<QPlainTextEdit*>(f)) return pe->isReadOnly();
+  return true;
+}
+
+bool MainWindow::windowKey(int key, Qt::KeyboardModifiers mods, const QString& text) {
+  const bool ctrl = mods & Qt::ControlModifier, alt = mods & Qt::AltModifier;
+  if (ctrl) {
+    bool acted = true;
+    switch (key) {
+      case Qt::Key_B: session_.KeyB(); break;
+      case Qt::Key_S: session_.KeyS(); break;
+      case Qt::Key_Z: session_.KeyZ(); break;
+      case Qt::Key_N: session_.NextBar(); break;
+      default: acted = false;
+    }
+    if (key != Qt::Key_Control) {
+      session_.GetCondition();
+      refresh();
+    }
+    return acted;
+  }
+  if (alt) return false;
+  if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9)) {
+    openLookup(QString(QChar(key)).toUpper());
+    return true;
+  }
+  if (key == Qt::Key_PageDown) {
+    if (session_.timeSharingShown()) return false;
+    act([&] { session_.NextBar(); });
+    return true;
+  }
+  if (key == Qt::Key_Backspace || key == Qt::Key_PageUp) {
+    act([&] { session_.StepBack(); });
+    return true;
+  }
+  (void)text;
+  return false;
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type == QEvent::KeyPress) {
+    auto* w = qobject_cast<QWidget*>(watched);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (w && w->window() == this) {
+      if (keyPreview() && windowKey(key->key(), key->modifiers(), key->text())) return true;
+      // Price and quantity boxes: Backspace, digits and the point only.
+      if (watched == edtqhmmsl_ || watched == edtzsj_ || watched == edtzyj_) {
+        const QString t = key->text();
+        if (!t.isEmpty() && t[0].isPrint() && !t[0].isDigit() && t != QStringLiteral(".")) {
+          sink_.show(MessageKind::Refusal, "只能输入数字!");
+          return true;
+        }
+      }
+      // Bar number: other characters become "0".
+      if (watched == edtksh_) {
+        const QString t = key->text();
+        if (!t.isEmpty() && t[0].isPrint() && !t[0].isDigit() && t != QStringLiteral(".") && t != QStringLiteral("-")) {
+          edtksh_->insert(QStringLiteral("0"));
+          return true;
+        }
+      }
+    }
+    return false;
+  }
+  if (type == QEvent::MouseButtonDblClick) {
+    if (watched == edtqhmmsl_) {
+      act([&] { session_.QuantityDoubleClick(); });
+      return true;
+    }
+    if (watched == mmo1_->viewport()) {
+      act([&] { session_.PositionTextDoubleClick(); });
+      return true;
+    }
+  }
+  if (type == QEvent::MouseButtonPress && watched->property("dragSurface").toBool()) {
+    auto* me = static_cast<QMouseEvent*>(event);
+    if (me->button() == Qt::LeftButton) {
+      if (windowHandle() && windowHandle()->startSystemMove()) return true;
+      dragging_ = true;
+      dragFrom_ = me->globalPosition().toPoint() - frameGeometry().topLeft();
+      return true;
+    }
+  }
+  if (type == QEvent::MouseMove && dragging_) {
+    auto* me = static_cast<QMouseEvent*>(event);
+    move(me->globalPosition().toPoint() - dragFrom_);
+    return false;
+  }
+  if (type == QEvent::MouseButtonRelease && dragging_) dragging_ = false;
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::installDragSurface(QWidget* w) {
+  if (!w) return;
+  w->setProperty("dragSurface", true);
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  if (kb_ && kb_->isVisible()) kb_->move(chartPage_->width() - kb_->width(), chartPage_->height() - kb_->height());
+}
+
+
+// --- shut-down ---
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (!sink_.ask(q(session_.CloseQuestion()))) {
+    event->ignore();
+    return;
+  }
+  tmrautorun_.stop();
+  tmrtickrun_.stop();
+  session_.xttc();
+  session_.Shutdown();
+  event->accept();
+}
+
+}  // namespace corvane

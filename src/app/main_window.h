@@ -1,0 +1,176 @@
+// The main window: a thin view over the training session. Every button, key,
+// timer and menu item calls one session operation and then re-reads the
+// session's display state (refresh); the timers' own changes arrive through the
+// session's change notification.
+#pragma once
+
+#include <QDateEdit>
+#include <QMainWindow>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "market/price.h"
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QStatusBar;
+class QTabWidget;
+class QTextBrowser;
+class QToolBar;
+class QToolButton;
+class QTreeWidget;
+
+namespace corvane {
+
+class ChartWidget;
+class LookupPanel;
+class SettingsPage;
+class TfrmAbout;
+class TrainingSession;
+class BoxSink;
+namespace net {
+class LoginService;
+}
+
+class MainWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  MainWindow(TrainingSession& session, net::LoginService& service, BoxSink& sink, QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  // The creation of the window: the login (modal), the formula tree from the
+  // formula store. False when the program must end (login cancelled, or the
+  // store missing: "数据库丢失!").
+  bool create();
+  // The first show: trading objects, settings, archive resume, first load.
+  // Runs from the first showEvent; callable earlier (tests, benchmarks).
+  void firstShow();
+  // The one refresh routine of the views.
+  void refresh();
+
+  void setAboutWindow(TfrmAbout* about) { about_ = about; }
+
+  // --- for H8's pages and windows: places and hooks ---
+  QTabWidget* leftPages() const { return pages_; }
+  QTabWidget* rightPages() const { return rightPages_; }
+  int equityPageIndex() const { return equityPage_; }
+  int tradeLogPageIndex() const { return tradeLogPage_; }
+  // Replaces the placeholder of a left page (index from the getters above) and enables it.
+  void setPage(int index, QWidget* page);
+  QAction* feeAction() const { return actFee_; }
+  QAction* importAction() const { return actImport_; }
+  QAction* downloadAction() const { return actDownload_; }
+  // "删除" and "重置" of the archive list pop-up of the trade log page.
+  void deleteArchive(const QString& archiveId);
+  void resetArchives();
+  TrainingSession& session() { return session_; }
+  net::LoginService& service() { return service_; }
+
+  // --- parts the tests and the benchmarks reach ---
+  ChartWidget* chart() const { return chart_; }
+  QPlainTextEdit* positionMemo() const { return mmo1_; }
+  QLineEdit* quantityBox() const { return edtqhmmsl_; }
+  QLineEdit* stopBox() const { return edtzsj_; }
+  QLineEdit* targetBox() const { return edtzyj_; }
+  QComboBox* codeBox() const { return edtgpdm_; }
+  QPushButton* nextButton() const { return btnNext_; }
+  QPushButton* playButton() const { return btnPlay_; }
+  LookupPanel* lookupPanel() const { return kb_; }
+  SettingsPage* settingsPage() const { return settings_; }
+  QTimer& autoPlayTimer() { return tmrautorun_; }
+  QTimer& tickTimer() { return tmrtickrun_; }
+  QMenu* minutePopup() const { return pmMIN_; }
+  QMenu* dayPopup() const { return pmDay_; }
+  QStatusBar* chartStatus() const { return stat1_; }
+  QLabel* statusPanel() const { return statusPanel_; }
+  // Whether the window's shortcuts act now (off in entry fields and while the lookup panel is open).
+  bool keyPreview() const;
+  // Answers a window key as the window's key handler; true when it acted.
+  bool windowKey(int key, Qt::KeyboardModifiers mods, const QString& text);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  struct PeriodButton {
+    QAction* action;
+    TWeekStyle zhouQi;
+    int ratio;
+    bool minute;
+  };
+  void buildMenu();
+  QWidget* buildChartPage();
+  QWidget* buildTradingPage();
+  QWidget* buildPositionPage();
+  QWidget* buildInfoPage();
+  QWidget* buildAboutPage();
+  QMenu* buildPopup(bool minuteBase);
+  void fillFormulaTree();
+  void act(const std::function<void()>& work);  // one session call, then refresh
+  void switchPeriod(TWeekStyle zhouQi, int ratio);
+  void openLookup(const QString& first);
+  void closeLookup();
+  void pickEntry(const QString& entry);
+  void newTraining();
+  void openAccountWindow();
+  void toggleDrawingTools(bool on);
+  void toggleFormulaTree();
+  void setTheme(bool black);
+  void syncTimers();
+  void installDragSurface(QWidget* w);
+
+  TrainingSession& session_;
+  net::LoginService& service_;
+  BoxSink& sink_;
+  TfrmAbout* about_ = nullptr;
+  bool shown_ = false;
+
+  QTabWidget *pages_ = nullptr, *rightPages_ = nullptr;
+  int equityPage_ = -1, tradeLogPage_ = -1, settingsPageIndex_ = -1;
+  ChartWidget* chart_ = nullptr;
+  QWidget* chartPage_ = nullptr;
+  QToolBar* tlbTB_ = nullptr;
+  QToolBar* pnltool_ = nullptr;
+  QTreeWidget* GSView_ = nullptr;
+  QStatusBar* stat1_ = nullptr;
+  QLabel* statusPanel_ = nullptr;
+  QComboBox* edtgpdm_ = nullptr;
+  LookupPanel* kb_ = nullptr;
+  SettingsPage* settings_ = nullptr;
+  QMenu *pmMIN_ = nullptr, *pmDay_ = nullptr;
+  std::vector<PeriodButton> periodButtons_;
+  std::vector<QAction*> minuteMenuItems_;
+  QAction *actNew_ = nullptr, *actStop_ = nullptr, *actDraw_ = nullptr;
+  QAction *actFee_ = nullptr, *actImport_ = nullptr, *actDownload_ = nullptr;
+
+  // trading page
+  QPlainTextEdit* mmo1_ = nullptr;
+  QLineEdit *edtzyj_ = nullptr, *edtzsj_ = nullptr, *edtqhmmsl_ = nullptr;
+  QCheckBox* chkZdzs_ = nullptr;
+  QPushButton *btnNext_ = nullptr, *btnPlay_ = nullptr, *btnPri_ = nullptr;
+  QWidget* groupTrade_ = nullptr;
+  // positioning page
+  QLineEdit *edtksh_ = nullptr, *edtrqgs_ = nullptr;
+  QDateEdit* dtp1_ = nullptr;
+  QWidget* groupPlace_ = nullptr;
+
+  QTimer tmrautorun_, tmrtickrun_, noteTimer_;
+  std::uint64_t shownNote_ = 0;
+  int chartErrorListener_ = 0;
+  QPoint dragFrom_;
+  bool dragging_ = false;
+};
+
+}  // namespace corvane

@@ -1,0 +1,213 @@
+#include "app/settings_page.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "app/message_sink.h"
+#include "common/format.h"
+#include "session/session.h"
+
+namespace corvane {
+namespace {
+
+std::string s(const QString& t) { return t.toStdString(); }
+QString q(const std::string& t) { return QString::fromStdString(t); }
+
+// A group box with two (or more) radio items, side by side unless `vertical`.
+QGroupBox* radioGroup(const QString& caption, const QStringList& items, QButtonGroup*& group, QWidget* parent,
+                      bool vertical = false) {
+  auto* box = new QGroupBox(caption, parent);
+  QBoxLayout* layout = vertical ? static_cast<QBoxLayout*>(new QVBoxLayout(box)) : new QHBoxLayout(box);
+  group = new QButtonGroup(box);
+  for (int i = 0; i < items.size(); ++i) {
+    auto* r = new QRadioButton(items[i], box);
+    group->addButton(r, i);
+    layout->addWidget(r);
+  }
+  layout->addStretch();
+  return box;
+}
+
+void check(QButtonGroup* g, int id) {
+  if (auto* b = g->button(id)) b->setChecked(true);
+}
+
+}  // namespace
+
+SettingsPage::SettingsPage(TrainingSession& session, BoxSink& sink, std::function<void()> refresh, QWidget* parent)
+    : QWidget(parent), session_(session), sink_(sink), refresh_(std::move(refresh)) {
+  // --- first column ---
+  auto* funds = new QGroupBox(QStringLiteral("初始资金设置"), this);
+  cbbCszj = new QComboBox(funds);
+  cbbCszj->setEditable(true);
+  cbbCszj->addItems({"10000", "100000", "1000000", "10000000"});
+  cbbCszj->setEditText(QStringLiteral("10000"));
+  btnInit = new QPushButton(QStringLiteral("账户初始化"), funds);
+  auto* note = new QLabel(QStringLiteral("初始资金：可以选择也可以输入金额\n确定后，点击系统目录菜单->账户初始化"), funds);
+  note->setStyleSheet(QStringLiteral("color: #a04000;"));
+  auto* fundsLayout = new QGridLayout(funds);
+  fundsLayout->addWidget(cbbCszj, 0, 0);
+  fundsLayout->addWidget(btnInit, 0, 1);
+  fundsLayout->addWidget(note, 1, 0, 1, 2);
+
+  auto* speed = new QGroupBox(QStringLiteral("自动播放速度设置"), this);
+  edtbfjg = new QLineEdit(QStringLiteral("10"), speed);
+  auto* speedLayout = new QHBoxLayout(speed);
+  speedLayout->addWidget(new QLabel(QStringLiteral("播放间隔（x0.1 秒）"), speed));
+  speedLayout->addWidget(edtbfjg);
+
+  auto* slip = new QGroupBox(QStringLiteral("滑点设置"), this);
+  edthdvalue = new QLineEdit(QStringLiteral("0"), slip);
+  auto* slipLayout = new QHBoxLayout(slip);
+  slipLayout->addWidget(new QLabel(QStringLiteral("数值（点数）"), slip));
+  slipLayout->addWidget(edthdvalue);
+
+  auto* bars = new QGroupBox(QStringLiteral("初始k数量"), this);
+  cbbCsk = new QComboBox(bars);
+  cbbCsk->setEditable(true);
+  cbbCsk->addItems({"100", "300", "500", "1000", "10000", "30000"});
+  cbbCsk->setEditText(QStringLiteral("300"));
+  auto* barsLayout = new QHBoxLayout(bars);
+  // The box holds a number of bars: its label says so.
+  barsLayout->addWidget(new QLabel(QStringLiteral("K线数量"), bars));
+  barsLayout->addWidget(cbbCsk);
+
+  auto* fees = new QGroupBox(QStringLiteral("手续费设置"), this);
+  auto* feesLayout = new QVBoxLayout(fees);
+  feesLayout->addWidget(radioGroup(QStringLiteral("计费方式"), {QStringLiteral("按手收费"), QStringLiteral("按成交额(1：1w)")},
+                                   rgjffs, fees, true));
+  btnSave = new QPushButton(QStringLiteral("保存设置"), this);
+  btnSave->setMinimumHeight(32);
+
+  auto* col1 = new QVBoxLayout;
+  for (QWidget* w : std::initializer_list<QWidget*>{funds, speed, slip, bars, fees}) col1->addWidget(w);
+  col1->addWidget(btnSave);
+  col1->addStretch();
+
+  // --- second column ---
+  auto* col2 = new QVBoxLayout;
+  const QStringList showHide{QStringLiteral("显示"), QStringLiteral("隐藏")};
+  col2->addWidget(radioGroup(QStringLiteral("日期代码"), showHide, rgDate, this));
+  col2->addWidget(radioGroup(QStringLiteral("高低点"), showHide, rghigh, this));
+  col2->addWidget(radioGroup(QStringLiteral("步长"), {QStringLiteral("基础周期"), QStringLiteral("当前周期")}, rgStep, this));
+  col2->addWidget(radioGroup(QStringLiteral("基础周期"), {QStringLiteral("一分钟"), QStringLiteral("日线")}, rgperiod, this));
+  col2->addWidget(radioGroup(QStringLiteral("训练模式"), {QStringLiteral("二踢脚"), QStringLiteral("收盘价")}, rgMode, this));
+  col2->addWidget(radioGroup(QStringLiteral("确认提示"), showHide, rgtips, this));
+  col2->addWidget(radioGroup(QStringLiteral("盈损模式设置"), {QStringLiteral("按点位"), QStringLiteral("按百分比")}, rgYsSet, this));
+  auto* dist = new QGroupBox(QStringLiteral("盈损点位设置"), this);
+  edtSzsd = new QLineEdit(QStringLiteral("0"), dist);
+  edtSzyd = new QLineEdit(QStringLiteral("0"), dist);
+  auto* distLayout = new QGridLayout(dist);
+  distLayout->addWidget(new QLabel(QStringLiteral("止损点"), dist), 0, 0);
+  distLayout->addWidget(edtSzsd, 0, 1);
+  distLayout->addWidget(new QLabel(QStringLiteral("止盈点"), dist), 1, 0);
+  distLayout->addWidget(edtSzyd, 1, 1);
+  col2->addWidget(dist);
+  col2->addStretch();
+
+  auto* columns = new QHBoxLayout(this);
+  columns->addLayout(col1, 1);
+  columns->addLayout(col2, 1);
+  columns->addStretch(1);
+
+  for (QLineEdit* e : {edtbfjg, edthdvalue, edtSzsd, edtSzyd}) {
+    e->setMaximumWidth(120);
+    e->installEventFilter(this);
+  }
+
+  // --- immediate effects ---
+  connect(cbbCszj, &QComboBox::currentTextChanged, this, [this](const QString& t) {
+    act([&] { session_.SetInitialFunds(s(t)); });
+  });
+  connect(cbbCsk, &QComboBox::currentTextChanged, this, [this](const QString& t) {
+    act([&] { session_.SetInitialBars(s(t)); });
+  });
+  connect(edtbfjg, &QLineEdit::textChanged, this, [this](const QString& t) {
+    act([&] { session_.SetPlayInterval(s(t)); });
+  });
+  connect(edthdvalue, &QLineEdit::textChanged, this, [this](const QString& t) {
+    act([&] {
+      session_.settings().slippage = s(t);
+      session_.SetPlayInterval(session_.settings().playInterval);
+    });
+  });
+  connect(edtSzsd, &QLineEdit::textChanged, this, [this](const QString& t) {
+    act([&] { session_.SetStopDistance(s(t)); });
+  });
+  connect(edtSzyd, &QLineEdit::textChanged, this, [this](const QString& t) {
+    act([&] { session_.SetTargetDistance(s(t)); });
+  });
+  connect(rgjffs, &QButtonGroup::idClicked, this, [this](int id) {
+    act([&] { session_.SetFeeMode(static_cast<FeeModel>(id)); });
+  });
+  connect(rgDate, &QButtonGroup::idClicked, this, [this](int id) { act([&] { session_.SetShowDateCode(id == 0); }); });
+  connect(rghigh, &QButtonGroup::idClicked, this, [this](int id) { act([&] { session_.SetShowHighLow(id == 0); }); });
+  connect(rgStep, &QButtonGroup::idClicked, this,
+          [this](int id) { act([&] { session_.SetStep(static_cast<StepMode>(id)); }); });
+  connect(rgperiod, &QButtonGroup::idClicked, this,
+          [this](int id) { act([&] { session_.SetBasePeriod(static_cast<BasePeriod>(id)); }); });
+  connect(rgMode, &QButtonGroup::idClicked, this,
+          [this](int id) { act([&] { session_.SetMode(static_cast<TrainingMode>(id)); }); });
+  connect(rgtips, &QButtonGroup::idClicked, this, [this](int id) { act([&] { session_.SetTips(id == 0); }); });
+  connect(rgYsSet, &QButtonGroup::idClicked, this,
+          [this](int id) { act([&] { session_.SetStopMode(static_cast<StopMode>(id)); }); });
+  connect(btnSave, &QPushButton::clicked, this, [this] { act([&] { session_.SaveSettings(); }); });
+  connect(btnInit, &QPushButton::clicked, this, &SettingsPage::initialiseAccount);
+}
+
+void SettingsPage::act(const std::function<void()>& work) {
+  if (loading_) return;
+  work();
+  if (refresh_) refresh_();
+}
+
+void SettingsPage::initialiseAccount() {
+  session_.InitialiseAccount(
+      [this](const std::string& question) { return sink_.ask(q(question), QStringLiteral("提示"), true); });
+  load();
+  if (refresh_) refresh_();
+}
+
+void SettingsPage::load() {
+  loading_ = true;
+  const SessionSettings& st = session_.settings();
+  cbbCszj->setEditText(q(st.initialFunds));
+  cbbCsk->setEditText(q(st.initialBars));
+  edtbfjg->setText(q(st.playInterval));
+  edthdvalue->setText(q(st.slippage));
+  edtSzsd->setText(q(formatNum(st.stopDistance)));
+  edtSzyd->setText(q(formatNum(st.targetDistance)));
+  check(rgjffs, static_cast<int>(st.feeMode));
+  check(rgDate, st.showDateCode ? 0 : 1);
+  check(rghigh, st.showHighLow ? 0 : 1);
+  check(rgStep, static_cast<int>(st.step));
+  check(rgperiod, static_cast<int>(st.basePeriod));
+  check(rgMode, static_cast<int>(st.mode));
+  check(rgtips, st.tips ? 0 : 1);
+  check(rgYsSet, static_cast<int>(st.stopMode));
+  loading_ = false;
+}
+
+// The number boxes take digits (and the point of a distance) only.
+bool SettingsPage::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    const QString t = key->text();
+    if (!t.isEmpty() && t[0].isPrint() && !(key->modifiers() & Qt::ControlModifier)) {
+      const bool point = t == QStringLiteral(".") && (watched == edtSzsd || watched == edtSzyd);
+      if (!t[0].isDigit() && !point) return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace corvane

@@ -1,0 +1,243 @@
+// The trader's flows through the windows, over a temporary demo home and the
+// in-process account service: register, log in, load an instrument by typing,
+// step, trade with the keys, play, switch periods, quit and come back.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <memory>
+
+#include "app/login_window.h"
+#include "app/lookup_panel.h"
+#include "app/main_window.h"
+#include "app/message_sink.h"
+#include "app/settings_page.h"
+#include "chartview/chart_widget.h"
+#include "common/paths.h"
+#include "market/demo.h"
+#include "net/loginservice.h"
+#include "session/session.h"
+#include "support/testsupport.h"
+
+namespace corvane {
+namespace {
+
+QApplication& app() {
+  static int argc = 1;
+  static char name[] = "app_tests";
+  static char* argv[] = {name, nullptr};
+  // Never destroyed: the pointing devices QTest makes must outlive it.
+  static QApplication* instance = qApp ? qApp : new QApplication(argc, argv);
+  return *instance;
+}
+
+// Pictures of the windows when CORVANE_APP_PICS names a folder.
+void picture(QWidget* w, const char* name) {
+  if (const char* dir = std::getenv("CORVANE_APP_PICS"))
+    w->grab().save(QString::fromStdString((std::filesystem::path(dir) / name).string()));
+}
+
+// One program run over `home`: session, login service, main window.
+struct ProgramRun {
+  explicit ProgramRun(const std::filesystem::path& home, int port) {
+    sink.setInteractive(false);
+    sink.clear();
+    SessionOptions options;
+    options.seed = 7;
+    session = std::make_unique<TrainingSession>(sink, options);
+    net::LoginServiceOptions lo;
+    lo.programDir = home;
+    lo.host = "127.0.0.1";
+    lo.port = port;
+    lo.probeTimeout = std::chrono::milliseconds(300);
+    service = std::make_unique<net::LoginService>(session->archive(), sink, lo);
+    window = std::make_unique<MainWindow>(*session, *service, sink);
+  }
+  // Drives the login window that create() shows; `registerFirst` adds the account.
+  bool login(bool registerFirst) {
+    QTimer::singleShot(0, [&, registerFirst] {
+      auto* login = qobject_cast<TFrmLogin*>(QApplication::activeModalWidget());
+      if (!login) {
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (auto* l = qobject_cast<TFrmLogin*>(w); l && l->isVisible()) login = l;
+      }
+      ASSERT_NE(login, nullptr);
+      picture(login, "login.png");
+      if (registerFirst) {
+        TFrmAdd add(*service, QString());
+        add.edtName->setText("alice");
+        add.edtPass->setText("pw1");
+        add.EdtPass2->setText("pw1");
+        add.edtqq->setText("10001");
+        add.edtphone->setText("13800000000");
+        add.edtEmail->setText("a@example.org");
+        add.btnAdd->click();
+        login->nameEdit()->setText("alice");
+        login->passEdit()->setText("pw1");
+        login->rememberBox()->setChecked(true);
+      }
+      login->loginButton()->click();
+    });
+    return window->create();
+  }
+  BoxSink& sink = BoxSink::instance();
+  std::unique_ptr<TrainingSession> session;
+  std::unique_ptr<net::LoginService> service;
+  std::unique_ptr<MainWindow> window;
+};
+
+class MainWindowFlow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app();
+    DemoOptions demo;
+    demo.years = 1;
+    demo.instruments = 2;  // RBL8, CUL8
+    std::string error;
+    ASSERT_TRUE(WriteDemoHome(home.path(), demo, nullptr, &error)) << error;
+    const char* bin = std::getenv("CORVANE_BIN_DIR");
+    ASSERT_NE(bin, nullptr);
+    std::filesystem::copy_file(std::filesystem::path(bin) / "Stock.Bin", home / "Stock.Bin");
+    setProgramDir(home.path());
+    port = 21000 + static_cast<int>(QCoreApplication::applicationPid() % 20000);
+  }
+  void TearDown() override { BoxSink::instance().clear(); }
+  testing::TempDir home;
+  int port = 0;
+};
+
+TEST_F(MainWindowFlow, RegisterLoginTradeQuitAndResume) {
+  int lastRow = 0, bars = 0;
+  std::string code;
+  {
+    ProgramRun run(home.path(), port);
+    ASSERT_TRUE(run.login(true));
+    EXPECT_TRUE(run.sink.messages.contains(QStringLiteral("添加账户成功！")));
+    MainWindow& w = *run.window;
+    TrainingSession& s = *run.session;
+    w.resize(1280, 800);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_TRUE(w.windowTitle().contains(QStringLiteral("alice")));
+    EXPECT_GT(s.chart().GetDataLength(), 100);  // a fresh archive starts at a random start
+    EXPECT_TRUE(s.active());
+
+    // Typing a code anywhere opens the lookup panel; Enter loads the first entry.
+    w.chart()->setFocus();
+    QTest::keyClick(w.chart(), Qt::Key_C);
+    ASSERT_TRUE(w.lookupPanel()->isVisible());
+    EXPECT_FALSE(w.keyPreview());
+    QTest::keyClick(w.lookupPanel()->edit(), Qt::Key_U);
+    EXPECT_EQ(w.lookupPanel()->shownEntries().value(0).left(5), QStringLiteral("CUL8="));
+    picture(&w, "lookup.png");
+    QTest::keyClick(w.lookupPanel()->edit(), Qt::Key_Return);
+    EXPECT_FALSE(w.lookupPanel()->isVisible());
+    EXPECT_EQ(s.CurCode(), "CUL8");
+    EXPECT_EQ(w.codeBox()->currentText(), QStringLiteral("CUL8"));
+
+    // Key preview is off in the quantity box: digits go into it, no lookup panel;
+    // a letter is refused with its message.
+    w.quantityBox()->setFocus();
+    w.quantityBox()->selectAll();
+    QTest::keyClicks(w.quantityBox(), "2");
+    QTest::keyClick(w.quantityBox(), Qt::Key_X);
+    EXPECT_FALSE(w.lookupPanel()->isVisible());
+    EXPECT_EQ(w.quantityBox()->text(), QStringLiteral("2"));
+    EXPECT_EQ(run.sink.messages.last(), QStringLiteral("只能输入数字!"));
+
+    // A refused button order shows the account's reason.
+    for (QPushButton* b : w.findChildren<QPushButton*>())
+      if (b->text() == QStringLiteral("多平")) b->click();
+    EXPECT_EQ(run.sink.messages.last(), QStringLiteral("买卖数量不对！"));
+
+    w.chart()->setFocus();
+    const int before = s.stock().lastrow();
+    for (int i = 0; i < 5; ++i) QTest::keyClick(w.chart(), Qt::Key_PageDown);
+    EXPECT_EQ(s.stock().lastrow(), before + 5);
+    QTest::keyClick(w.chart(), Qt::Key_B, Qt::ControlModifier);
+    EXPECT_EQ(s.account().ddcc, 2);
+    EXPECT_NE(w.stopBox()->text(), QStringLiteral("0.0000"));
+    picture(&w, "trade.png");
+    QTest::keyClick(w.chart(), Qt::Key_PageDown);
+    QTest::keyClick(w.chart(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(s.account().zcc(), 0);
+    EXPECT_EQ(w.positionMemo()->toPlainText(), QString::fromStdString(s.positionText()).replace("\r\n", "\n"));
+    EXPECT_EQ(w.stopBox()->text(), QStringLiteral("0.0000"));
+
+    // The archive holds both orders, each with its picture.
+    std::vector<TradeListLine> trades;
+    ASSERT_TRUE(s.archive().LoadArchiveTrades(s.context().currentArchive, trades));
+    ASSERT_EQ(trades.size(), 2u);
+    EXPECT_EQ(trades[0].value("sTradeDirect"), "多开");
+    EXPECT_EQ(trades[1].value("sTradeDirect"), "多平");
+    for (const auto& t : trades) {
+      const auto pic = homePath(t.value("sPicPath"));
+      EXPECT_TRUE(std::filesystem::exists(pic)) << pic;
+      EXPECT_GT(std::filesystem::file_size(pic), 1000u);
+    }
+
+    // Play and pause with the timer at 100 ms.
+    w.settingsPage()->edtbfjg->setText("1");
+    w.playButton()->click();
+    EXPECT_TRUE(w.autoPlayTimer().isActive());
+    EXPECT_EQ(w.autoPlayTimer().interval(), 100);
+    EXPECT_EQ(w.playButton()->text(), QStringLiteral("暂停"));
+    const int played = s.stock().lastrow();
+    QTest::qWait(450);
+    EXPECT_GE(s.stock().lastrow(), played + 2);
+    w.playButton()->click();
+    EXPECT_FALSE(w.autoPlayTimer().isActive());
+    EXPECT_EQ(w.playButton()->text(), QStringLiteral("播放"));
+
+    // A period from the chart's menu.
+    for (QAction* a : w.minutePopup()->actions().first()->menu()->actions())
+      if (a->text() == QStringLiteral("5分钟")) a->trigger();
+    EXPECT_EQ(s.chart().ZhouQi(), wsMin5);
+    EXPECT_EQ(s.stock().period, 5);
+    picture(&w, "main.png");
+    // The toolbar's 1 minute: a start shows the base period again.
+    for (QAction* a : w.findChildren<QAction*>())
+      if (a->text() == QStringLiteral("1分钟") && !a->parent()->inherits("QMenu")) a->trigger();
+    EXPECT_EQ(s.stock().period, 1);
+    s.chart().SetTechWindows(4);
+
+    // Quitting with an open position asks first; No keeps the window.
+    QTest::keyClick(w.chart(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_GT(s.account().kdcc, 0);
+    run.sink.queueAnswer(false);
+    w.close();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(run.sink.questions.last(), QStringLiteral("您还未清仓,确定要退出吗？ "));
+    run.sink.queueAnswer(true);
+    w.close();
+    EXPECT_FALSE(w.isVisible());
+    lastRow = s.stock().lastrow();
+    bars = s.chart().GetDataLength();
+    code = s.CurCode();
+  }
+  // The next start resumes the archive at the same bar, with the same chart.
+  ProgramRun again(home.path(), port + 1);
+  ASSERT_TRUE(again.login(false));  // remembered credentials
+  again.window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(again.window.get()));
+  EXPECT_EQ(again.session->CurCode(), code);
+  EXPECT_EQ(again.session->stock().lastrow(), lastRow);
+  EXPECT_GT(again.session->account().kdcc, 0);
+  EXPECT_EQ(again.session->chart().TechWindows(), 4);
+  EXPECT_EQ(again.session->chart().GetDataLength(), bars);
+  again.sink.queueAnswer(true);
+  again.window->close();
+}
+
+}  // namespace
+}  // namespace corvane
