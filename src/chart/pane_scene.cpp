@@ -582,6 +582,11 @@ void BuildPaneScene(TChartPane& pane, const SceneInput& in, const TextMetrics& m
   }
   if (!s.drawable) {
     for (auto& l : s.labels) l.text = l.right = {};  // no labels without a range
+  } else if (s.format.dh > 1) {
+    // The unit box at the foot of the axis bands hides no number: a label that
+    // would run into it is left out.
+    for (auto& l : s.labels)
+      if (std::max(0, l.y - 6) + s.g > s.H - s.g - 2) l.text = l.right = {};
   }
 
   if (ts) {

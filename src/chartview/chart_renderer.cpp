@@ -39,8 +39,13 @@ Qt::PenStyle qtPen(PenStyle s) {
 QPen makePen(std::uint32_t colour, int width = 1, Qt::PenStyle style = Qt::SolidLine) {
   QPen p(ToQColor(colour), std::max(width, 1), style, Qt::FlatCap, Qt::MiterJoin);
   if (width <= 1) p.setWidth(0);  // cosmetic one-pixel pen: exact pixels
+  if (style == Qt::DotLine) p.setDashPattern({1, 1});  // every second pixel
   return p;
 }
+
+// The outline of a rectangle given by its corners with the right and bottom
+// edges left out (x2 and y2 are the first columns and rows outside).
+QRect outline(int x1, int y1, int x2, int y2) { return QRect(x1, y1, std::max(x2 - x1 - 1, 0), std::max(y2 - y1 - 1, 0)); }
 
 }  // namespace
 
@@ -204,7 +209,7 @@ void ChartRenderer::Impl::paintPane(QPainter& p, const TGP& chart, const TChartP
   if (s.current) {
     p.setPen(makePen(chart.LineColor()));
     p.setBrush(ToQColor(0x181818));
-    p.drawRect(QRect(QPoint(0, 0), QPoint(s.m + 1, s.H - s.b + s.g2)));
+    p.drawRect(outline(0, 0, s.m + 1, s.H - s.b + s.g2));
     p.setBrush(Qt::NoBrush);
   }
   paintFrame(p, chart, s);
@@ -291,13 +296,11 @@ void ChartRenderer::Impl::paintAxes(QPainter& p, const TGP& chart, const PaneSce
     p.setPen(makePen(kRed));
     p.setBrush(Qt::NoBrush);
     if (s.showLeft && s.m > 0) {
-      QRect box(QPoint(1, s.H - s.g - 2), QPoint(s.m, s.H - 1));
-      p.drawRect(box);
+      p.drawRect(outline(1, s.H - s.g - 2, s.m, s.H - 1));
       text(p, 1 + (s.m - tw) / 2, s.H - s.g - 1, unit);
     }
     if (s.showRight && s.r > 0) {
-      QRect box(QPoint(s.e + 1, s.H - s.g - 2), QPoint(s.e + s.m, s.H - 1));
-      p.drawRect(box);
+      p.drawRect(outline(s.e + 1, s.H - s.g - 2, s.e + s.m, s.H - 1));
       text(p, s.e + 3, s.H - s.g - 1, unit);
     }
   }
@@ -352,13 +355,13 @@ void ChartRenderer::Impl::paintDateAxis(QPainter& p, const TGP& chart, const Pan
 
 void ChartRenderer::Impl::paintLastPrice(QPainter& p, const PaneScene& s) {
   const LastPriceBox& b = s.lastPrice;
-  QRect box(QPoint(1, b.top), QPoint(b.right, b.bottom));
+  const QRect box = outline(1, b.top, b.right, b.bottom);
+  p.fillRect(box, ToQColor(0x808080));
   p.setPen(makePen(kRed));
-  p.setBrush(ToQColor(0x808080));
-  p.drawRect(box);
   p.setBrush(Qt::NoBrush);
+  p.drawRect(box);
   p.setPen(ToQColor(kWhite));
-  numberRight(p, b.right - 1, b.top + 1, b.text);
+  numberRight(p, b.right - 2, b.top + 1, b.text);
 }
 
 void ChartRenderer::Impl::paintUserLines(QPainter& p, const TChartPane& pane, const PaneScene& s) {

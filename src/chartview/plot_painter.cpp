@@ -39,6 +39,7 @@ Qt::PenStyle qtPen(PenStyle s) {
 QPen makePen(std::uint32_t colour, int width = 1, Qt::PenStyle style = Qt::SolidLine) {
   QPen p(ToQColor(colour), std::max(width, 1), style, Qt::FlatCap, Qt::MiterJoin);
   if (width <= 1) p.setWidth(0);
+  if (style == Qt::DotLine) p.setDashPattern({1, 1});  // every second pixel
   return p;
 }
 

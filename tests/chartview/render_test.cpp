@@ -94,5 +94,79 @@ TEST(PaneLayout, ThreeAndFourPanesStackWithFramesAtTheirTops) {
   }
 }
 
+TEST(IndicatorPixels, ConstantLinedotRowAndColorstickSigns) {
+  ChartFixture f(800, 600);
+  f.feed(sampleBars());
+  f.chart->SetScale(10);
+  ASSERT_TRUE(f.chart->SetWFCString(2, "S:IF(CLOSE>OPEN,5,-3),COLORSTICK;0,LINEDOT,COLORWHITE;"));
+  QImage img = f.draw();
+  const PaneScene& s = f.scene(1);
+  const int top = f.chart->PaneTop(1);
+  ASSERT_TRUE(s.drawable);
+  const int y0 = top + s.Y(0);
+  // The dotted zero line: every second column from the left axis.
+  int white = 0, other = 0;
+  for (int x = s.m + 2; x < s.e - 2; ++x) (px(img, x, y0) == kWhite ? white : other)++;
+  EXPECT_GT(white, 5);
+  EXPECT_GT(other, 5);
+  EXPECT_EQ(hex(px(img, s.m + 10, y0)), hex(kWhite));
+  EXPECT_NE(hex(px(img, s.m + 11, y0)), hex(kWhite));
+  // Sticks from the zero row: red upwards for 5 (bar 27 rises), aqua downwards for -3 (bar 28 falls).
+  EXPECT_EQ(hex(px(img, s.Xc(27), top + s.Y(2.5))), hex(kRed));
+  EXPECT_EQ(hex(px(img, s.Xc(28), top + s.Y(-1.5))), hex(kAqua));
+  EXPECT_EQ(hex(px(img, s.Xc(28), top + s.Y(2.5))), hex(kBlack)) << "nothing above the zero row";
+  EXPECT_EQ(hex(px(img, s.Xc(28) + 1, top + s.Y(-1.5))), hex(kBlack)) << "a stick is one pixel wide";
+}
+
+TEST(AxisPixels, DottedGridRowsAndTheLastPriceBox) {
+  ChartFixture f(800, 600);
+  f.feed(sampleBars());
+  ASSERT_TRUE(f.chart->SetWFCString(1, "X:=1;"));
+  f.chart->SetScale(10);
+  QImage img = f.draw();
+  const PaneScene& s = f.scene(0);
+  ASSERT_GE(s.labels.size(), 3u);
+  // A grid row in the middle: line colour and background alternate left of the bars.
+  const int y = s.labels[1].y;
+  for (int x = s.m + 2; x < s.m + 12; ++x)
+    EXPECT_EQ(hex(px(img, x, y)), hex((x - s.m) % 2 == 0 ? kMaroon : kBlack)) << x;
+  // The last close 110 in a grey box with a red frame in the left band.
+  ASSERT_TRUE(s.lastPrice.shown);
+  const int yb = s.Y(110);
+  EXPECT_EQ(s.lastPrice.top, yb - 7);
+  EXPECT_EQ(s.lastPrice.bottom, yb + s.g - 4);
+  // The box from (1, top) to (m - 1, bottom), its right and bottom edges inside.
+  EXPECT_EQ(hex(px(img, 1, yb)), hex(kRed));
+  EXPECT_EQ(hex(px(img, s.m - 2, yb)), hex(kRed));
+  EXPECT_NE(hex(px(img, s.m - 1, yb)), hex(kRed));
+  EXPECT_EQ(hex(px(img, 10, s.lastPrice.top)), hex(kRed));
+  EXPECT_EQ(hex(px(img, 10, s.lastPrice.bottom - 1)), hex(kRed));
+  EXPECT_EQ(hex(px(img, 2, s.lastPrice.top + 1)), hex(0x808080));
+  // Its number in white inside the box.
+  int whites = 0;
+  for (int x = 2; x < s.m - 1; ++x)
+    for (int yy = s.lastPrice.top + 1; yy < s.lastPrice.bottom; ++yy) whites += px(img, x, yy) == kWhite;
+  EXPECT_GT(whites, 10);
+}
+
+TEST(TabBarPixels, BackgroundSelectedGroupAndGreenFiller) {
+  ChartFixture f(300, 400, {"MACD", "MACD", "MACD", "MACD", "MACD", "MACD", "MACD"});
+  f.feed(sampleBars());
+  QImage img = f.draw();
+  const int y = 400 - TGP::FTABH + 2;
+  // Background 28 lighter than black; the first group tab selected (0x505050);
+  // the tabs that do not fit give way to green.
+  EXPECT_EQ(hex(px(img, 299, y)), hex(0x008000));
+  EXPECT_EQ(hex(px(img, 1, y)), hex(0x505050));
+  bool sawTabBackground = false;
+  for (int x = 0; x < 270; ++x) sawTabBackground |= px(img, x, y) == 0x1C1C1C;
+  EXPECT_TRUE(sawTabBackground);
+  // A wide chart holds every tab: no green.
+  ChartFixture wide(1400, 400);
+  wide.feed(sampleBars());
+  QImage all = wide.draw();
+  EXPECT_EQ(hex(px(all, 1399, y)), hex(0x1C1C1C));
+}
+
 }  // namespace
 }  // namespace corvane::viewtest

@@ -1,0 +1,304 @@
+// What a pane draws, computed without a painter: number formats, value ranges,
+// axis rows, title items, high/low labels and the date axis.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "chart/pane_scene.h"
+#include "chart/tgp.h"
+#include "chart_fixture.h"
+#include "common/paths.h"
+#include "support/testsupport.h"
+
+namespace corvane {
+namespace {
+
+TEST(AxisFormatTest, CharactersOfTheBandDecideWidthDecimalsAndDivisor) {
+  struct Case {
+    double max;
+    int band, digit;
+    int width, decimals;
+    double dh;
+    double sample;
+    const char* printed;
+  } cases[] = {
+      {3500, 50, 8, 5, 0, 1, 3499.6, " 3500"},
+      {350.5, 50, 8, 3, 2, 1, 350.5, "350.50"},
+      {12.3, 50, 8, 2, 3, 1, -12.3, "12.300"},  // absolute value
+      {1234567, 50, 8, 5, 0, 100, 1234567, "12346"},
+      {-5, 50, 8, 2, 3, 1, -5, "5.000"},
+      {12345678901234.0, 50, 8, 8, 2, 1, 1.5, "    1.50"},
+      {0.001, 50, 8, 1, 3, 1, 0.001, "0.001"},
+      {99999, 50, 8, 5, 0, 1, 99999, "99999"},
+      {999999, 50, 8, 5, 0, 10, 999999, "100000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.max);
+    AxisFormat f = ComputeAxisFormat(c.max, c.band, c.digit);
+    EXPECT_EQ(f.width, c.width);
+    EXPECT_EQ(f.decimals, c.decimals);
+    EXPECT_EQ(f.dh, c.dh);
+    EXPECT_EQ(f.Format(c.sample), c.printed);
+  }
+  EXPECT_EQ(SplitDecimals("3500.25"), (std::pair<std::string, std::string>{"3500.", "25"}));
+  EXPECT_EQ(SplitDecimals("-7"), (std::pair<std::string, std::string>{"-7", ""}));
+}
+
+// A series over bars 0..4 and a plot made from it.
+struct Series {
+  std::vector<double> v;
+  PlotArg arg() const {
+    PlotArg a;
+    a.series = v.data();
+    a.len = static_cast<int>(v.size());
+    return a;
+  }
+};
+Plot plotOf(PlotKind kind, std::vector<PlotArg> args, bool nodraw = false) {
+  Plot p;
+  p.kind = kind;
+  p.args = std::move(args);
+  p.attrs.nodraw = nodraw;
+  return p;
+}
+PlotArg num(double v) {
+  PlotArg a;
+  a.isNumber = true;
+  a.number = v;
+  return a;
+}
+
+TEST(ValueRangeTest, EntriesWidenTheRangeByTheirKind) {
+  const double X = kInvalid;
+  Series s{{5, 7, X, 3, 100}}, cond{{1, 1, 1, 1, 1}}, other{{20, 30, 40, 50, 60}};
+  struct Case {
+    const char* what;
+    std::vector<Plot> plots;
+    int nLeft, nRight;
+    double max, min;
+  } cases[] = {
+      {"visible bars only, invalid skipped", {plotOf(PlotKind::SyLine, {s.arg()})}, 0, 4, 7, 3},
+      {"flat range widens by 0.001", {plotOf(PlotKind::SyLine, {num(100)})}, 0, 4, 100.001, 99.999},
+      {"nothing valid", {plotOf(PlotKind::SyLine, {s.arg()})}, 2, 3, 0.001, -0.001},
+      {"nodraw does not count", {plotOf(PlotKind::SyLine, {s.arg()}), plotOf(PlotKind::SyLine, {num(1000)}, true)}, 0, 4, 7, 3},
+      {"stickline takes its prices, not the condition", {plotOf(PlotKind::StickLine, {num(-50), s.arg(), num(9)})}, 0, 4, 9, 3},
+      {"drawtext takes its price", {plotOf(PlotKind::DrawText, {num(-50), other.arg()})}, 1, 3, 40, 30},
+      {"drawkline takes all four", {plotOf(PlotKind::DrawKLine, {num(1), num(2), num(-3), num(4)})}, 0, 4, 4, -3},
+      {"stickbar takes both", {plotOf(PlotKind::StickBar, {num(1), num(8)})}, 0, 4, 8, 1},
+      // Positions and colours are not values: a fraction-placed text leaves the range alone.
+      {"drawtext_fix", {plotOf(PlotKind::SyLine, {other.arg()}), plotOf(PlotKind::DrawTextFix, {num(1), num(0.5)})}, 0, 2, 30, 20},
+      {"drawrectrel", {plotOf(PlotKind::SyLine, {other.arg()}), plotOf(PlotKind::DrawRectRel, {num(0), num(1000)})}, 0, 2, 30, 20},
+      {"drawband takes its two curves", {plotOf(PlotKind::DrawBand, {s.arg(), num(255), other.arg(), num(65280)})}, 0, 2, 30, 5},
+      {"twr takes P1", {plotOf(PlotKind::Twr, {s.arg()})}, 3, 5, 100, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RangeInput in;
+    in.plots = &c.plots;
+    in.nLeft = c.nLeft;
+    in.nRight = c.nRight;
+    ValueRange r = ComputeValueRange(in);
+    EXPECT_NEAR(r.max, c.max, 1e-9);
+    EXPECT_NEAR(r.min, c.min, 1e-9);
+  }
+}
+
+TEST(ValueRangeTest, BarsAndTheTimeSharingRules) {
+  Series close{{10, 10.5, 10.2}}, hi{{11, 12, 10.6}}, lo{{9.5, 10, 9}};
+  std::vector<Plot> none;
+  RangeInput in;
+  in.plots = &none;
+  in.nRight = 3;
+  PlotArg h = hi.arg(), l = lo.arg(), c = close.arg();
+  in.high = &h;
+  in.low = &l;
+  in.close = &c;
+  ValueRange r = ComputeValueRange(in);
+  EXPECT_EQ(r.max, 12);
+  EXPECT_EQ(r.min, 9);
+  // FsAll: symmetric around the previous close.
+  in.high = in.low = nullptr;
+  in.timeSharingPrice = true;
+  in.fsAll = true;
+  in.prevClose = 10.1;
+  r = ComputeValueRange(in);
+  EXPECT_NEAR(r.max, 10.5, 1e-9);
+  EXPECT_NEAR(r.min, 9.7, 1e-9);
+  // PR10: the 10 % band when it holds everything.
+  in.fsAll = false;
+  in.pr10 = true;
+  r = ComputeValueRange(in);
+  EXPECT_NEAR(r.max, 11.11, 1e-9);
+  EXPECT_NEAR(r.min, 9.09, 1e-9);
+}
+
+TEST(HighLowTest, NeighbourhoodExtremesOfTheVisibleBars) {
+  std::vector<double> high(40, 10), low(40, 5);
+  high[5] = 20;   // a high
+  low[30] = 1;    // a low (its high below the others, so not a high as well)
+  high[30] = 9;
+  auto pts = FindHighsLows(high.data(), low.data(), 40, 0, 40);
+  bool sawHigh = false, sawLow = false;
+  for (auto p : pts) {
+    if (p.bar == 5) sawHigh = p.high;
+    if (p.bar == 30) sawLow = !p.high;
+    // Bars within 10 of the high are neither highs nor lows of their own.
+    EXPECT_FALSE(p.high && p.bar != 5 && std::abs(p.bar - 5) <= 10) << p.bar;
+  }
+  EXPECT_TRUE(sawHigh);
+  EXPECT_TRUE(sawLow);
+}
+
+class SceneTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setProgramDir(dir.path());
+    chart = std::make_unique<TGP>(&catalogue, charttest::mainGroup());
+    chart->SetSize(1000, 618);
+  }
+  void feedDays(const std::vector<int>& dates, const std::vector<double>& closes) {
+    const int n = static_cast<int>(dates.size());
+    std::vector<double> d(dates.begin(), dates.end()), t(n, 0), o(closes), h(n), l(n), a(n, 1), v(n, 5);
+    for (int i = 0; i < n; ++i) {
+      h[i] = closes[i] + 1;
+      l[i] = closes[i] - 1;
+    }
+    chart->AddALL("date", d.data(), n, false);
+    chart->AddALL("time", t.data(), n, false);
+    chart->AddALL("open", o.data(), n, false);
+    chart->AddALL("high", h.data(), n, false);
+    chart->AddALL("low", l.data(), n, false);
+    chart->AddALL("close", closes.data(), n, false);
+    chart->AddALL("amount", a.data(), n, false);
+    chart->AddALL("vol", v.data(), n, true);
+  }
+  const PaneScene& scene(int i) { return *chart->GS(i).Scene; }
+
+  corvane::testing::TempDir dir;
+  charttest::TestCatalogue catalogue;
+  std::unique_ptr<TGP> chart;
+};
+
+TEST_F(SceneTest, TitlesWithParametersValuesAndArrows) {
+  charttest::feedBars(*chart, 50);
+  ASSERT_TRUE(chart->SetWFCString(2, "N:=INPUT(1,100,12,12);M:=INPUT(1,100,26,26);A:CLOSE;B:CLOSE*0+7,NODRAW;"
+                                     "C:REF(CLOSE,1)-CLOSE+1;5;"));
+  chart->GS(1).Ftechname = "macd";
+  chart->ReDraw();
+  const PaneScene& s = scene(1);
+  EXPECT_EQ(s.title, "MACD(12_26)");
+  ASSERT_EQ(s.titleItems.size(), 3u) << "the drawn constant 5 has no item";
+  EXPECT_EQ(s.titleItems[0].text, "A:" + s.format.FormatPlain(59) + " ↑");
+  EXPECT_EQ(s.titleItems[1].text, "B:" + s.format.FormatPlain(7) + " -");  // nodraw still shows
+  EXPECT_EQ(s.titleItems[2].text, "C:" + s.format.FormatPlain(0) + " -");
+  // The main pane: name and period with the adjustment.
+  chart->SetStkName("螺纹");
+  chart->SetWeek("日线");
+  chart->SetQuanStyle(qsBefore);
+  EXPECT_EQ(scene(0).title, "螺纹(日线.前复权)");
+  chart->SetShowCode(false);
+  EXPECT_EQ(scene(0).title, "已隐藏(日线.前复权)");
+  // With the cursor on bar 0 every arrow is "-".
+  chart->SetShowCursor(true);
+  chart->SetLeftBar(1);
+  chart->curx = 0;
+  chart->cury = -2;
+  chart->ReDraw();
+  for (const TitleItem& t : scene(1).titleItems) EXPECT_TRUE(t.text.ends_with(" -")) << t.text;
+}
+
+TEST_F(SceneTest, MaxEqualsMinPutsTheLineInTheMiddle) {
+  charttest::feedBars(*chart, 30);
+  ASSERT_TRUE(chart->SetWFCString(2, "X:CLOSE*0+100;"));
+  chart->ReDraw();
+  const PaneScene& s = scene(1);
+  EXPECT_NEAR(s.range.max, 100.001, 1e-9);
+  EXPECT_NEAR(s.range.min, 99.999, 1e-9);
+  EXPECT_NEAR(s.Y(100), (s.t + s.H - s.b) / 2.0, 1.0);
+  EXPECT_EQ(chart->GS(1).MAXValue, s.range.max);
+  EXPECT_EQ(chart->GS(1).nRight, 30);
+}
+
+TEST_F(SceneTest, AxisRowsAndTheirLabels) {
+  charttest::feedBars(*chart, 30);
+  ASSERT_TRUE(chart->SetWFCString(2, "X:CLOSE-25;"));  // -15 .. 14: both signs
+  chart->ReDraw();
+  const PaneScene& s = scene(1);
+  // 150-pixel pane, title margin 21, bottom 8: min(4, trunc(121 / 22) + 1) = 4 rows of 30.25.
+  ASSERT_EQ(s.labels.size(), 5u);
+  EXPECT_EQ(s.labels[0].y, s.t);
+  EXPECT_EQ(s.labels[1].y, s.t + 30);
+  EXPECT_EQ(s.labels[4].y, s.t + 121);
+  EXPECT_EQ(s.labels[0].value, s.range.max);
+  EXPECT_EQ(s.labels[4].value, s.range.min);
+  EXPECT_EQ(s.labels[0].colour, 0x0000FFu);  // red above 0
+  EXPECT_EQ(s.labels[4].colour, 0xFF0000u);  // blue below 0
+  EXPECT_EQ(s.labels[4].text, s.format.Format(s.range.min));
+}
+
+TEST_F(SceneTest, DailyDateAxisYearsMonthsAndNoOverlaps) {
+  std::vector<int> dates;
+  std::vector<double> closes;
+  // Two bars a month from October 2019 to March 2020.
+  for (int ym : {201910, 201911, 201912, 202001, 202002, 202003})
+    for (int d : {3, 17}) {
+      dates.push_back(ym * 100 + d);
+      closes.push_back(10);
+    }
+  feedDays(dates, closes);
+  chart->SetScale(30);
+  chart->ReDraw();
+  const PaneScene& s = scene(2);
+  ASSERT_GE(s.dateAxisY, 0);
+  std::vector<std::string> texts;
+  for (const DateMark& m : s.dateMarks)
+    if (!m.text.empty()) texts.push_back(m.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"2019年", "11", "12", "2020年", "2", "3"}));
+  // Narrow bars: labels that would run into the one before are left out, ticks stay.
+  chart->SetScale(2);
+  chart->ReDraw();
+  int ticks = 0, lastRight = -1000;
+  for (const DateMark& m : scene(2).dateMarks) {
+    ticks += m.tick;
+    if (m.text.empty()) continue;
+    EXPECT_GE(m.textX, lastRight) << m.text;
+    lastRight = m.textX + chart->Metrics.TextWidth(m.text);
+  }
+  EXPECT_EQ(ticks, 5);
+}
+
+TEST_F(SceneTest, VolstickWithoutOpenAndCloseReportsAndSkips) {
+  // A pane of its own bars with only a close series.
+  chart->K_Main().ClearBars();
+  std::vector<double> c = {1, 2, 3};
+  chart->AddALL("close", c.data(), 3, true);
+  ASSERT_TRUE(chart->SetWFCString(2, "V:CLOSE,VOLSTICK;"));
+  chart->ReDraw();
+  const PaneScene& s = scene(1);
+  ASSERT_FALSE(s.plots.empty());
+  EXPECT_TRUE(s.plots[0].skip);
+  EXPECT_NE(chart->GS(1).FErrorString.find("v:volstick输出需要开盘,收盘原始数据!"), std::string::npos);
+  chart->ReDraw();  // reported once
+  const std::string& e = chart->GS(1).FErrorString;
+  EXPECT_EQ(e.find("volstick"), e.rfind("volstick"));
+}
+
+TEST_F(SceneTest, CandlesComeFirstAndTradeMarksFindTheirBars) {
+  charttest::feedBars(*chart, 20);
+  chart->ReDraw();
+  const PaneScene& s = scene(0);
+  ASSERT_FALSE(s.plots.empty());
+  EXPECT_EQ(s.plots.front().kind, PlotKind::DrawKLine);
+  EXPECT_TRUE(s.lastPrice.shown);
+  chart->K_Main().BSMark = {{0, 20200110, 930}, {1, 20200112, 930}, {5, 20200113, 930}, {1, 20990101, 930}};
+  chart->ReDraw();
+  std::vector<int> icons;
+  for (const auto& m : scene(0).marks) icons.push_back(m.icon);
+  // B, S, another mode keeps S, a mark off the series is skipped.
+  EXPECT_EQ(icons, (std::vector<int>{7, 8, 8}));
+  EXPECT_EQ(scene(0).marks[0].x, s.Xc(9) - 8);
+}
+
+}  // namespace
+}  // namespace corvane
