@@ -288,7 +288,11 @@ void placeHighLow(PaneScene& s, const PlotArg& high, const PlotArg& low, const T
       l.lineX = l.x;
       l.lineY = l.y + l.h / 2;
     }
-    s.highLow.push_back(std::move(l));
+    // Equal extremes close together would write over each other: the newest keeps its label.
+    bool overlaps = false;
+    for (const HighLowLabel& o : s.highLow)
+      overlaps |= l.x < o.x + o.w + 2 && o.x < l.x + l.w + 2 && l.y < o.y + o.h && o.y < l.y + l.h;
+    if (!overlaps) s.highLow.push_back(std::move(l));
   }
 }
 
@@ -378,8 +382,11 @@ void barMarks(PaneScene& s, const TChartPane& pane) {
     if (bar < 0) continue;
     if (mk.Mode == 0) icon = 7;
     else if (mk.Mode == 1) icon = 8;
-    if (bar >= s.nLeft && bar < s.nRight && isValid(s.low.at(bar)))
-      s.marks.push_back({s.Xc(bar) - 8, s.Y(s.low.at(bar)) + 16, icon});
+    if (bar < s.nLeft || bar >= s.nRight || !isValid(s.low.at(bar))) continue;
+    int y = s.Y(s.low.at(bar)) + 16;
+    // A mark that would fall below the plotting area goes above the bar instead.
+    if (y + 16 > s.H - s.b && isValid(s.high.at(bar))) y = std::max(s.t, s.Y(s.high.at(bar)) - 32);
+    s.marks.push_back({s.Xc(bar) - 8, y, icon});
   }
 }
 
@@ -638,6 +645,11 @@ void BuildPaneScene(TChartPane& pane, const SceneInput& in, const TextMetrics& m
       s.lastPrice.bottom = yb + s.g - 4;
       s.lastPrice.right = s.m - 1;
       s.lastPrice.text = s.format.Format(c);
+      // The box covers the left band there: an axis number under it is left out.
+      for (AxisLabel& l : s.labels) {
+        const int top = std::max(0, l.y - 6);
+        if (top < s.lastPrice.bottom && s.lastPrice.top < top + s.g) l.text.clear();
+      }
     }
   }
 }

@@ -351,7 +351,8 @@ void TGP::SetShowTab(bool v) {
 
 void TGP::SetShowHighLow(bool v) {
   FShowHighLow = v;
-  GS_[0]->FHighLow = v;
+  // Every pane that draws bars follows the switch, not only the main pane.
+  for (auto& p : GS_) p->FHighLow = v;
   ReDraw();
 }
 

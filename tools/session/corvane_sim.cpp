@@ -12,6 +12,12 @@
 #include "session/periods.h"
 #include "session/session.h"
 
+#ifdef CORVANE_SIM_PICTURES
+#include <QGuiApplication>
+
+#include "chartview/pictures.h"
+#endif
+
 namespace {
 
 using namespace corvane;
@@ -25,7 +31,8 @@ come from FILE (or standard input), one a line; '#' starts a comment. It logs in
 user's section of config.ini, the current archive, its instrument) and at the end
 saves the settings and the archive state like a confirmed exit. Every message of
 the run is printed as "MSG: TEXT"; an unknown or malformed command prints
-"error: ..." and the run goes on (the exit code is then 1).
+"error: ..." and the run goes on (the exit code is then 1). The chart is drawn
+off-screen: every order archives a picture of it in log\ as the program does.
 
 Commands:
   load CODE [base=min|day] [start=R last=R | random=N]
@@ -60,6 +67,8 @@ Commands:
   reset                "账户初始化"
   delete ARCHIVE       delete an archive
   save                 "保存设置"
+  picture FILE [W H]   save the chart as a picture, PNG or JPEG by the extension
+                       (default 1280 x 720)
   show                 the account text
   status               bars, left, startrow, lastrow, nIndex, close, archive, active
 
@@ -95,6 +104,9 @@ void printText(const std::string& text) {
 class Runner {
  public:
   explicit Runner(TrainingSession& s) : s_(s) {}
+#ifdef CORVANE_SIM_PICTURES
+  std::shared_ptr<ChartRenderer> renderer;
+#endif
 
   // Runs one command line; false when it was not understood.
   bool run(const std::vector<std::string>& w) {
@@ -131,6 +143,7 @@ class Runner {
     if (c == "reset") return s_.InitialiseAccount([](const std::string&) { return true; }), true;
     if (c == "delete") return need(n == 2, "delete ARCHIVE") && (s_.DeleteArchive(w[1]), true);
     if (c == "save") return s_.SaveSettings(), true;
+    if (c == "picture") return picture(w);
     if (c == "show") return show();
     if (c == "status") return status();
     return fail("unknown command '" + c + "'");
@@ -300,6 +313,25 @@ class Runner {
     return true;
   }
 
+  bool picture(const std::vector<std::string>& w) {
+    if (w.size() != 2 && w.size() != 4) return fail("usage: picture FILE [WIDTH HEIGHT]");
+    int width = 1280, height = 720;
+    if (w.size() == 4) {
+      auto a = parseInt(w[2]), b = parseInt(w[3]);
+      if (!a || !b || *a < 10 || *b < 10 || *a > 10000 || *b > 10000)
+        return fail("picture: WIDTH and HEIGHT must be whole numbers from 10 to 10000");
+      width = static_cast<int>(*a);
+      height = static_cast<int>(*b);
+    }
+#ifdef CORVANE_SIM_PICTURES
+    std::string why;
+    if (!SaveChartPicture(s_.chart(), *renderer, w[1], width, height, &why)) return fail("picture: " + why);
+    return true;
+#else
+    return fail("picture: this build has no chart renderer (built without Qt)");
+#endif
+  }
+
   TrainingSession& s_;
   std::string error_;
 };
@@ -359,8 +391,18 @@ int main(int argc, char** argv) {
   }
   std::istream& in = args.script.empty() ? std::cin : file;
 
+#ifdef CORVANE_SIM_PICTURES
+  // The chart is painted off-screen: no display is needed.
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  auto renderer = std::make_shared<ChartRenderer>();
+#endif
   PrintSink sink;
   TrainingSession session(sink, options);
+#ifdef CORVANE_SIM_PICTURES
+  renderer->Install(session.chart());
+  session.snapshot = MakeSnapshotWriter(session.chart(), renderer);
+#endif
   session.chart().SetSize(1000, 600);
   if (!session.LoginWithoutService(args.user)) {
     std::fprintf(stderr, "corvane-sim: the login failed\n");
@@ -369,6 +411,9 @@ int main(int argc, char** argv) {
   session.Startup();
 
   Runner runner(session);
+#ifdef CORVANE_SIM_PICTURES
+  runner.renderer = renderer;
+#endif
   bool failed = false;
   int lineNo = 0;
   for (std::string line; std::getline(in, line);) {
