@@ -154,17 +154,27 @@ void ChartRenderer::render(const TGP& chart, QImage& image) {
     image = QImage(w, h, QImage::Format_RGB32);
   d->bg = chart.Color;
   QPainter p(&image);
-  p.fillRect(0, 0, w, h, ToQColor(chart.Color));
-  if (chart.Width() < 10 || chart.Height() < 10) return;
+  if (chart.Width() < 10 || chart.Height() < 10) {
+    p.fillRect(0, 0, w, h, ToQColor(chart.Color));
+    return;
+  }
+  // Each pane fills its own rows; only what no pane covers is filled here.
+  int covered = 0;
   if (chart.ShowFs()) {
     const auto panes = chart.ShownPanes();
     d->paintPane(p, chart, *panes[0], 0);
     d->paintPane(p, chart, *panes[1], chart.FSH());
-    return;
+    covered = chart.FSH() + chart.VOLH();
+  } else {
+    const auto panes = chart.ShownPanes();
+    for (int i = 0; i < static_cast<int>(panes.size()); ++i) {
+      d->paintPane(p, chart, *panes[i], chart.PaneTop(i));
+      covered = chart.PaneTop(i) + chart.GSH(i);
+    }
   }
-  const auto panes = chart.ShownPanes();
-  for (int i = 0; i < static_cast<int>(panes.size()); ++i) d->paintPane(p, chart, *panes[i], chart.PaneTop(i));
-  if (chart.ShowTab()) d->paintTabBar(p, chart);
+  const int tabTop = chart.ShowTab() && !chart.ShowFs() ? h - TGP::FTABH : h;
+  if (covered < tabTop) p.fillRect(0, std::max(covered, 0), w, tabTop - std::max(covered, 0), ToQColor(chart.Color));
+  if (chart.ShowTab() && !chart.ShowFs()) d->paintTabBar(p, chart);
 }
 
 // --- one pane ---
