@@ -29,8 +29,9 @@ class ChartWidget : public QWidget {
   Q_OBJECT
 
  public:
-  // The widget shows `chart` (it installs itself as the chart's OnRepaint and
-  // calls the previous handler after its own).
+  // The widget shows `chart`, which must outlive it (it installs itself as the
+  // chart's OnRepaint, calls the previous handler after its own and puts that
+  // handler back when it goes).
   explicit ChartWidget(TGP& chart, QWidget* parent = nullptr);
   ~ChartWidget() override;
 
