@@ -492,3 +492,37 @@ TEST_F(InputTest, TheTimeSharingPanesFillTheControlAfterAResize) {
 
 }  // namespace
 }  // namespace corvane
+
+namespace corvane {
+namespace {
+
+TEST_F(InputTest, TheHandOverAUserLineAndAPressSelectsIt) {
+  feedBars(*chart, 300);  // the main pane's range is laid out by the redraw
+  TChartPane& main = chart->K_Main();
+  ASSERT_GT(main.MAXValue, main.MinValue);
+  XXLine l;
+  l.FType = 29;  // a horizontal line at the middle of the range
+  l.Fweek = wsDay;
+  l.FPointCount = 1;
+  l.FXX = {200, 0, 0};
+  l.FYY = {static_cast<float>((main.MAXValue + main.MinValue) / 2), 0, 0};
+  main.FLine.push_back(l);
+  const PaneGeometry g = ShownPaneGeometry(*chart, 0, input->lineHeight);
+  const int row = g.ValueToY(l.FYY[0]);
+  input->MouseMove(400, row + 2, false);
+  EXPECT_EQ(input->Shape(), MouseShape::Hand);
+  input->MouseMove(400, row + 40, false);
+  EXPECT_EQ(input->Shape(), MouseShape::Arrow);
+  input->MouseDown(400, row - 1);
+  EXPECT_TRUE(main.FLine[0].Bedit);
+  input->MouseUp(400, row - 1);
+  input->MouseDown(400, row + 40);  // a press beside it clears the selection
+  EXPECT_FALSE(main.FLine[0].Bedit);
+  chart->HideLine(true);
+  chart->HideLine(false);  // hidden lines are not under the mouse
+  input->MouseMove(400, row, false);
+  EXPECT_EQ(input->Shape(), MouseShape::Arrow);
+}
+
+}  // namespace
+}  // namespace corvane

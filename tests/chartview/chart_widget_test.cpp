@@ -299,6 +299,15 @@ TEST_F(WidgetTest, PicturesForALook) {
   shot("cursor-bottom-right-of-main");
   move({700, chart->PaneTop(2) + chart->GSH(2) - 30});
   shot("cursor-lowest-pane");
+  chart->SetScale(40);
+  move({641, 150});
+  shot("cursor-scale40");
+  QTest::keyClick(widget.get(), Qt::Key_Left);
+  shot("cursor-scale40-keyboard");
+  while (chart->Scale() > 1.05) QTest::keyClick(widget.get(), Qt::Key_Down);
+  move({640, 200});
+  shot("cursor-scale1");
+  chart->SetScale(5);
   QTest::keyClick(widget.get(), Qt::Key_Left);
   QTest::keyClick(widget.get(), Qt::Key_Left);
   shot("cursor-keyboard");
