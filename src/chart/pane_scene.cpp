@@ -213,13 +213,18 @@ std::vector<TitleItem> ComputeTitleItems(const PaneScene& scene, int bar) {
     const PlotArg& a = p.arg(0);
     std::string name = p.name.starts_with("@") ? std::string() : toUpperAscii(p.name);
     double v = a.at(bar);
-    std::string value = isValid(v) ? scene.format.FormatPlain(v) : "-";
-    std::string arrow = "-";
-    if (bar > 0 && isValid(v)) {
-      double prev = a.at(bar - 1);
+    // Without a value the item is "NAME:-" (no arrow after the dash).
+    std::string text = name + ":-";
+    if (isValid(v)) {
+      std::string arrow = "-";
+      double prev = bar > 0 ? a.at(bar - 1) : kInvalid;
       if (isValid(prev)) arrow = v > prev ? "↑" : (v < prev ? "↓" : "-");
+      text = name + ":" + scene.format.FormatPlain(v) + " " + arrow;
     }
-    items.push_back({name + ":" + value + " " + arrow, p.attrs.colour});
+    // The same series listed twice (an output that a TWR or BTX also draws) shows once.
+    bool seen = false;
+    for (const TitleItem& t : items) seen |= t.text == text;
+    if (!seen) items.push_back({text, p.attrs.colour});
   }
   return items;
 }
@@ -339,12 +344,38 @@ void dateAxis(PaneScene& s, TChartPane& pane, const TextMetrics& metrics) {
       label(s.X(i), text);
     }
   } else if (period < wsDay) {
-    // Minute periods: a tick at each new trading day with its month and day.
+    // Minute periods: a tick at each new trading day with its month and day, and
+    // between them the times that fall on a round step wide enough for a label.
+    static constexpr int kMinutes[] = {1, 3, 5, 10, 15, 30, 60, 120, 240, 480};
+    static constexpr int kSteps[] = {5, 10, 15, 30, 60, 120, 240, 480, 960};
+    const int perBar = kMinutes[std::clamp(period, 0, 9)];
+    const double wantBars = 90.0 / std::max(s.geo.scale, 0.01);
+    int step = 0;
+    for (int st : kSteps)
+      if (st % perBar == 0 && st / perBar >= wantBars) {
+        step = st;
+        break;
+      }
+    const PlotArg& tm = s.time;
     for (int i = std::max(s.nLeft, 1); i < to; ++i) {
-      if (!isValid(d[i]) || !isValid(d[i - 1]) || static_cast<int>(d[i]) == static_cast<int>(d[i - 1])) continue;
+      if (!isValid(d[i]) || !isValid(d[i - 1])) continue;
+      if (static_cast<int>(d[i]) != static_cast<int>(d[i - 1])) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%02d/%02d", dateMonth(d[i]), static_cast<int>(d[i]) % 100);
+        label(s.X(i), buf);
+        continue;
+      }
+      if (step == 0 || !isValid(tm.at(i))) continue;
+      const int hhmm = static_cast<int>(tm.at(i)), minutes = hhmm / 100 * 60 + hhmm % 100;
+      const int prev = isValid(tm.at(i - 1)) ? static_cast<int>(tm.at(i - 1)) : hhmm;
+      const int prevMinutes = prev / 100 * 60 + prev % 100;
+      // A bar whose time reaches a multiple of the step (bars may skip minutes).
+      if (minutes / step == prevMinutes / step) continue;
       char buf[16];
-      std::snprintf(buf, sizeof buf, "%02d/%02d", dateMonth(d[i]), static_cast<int>(d[i]) % 100);
+      std::snprintf(buf, sizeof buf, "%02d:%02d", hhmm / 100 % 100, hhmm % 100);
+      const std::size_t before = s.dateMarks.size();
       label(s.X(i), buf);
+      if (s.dateMarks.size() > before && s.dateMarks.back().text.empty()) s.dateMarks.pop_back();  // no tick without its time
     }
   } else if (period != wsFenBi && period != wsNone) {
     for (int i = std::max(s.nLeft, 1); i < to; ++i) {
@@ -587,13 +618,16 @@ void BuildPaneScene(TChartPane& pane, const SceneInput& in, const TextMetrics& m
       s.labels.push_back(std::move(l));
     }
   }
+  // The lowest number stays above the date axis line (or the pane's foot) instead of being cut.
+  const int labelFloor = !ts && pane.ShowBottom ? s.H + s.g2 - s.b : s.H;
+  for (auto& l : s.labels) l.top = std::max(0, std::min(l.y - 6, labelFloor - s.g));
   if (!s.drawable) {
     for (auto& l : s.labels) l.text = l.right = {};  // no labels without a range
   } else if (s.format.dh > 1) {
     // The unit box at the foot of the axis bands hides no number: a label that
     // would run into it is left out.
     for (auto& l : s.labels)
-      if (std::max(0, l.y - 6) + s.g > s.H - s.g - 2) l.text = l.right = {};
+      if (l.top + s.g > s.H - s.g - 2) l.text = l.right = {};
   }
 
   if (ts) {
@@ -646,10 +680,8 @@ void BuildPaneScene(TChartPane& pane, const SceneInput& in, const TextMetrics& m
       s.lastPrice.right = s.m - 1;
       s.lastPrice.text = s.format.Format(c);
       // The box covers the left band there: an axis number under it is left out.
-      for (AxisLabel& l : s.labels) {
-        const int top = std::max(0, l.y - 6);
-        if (top < s.lastPrice.bottom && s.lastPrice.top < top + s.g) l.text.clear();
-      }
+      for (AxisLabel& l : s.labels)
+        if (l.top < s.lastPrice.bottom && s.lastPrice.top < l.top + s.g) l.text.clear();
     }
   }
 }

@@ -62,6 +62,7 @@ enum class Sign : std::uint8_t { Zero, Positive, Negative };
 
 struct AxisLabel {
   int y = 0;           // grid row
+  int top = 0;         // top of its text: 6 pixels above the row, kept inside the pane
   double value = 0;    // value at the row (not divided)
   std::string text;    // as printed
   std::string right;   // right band text when it differs (time-sharing percent)

@@ -286,7 +286,7 @@ void ChartRenderer::Impl::paintFrame(QPainter& p, const TGP& chart, const PaneSc
 
 void ChartRenderer::Impl::paintAxes(QPainter& p, const TGP& chart, const PaneScene& s) {
   for (const AxisLabel& l : s.labels) {
-    const int top = std::max(0, l.y - 6);
+    const int top = l.top;
     if (s.showLeft && s.m > 0 && !l.text.empty()) {
       p.setPen(ToQColor(l.colour));
       numberRight(p, s.m - 2, top, l.text);

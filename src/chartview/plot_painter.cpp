@@ -384,7 +384,7 @@ class Painter {
     const PlotArg &a = pl.arg(0), &b = pl.arg(1);
     slot_[0] = colourArg(pl.arg(2));
     slot_[1] = colourArg(pl.arg(3));
-    if (!a.series || !b.series) return;
+    if (!a.ok() || !b.ok()) return;  // a number stands for the same value at every bar
     const QPen up = makePen(slot_[0], pl.attrs.width), down = makePen(slot_[1], pl.attrs.width);
     for (int i = from(); i < to(); ++i) {
       double v1 = a.at(i), v2 = b.at(i);
