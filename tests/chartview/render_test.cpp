@@ -61,6 +61,35 @@ TEST(CandlePixels, UpDownAndDojiBodiesAndWicks) {
   EXPECT_EQ(hex(px(img, s.Xc(29), s.Y(114) + 1)), hex(kRed));
 }
 
+TEST(CandlePixels, BarChartTicksOpenLeftCloseRightInLighterColours) {
+  ChartFixture f(800, 600);
+  f.feed(sampleBars());
+  ASSERT_TRUE(f.chart->SetWFCString(1, "X:=1;"));
+  f.chart->SetScale(10);
+  f.chart->SetKStyle(ksAmericia);
+  QImage img = f.draw();
+  const PaneScene& s = f.scene(0);
+  // Bar 27 rises 104 -> 116 (light red), bar 28 falls 116 -> 105 (light aqua).
+  struct Case {
+    int bar;
+    double open, close;
+    std::uint32_t colour;
+  } cases[] = {{27, 104, 116, 0x3232FF}, {28, 116, 105, 0xFFFF54}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bar);
+    const int x = s.X(c.bar), xc = s.Xc(c.bar);
+    EXPECT_EQ(hex(px(img, x + 1, s.Y(c.open))), hex(c.colour)) << "open tick on the left";
+    EXPECT_EQ(hex(px(img, xc + 2, s.Y(c.close))), hex(c.colour)) << "close tick on the right";
+    EXPECT_EQ(hex(px(img, x + 1, s.Y(c.close))), hex(kBlack));
+    EXPECT_EQ(hex(px(img, xc + 2, s.Y(c.open))), hex(kBlack));
+  }
+  // Closes only: the wick without ticks.
+  f.chart->SetKStyle(ksClose);
+  img = f.draw();
+  EXPECT_EQ(hex(px(img, s.X(27) + 1, s.Y(104))), hex(kBlack));
+  EXPECT_EQ(hex(px(img, s.Xc(27), s.Y(110))), hex(0x3232FF));
+}
+
 TEST(PaneLayout, ThreeAndFourPanesStackWithFramesAtTheirTops) {
   struct Case {
     int panes, height;
