@@ -9,6 +9,7 @@
 //   --bars N          bars fed (default 10001)
 //   --back N          leave out the newest N bars
 //   --highlow, --bar3d, --cursor X,Y, --name TEXT
+//   --home DIR        program directory (pictures of DRAWBMP, the formula store)
 #include <QGuiApplication>
 #include <QImage>
 #include <cstdio>
@@ -18,15 +19,36 @@
 
 #include "chart/tgp.h"
 #include "chartview/chart_renderer.h"
+#include "common/paths.h"
 #include "common/text.h"
 #include "market/barline.h"
 
 using namespace corvane;
 
+constexpr const char* kUsage =
+    "Usage: corvane-chart-picture FILE OUT [options]\n"
+    "Draws the newest bars of the bar file FILE as the chart shows them and saves the\n"
+    "picture OUT (PNG or JPEG by the extension).\n"
+    "  --size WxH      picture size (default 1280x720)\n"
+    "  --scale S       pixels per bar (default 5; below 1 zooms out to about S)\n"
+    "  --panes N       panes shown (default 3)\n"
+    "  --pane I=NAME   catalogue indicator of pane I (0 the main pane)\n"
+    "  --prog I=TEXT   formula text of pane I\n"
+    "  --fs            time-sharing view of the newest day (minute files)\n"
+    "  --bars N        bars fed (default 10001), --back N leaves out the newest N\n"
+    "  --highlow       high and low labels, --bar3d gradient bars\n"
+    "  --cursor X,Y    title values at the cursor's bar\n"
+    "  --name TEXT     instrument name in the title (default RBL8)\n"
+    "  --home DIR      program directory\n";
+
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
   if (argc < 3) {
-    std::fprintf(stderr, "用法: corvane-chart-picture 数据文件 图片文件 [--size WxH] [--scale S] [--panes N] "
-                         "[--pane I=公式] [--prog I=公式文本] [--fs] [--bars N] [--back N] [--highlow] [--bar3d]\n");
+    std::fputs(kUsage, stderr);
     return 2;
   }
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -50,6 +72,7 @@ int main(int argc, char** argv) {
     else if (a == "--highlow") highlow = true;
     else if (a == "--bar3d") bar3d = true;
     else if (a == "--name") name = next();
+    else if (a == "--home") setProgramDir(next());
     else if (a == "--cursor") std::sscanf(next().c_str(), "%d,%d", &cx, &cy);
     else if (a == "--pane" || a == "--prog") {
       std::string v = next();
