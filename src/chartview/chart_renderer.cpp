@@ -326,10 +326,11 @@ void ChartRenderer::Impl::paintTitle(QPainter& p, const TGP& chart, const TChart
   int x = s.m + 2 + tw;
   if (!s.title.empty()) x += 6;  // a little air between the title and the first value
   for (const TitleItem& item : s.titleItems) {
-    if (x >= s.e) break;
+    const int w = numberWidth(item.text);
+    if (x + w > s.e) break;  // an item that does not fit whole is left out, never cut
     p.setPen(ToQColor(item.colour));
     number(p, x, 2, item.text);
-    x += numberWidth(item.text) + 3 + 6;
+    x += w + 3 + 6;
   }
 }
 
