@@ -1,5 +1,6 @@
 #include "trading/sxf.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "common/format.h"
@@ -117,6 +118,46 @@ bool TSxf::rewriteTable(const std::vector<std::string>& codes, const SxfTexts& v
   } catch (const sql::SqliteError& e) {
     sink_.show(MessageKind::Error, databaseFailureText(kSaveWhat, file, e));
     return false;
+  }
+}
+
+}  // namespace corvane
+
+namespace corvane {
+
+std::vector<std::string> feeCodesFromDataFolders(const std::filesystem::path& homeDir) {
+  std::vector<std::string> codes;
+  for (const char* folder : {"daydata", "mindata"}) {
+    std::error_code ec;
+    const auto dir = resolveCi(homeDir, folder);
+    for (std::filesystem::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+      if (it->is_regular_file(ec) && equalsIgnoreCase(it->path().extension().string(), ".txt"))
+        codes.push_back(it->path().stem().string());
+    }
+  }
+  std::sort(codes.begin(), codes.end());
+  codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+  return codes;
+}
+
+std::optional<std::vector<std::pair<std::string, SxfTexts>>> readAllSxfRows(const std::filesystem::path& file,
+                                                                             MessageSink& sink) {
+  try {
+    auto db = openExistingDatabase(file, sql::OpenMode::ReadOnly);
+    auto query = db.prepare("select * from tblsxf");
+    std::vector<std::pair<std::string, SxfTexts>> rows;
+    while (query.step()) {
+      rows.emplace_back(query.text("scode"),
+                        SxfTexts{query.text("shycs"), query.text("sbzjbl"), query.text("smrf"), query.text("smcf")});
+    }
+    // The first row of a code wins, as in a lookup.
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    rows.erase(std::unique(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+               rows.end());
+    return rows;
+  } catch (const sql::SqliteError& e) {
+    sink.show(MessageKind::Error, databaseFailureText(kLookupWhat, file, e));
+    return std::nullopt;
   }
 }
 

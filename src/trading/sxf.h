@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -75,5 +76,18 @@ class TSxf {
 
 // "当前品种  " code "  没有找到交易参数..." shown for a code without a row.
 std::string sxfMissingText(const std::string& code);
+
+}  // namespace corvane
+
+namespace corvane {
+
+// Codes of the fee settings window: the names (without extension) of the "*.txt"
+// files below daydata\ and mindata\ (subdirectories included), sorted, each once.
+std::vector<std::string> feeCodesFromDataFolders(const std::filesystem::path& homeDir);
+
+// The first stored row of every code in sxf.db, read in one pass; nullopt when the
+// database cannot be read (then reported).
+std::optional<std::vector<std::pair<std::string, SxfTexts>>> readAllSxfRows(const std::filesystem::path& file,
+                                                                             MessageSink& sink);
 
 }  // namespace corvane

@@ -162,3 +162,31 @@ TEST(SxfBadInput, DatabaseProblemsAreReportedAndDefaultsUsed) {
 
 }  // namespace
 }  // namespace corvane
+
+namespace corvane {
+namespace {
+
+TEST_F(SxfTest, WindowListsDataCodesOnceAndReadsAllRowsInOnePass) {
+  dir.write("home/daydata/RBL8.txt", "");
+  dir.write("home/daydata/sub/CUL8.TXT", "");
+  dir.write("home/daydata/notes.doc", "");
+  dir.write("home/mindata/RBL8.txt", "");
+  dir.write("home/mindata/IFL8.txt", "");
+  EXPECT_EQ(feeCodesFromDataFolders(dir / "home"), (std::vector<std::string>{"CUL8", "IFL8", "RBL8"}));
+  EXPECT_TRUE(feeCodesFromDataFolders(dir / "nothing").empty());
+
+  addRow("RB", {"10", "8", "3", "3"});
+  addRow("AU", {"1000", "10", "5", "5"});
+  addRow("RB", {"99", "9", "9", "9"});
+  auto rows = readAllSxfRows(file, sink);
+  ASSERT_TRUE(rows);
+  ASSERT_EQ(rows->size(), 2u);
+  EXPECT_EQ((*rows)[0].first, "AU");
+  EXPECT_EQ((*rows)[1].first, "RB");
+  EXPECT_EQ((*rows)[1].second.shycs, "10");  // the first row of a code wins
+  EXPECT_FALSE(readAllSxfRows(dir / "missing.db", sink));
+  EXPECT_FALSE(sink.messages.empty());
+}
+
+}  // namespace
+}  // namespace corvane
