@@ -57,7 +57,7 @@ DataImportWindow::DataImportWindow(Prompter& prompts, QWidget* parent, fs::path 
   layout->addLayout(buttons);
   layout->addWidget(caption_);
   layout->addWidget(progress_);
-  resize(520, 260);
+  resize(600, 260);
 
   connect(browse_, &QPushButton::clicked, this, &DataImportWindow::choosePath);
   connect(day_, &QPushButton::clicked, this, [this] { convert(TdxKind::Day); });

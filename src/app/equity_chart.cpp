@@ -1,6 +1,7 @@
 #include "app/equity_chart.h"
 
 #include <QAreaSeries>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QMouseEvent>
 #include <QToolTip>
@@ -13,7 +14,8 @@ namespace corvane {
 EquityChart::EquityChart(const QString& title, bool shadeDrawdown, QWidget* parent) : QChartView(parent) {
   auto* chart = new QChart;
   chart->setTitle(title);
-  chart->legend()->hide();
+  chart->legend()->setVisible(shadeDrawdown);  // names the shading; the curve itself has no entry
+  chart->legend()->setAlignment(Qt::AlignTop);
   chart->setMargins(QMargins(4, 4, 4, 4));
   chart->setBackgroundRoundness(0);
   x_ = new QValueAxis;
@@ -26,7 +28,7 @@ EquityChart::EquityChart(const QString& title, bool shadeDrawdown, QWidget* pare
     peak_ = new QLineSeries;
     floor_ = new QLineSeries;
     drawdown_ = new QAreaSeries(peak_, floor_);
-    drawdown_->setName(QStringLiteral("回撤"));
+    drawdown_->setName(QStringLiteral("回撤（距前期最高资金）"));
     drawdown_->setPen(Qt::NoPen);
     drawdown_->setBrush(QColor(230, 60, 60, 90));
     chart->addSeries(drawdown_);
@@ -39,11 +41,15 @@ EquityChart::EquityChart(const QString& title, bool shadeDrawdown, QWidget* pare
   chart->addSeries(line_);
   line_->attachAxis(x_);
   line_->attachAxis(y_);
+  if (shadeDrawdown) {
+    for (auto* m : chart->legend()->markers(line_)) m->setVisible(false);
+  }
   marker_ = new QLineSeries;  // the hovered point, drawn as one marker
   marker_->setPointsVisible(true);
   marker_->setMarkerSize(8);
   marker_->setColor(QColor(200, 30, 30));
   chart->addSeries(marker_);
+  for (auto* m : chart->legend()->markers(marker_)) m->setVisible(false);
   marker_->attachAxis(x_);
   marker_->attachAxis(y_);
   setChart(chart);
@@ -53,25 +59,59 @@ EquityChart::EquityChart(const QString& title, bool shadeDrawdown, QWidget* pare
   setValues({});
 }
 
+namespace {
+
+// The points a line of `values` needs at `columns` pixel columns: per column its
+// first, lowest, highest and last point in order, so the drawn line looks the same
+// as with every point while a long curve draws in a few thousand segments.
+QList<QPointF> visiblePoints(const std::vector<double>& values, int columns) {
+  QList<QPointF> points;
+  const std::size_t n = values.size();
+  const std::size_t buckets = static_cast<std::size_t>(std::max(columns, 100));
+  if (n <= buckets * 4) {
+    points.reserve(static_cast<qsizetype>(n));
+    for (std::size_t i = 0; i < n; ++i) points.append(QPointF(static_cast<double>(i), values[i]));
+    return points;
+  }
+  points.reserve(static_cast<qsizetype>(buckets * 4));
+  for (std::size_t b = 0; b < buckets; ++b) {
+    const std::size_t from = b * n / buckets, to = (b + 1) * n / buckets;
+    if (from >= to) continue;
+    std::size_t lo = from, hi = from;
+    for (std::size_t i = from; i < to; ++i) {
+      if (values[i] < values[lo]) lo = i;
+      if (values[i] > values[hi]) hi = i;
+    }
+    std::size_t picks[4] = {from, std::min(lo, hi), std::max(lo, hi), to - 1};
+    for (int k = 0; k < 4; ++k)
+      if (k == 0 || picks[k] != picks[k - 1])
+        points.append(QPointF(static_cast<double>(picks[k]), values[picks[k]]));
+  }
+  return points;
+}
+
+}  // namespace
+
 void EquityChart::setValues(const std::vector<double>& values) {
   values_ = values;
   hoverText_.clear();
   marker_->clear();
-  QList<QPointF> points, peaks;
-  points.reserve(static_cast<qsizetype>(values.size()));
   double low = 0, high = 0, peak = 0;
+  std::vector<double> peaks;
+  if (peak_) peaks.reserve(values.size());
   for (std::size_t i = 0; i < values.size(); ++i) {
     const double v = values[i];
     if (i == 0) low = high = peak = v;
     low = std::min(low, v);
     high = std::max(high, v);
     peak = std::max(peak, v);
-    points.append(QPointF(static_cast<double>(i), v));
-    if (peak_) peaks.append(QPointF(static_cast<double>(i), peak));
+    if (peak_) peaks.push_back(peak);
   }
+  columns_ = std::max(width(), 100);
+  const QList<QPointF> points = visiblePoints(values, columns_);
   line_->replace(points);
   if (peak_) {
-    peak_->replace(peaks);
+    peak_->replace(visiblePoints(peaks, columns_));
     floor_->replace(points);
   }
   const double span = high - low;
@@ -79,6 +119,16 @@ void EquityChart::setValues(const std::vector<double>& values) {
   x_->setRange(0, std::max<double>(1, static_cast<double>(values.size()) - 1));
   y_->setRange(low - pad, high + pad);
   x_->setTickCount(std::clamp(static_cast<int>(values.size()), 2, 6));
+  if (values.size() > 1) y_->applyNiceNumbers();
+  // Without points the axes would only show a meaningless -1 .. 1.
+  x_->setLabelsVisible(!values.empty());
+  y_->setLabelsVisible(!values.empty());
+}
+
+void EquityChart::resizeEvent(QResizeEvent* event) {
+  QChartView::resizeEvent(event);
+  // A wider chart needs more of the points of a long curve.
+  if (values_.size() > 400 && width() > columns_) setValues(std::vector<double>(values_));
 }
 
 QString EquityChart::pointText(int index) const {

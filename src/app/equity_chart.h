@@ -31,6 +31,7 @@ class EquityChart : public QChartView {
  protected:
   void mouseMoveEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   std::vector<double> values_;
@@ -42,6 +43,7 @@ class EquityChart : public QChartView {
   QValueAxis* x_ = nullptr;
   QValueAxis* y_ = nullptr;
   QString hoverText_;
+  int columns_ = 0;  // pixel columns the drawn points were chosen for
 };
 
 }  // namespace corvane

@@ -108,7 +108,7 @@ FeeSettingsWindow::FeeSettingsWindow(Prompter& prompts, QWidget* parent, fs::pat
   list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 6);
   list_->horizontalHeader()->setStretchLastSection(false);
   for (int c = 0; c < 5; ++c) list_->setColumnWidth(c, 100);
-  list_->setMinimumWidth(5 * 100 + 24);
+  list_->setFixedWidth(5 * 100 + 24);
 
   multiplier_ = new QLineEdit;
   margin_ = new QLineEdit;
@@ -138,9 +138,14 @@ FeeSettingsWindow::FeeSettingsWindow(Prompter& prompts, QWidget* parent, fs::pat
   right->addLayout(buttons);
   right->addStretch();
 
+  auto* rightPanel = new QWidget;
+  rightPanel->setLayout(right);
+  rightPanel->setMaximumWidth(400);
   auto* middle = new QHBoxLayout;
-  middle->addWidget(list_, 1);
-  middle->addLayout(right);
+  middle->addWidget(list_);
+  middle->addSpacing(16);
+  middle->addWidget(rightPanel, 1);
+  middle->addStretch();
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);

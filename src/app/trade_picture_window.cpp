@@ -32,7 +32,7 @@ TradePictureWindow::TradePictureWindow(QWidget* parent)
 }
 
 QString TradePictureWindow::missingText(const QString& path) {
-  return QStringLiteral("在目录 %1 下没有找到图片 %2")
+  return QStringLiteral("在该目录下没有找到交易图片！\n目录：%1\n图片：%2")
       .arg(QFileInfo(path).absolutePath(), QFileInfo(path).fileName());
 }
 
