@@ -11,6 +11,7 @@
 #include "app/about_window.h"
 #include "app/icons.h"
 #include "app/main_window.h"
+#include "app/review_windows.h"
 #include "app/message_sink.h"
 #include "common/paths.h"
 #include "net/loginservice.h"
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
   if (!window.create()) return 0;
   corvane::TfrmAbout about(corvane::programDir(), &window);
   window.setAboutWindow(&about);
+  corvane::ReviewWindows::install(window);
   window.resize(1280, 800);
   window.show();
   if (!screenshot.isEmpty()) {

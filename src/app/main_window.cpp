@@ -661,6 +661,7 @@ void MainWindow::refresh() {
     stat1_->showMessage(q(note.text), note.showMs);
   }
   syncTimers();
+  emit refreshed();
 }
 
 void MainWindow::syncTimers() {

@@ -97,6 +97,9 @@ class MainWindow : public QMainWindow {
   // Answers a window key as the window's key handler; true when it acted.
   bool windowKey(int key, Qt::KeyboardModifiers mods, const QString& text);
 
+ signals:
+  void refreshed();  // after every refresh of the views
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;

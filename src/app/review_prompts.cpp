@@ -2,6 +2,8 @@
 
 #include <QMessageBox>
 
+#include "app/message_sink.h"
+
 namespace corvane {
 
 void BoxPrompter::show(MessageKind kind, const std::string& text) {
@@ -18,6 +20,12 @@ void BoxPrompter::show(MessageKind kind, const std::string& text) {
 bool BoxPrompter::ask(const std::string& question, const std::string& caption) {
   return QMessageBox::question(parent_, qs(caption), qs(question), QMessageBox::Yes | QMessageBox::No,
                                QMessageBox::No) == QMessageBox::Yes;
+}
+
+void BoxSinkPrompter::show(MessageKind kind, const std::string& text) { sink_.show(kind, text); }
+
+bool BoxSinkPrompter::ask(const std::string& question, const std::string& caption) {
+  return sink_.ask(qs(question), qs(caption));
 }
 
 }  // namespace corvane

@@ -32,6 +32,19 @@ class BoxPrompter final : public Prompter {
   std::function<bool()> tipsOn_;
 };
 
+class BoxSink;
+
+// The application's message boxes (BoxSink) as a Prompter.
+class BoxSinkPrompter final : public Prompter {
+ public:
+  explicit BoxSinkPrompter(BoxSink& sink) : sink_(sink) {}
+  void show(MessageKind kind, const std::string& text) override;
+  bool ask(const std::string& question, const std::string& caption) override;
+
+ private:
+  BoxSink& sink_;
+};
+
 inline QString qs(const std::string& utf8) { return QString::fromStdString(utf8); }
 inline std::string ss(const QString& text) { return text.toStdString(); }
 

@@ -347,7 +347,12 @@ void TradeLogPage::deleteSelectedArchive() {
   int row = selected.front().row();
   for (const auto& index : selected) row = std::min(row, index.row());  // only the first selected archive
   const std::string id(trimBlanks(archiveModel_->rows()[static_cast<std::size_t>(row)].sSaveID));
-  if (store_.DeleteArchive(id)) refresh();
+  if (onDelete) {
+    onDelete(id);
+    refresh();
+  } else if (store_.DeleteArchive(id)) {
+    refresh();
+  }
 }
 
 }  // namespace corvane

@@ -11,6 +11,7 @@
 #include <QTableView>
 #include <QWidget>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "app/review_prompts.h"
@@ -66,6 +67,9 @@ class TradeLogPage : public QWidget {
                std::filesystem::path homeDir = {});
 
   void setPictureWindow(TradePictureWindow* window) { pictureWindow_ = window; }
+  // "删除" of the archive list goes here when set (the main window deletes through
+  // its training session); otherwise straight to the store.
+  std::function<void(const std::string& archive)> onDelete;
   // The file channel of the login ("上传日志", "下载日志"); null: not connected.
   void setFileOperator(net::TDiocpFileOperator* files) { files_ = files; }
 

@@ -21,7 +21,8 @@ inline QApplication& qtApp() {
   static char name[] = "app_review_tests";
   static char* argv[] = {name, nullptr};
   static QApplication* instance = [] {
-    auto* app = new QApplication(argc, argv);
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!app) app = new QApplication(argc, argv);
     QFont font = QApplication::font();
     font.setFamilies({QStringLiteral("Noto Sans CJK SC"), font.family()});
     QApplication::setFont(font);

@@ -1,0 +1,116 @@
+// The review and tool windows reached from the main window: pages in place, menu
+// items on, the archive copied to the in-process service and back.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include "app/data_import_window.h"
+#include "app/equity_chart.h"
+#include "app/equity_curve_page.h"
+#include "app/fee_settings_window.h"
+#include "app/login_window.h"
+#include "app/main_window.h"
+#include "app/message_sink.h"
+#include "app/review_windows.h"
+#include "app/trade_log_page.h"
+#include "common/paths.h"
+#include "market/demo.h"
+#include "net/loginservice.h"
+#include "session/session.h"
+#include "app/review_fixture.h"
+
+namespace corvane {
+namespace {
+
+TEST(ReviewWiring, PagesAndToolWindowsWorkFromTheMainWindow) {
+  testing::qtApp();
+  testing::TempDir home;
+  DemoOptions demo;
+  demo.years = 1;
+  demo.instruments = 2;  // RBL8, CUL8
+  std::string error;
+  ASSERT_TRUE(WriteDemoHome(home.path(), demo, nullptr, &error)) << error;
+  const char* bin = std::getenv("CORVANE_BIN_DIR");
+  ASSERT_NE(bin, nullptr);
+  std::filesystem::copy_file(std::filesystem::path(bin) / "Stock.Bin", home / "Stock.Bin");
+  setProgramDir(home.path());
+
+  BoxSink& sink = BoxSink::instance();
+  sink.setInteractive(false);
+  sink.clear();
+  TrainingSession session(sink);
+  net::LoginServiceOptions lo;
+  lo.programDir = home.path();
+  lo.host = "127.0.0.1";
+  lo.port = 41000 + static_cast<int>(QCoreApplication::applicationPid() % 20000);
+  lo.probeTimeout = std::chrono::milliseconds(300);
+  net::LoginService service(session.archive(), sink, lo);
+  MainWindow w(session, service, sink);
+  QTimer::singleShot(0, [&] {
+    TFrmLogin* login = nullptr;
+    for (QWidget* t : QApplication::topLevelWidgets())
+      if (auto* l = qobject_cast<TFrmLogin*>(t); l && l->isVisible()) login = l;
+    ASSERT_NE(login, nullptr);
+    TFrmAdd add(service, QString());
+    add.edtName->setText("bob");
+    add.edtPass->setText("pw1");
+    add.EdtPass2->setText("pw1");
+    add.edtqq->setText("10001");
+    add.edtphone->setText("13800000000");
+    add.edtEmail->setText("b@example.org");
+    add.btnAdd->click();
+    login->nameEdit()->setText("bob");
+    login->passEdit()->setText("pw1");
+    login->loginButton()->click();
+  });
+  ASSERT_TRUE(w.create());
+  ReviewWindows* review = ReviewWindows::install(w);
+  w.resize(1280, 800);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+
+  QTabWidget* pages = w.leftPages();
+  EXPECT_EQ(pages->widget(w.tradeLogPageIndex()), review->tradeLog());
+  EXPECT_EQ(pages->widget(w.equityPageIndex()), review->equity());
+  EXPECT_TRUE(pages->isTabEnabled(w.tradeLogPageIndex()));
+  for (QAction* a : {w.feeAction(), w.importAction(), w.downloadAction()}) EXPECT_TRUE(a->isEnabled());
+
+  pages->setCurrentIndex(w.tradeLogPageIndex());
+  ASSERT_EQ(review->tradeLog()->archiveModel()->rowCount(), 1);
+  EXPECT_EQ(review->tradeLog()->shownArchive().toStdString(), session.archive().context().currentArchive);
+  pages->setCurrentIndex(w.equityPageIndex());
+  EXPECT_EQ(review->equity()->chart()->pointCount(), 1);  // the initial funds
+
+  // "上传日志" and "下载日志" through the login's file channel.
+  sink.clear();
+  review->tradeLog()->uploadLog();
+  EXPECT_TRUE(sink.messages.contains(QStringLiteral("上传文件成功!"))) << sink.messages.join("|").toStdString();
+  sink.queueAnswer(false);
+  review->tradeLog()->downloadLog();
+  EXPECT_EQ(sink.questions.value(0), QStringLiteral("下载将覆盖本地训练日志，是否继续？"));
+
+  w.feeAction()->trigger();
+  FeeSettingsWindow* fee = nullptr;
+  for (QWidget* t : QApplication::topLevelWidgets())
+    if (auto* f = qobject_cast<FeeSettingsWindow*>(t); f && f->isVisible()) fee = f;
+  ASSERT_NE(fee, nullptr);
+  EXPECT_EQ(fee->model()->codes(), (std::vector<std::string>{"CUL8", "RBL8"}));
+  fee->close();
+
+  w.importAction()->trigger();
+  EXPECT_TRUE(review->dataImport()->isVisible());
+  review->dataImport()->hide();
+
+  sink.clear();
+  w.downloadAction()->trigger();
+  EXPECT_EQ(sink.messages.size(), 1);  // success, or the service's reason
+  sink.queueAnswer(true);
+  w.close();
+}
+
+}  // namespace
+}  // namespace corvane
