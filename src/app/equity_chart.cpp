@@ -93,6 +93,7 @@ QList<QPointF> visiblePoints(const std::vector<double>& values, int columns) {
 }  // namespace
 
 void EquityChart::setValues(const std::vector<double>& values) {
+  if (values == values_ && columns_ == std::max(width(), 100)) return;  // nothing new to draw
   values_ = values;
   hoverText_.clear();
   marker_->clear();
@@ -109,6 +110,8 @@ void EquityChart::setValues(const std::vector<double>& values) {
   }
   columns_ = std::max(width(), 100);
   const QList<QPointF> points = visiblePoints(values, columns_);
+  line_->setPointsVisible(values.size() == 1);  // a single point has no line to draw
+  line_->setMarkerSize(7);
   line_->replace(points);
   if (peak_) {
     peak_->replace(visiblePoints(peaks, columns_));

@@ -38,6 +38,9 @@ ReviewWindows::ReviewWindows(MainWindow& window)
   connect(&window, &MainWindow::refreshed, tradeLog_, [this] {
     if (tradeLog_->isVisible()) tradeLog_->refresh();
   });
+  connect(&window, &MainWindow::refreshed, equity_, [this] {
+    if (equity_->isVisible()) equity_->reload();
+  });
 
   connect(window.feeAction(), &QAction::triggered, this, [this] { openFeeSettings(); });
   connect(window.importAction(), &QAction::triggered, this, [this] {

@@ -58,7 +58,25 @@ void setupList(QTableView* view, const std::vector<int>& widths) {
 
 // ---- models ----
 
+namespace {
+bool sameLines(const std::vector<TradeListLine>& a, const std::vector<TradeListLine>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i].caption != b[i].caption || a[i].values != b[i].values) return false;
+  return true;
+}
+bool sameRows(const std::vector<ArchiveRow>& a, const std::vector<ArchiveRow>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i].sSaveID != b[i].sSaveID || a[i].ncszj != b[i].ncszj || a[i].Zzc != b[i].Zzc || a[i].sMemo != b[i].sMemo)
+      return false;
+  return true;
+}
+}  // namespace
+
 void TradeListModel::setLines(std::vector<TradeListLine> lines) {
+  // An unchanged list keeps the trader's selection and scroll position.
+  if (sameLines(lines, lines_)) return;
   beginResetModel();
   lines_ = std::move(lines);
   endResetModel();
@@ -95,6 +113,7 @@ QVariant TradeListModel::headerData(int section, Qt::Orientation orientation, in
 }
 
 void ArchiveListModel::setRows(std::vector<ArchiveRow> rows) {
+  if (sameRows(rows, rows_)) return;
   beginResetModel();
   rows_ = std::move(rows);
   endResetModel();
@@ -149,13 +168,13 @@ TradeLogPage::TradeLogPage(ArchiveStore& store, Prompter& prompts, QWidget* pare
 
   memo_ = new QPlainTextEdit;
   memo_->setReadOnly(true);
-  memo_->setMinimumWidth(300);
+  memo_->setMinimumWidth(230);
   memo_->setMaximumWidth(380);
 
   auto* summaryBox = new QGroupBox(QStringLiteral("绩效摘要"));
   auto* grid = new QGridLayout(summaryBox);
   grid->setContentsMargins(6, 4, 6, 4);
-  grid->setHorizontalSpacing(8);
+  grid->setHorizontalSpacing(6);
   grid->setVerticalSpacing(1);
   const auto captions = performanceSummaryRows(PerformanceSummary{});
   constexpr int kRowsPerColumn = 8;
@@ -163,15 +182,18 @@ TradeLogPage::TradeLogPage(ArchiveStore& store, Prompter& prompts, QWidget* pare
     auto* caption = new QLabel(qs(captions[i].first) + QStringLiteral("："));
     auto* value = new QLabel(QStringLiteral("-"));
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    value->setMinimumWidth(80);
-    const int r = static_cast<int>(i) % kRowsPerColumn, c = static_cast<int>(i) / kRowsPerColumn * 2;
+    value->setMinimumWidth(value->fontMetrics().horizontalAdvance(QStringLiteral("-0000000.00")));
+    const int r = static_cast<int>(i) % kRowsPerColumn, c = static_cast<int>(i) / kRowsPerColumn * 3;
     grid->addWidget(caption, r, c);
     grid->addWidget(value, r, c + 1);
     summary_.emplace_back(caption, value);
   }
+  grid->setColumnMinimumWidth(2, 14);  // a gap between the two columns of figures
+  summaryBox->setMinimumWidth(summaryBox->sizeHint().width());
+  summaryBox->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
 
   chart_ = new EquityChart(QStringLiteral("资金曲线"), false);
-  chart_->setMinimumWidth(260);
+  chart_->setMinimumWidth(180);
 
   upload_ = new QPushButton(QStringLiteral("上传日志"));
   download_ = new QPushButton(QStringLiteral("下载日志"));

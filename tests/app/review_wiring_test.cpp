@@ -26,6 +26,12 @@
 namespace corvane {
 namespace {
 
+void picture(QWidget& w, const char* name) {
+  QTest::qWait(100);  // the chart lays out its axes on the next turn of the event loop
+  if (const char* dir = std::getenv("CORVANE_PICTURES_DIR"))
+    w.grab().save(QString::fromStdString((std::filesystem::path(dir) / name).string()));
+}
+
 TEST(ReviewWiring, PagesAndToolWindowsWorkFromTheMainWindow) {
   testing::qtApp();
   testing::TempDir home;
@@ -82,8 +88,10 @@ TEST(ReviewWiring, PagesAndToolWindowsWorkFromTheMainWindow) {
   pages->setCurrentIndex(w.tradeLogPageIndex());
   ASSERT_EQ(review->tradeLog()->archiveModel()->rowCount(), 1);
   EXPECT_EQ(review->tradeLog()->shownArchive().toStdString(), session.archive().context().currentArchive);
+  picture(w, "main-window-trade-log.png");
   pages->setCurrentIndex(w.equityPageIndex());
   EXPECT_EQ(review->equity()->chart()->pointCount(), 1);  // the initial funds
+  picture(w, "main-window-equity.png");
 
   // "上传日志" and "下载日志" through the login's file channel.
   sink.clear();
