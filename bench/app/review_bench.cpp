@@ -29,6 +29,14 @@ void BM_TradeLogFill10000(benchmark::State& state) {
 }
 BENCHMARK(BM_TradeLogFill10000)->Unit(benchmark::kMillisecond);
 
+// The store's part of the fill: rows and statistics of 10,000 trades.
+void BM_LoadArchiveTrades10000(benchmark::State& state) {
+  static testing::ReviewHome home(10000);
+  std::vector<TradeListLine> lines;
+  for (auto _ : state) benchmark::DoNotOptimize(home.store.LoadArchiveTrades(home.archive, lines));
+}
+BENCHMARK(BM_LoadArchiveTrades10000)->Unit(benchmark::kMillisecond);
+
 void BM_TradeListScroll10000(benchmark::State& state) {
   testing::qtApp();
   static testing::ReviewHome home(10000);

@@ -64,6 +64,11 @@ DataImportWindow::DataImportWindow(Prompter& prompts, QWidget* parent, fs::path 
   connect(minute_, &QPushButton::clicked, this, [this] { convert(TdxKind::Min); });
 }
 
+DataImportWindow::~DataImportWindow() {
+  // Still open when the program ends: its settings are kept all the same.
+  if (isVisible()) saveSettings();
+}
+
 fs::path DataImportWindow::home() const { return homeDir_.empty() ? programDir() : homeDir_; }
 
 void DataImportWindow::loadSettings() {

@@ -21,6 +21,7 @@ class DataImportWindow : public QWidget {
  public:
   // `homeDir` empty: the program directory (config.ini, daydata\, mindata\).
   explicit DataImportWindow(Prompter& prompts, QWidget* parent = nullptr, std::filesystem::path homeDir = {});
+  ~DataImportWindow() override;
 
   // "日线" / "1分钟": one conversion run; returns what it did.
   TdxImportSummary convert(TdxKind kind);

@@ -22,7 +22,10 @@ bool BoxPrompter::ask(const std::string& question, const std::string& caption) {
                                QMessageBox::No) == QMessageBox::Yes;
 }
 
-void BoxSinkPrompter::show(MessageKind kind, const std::string& text) { sink_.show(kind, text); }
+void BoxSinkPrompter::show(MessageKind kind, const std::string& text) {
+  if (kind == MessageKind::Tip && tipsOn_ && !tipsOn_()) return;
+  sink_.show(kind, text);
+}
 
 bool BoxSinkPrompter::ask(const std::string& question, const std::string& caption) {
   return sink_.ask(qs(question), qs(caption));

@@ -34,15 +34,18 @@ class BoxPrompter final : public Prompter {
 
 class BoxSink;
 
-// The application's message boxes (BoxSink) as a Prompter.
+// The application's message boxes (BoxSink) as a Prompter; tips only while
+// `tipsOn` says so (always when it is empty).
 class BoxSinkPrompter final : public Prompter {
  public:
-  explicit BoxSinkPrompter(BoxSink& sink) : sink_(sink) {}
+  explicit BoxSinkPrompter(BoxSink& sink, std::function<bool()> tipsOn = {})
+      : sink_(sink), tipsOn_(std::move(tipsOn)) {}
   void show(MessageKind kind, const std::string& text) override;
   bool ask(const std::string& question, const std::string& caption) override;
 
  private:
   BoxSink& sink_;
+  std::function<bool()> tipsOn_;
 };
 
 inline QString qs(const std::string& utf8) { return QString::fromStdString(utf8); }

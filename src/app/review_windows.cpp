@@ -19,7 +19,10 @@ namespace corvane {
 ReviewWindows* ReviewWindows::install(MainWindow& window) { return new ReviewWindows(window); }
 
 ReviewWindows::ReviewWindows(MainWindow& window)
-    : QObject(&window), window_(window), prompts_(std::make_unique<BoxSinkPrompter>(BoxSink::instance())) {
+    : QObject(&window),
+      window_(window),
+      prompts_(std::make_unique<BoxSinkPrompter>(BoxSink::instance(),
+                                                  [&window] { return window.session().tips(); })) {
   ArchiveStore& store = window.session().archive();
   picture_ = new TradePictureWindow(&window);
   picture_->setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint);

@@ -8,6 +8,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTest>
+#include <QTimer>
+#include <cstring>
 #include <cstdlib>
 
 #include "app/data_import_window.h"
@@ -423,6 +425,48 @@ TEST(DataImportWindow, ConvertsOnTheWorkerWithProgressAndKeepsItsSettings) {
   DataImportWindow again(prompts, nullptr, home.path());
   again.show();
   EXPECT_EQ(again.pathEdit()->text(), QStringLiteral("D:\\tdx\\"));
+}
+
+// One 1-minute record: date word 37,471 (2022-06-07), minute word 571 (09:31).
+std::string minuteRecord() {
+  std::string r(32, '\0');
+  const std::uint16_t date = 37471, minute = 571;
+  const float price = 4100.f;
+  std::memcpy(r.data(), &date, 2);
+  std::memcpy(r.data() + 2, &minute, 2);
+  for (int i = 0; i < 4; ++i) std::memcpy(r.data() + 4 + 4 * i, &price, 4);
+  return r;
+}
+
+TEST(DataImportWindow, TwoHundredFilesKeepTheWindowsTimersRunning) {
+  testing::qtApp();
+  testing::TempDir home, tdx;
+  for (int i = 0; i < 200; ++i)
+    tdx.write("Vipdoc/ds/minline/" + std::to_string(i) + "#C" + std::to_string(1000 + i) + ".lc1", minuteRecord());
+  ScriptedPrompter prompts;
+  DataImportWindow w(prompts, nullptr, home.path());
+  w.show();
+  w.pathEdit()->setText(QString::fromStdString(tdx.path().string()));
+  int ticks = 0;
+  QTimer timer;  // stands for the main window's play timer
+  timer.setInterval(1);
+  QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+  timer.start();
+  int last = -1;
+  bool increasing = true;
+  w.onProgress = [&](const TdxProgress& p) {
+    increasing = increasing && w.progressBar()->value() == last + 1;
+    last = w.progressBar()->value();
+  };
+  const auto summary = w.convert(TdxKind::Min);
+  timer.stop();
+  EXPECT_EQ(summary.converted, 200);
+  EXPECT_TRUE(increasing);
+  EXPECT_EQ(last, 199);
+  EXPECT_GT(ticks, 20);  // the event loop kept turning through the run
+  EXPECT_EQ(prompts.last(), "数据导出完毕！");
+  EXPECT_EQ(bytesOf(home / "mindata/C1000.txt"),
+            "20220607,0931,4100.0000,4100.0000,4100.0000,4100.0000,0.0000,0.0000\r\n");
 }
 
 }  // namespace

@@ -95,8 +95,9 @@ TEST(ReviewWiring, PagesAndToolWindowsWorkFromTheMainWindow) {
 
   // "上传日志" and "下载日志" through the login's file channel.
   sink.clear();
-  review->tradeLog()->uploadLog();
-  EXPECT_TRUE(sink.messages.contains(QStringLiteral("上传文件成功!"))) << sink.messages.join("|").toStdString();
+  review->tradeLog()->uploadLog();  // "上传文件成功!" is a tip: off by default
+  EXPECT_TRUE(sink.messages.isEmpty()) << sink.messages.join("|").toStdString();
+  EXPECT_TRUE(std::filesystem::exists(home / "kvtlog/kvtbob/Log.mt3"));  // the in-process service's copy
   sink.queueAnswer(false);
   review->tradeLog()->downloadLog();
   EXPECT_EQ(sink.questions.value(0), QStringLiteral("下载将覆盖本地训练日志，是否继续？"));
@@ -115,7 +116,11 @@ TEST(ReviewWiring, PagesAndToolWindowsWorkFromTheMainWindow) {
 
   sink.clear();
   w.downloadAction()->trigger();
-  EXPECT_EQ(sink.messages.size(), 1);  // success, or the service's reason
+  if (std::filesystem::exists(home / "data/sxf.db")) {
+    EXPECT_TRUE(sink.messages.isEmpty()) << sink.messages.join("|").toStdString();
+  } else {
+    EXPECT_EQ(sink.messages.value(0), QStringLiteral("远程文件[data/sxf.db]不存在!"));
+  }
   sink.queueAnswer(true);
   w.close();
 }
