@@ -65,8 +65,12 @@ void BM_EquityChartDraw10000(benchmark::State& state) {
   chart.resize(900, 500);
   chart.show();
   QApplication::processEvents();
+  // Two curves in turn: the chart skips a curve it already shows.
+  std::vector<double> other = values;
+  for (double& v : other) v += 250;
+  bool flip = false;
   for (auto _ : state) {
-    chart.setValues(values);
+    chart.setValues((flip = !flip) ? values : other);
     benchmark::DoNotOptimize(chart.grab());
   }
 }
