@@ -319,7 +319,7 @@ TEST_F(FeeWindowTest, ListsQueriesChecksAndSavesAllOrNothing) {
 
   // An empty or too small margin rate falls back to 5.
   setEdits(w, "5", "", "1.5", "2");
-  EXPECT_TRUE(w.modifySelected() || true);
+  EXPECT_FALSE(w.modifySelected());  // the question is answered "否"
   EXPECT_EQ(w.marginEdit()->text(), QStringLiteral("5"));
   ASSERT_EQ(prompts.questions.back(), "修改选中列表？");  // answered "否": nothing written
   EXPECT_FALSE(row("CUL8"));
