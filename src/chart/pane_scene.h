@@ -135,7 +135,14 @@ struct PaneScene {
 
   int X(int i) const { return geo.BarLeft(i); }
   int Xc(int i) const { return geo.BarCentre(i); }
-  int Y(double v) const { return geo.ValueToY(v); }
+  // Row of a value; a value far outside the range (or not a number) is held to
+  // a row far off the pane, so no pixel arithmetic overflows.
+  int Y(double v) const {
+    const double d = (v - geo.MinValue) * geo.PixelsPerValue();
+    if (!(d > -1e7)) return geo.H - geo.b + 10000000;
+    if (d > 1e7) return geo.H - geo.b - 10000000;
+    return geo.H - geo.b - static_cast<int>(d);
+  }
 };
 
 struct SceneInput {

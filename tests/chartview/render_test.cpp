@@ -199,3 +199,38 @@ TEST(TabBarPixels, BackgroundSelectedGroupAndGreenFiller) {
 
 }  // namespace
 }  // namespace corvane::viewtest
+
+namespace corvane::viewtest {
+namespace {
+
+// Odd data never breaks the painting: no bars, one bar, values that are not
+// numbers or far out of range, tiny and huge zoom, tiny and one-pane charts.
+TEST(RobustPainting, OddDataAndSizes) {
+  for (int bars : {0, 1, 3, 200}) {
+    SCOPED_TRACE(bars);
+    ChartFixture f(500, 400);
+    std::vector<Bar> b;
+    for (int i = 0; i < bars; ++i) b.push_back({10.0 + i, 12.0 + i, 9.0 + i, 11.0 + i});
+    if (bars) f.feed(b);
+    const bool ran = f.chart->SetWFCString(2, "A:C*1E300*1E300;B:0/0;C1:C*1E200,COLORSTICK;D:C,VOLSTICK;"
+                                              "DRAWTEXT(1,C*1E300,'x');STICKLINE(1,0,C*1E250,3,0);"
+                                              "DRAWBAND(C,255,C*1E300,65280);TWR(C*1E300);BTX(A);DRAWNUMBER(1,C,C*1E300);");
+    EXPECT_TRUE(ran || bars == 0) << f.chart->GS(1).FErrorString;
+    for (double scale : {0.22, 1.0, 5.0, 300.0}) {
+      f.chart->SetScale(scale);
+      QImage img = f.draw();
+      EXPECT_EQ(img.size(), QSize(500, 400));
+    }
+    f.chart->SetTechWindows(1);
+    f.chart->SetSize(12, 12);
+    EXPECT_EQ(f.draw().size(), QSize(12, 12));
+    f.chart->SetSize(5, 5);
+    EXPECT_EQ(f.draw().size(), QSize(5, 5));
+    f.chart->SetShowFs(true);
+    f.chart->SetSize(300, 200);
+    EXPECT_EQ(f.draw().size(), QSize(300, 200));
+  }
+}
+
+}  // namespace
+}  // namespace corvane::viewtest
