@@ -346,6 +346,7 @@ void dateAxis(PaneScene& s, TChartPane& pane, const TextMetrics& metrics) {
   } else if (period < wsDay) {
     // Minute periods: a tick at each new trading day with its month and day, and
     // between them the times that fall on a round step wide enough for a label.
+    // The days are placed first; a time that would run into a label is left out.
     static constexpr int kMinutes[] = {1, 3, 5, 10, 15, 30, 60, 120, 240, 480};
     static constexpr int kSteps[] = {5, 10, 15, 30, 60, 120, 240, 480, 960};
     const int perBar = kMinutes[std::clamp(period, 0, 9)];
@@ -357,15 +358,30 @@ void dateAxis(PaneScene& s, TChartPane& pane, const TextMetrics& metrics) {
         break;
       }
     const PlotArg& tm = s.time;
-    for (int i = std::max(s.nLeft, 1); i < to; ++i) {
-      if (!isValid(d[i]) || !isValid(d[i - 1])) continue;
-      if (static_cast<int>(d[i]) != static_cast<int>(d[i - 1])) {
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "%02d/%02d", dateMonth(d[i]), static_cast<int>(d[i]) % 100);
-        label(s.X(i), buf);
-        continue;
+    std::vector<std::pair<int, int>> taken;  // text extents already placed
+    auto place = [&](int x, const std::string& text, bool tickAlways) {
+      DateMark mk;
+      mk.x = x;
+      mk.tick = true;
+      mk.textX = x + 2;
+      const int w = metrics.TextWidth(text);
+      bool free = mk.textX + w <= s.e;
+      for (auto [a, b] : taken) free &= mk.textX + w + 4 <= a || mk.textX >= b + 4;
+      if (free) {
+        mk.text = text;
+        taken.push_back({mk.textX, mk.textX + w});
       }
-      if (step == 0 || !isValid(tm.at(i))) continue;
+      if (free || tickAlways) s.dateMarks.push_back(std::move(mk));
+    };
+    for (int i = std::max(s.nLeft, 1); i < to; ++i) {
+      if (!isValid(d[i]) || !isValid(d[i - 1]) || static_cast<int>(d[i]) == static_cast<int>(d[i - 1])) continue;
+      char buf[16];
+      std::snprintf(buf, sizeof buf, "%02d/%02d", dateMonth(d[i]), static_cast<int>(d[i]) % 100);
+      place(s.X(i), buf, true);
+    }
+    for (int i = std::max(s.nLeft, 1); step > 0 && i < to; ++i) {
+      if (!isValid(d[i]) || !isValid(d[i - 1]) || static_cast<int>(d[i]) != static_cast<int>(d[i - 1])) continue;
+      if (!isValid(tm.at(i))) continue;
       const int hhmm = static_cast<int>(tm.at(i)), minutes = hhmm / 100 * 60 + hhmm % 100;
       const int prev = isValid(tm.at(i - 1)) ? static_cast<int>(tm.at(i - 1)) : hhmm;
       const int prevMinutes = prev / 100 * 60 + prev % 100;
@@ -373,10 +389,9 @@ void dateAxis(PaneScene& s, TChartPane& pane, const TextMetrics& metrics) {
       if (minutes / step == prevMinutes / step) continue;
       char buf[16];
       std::snprintf(buf, sizeof buf, "%02d:%02d", hhmm / 100 % 100, hhmm % 100);
-      const std::size_t before = s.dateMarks.size();
-      label(s.X(i), buf);
-      if (s.dateMarks.size() > before && s.dateMarks.back().text.empty()) s.dateMarks.pop_back();  // no tick without its time
+      place(s.X(i), buf, false);  // no tick without its time
     }
+    std::sort(s.dateMarks.begin(), s.dateMarks.end(), [](const DateMark& a, const DateMark& b) { return a.x < b.x; });
   } else if (period != wsFenBi && period != wsNone) {
     for (int i = std::max(s.nLeft, 1); i < to; ++i) {
       if (!isValid(d[i]) || !isValid(d[i - 1]) || dateYear(d[i]) == dateYear(d[i - 1])) continue;

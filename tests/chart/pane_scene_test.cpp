@@ -268,6 +268,35 @@ TEST_F(SceneTest, DailyDateAxisYearsMonthsAndNoOverlaps) {
   EXPECT_EQ(ticks, 5);
 }
 
+TEST_F(SceneTest, MinuteDateAxisDaysAndRoundTimes) {
+  // Two days of 120 one-minute bars from 09:01.
+  const int n = 240;
+  std::vector<double> d(n), t(n), o(n, 10), h(n, 11), l(n, 9), c(n, 10), a(n, 1), v(n, 1);
+  for (int i = 0; i < n; ++i) {
+    d[i] = i < 120 ? 20240102 : 20240103;
+    const int m = 9 * 60 + 1 + i % 120;
+    t[i] = m / 60 * 100 + m % 60;
+  }
+  chart->SetZhouQi(wsmin1);
+  for (auto [name, col] : std::initializer_list<std::pair<const char*, std::vector<double>*>>{
+           {"date", &d}, {"time", &t}, {"open", &o}, {"high", &h}, {"low", &l}, {"close", &c}, {"amount", &a}})
+    chart->AddALL(name, col->data(), n, false);
+  chart->AddALL("vol", v.data(), n, true);
+  chart->SetScale(3.7);  // every bar visible
+  chart->ReDraw();
+  std::vector<std::string> texts;
+  int lastRight = -1000;
+  for (const DateMark& m : scene(2).dateMarks) {
+    if (m.text.empty()) continue;
+    texts.push_back(m.text);
+    EXPECT_GE(m.textX, lastRight + 4) << m.text;
+    lastRight = m.textX + chart->Metrics.TextWidth(m.text);
+  }
+  // 30-minute steps (90 pixels want at least 25 bars); the new day by its date wins
+  // over the time 11:00 on the bar before it.
+  EXPECT_EQ(texts, (std::vector<std::string>{"09:30", "10:00", "10:30", "01/03", "09:30", "10:00", "10:30", "11:00"}));
+}
+
 TEST_F(SceneTest, VolstickWithoutOpenAndCloseReportsAndSkips) {
   // A pane of its own bars with only a close series.
   chart->K_Main().ClearBars();

@@ -36,7 +36,7 @@ constexpr const char* kUsage =
     "  --prog I=TEXT   formula text of pane I\n"
     "  --fs            time-sharing view of the newest day (minute files)\n"
     "  --bars N        bars fed (default 10001), --back N leaves out the newest N\n"
-    "  --highlow       high and low labels, --bar3d gradient bars\n"
+    "  --highlow       high and low labels, --bar3d gradient bars, --right right axis\n"
     "  --cursor X,Y    title values at the cursor's bar\n"
     "  --name TEXT     instrument name in the title (default RBL8)\n"
     "  --home DIR      program directory\n";
@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
   std::string file = argv[1], out = argv[2];
   int width = 1280, height = 720, panes = 3, bars = 10001, back = 0;
   double scale = 5;
-  bool fs = false, highlow = false, bar3d = false;
+  bool fs = false, highlow = false, bar3d = false, right = false;
   int cx = -1, cy = -1;
   std::string name = "RBL8";
   std::vector<std::pair<int, std::string>> formulas, programs;
@@ -71,6 +71,7 @@ int main(int argc, char** argv) {
     else if (a == "--fs") fs = true;
     else if (a == "--highlow") highlow = true;
     else if (a == "--bar3d") bar3d = true;
+    else if (a == "--right") right = true;
     else if (a == "--name") name = next();
     else if (a == "--home") setProgramDir(next());
     else if (a == "--cursor") std::sscanf(next().c_str(), "%d,%d", &cx, &cy);
@@ -97,7 +98,7 @@ int main(int argc, char** argv) {
   renderer.Install(chart);
   chart.SetShowBar3d(bar3d);
   chart.SetShowHighLow(highlow);
-  chart.SetShowRight(false);
+  chart.SetShowRight(right);
 
   chart.SetQuanStyle(qsBefore);
   chart.SetSize(width, height);
