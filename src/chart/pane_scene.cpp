@@ -325,7 +325,7 @@ void dateAxis(PaneScene& s, TChartPane& pane, const TextMetrics& metrics) {
     s.dateMarks.push_back(std::move(mk));
   };
   const int period = pane.ZhouQi;
-  if (period == wsDay) {
+  if (period == wsDay || period == wsWeek || period == wsDay45) {  // weeks and 45 days read by months too
     for (int i = s.nLeft; i < to; ++i) {
       if (!isValid(d[i])) continue;
       if (i == s.nLeft) {
