@@ -328,6 +328,8 @@ class Runner {
     if (!SaveChartPicture(s_.chart(), *renderer, w[1], width, height, &why)) return fail("picture: " + why);
     return true;
 #else
+    (void)width;
+    (void)height;
     return fail("picture: this build has no chart renderer (built without Qt)");
 #endif
   }
