@@ -33,8 +33,13 @@ void TGP::buildScenes() {
     BuildPaneScene(pane, in, Metrics, *pane.Scene);
   };
   if (FShowFs) {
-    build(*FS_Main_, FFSH, true, false, -1);
-    build(*FS_VOL_, FVOLH, true, true, -1);
+    // Title values follow the cursor's tick while the cursor is shown.
+    int tick = -1;
+    const int m = FS_Main_->ShowLeft ? FBarWidth : 0, r = FS_Main_->ShowRight ? FBarWidth : 0;
+    const double scale = FfsCount > 0 ? static_cast<double>(width_ - r - m) / FfsCount : 0;
+    if (FShowCursor && cury >= 0 && curx >= m && scale > 0) tick = static_cast<int>((curx - m) / scale);
+    build(*FS_Main_, FFSH, true, false, tick);
+    build(*FS_VOL_, FVOLH, true, true, tick);
     return;
   }
   // Title values follow the cursor's bar while the cursor is shown.
