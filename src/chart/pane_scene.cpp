@@ -211,6 +211,9 @@ std::vector<TitleItem> ComputeTitleItems(const PaneScene& scene, int bar) {
       default: continue;
     }
     const PlotArg& a = p.arg(0);
+    // A directive over a compiler temporary (a condition of PLOYLINE, an
+    // expression given to TWR) has no name a trader could read: no item.
+    if (p.kind != PlotKind::SyLine && p.name.starts_with("@")) continue;
     std::string name = p.name.starts_with("@") ? std::string() : toUpperAscii(p.name);
     double v = a.at(bar);
     // Without a value the item is "NAME:-" (no arrow after the dash).
