@@ -94,7 +94,6 @@ class Painter {
         default: break;
       }
     }
-    p_.setRenderHint(QPainter::Antialiasing, false);
   }
 
  private:
@@ -265,13 +264,57 @@ class Painter {
     }
   }
 
+  // The anti-aliased segment of the High switch: stepped one pixel at a time
+  // along its longer axis, the colour blended into the four pixels around each
+  // exact point by their closeness. Vertical segments are drawn plainly.
+  void smoothSegment(QPoint a, QPoint b, std::uint32_t colour) {
+    QImage* img = p_.device() && p_.device()->devType() == QInternal::Image ? static_cast<QImage*>(p_.device()) : nullptr;
+    if (a.x() == b.x() || !img || img->format() != QImage::Format_RGB32) {
+      p_.drawLine(a, b);
+      return;
+    }
+    const QPoint shift(static_cast<int>(p_.transform().dx()), static_cast<int>(p_.transform().dy()));
+    const QRect clip = (p_.hasClipping() ? p_.clipBoundingRect().toAlignedRect() : QRect(0, 0, s_.W, s_.H))
+                           .translated(shift)
+                           .intersected(img->rect());
+    const int cr = colour & 0xFF, cg = (colour >> 8) & 0xFF, cb = (colour >> 16) & 0xFF;
+    auto blend = [&](int x, int y, double share) {
+      if (share <= 0 || !clip.contains(x, y)) return;
+      QRgb* row = reinterpret_cast<QRgb*>(img->scanLine(y));
+      const QRgb old = row[x];
+      auto mix = [&](int o, int c) { return std::min(255, static_cast<int>(std::lround(o * (1 - share) + c * share))); };
+      row[x] = qRgb(mix(qRed(old), cr), mix(qGreen(old), cg), mix(qBlue(old), cb));
+    };
+    const double x0 = a.x() + shift.x(), y0 = a.y() + shift.y(), x1 = b.x() + shift.x(), y1 = b.y() + shift.y();
+    const double dx = x1 - x0, dy = y1 - y0;
+    const int steps = static_cast<int>(std::max(std::fabs(dx), std::fabs(dy)));
+    if (steps > 20000) {  // far off the pane: nothing to blend worth the steps
+      p_.drawLine(a, b);
+      return;
+    }
+    for (int k = 0; k <= steps; ++k) {
+      const double t = steps ? static_cast<double>(k) / steps : 0;
+      const double x = x0 + dx * t, y = y0 + dy * t;
+      const int ix = static_cast<int>(std::floor(x)), iy = static_cast<int>(std::floor(y));
+      const double fx = x - ix, fy = y - iy;
+      blend(ix, iy, (1 - fx) * (1 - fy));
+      blend(ix + 1, iy, fx * (1 - fy));
+      blend(ix, iy + 1, (1 - fx) * fy);
+      blend(ix + 1, iy + 1, fx * fy);
+    }
+  }
+
   // A line through consecutive valid values; an invalid value breaks it.
   void polyline(const PlotArg& a, int i0, int i1) {
-    if (high_) p_.setRenderHint(QPainter::Antialiasing, true);
     pts_.clear();
     auto flush = [&] {
-      if (pts_.size() >= 2) p_.drawPolyline(pts_.data(), static_cast<int>(pts_.size()));
-      else if (pts_.size() == 1) p_.drawPoint(pts_[0]);
+      if (high_ && pts_.size() >= 2) {
+        for (std::size_t k = 1; k < pts_.size(); ++k) smoothSegment(pts_[k - 1], pts_[k], colour_);
+      } else if (pts_.size() >= 2) {
+        p_.drawPolyline(pts_.data(), static_cast<int>(pts_.size()));
+      } else if (pts_.size() == 1) {
+        p_.drawPoint(pts_[0]);
+      }
       pts_.clear();
     };
     for (int i = i0; i < i1; ++i) {
@@ -283,7 +326,6 @@ class Painter {
       pts_.emplace_back(Xc(i), Y(v));
     }
     flush();
-    if (high_) p_.setRenderHint(QPainter::Antialiasing, false);
   }
 
   void closeDots() {
@@ -399,7 +441,6 @@ class Painter {
     slot_[0] = colourArg(pl.arg(1));
     slot_[1] = colourArg(pl.arg(2));
     if (!a.series) return;
-    if (high_) p_.setRenderHint(QPainter::Antialiasing, true);
     const QPen up = makePen(slot_[0], pl.attrs.width, qtPen(pl.attrs.pen));
     const QPen down = makePen(slot_[1], pl.attrs.width, qtPen(pl.attrs.pen));
     bool have = false;
@@ -411,13 +452,14 @@ class Painter {
       if (have) {
         // An invalid value on the bar before counts as lower.
         const double before = a.at(i - 1);
-        p_.setPen(!isValid(before) || v > before ? up : down);
-        p_.drawLine(last, pt);
+        const bool rising = !isValid(before) || v > before;
+        p_.setPen(rising ? up : down);
+        if (high_) smoothSegment(last, pt, rising ? slot_[0] : slot_[1]);
+        else p_.drawLine(last, pt);
       }
       last = pt;
       have = true;
     }
-    if (high_) p_.setRenderHint(QPainter::Antialiasing, false);
   }
 
   void polyLine(const Plot& pl) {
@@ -435,17 +477,18 @@ class Painter {
       }
     // Each segment in the entry's own colour.
     p_.setPen(pen_);
-    if (high_) p_.setRenderHint(QPainter::Antialiasing, true);
     bool have = start >= 0;
     QPoint last = have ? QPoint(Xc(start), Y(price.at(start))) : QPoint();
     for (int i = std::max(from(), start + 1); i < to(); ++i) {
       if (!holds(i)) continue;
       QPoint pt(Xc(i), Y(price.at(i)));
-      if (have) p_.drawLine(last, pt);
+      if (have) {
+        if (high_) smoothSegment(last, pt, colour_);
+        else p_.drawLine(last, pt);
+      }
       last = pt;
       have = true;
     }
-    if (high_) p_.setRenderHint(QPainter::Antialiasing, false);
   }
 
   void textAt(int x, int top, const std::string& text) {

@@ -234,3 +234,40 @@ TEST(RobustPainting, OddDataAndSizes) {
 
 }  // namespace
 }  // namespace corvane::viewtest
+
+namespace corvane::viewtest {
+namespace {
+
+// With High a slanted line is blended into its neighbours; without, it is plain.
+TEST(HighLines, SlantedLinesBlendOnlyWithTheHighSwitch) {
+  for (bool high : {false, true}) {
+    SCOPED_TRACE(high);
+    ChartFixture f(600, 400);
+    std::vector<Bar> b;
+    for (int i = 0; i < 40; ++i) b.push_back({100.0 + 3 * i, 100.0 + 3 * i, 100.0 + 3 * i, 100.0 + 3 * i});
+    f.feed(b);
+    ASSERT_TRUE(f.chart->SetWFCString(2, "A:C,COLORWHITE;"));
+    f.chart->SetScale(10);
+    f.chart->SetHigh(high);
+    QImage img = f.draw();
+    const PaneScene& s = f.scene(1);
+    const int top = f.chart->PaneTop(1);
+    int blended = 0, white = 0;
+    for (int x = s.Xc(30); x < s.Xc(31); ++x)
+      for (int y = s.t; y < s.H - s.b; ++y) {
+        const std::uint32_t c = px(img, x, top + y);
+        const int r = c & 0xFF, g = (c >> 8) & 0xFF, bl = (c >> 16) & 0xFF;
+        if (c == kWhite) ++white;
+        else if (r == g && g == bl && r > 20 && r < 235) ++blended;
+      }
+    if (high) {
+      EXPECT_GT(blended, 5);
+    } else {
+      EXPECT_EQ(blended, 0);
+      EXPECT_GT(white, 5);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace corvane::viewtest
