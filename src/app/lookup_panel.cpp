@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/login_window.h"
+#include "session/keys.h"
 
 namespace corvane {
 namespace {
@@ -28,12 +29,8 @@ class RowDelegate : public QStyledItemDelegate {
     f.setPointSize(11);
     p->setFont(f);
     p->setPen(selected ? QColor(Qt::yellow) : QColor(Qt::blue));
-    const QStringList parts = index.data().toString().split('=');
-    QString text;
-    if (hidden_ && hidden_())
-      text = QStringLiteral("隐藏  隐藏");
-    else
-      text = parts.value(0).leftJustified(8, ' ') + parts.value(1).trimmed();
+    const QString text = QString::fromStdString(
+        LookupRowText(index.data().toString().toStdString(), !(hidden_ && hidden_())));
     p->drawText(option.rect.adjusted(4, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft, text);
   }
 
@@ -109,11 +106,7 @@ void LookupPanel::filter(const QString& typed) {
     Gpcode_->setCursorPosition(text.size());
   }
   Gplist_->clear();
-  const std::string prefix = text.toStdString();
-  for (const std::string& e : entries_()) {
-    const QString entry = QString::fromStdString(e).trimmed();
-    if (entry.startsWith(text)) Gplist_->addItem(entry);
-  }
+  for (const std::string& e : LookupMatches(entries_(), text.toStdString())) Gplist_->addItem(QString::fromStdString(e));
   if (Gplist_->count() > 0) Gplist_->setCurrentRow(0);
 }
 

@@ -208,7 +208,8 @@ void MainWindow::buildMenu() {
   actImport_ = tools->addAction(QStringLiteral("数据导入"));
   actDownload_ = tools->addAction(QStringLiteral("下载配置"));
   // Their windows come with the fee and import windows.
-  for (QAction* a : {actFee_, actImport_, actDownload_}) a->setEnabled(false);
+  for (QAction* a : {actFee_, actImport_}) a->setEnabled(false);
+  connect(actDownload_, &QAction::triggered, this, [this] { service_.downloadSettings(); });
   tools->addAction(QStringLiteral("指标树"), this, &MainWindow::toggleFormulaTree);
 
   QMenu* help = menuBar()->addMenu(QStringLiteral("帮助"));
@@ -588,8 +589,6 @@ void MainWindow::firstShow() {
   if (shown_) return;
   shown_ = true;
   session_.Startup();
-  // The lookup lists come with the first listing of the data files.
-  if (session_.funclist().empty() && !session_.CurCode().empty()) session_.PickRandomCode();
   edtgpdm_->clear();
   for (const std::string& code : session_.codeList()) edtgpdm_->addItem(q(code));
   settings_->load();
@@ -758,38 +757,29 @@ bool MainWindow::keyPreview() const {
 }
 
 bool MainWindow::windowKey(int key, Qt::KeyboardModifiers mods, const QString& text) {
-  const bool ctrl = mods & Qt::ControlModifier, alt = mods & Qt::AltModifier;
-  if (ctrl) {
-    bool acted = true;
-    switch (key) {
-      case Qt::Key_B: session_.KeyB(); break;
-      case Qt::Key_S: session_.KeyS(); break;
-      case Qt::Key_Z: session_.KeyZ(); break;
-      case Qt::Key_N: session_.NextBar(); break;
-      default: acted = false;
-    }
-    if (key != Qt::Key_Control) {
-      session_.GetCondition();
-      refresh();
-    }
-    return acted;
-  }
-  if (alt) return false;
-  if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9)) {
-    openLookup(QString(QChar(key)).toUpper());
-    return true;
-  }
-  if (key == Qt::Key_PageDown) {
-    if (session_.timeSharingShown()) return false;
-    act([&] { session_.NextBar(); });
-    return true;
-  }
-  if (key == Qt::Key_Backspace || key == Qt::Key_PageUp) {
-    act([&] { session_.StepBack(); });
-    return true;
+  if (key == Qt::Key_Control || key == Qt::Key_Shift || key == Qt::Key_Alt || key == Qt::Key_Meta) return false;
+  WindowKey k = WindowKey::Other;
+  char ch = 0;
+  if (key >= Qt::Key_A && key <= Qt::Key_Z) {
+    k = WindowKey::Letter;
+    ch = static_cast<char>('A' + (key - Qt::Key_A));
+  } else if (key >= Qt::Key_0 && key <= Qt::Key_9) {  // keypad digits arrive as digits
+    k = WindowKey::Digit;
+    ch = static_cast<char>('0' + (key - Qt::Key_0));
+  } else if (key == Qt::Key_PageDown) {
+    k = WindowKey::PageDown;
+  } else if (key == Qt::Key_PageUp) {
+    k = WindowKey::PageUp;
+  } else if (key == Qt::Key_Backspace) {
+    k = WindowKey::Backspace;
+  } else if (key == Qt::Key_Escape) {
+    k = WindowKey::Escape;
   }
   (void)text;
-  return false;
+  const WindowKeyResult r = session_.WindowKeyDown(k, ch, mods & Qt::ControlModifier, mods & Qt::AltModifier, false);
+  if (r.lookupChar) openLookup(QString(QChar(r.lookupChar)));
+  refresh();
+  return r.handled;
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -800,18 +790,19 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (w && w->window() == this) {
       if (keyPreview() && windowKey(key->key(), key->modifiers(), key->text())) return true;
       // Price and quantity boxes: Backspace, digits and the point only.
-      if (watched == edtqhmmsl_ || watched == edtzsj_ || watched == edtzyj_) {
-        const QString t = key->text();
-        if (!t.isEmpty() && t[0].isPrint() && !t[0].isDigit() && t != QStringLiteral(".")) {
-          sink_.show(MessageKind::Refusal, "只能输入数字!");
-          return true;
-        }
+      const QString t = key->text();
+      const char32_t typed = t.isEmpty() ? 0 : t.toUcs4().value(0);
+      const bool character = typed >= 0x20 && typed != 0x7F;  // keys without a character pass
+      if ((watched == edtqhmmsl_ || watched == edtzsj_ || watched == edtzyj_) && character &&
+          !PriceBoxKeyAllowed(typed)) {
+        sink_.show(MessageKind::Refusal, kDigitsOnly);
+        return true;
       }
       // Bar number: other characters become "0".
-      if (watched == edtksh_) {
-        const QString t = key->text();
-        if (!t.isEmpty() && t[0].isPrint() && !t[0].isDigit() && t != QStringLiteral(".") && t != QStringLiteral("-")) {
-          edtksh_->insert(QStringLiteral("0"));
+      if (watched == edtksh_ && character) {
+        const char32_t passed = BarNumberBoxKey(typed);
+        if (passed != typed) {
+          edtksh_->insert(QString::fromUcs4(&passed, 1));
           return true;
         }
       }
