@@ -145,7 +145,7 @@ TFrmLogin::TFrmLogin(net::LoginService& service, QWidget* parent) : QDialog(pare
   grid->addLayout(buttons, 3, 1);
 
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(36, 22, 24, 10);
+  layout->setContentsMargins(36, 16, 24, 8);
   layout->addWidget(title);
   layout->addWidget(subtitle);
   layout->addSpacing(14);
@@ -155,10 +155,6 @@ TFrmLogin::TFrmLogin(net::LoginService& service, QWidget* parent) : QDialog(pare
   layout->addLayout(row);
   layout->addWidget(lblMSG_);
   layout->addStretch();
-  auto* bottom = new QHBoxLayout;
-  bottom->addStretch();
-  bottom->addWidget(lblVerison_);
-  layout->addLayout(bottom);
 
   connect(btnLogin_, &QPushButton::clicked, this, &TFrmLogin::login);
   connect(btnClose_, &QPushButton::clicked, this, &QDialog::reject);
@@ -178,6 +174,8 @@ void TFrmLogin::showEvent(QShowEvent* event) {
     prepared_ = true;
     service_.prepareLocalDatabases();
     lblVerison_->setText(QStringLiteral("版本 ") + QStringLiteral(CORVANE_VERSION));
+    lblVerison_->adjustSize();
+    lblVerison_->move(width() - lblVerison_->width() - 10, height() - lblVerison_->height() - 6);
   }
   if (auto* sc = screen()) move(sc->availableGeometry().center() - rect().center());
   (edtname_->text().isEmpty() ? edtname_ : edtPass_)->setFocus();

@@ -654,6 +654,15 @@ void MainWindow::refresh() {
   edtgpdm_->setVisible(st.showDateCode);
   if (!edtgpdm_->hasFocus() && !edtgpdm_->view()->isVisible() && edtgpdm_->currentText() != q(session_.account().scode))
     edtgpdm_->setEditText(q(session_.account().scode));
+  // The main pane's title names the instrument (the chart empties it with its data).
+  TGP& chart = session_.chart();
+  const std::string& code = session_.account().scode;
+  if (!code.empty() && chart.StkLabel() != code) {
+    chart.BeginUpdate();
+    chart.SetStkLabel(code);
+    chart.SetStkName(code + " " + session_.instruments().NameOf(code));
+    chart.EndUpdate();
+  }
   const StatusNote& note = session_.statusNote();
   if (note.serial != shownNote_) {
     shownNote_ = note.serial;
@@ -746,9 +755,9 @@ void MainWindow::setPage(int index, QWidget* page) {
 
 // --- keys ---
 
-bool MainWindow::keyPreview() const {
+bool MainWindow::keyPreview(QWidget* target) const {
   if (kb_->isVisible()) return false;
-  QWidget* f = QApplication::focusWidget();
+  QWidget* f = target ? target : QApplication::focusWidget();
   if (!f || f->window() != this) return true;
   if (f == edtgpdm_ || f == edtgpdm_->lineEdit()) return true;  // the code box keeps the shortcuts
   if (qobject_cast<QLineEdit*>(f) || qobject_cast<QAbstractSpinBox*>(f)) return false;
@@ -788,7 +797,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     auto* w = qobject_cast<QWidget*>(watched);
     auto* key = static_cast<QKeyEvent*>(event);
     if (w && w->window() == this) {
-      if (keyPreview() && windowKey(key->key(), key->modifiers(), key->text())) return true;
+      if (keyPreview(w) && windowKey(key->key(), key->modifiers(), key->text())) return true;
       // Price and quantity boxes: Backspace, digits and the point only.
       const QString t = key->text();
       const char32_t typed = t.isEmpty() ? 0 : t.toUcs4().value(0);

@@ -92,8 +92,9 @@ class MainWindow : public QMainWindow {
   QMenu* dayPopup() const { return pmDay_; }
   QStatusBar* chartStatus() const { return stat1_; }
   QLabel* statusPanel() const { return statusPanel_; }
-  // Whether the window's shortcuts act now (off in entry fields and while the lookup panel is open).
-  bool keyPreview() const;
+  // Whether the window's shortcuts see a key that goes to `target` (the focused
+  // widget when null): off in entry fields and while the lookup panel is open.
+  bool keyPreview(QWidget* target = nullptr) const;
   // Answers a window key as the window's key handler; true when it acted.
   bool windowKey(int key, Qt::KeyboardModifiers mods, const QString& text);
 

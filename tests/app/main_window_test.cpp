@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -145,6 +146,13 @@ TEST_F(MainWindowFlow, RegisterLoginTradeQuitAndResume) {
     EXPECT_EQ(s.CurCode(), "CUL8");
     EXPECT_EQ(w.codeBox()->currentText(), QStringLiteral("CUL8"));
 
+    // A keyboard order shows no box; its refusal goes to the status bar.
+    const auto shown = run.sink.messages.size();
+    QTest::keyClick(w.chart(), Qt::Key_B, Qt::ControlModifier);
+    EXPECT_EQ(s.account().zcc(), 0);
+    EXPECT_EQ(run.sink.messages.size(), shown);
+    EXPECT_FALSE(w.chartStatus()->currentMessage().isEmpty());
+
     // Key preview is off in the quantity box: digits go into it, no lookup panel;
     // a letter is refused with its message.
     w.quantityBox()->setFocus();
@@ -210,6 +218,21 @@ TEST_F(MainWindowFlow, RegisterLoginTradeQuitAndResume) {
       if (a->text() == QStringLiteral("1分钟") && !a->parent()->inherits("QMenu")) a->trigger();
     EXPECT_EQ(s.stock().period, 1);
     s.chart().SetTechWindows(4);
+
+    if (std::getenv("CORVANE_APP_PICS")) {  // each page
+      const char* names[] = {"page-chart.png", "", "", "page-info.png", "page-settings.png", "page-about.png"};
+      for (int i : {3, 4, 5}) {
+        w.leftPages()->setCurrentIndex(i);
+        picture(&w, names[i]);
+      }
+      w.leftPages()->setCurrentIndex(0);
+      w.rightPages()->setCurrentIndex(2);
+      picture(&w, "page-position.png");
+      w.rightPages()->setCurrentIndex(0);
+      TFrmAdd add(*run.service, QStringLiteral("alice"));
+      add.show();
+      picture(&add, "account.png");
+    }
 
     // Quitting with an open position asks first; No keeps the window.
     QTest::keyClick(w.chart(), Qt::Key_S, Qt::ControlModifier);
