@@ -208,8 +208,7 @@ void MainWindow::buildMenu() {
   actImport_ = tools->addAction(QStringLiteral("数据导入"));
   actDownload_ = tools->addAction(QStringLiteral("下载配置"));
   // Their windows come with the fee and import windows.
-  for (QAction* a : {actFee_, actImport_}) a->setEnabled(false);
-  connect(actDownload_, &QAction::triggered, this, [this] { service_.downloadSettings(); });
+  for (QAction* a : {actFee_, actImport_, actDownload_}) a->setEnabled(false);
   tools->addAction(QStringLiteral("指标树"), this, &MainWindow::toggleFormulaTree);
 
   QMenu* help = menuBar()->addMenu(QStringLiteral("帮助"));
