@@ -223,6 +223,11 @@ void TFrmLogin::login() {
 void TFrmLogin::openAccount() {
   TFrmAdd add(service_, QString(), this);
   add.exec();
+  if (!add.addedName.isEmpty()) {  // ready to log in with the new account
+    edtname_->setText(add.addedName);
+    edtPass_->setText(add.addedPassword);
+    btnLogin_->setFocus();
+  }
 }
 
 // --- account window ---
@@ -321,6 +326,10 @@ void TFrmAdd::addAccount() {
   net::AccountForm form{s(edtName->text()), s(edtPass->text()), s(EdtPass2->text()),
                         s(edtqq->text()),   s(edtphone->text()), s(edtEmail->text())};
   const net::AccountOutcome outcome = service_.createAccount(form);
+  if (outcome.ok) {
+    addedName = edtName->text();
+    addedPassword = edtPass->text();
+  }
   if (outcome.clearPasswords) {
     edtPass->clear();
     EdtPass2->clear();

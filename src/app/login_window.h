@@ -72,6 +72,8 @@ class TFrmAdd : public QDialog {
 
   void addAccount();
   void changePassword();
+  // The name and password of the account this window added (empty when none).
+  QString addedName, addedPassword;
 
  private:
   net::LoginService& service_;

@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
                    "program's own directory) holds the data files, settings and archives.\n"
                    "When no account service answers, the program runs its own on this machine:\n"
                    "register an account in the login window, then log in.\n"
-                   "--screenshot saves a picture of the main window once it is shown, then quits.\n";
+                   "--screenshot saves a picture of the login window once it is shown, then quits.\n";
       return 0;
     }
   }
@@ -48,21 +48,23 @@ int main(int argc, char** argv) {
   corvane::net::LoginService service(session.archive(), sink);
   // Creation order: the main window (its creation runs the login), then the about window.
   corvane::MainWindow window(session, service, sink);
+  if (!screenshot.isEmpty()) {
+    QTimer::singleShot(800, [&] {
+      QWidget* login = QApplication::activeModalWidget();
+      if (!login) {
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (w->isVisible() && w->inherits("corvane::TFrmLogin")) login = w;
+      }
+      const bool ok = login && login->grab().save(screenshot);
+      if (!ok) std::cerr << "cannot write " << screenshot.toStdString() << "\n";
+      if (login) login->close();
+    });
+  }
   if (!window.create()) return 0;
   corvane::TfrmAbout about(corvane::programDir(), &window);
   window.setAboutWindow(&about);
   corvane::ReviewWindows::install(window);
   window.resize(1280, 800);
   window.show();
-  if (!screenshot.isEmpty()) {
-    QTimer::singleShot(500, [&] {
-      bool ok = window.grab().save(screenshot);
-      if (!ok) std::cerr << "cannot write " << screenshot.toStdString() << "\n";
-      sink.setInteractive(false);
-      sink.queueAnswer(true);
-      window.close();
-      QApplication::exit(ok ? 0 : 1);
-    });
-  }
   return app.exec();
 }

@@ -109,6 +109,8 @@ class MainWindowFlow : public ::testing::Test {
     const char* bin = std::getenv("CORVANE_BIN_DIR");
     ASSERT_NE(bin, nullptr);
     std::filesystem::copy_file(std::filesystem::path(bin) / "Stock.Bin", home / "Stock.Bin");
+    if (const char* src = std::getenv("CORVANE_SOURCE_DIR"))
+      std::filesystem::copy_file(std::filesystem::path(src) / "resources" / "help.html", home / "help.html");
     setProgramDir(home.path());
     port = 21000 + static_cast<int>(QCoreApplication::applicationPid() % 20000);
   }
@@ -206,6 +208,17 @@ TEST_F(MainWindowFlow, RegisterLoginTradeQuitAndResume) {
     w.playButton()->click();
     EXPECT_FALSE(w.autoPlayTimer().isActive());
     EXPECT_EQ(w.playButton()->text(), QStringLiteral("播放"));
+
+    // F5 in the chart: the time-sharing view replays the day tick by tick; F5 leaves it.
+    w.chart()->setFocus();
+    QTest::keyClick(w.chart(), Qt::Key_F5);
+    EXPECT_TRUE(s.timeSharingShown());
+    EXPECT_TRUE(w.tickTimer().isActive());
+    QTest::qWait(250);
+    EXPECT_GT(s.Tickindex(), 0);
+    QTest::keyClick(w.chart(), Qt::Key_F5);
+    EXPECT_FALSE(s.timeSharingShown());
+    EXPECT_FALSE(w.tickTimer().isActive());
 
     // A period from the chart's menu.
     for (QAction* a : w.minutePopup()->actions().first()->menu()->actions())
