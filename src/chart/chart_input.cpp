@@ -11,7 +11,7 @@
 
 namespace corvane {
 
-ChartInput::ChartInput(TGP& chart) : chart_(chart) {}
+ChartInput::ChartInput(TGP& chart) : chart_(chart), capture_(chart) {}
 
 int ChartInput::shownIndexOf(const TChartPane* pane) {
   const int n = ShownPaneCount(chart_);
@@ -40,31 +40,49 @@ void ChartInput::hitTest(int x, int y) {
 }
 
 void ChartInput::selectLineAt(int x, int y) {
+  dragPane_ = nullptr;
+  dragIndex_ = -1;
   TChartPane* pane = chart_.FCurWindow;
   if (!pane) return;
-  for (XXLine& l : pane->FLine) {
-    l.Bedit = false;
-    l.nCtrPt = -1;
-    l.oldfxx = l.FXX;
-    l.oldfyy = l.FYY;
-  }
   const int i = shownIndexOf(pane);
   if (i < 0) return;
-  const int k = UserLineAt(*pane, ShownPaneGeometry(chart_, i, lineHeight), ShownPaneTop(chart_, i), x, y);
-  if (k >= 0 && pane->FLine[k].FType != 50 && pane->FLine[k].FType != 51) {
-    pane->FLine[k].Bedit = true;
-    pane->FLine[k].nCtrPt = 8;
+  bool wasSelected = false;
+  for (const XXLine& l : pane->FLine) wasSelected |= l.Bedit;
+  const TCursorType mode =
+      PressOnLines(*pane, ShownPaneGeometry(chart_, i, lineHeight), x, y - ShownPaneTop(chart_, i));
+  if (mode != ctNone) {
+    chart_.FCursorType = mode;
+    dragPane_ = pane;
+    dragIndex_ = i;
+  } else if (wasSelected) {
+    chart_.ReDraw();
   }
 }
 
 bool ChartInput::MouseDown(int x, int y) {
   mpressX_ = x;
   mpressY_ = y;
+  capture_.lineHeight = lineHeight;
+  continueOnRelease_ = false;
   // Capturing the points of a new line owns the press.
-  if (chart_.FCursorType == ctDrawLine) return true;
-  selectLineAt(x, y);
+  if (chart_.FCursorType == ctDrawLine) {
+    capture_.Press(x, y);
+    shape_ = MouseShape::Draw;
+    return true;
+  }
   hitTest(x, y);
+  selectLineAt(x, y);
   chart_.FlastWindow = chart_.FCurWindow;
+  if (chart_.FCursorType == ctPan || chart_.FCursorType == ctEdit) {
+    chart_.ReDraw();
+    return true;
+  }
+  // Continuous drawing: a press beside the lines starts the last tool again.
+  if (chart_.BLXHX && chart_.FCurWindow && PaneOfWei(chart_.FWeiStyle) >= 0 && capture_.Rechoose()) {
+    continueOnRelease_ = true;
+    shape_ = MouseShape::Draw;
+    return true;
+  }
   const TWeiStyle w = chart_.FWeiStyle;
   if (w == TWeiStyle::wsTab) {
     const TabBarLayout tabs = TabLayout();
@@ -93,7 +111,22 @@ void ChartInput::MouseMove(int x, int y, bool buttonDown, bool active) {
   if (!active) return;
   chart_.curx = x;
   chart_.cury = y;  // leaves keyboard mode
-  if (chart_.FCursorType != ctNone) return;  // drawing and moving user lines
+  if (chart_.FCursorType == ctDrawLine) {
+    capture_.lineHeight = lineHeight;
+    capture_.Move(x, y);
+    shape_ = MouseShape::Draw;
+    return;
+  }
+  if (chart_.FCursorType == ctPan || chart_.FCursorType == ctEdit) {
+    if (buttonDown && dragPane_ && dragIndex_ >= 0 && dragIndex_ < ShownPaneCount(chart_)) {
+      const int top = ShownPaneTop(chart_, dragIndex_);
+      DragLines(*dragPane_, ShownPaneGeometry(chart_, dragIndex_, lineHeight), chart_.FCursorType, mpressX_,
+                mpressY_ - top, x, y - top);
+      chart_.ReDraw();
+    }
+    return;
+  }
+  if (chart_.FCursorType != ctNone) return;
   if (!buttonDown) {
     if (mpressX_ == -1 && mpressY_ == -1) hitTest(x, y);
     if (chart_.ShowCursor()) {
@@ -121,9 +154,28 @@ void ChartInput::MouseMove(int x, int y, bool buttonDown, bool active) {
   UpdateCursor();
 }
 
-void ChartInput::MouseUp(int, int) {
+void ChartInput::MouseUp(int x, int y) {
   mpressX_ = mpressY_ = -1;
-  if (chart_.FCursorType == ctPan || chart_.FCursorType == ctEdit) chart_.FCursorType = ctNone;
+  capture_.lineHeight = lineHeight;
+  if (chart_.FCursorType == ctPan || chart_.FCursorType == ctEdit) {
+    if (dragPane_) EndDrag(*dragPane_);
+    dragPane_ = nullptr;
+    dragIndex_ = -1;
+    chart_.FCursorType = ctNone;
+    chart_.ReDraw();
+    return;
+  }
+  if (chart_.FCursorType != ctDrawLine) return;
+  if (continueOnRelease_) {
+    continueOnRelease_ = false;
+    if (capture_.Press(x, y) && chart_.FLine.FPointCount == 1) capture_.Release(x, y);
+  } else if (chart_.FLineCount == 0) {
+    // A release without a captured point (the press was beside every pane) ends drawing.
+    capture_.Cancel();
+  } else {
+    capture_.Release(x, y);
+  }
+  if (chart_.FCursorType != ctDrawLine) shape_ = MouseShape::Arrow;
 }
 
 void ChartInput::DoubleClick(int x, int y) {

@@ -12,19 +12,22 @@
 
 #include "chart/chart_types.h"
 #include "chart/hittest.h"
+#include "chart/userlines.h"
 
 namespace corvane {
 
 class TGP;
 
 enum class ChartKey : std::uint8_t { Other, Up, Down, Left, Right, Enter, Delete, Tab, A, Digit };
-enum class MouseShape : std::uint8_t { Arrow, SplitV, Hand };
+enum class MouseShape : std::uint8_t { Arrow, SplitV, Hand, Draw };
 
 class ChartInput {
  public:
   explicit ChartInput(TGP& chart);
 
   TGP& chart() { return chart_; }
+  // Capturing new user lines (the tool strip chooses tools through it).
+  LineCapture& capture() { return capture_; }
 
   // --- what the view supplies ---
   int lineHeight = 16;       // g: text height of "H" + 2 in the chart's font
@@ -75,6 +78,10 @@ class ChartInput {
   int shownIndexOf(const TChartPane* pane);
 
   TGP& chart_;
+  LineCapture capture_;
+  TChartPane* dragPane_ = nullptr;  // pane whose lines the held button moves
+  int dragIndex_ = -1;
+  bool continueOnRelease_ = false;  // continuous drawing: the next line starts at this release
   int mpressX_ = -1, mpressY_ = -1;
   bool BZ_ = false;  // value window shown
   MouseShape shape_ = MouseShape::Arrow;

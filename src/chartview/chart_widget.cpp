@@ -141,6 +141,7 @@ void ChartWidget::applyShape() {
   switch (input_.Shape()) {
     case MouseShape::SplitV: setCursor(Qt::SplitVCursor); break;
     case MouseShape::Hand: setCursor(Qt::PointingHandCursor); break;
+    case MouseShape::Draw: setCursor(Qt::CrossCursor); break;
     case MouseShape::Arrow: unsetCursor(); break;
   }
 }
