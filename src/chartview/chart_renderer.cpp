@@ -1,4 +1,5 @@
 #include "chartview/chart_renderer.h"
+#include "chartview/userline_renderer.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -175,6 +176,7 @@ void ChartRenderer::render(const TGP& chart, QImage& image) {
   const int tabTop = chart.ShowTab() && !chart.ShowFs() ? h - TGP::FTABH : h;
   if (covered < tabTop) p.fillRect(0, std::max(covered, 0), w, tabTop - std::max(covered, 0), ToQColor(chart.Color));
   if (chart.ShowTab() && !chart.ShowFs()) d->paintTabBar(p, chart);
+  PaintLineUnderConstruction(p, chart, d->font);
 }
 
 // --- one pane ---
@@ -237,12 +239,7 @@ void ChartRenderer::Impl::paintPane(QPainter& p, const TGP& chart, const TChartP
     if (s.lastPrice.shown) paintLastPrice(p, s);
   }
   paintDateAxis(p, chart, s);
-  if (s.drawable) {
-    p.save();
-    p.setClipRect(QRect(s.m, 0, std::max(s.e - s.m, 0), s.H), Qt::IntersectClip);
-    paintUserLines(p, pane, s);
-    p.restore();
-  }
+  if (s.drawable) paintUserLines(p, pane, s);
   p.restore();
 }
 
@@ -376,19 +373,8 @@ void ChartRenderer::Impl::paintLastPrice(QPainter& p, const PaneScene& s) {
 }
 
 void ChartRenderer::Impl::paintUserLines(QPainter& p, const TChartPane& pane, const PaneScene& s) {
-  if (!pane.FShowLine || pane.FLine.empty()) return;
-  // The anchors joined by straight segments (the figures of each tool are drawn elsewhere).
-  for (const XXLine& l : pane.FLine) {
-    QPen pen = makePen(l.FColor, l.FLineWidth,
-                       l.FLineType == 1 ? Qt::DashLine
-                       : l.FLineType == 2 ? Qt::DotLine
-                       : l.FLineType == 3 ? Qt::DashDotLine
-                       : l.FLineType == 4 ? Qt::DashDotDotLine : Qt::SolidLine);
-    p.setPen(pen);
-    const int n = std::clamp(l.FPointCount, 1, 3);
-    for (int k = 0; k + 1 < n; ++k)
-      p.drawLine(s.Xc(l.FXX[k]), s.Y(l.FYY[k]), s.Xc(l.FXX[k + 1]), s.Y(l.FYY[k + 1]));
-  }
+  // Each tool's figure clips its lines to the plotting columns itself.
+  PaintUserLines(p, pane, s, font);
 }
 
 void ChartRenderer::Impl::paintTabBar(QPainter& p, const TGP& chart) {

@@ -1,6 +1,7 @@
 #include "chartview/chart_widget.h"
 
 #include <QCursor>
+#include <algorithm>
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -11,6 +12,8 @@
 
 #include "chart/cursor.h"
 #include "chart/value_window.h"
+#include "chartview/text_dialog.h"
+#include "chartview/userline_renderer.h"
 
 namespace corvane {
 
@@ -27,6 +30,7 @@ ChartWidget::ChartWidget(TGP& chart, QWidget* parent) : QWidget(parent), chart_(
   input_.OnCursorMoved = [this] { onCursorMoved(); };
   input_.OnShowValueWindow = [this](bool keyboardStart) { showValueWindow(keyboardStart); };
   input_.OnHideValueWindow = [this] { valueWindow_->hide(); };
+  input_.capture().OnAskText = [this](XXLine& l) { return askText ? askText(l) : AskLineText(this, l); };
   hostRepaint_ = chart_.OnRepaint;
   chart_.OnRepaint = [this] {
     onModelRepaint();
@@ -49,6 +53,9 @@ void ChartWidget::HintHide() { input_.ValueWindowClosed(false); valueWindow_->hi
 
 void ChartWidget::onModelRepaint() {
   baseDirty_ = true;
+  // A tool chosen on the strip shows the drawing cursor at once.
+  if (chart_.FCursorType == ctDrawLine) setCursor(DrawingCursor());
+  else if (input_.Shape() == MouseShape::Draw || cursor().shape() == Qt::BitmapCursor) applyShape();
   if (chart_.ShowFs() != shownFs_) {
     shownFs_ = chart_.ShowFs();
     // Switching the view while the window is shown gives it the other view's height.
@@ -141,7 +148,7 @@ void ChartWidget::applyShape() {
   switch (input_.Shape()) {
     case MouseShape::SplitV: setCursor(Qt::SplitVCursor); break;
     case MouseShape::Hand: setCursor(Qt::PointingHandCursor); break;
-    case MouseShape::Draw: setCursor(Qt::CrossCursor); break;
+    case MouseShape::Draw: setCursor(DrawingCursor()); break;
     case MouseShape::Arrow: unsetCursor(); break;
   }
 }
@@ -155,7 +162,15 @@ void ChartWidget::mousePressEvent(QMouseEvent* event) {
 }
 
 void ChartWidget::mouseMoveEvent(QMouseEvent* event) {
-  const QPoint pos = event->position().toPoint();
+  QPoint pos = event->position().toPoint();
+  // While a line is drawn the mouse stays inside the pane's plotting rectangle.
+  if (TRect r; input_.capture().ConfineRect(r)) {
+    const QPoint held(std::clamp(pos.x(), r.Left, r.Right), std::clamp(pos.y(), r.Top, r.Bottom));
+    if (held != pos) {
+      QCursor::setPos(mapToGlobal(held));
+      pos = held;
+    }
+  }
   input_.MouseMove(pos.x(), pos.y(), event->buttons() != Qt::NoButton, hasFocus() || valueWindowForeground());
   applyShape();
   emit mouseMoved(pos, event->buttons());
@@ -164,6 +179,7 @@ void ChartWidget::mouseMoveEvent(QMouseEvent* event) {
 void ChartWidget::mouseReleaseEvent(QMouseEvent* event) {
   const QPoint pos = event->position().toPoint();
   input_.MouseUp(pos.x(), pos.y());
+  applyShape();
   emit mouseReleased(pos, event->button());
 }
 

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QRegion>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -39,6 +40,9 @@ class ChartWidget : public QWidget {
   ChartInput& input() { return input_; }
   ValueWindow* valueWindow() { return valueWindow_; }
   ChartRenderer& renderer() { return renderer_; }
+
+  // Asks for the text of a new text box; unset: the dialog "添加文字".
+  std::function<bool(XXLine&)> askText;
 
   // The control's tooltip switch (ShowHint): double click and Left/Right need it.
   void SetShowHint(bool v) { input_.ShowHint = v; }

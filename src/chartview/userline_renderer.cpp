@@ -1,0 +1,199 @@
+#include "chartview/userline_renderer.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QPolygon>
+#include <algorithm>
+#include <array>
+
+#include "chartview/chart_renderer.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr std::uint32_t kLime = 0x00FF00, kFuchsia = 0xFF00FF;
+
+Qt::PenStyle penStyle(int lineType) {
+  switch (lineType) {
+    case 1: return Qt::DashLine;
+    case 2: return Qt::DotLine;
+    case 3: return Qt::DashDotLine;
+    case 4: return Qt::DashDotDotLine;
+    default: return Qt::SolidLine;
+  }
+}
+
+QPen pen(std::uint32_t colour, int width, Qt::PenStyle style) {
+  QPen pn(ToQColor(colour));
+  pn.setWidth(std::max(width, 1));
+  pn.setStyle(style);
+  pn.setCapStyle(Qt::FlatCap);
+  return pn;
+}
+
+QRect plotRect(const PaneScene& s) {
+  return QRect(QPoint(s.geo.m, s.geo.t), QPoint(s.geo.W - s.geo.r, s.geo.H - s.geo.b));
+}
+
+int shownIndex(const TGP& chart, const TChartPane* pane) {
+  const auto panes = chart.ShownPanes();
+  for (int i = 0; i < static_cast<int>(panes.size()); ++i)
+    if (panes[i] == pane) return i;
+  return -1;
+}
+
+}  // namespace
+
+const QImage& ArrowMark(bool up) {
+  static const std::array<QImage, 2> images = [] {
+    QImage out[2];
+    for (int k = 0; k < 2; ++k) {
+      QImage img(16, 16, QImage::Format_ARGB32_Premultiplied);
+      img.fill(Qt::transparent);
+      QPainter p(&img);
+      p.setRenderHint(QPainter::Antialiasing);
+      const bool isUp = k == 0;
+      p.setPen(Qt::NoPen);
+      p.setBrush(isUp ? QColor(230, 30, 30) : QColor(20, 200, 60));
+      QPolygon arrow;
+      if (isUp)
+        arrow << QPoint(8, 0) << QPoint(15, 8) << QPoint(11, 8) << QPoint(11, 15) << QPoint(5, 15) << QPoint(5, 8)
+              << QPoint(1, 8);
+      else
+        arrow << QPoint(8, 15) << QPoint(15, 7) << QPoint(11, 7) << QPoint(11, 0) << QPoint(5, 0) << QPoint(5, 7)
+              << QPoint(1, 7);
+      p.drawPolygon(arrow);
+      out[k] = img;
+    }
+    return std::array<QImage, 2>{out[0], out[1]};
+  }();
+  return images[up ? 0 : 1];
+}
+
+QCursor DrawingCursor() {
+  QPixmap pm(24, 24);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  // A pencil lying from the upper right down to its point at (1, 22).
+  QPolygonF body;
+  body << QPointF(6, 14) << QPointF(17, 3) << QPointF(21, 7) << QPointF(10, 18);
+  p.setPen(QPen(Qt::black, 1));
+  p.setBrush(QColor(250, 210, 60));
+  p.drawPolygon(body);
+  QPolygonF tip;
+  tip << QPointF(6, 14) << QPointF(10, 18) << QPointF(1, 22);
+  p.setBrush(QColor(240, 220, 180));
+  p.drawPolygon(tip);
+  p.setBrush(Qt::black);
+  p.drawEllipse(QPointF(2.5, 20.5), 1.2, 1.2);
+  p.end();
+  return QCursor(pm, 1, 22);
+}
+
+void PaintFigure(QPainter& p, const Figure& f, const XXLine& l, const PaneScene& s, const QFont& font, bool solid) {
+  const QRect plot = plotRect(s);
+  for (const FigureItem& it : f.items) {
+    const std::uint32_t colour = it.ownColour ? it.colour : l.FColor;
+    const int width = it.width > 0 ? it.width : l.FLineWidth;
+    Qt::PenStyle style = solid ? Qt::SolidLine : penStyle(l.FLineType);
+    if (it.pen == FigPen::Solid) style = Qt::SolidLine;
+    if (it.pen == FigPen::Dot) style = Qt::DotLine;
+    switch (it.kind) {
+      case FigKind::Line:
+      case FigKind::Arc:
+      case FigKind::Rect: {
+        p.save();
+        p.setClipRect(plot, Qt::IntersectClip);
+        p.setPen(pen(colour, width, style));
+        p.setBrush(Qt::NoBrush);
+        if (it.kind == FigKind::Line) {
+          p.drawLine(it.a.x, it.a.y, it.b.x, it.b.y);
+        } else if (it.kind == FigKind::Rect) {
+          p.drawRect(QRect(QPoint(it.a.x, it.a.y), QPoint(it.b.x, it.b.y)).adjusted(0, 0, -1, -1));
+        } else {
+          const QRect box(QPoint(it.a.x, it.a.y), QPoint(it.b.x, it.b.y));
+          p.drawArc(box, it.startAngle * 16, it.spanAngle * 16);
+        }
+        p.restore();
+        break;
+      }
+      case FigKind::Text: {
+        if (it.text.empty()) break;
+        p.save();
+        QFont fnt = font;
+        if (it.fontSize > 0) fnt.setPointSize(it.fontSize);
+        p.setFont(fnt);
+        p.setPen(ToQColor(colour));
+        if (it.clipped)
+          p.setClipRect(QRect(QPoint(it.clip.Left, it.clip.Top), QPoint(it.clip.Right, it.clip.Bottom)),
+                        Qt::IntersectClip);
+        p.drawText(QRect(it.a.x, it.a.y, 2000, 1000), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip,
+                   QString::fromStdString(it.text));
+        p.restore();
+        break;
+      }
+      case FigKind::UpArrow:
+      case FigKind::DownArrow: {
+        p.save();
+        p.setClipRect(plot, Qt::IntersectClip);
+        p.drawImage(it.a.x, it.a.y, ArrowMark(it.kind == FigKind::UpArrow));
+        p.restore();
+        break;
+      }
+    }
+  }
+}
+
+void PaintUserLines(QPainter& p, const TChartPane& pane, const PaneScene& s, const QFont& font) {
+  if (!pane.FShowLine || pane.FLine.empty() || !s.drawable) return;
+  const PaneGeometry& g = s.geo;
+  for (const XXLine& l : pane.FLine) {
+    if (static_cast<int>(l.Fweek) != pane.ZhouQi) continue;  // drawn in its own period only
+    const auto px = LinePixels(l, g);
+    PaintFigure(p, BuildFigure(l, px, g, s.g), l, s, font);
+    if (!l.Bedit) continue;
+    const LineHandles h = ComputeHandles(l, px, g);
+    p.save();
+    QPen outline = pen(kFuchsia, 1, Qt::DotLine);
+    p.setPen(outline);
+    p.setBrush(Qt::NoBrush);
+    const auto pts = SelectionOutline(l, px, h);
+    for (std::size_t i = 0; i + 1 < pts.size(); ++i) p.drawLine(pts[i].x, pts[i].y, pts[i + 1].x, pts[i + 1].y);
+    p.setPen(Qt::NoPen);
+    p.setBrush(ToQColor(kLime));
+    for (int i = 0; i < h.count; ++i) {
+      const int cx = (h.rec[i].Left + h.rec[i].Right) / 2, cy = (h.rec[i].Top + h.rec[i].Bottom) / 2;
+      p.drawRect(cx - 5, cy - 5, 10, 10);
+    }
+    p.restore();
+  }
+}
+
+void PaintLineUnderConstruction(QPainter& p, const TGP& chart, const QFont& font) {
+  if (chart.FCursorType != ctDrawLine || chart.FLineCount < 1 || !chart.FCurWindow) return;
+  const int i = shownIndex(chart, chart.FCurWindow);
+  if (i < 0 || !chart.FCurWindow->Scene) return;
+  const PaneScene& s = *chart.FCurWindow->Scene;
+  const int top = chart.ShowFs() ? (i == 0 ? 0 : chart.FSH()) : chart.PaneTop(i);
+  const XXLine& l = chart.FLine;
+  const auto px = ConstructionPixels(chart, top);
+  p.save();
+  p.translate(0, top);
+  p.setClipRect(0, 0, s.W, s.H);
+  p.setPen(pen(l.FColor, 1, Qt::DotLine));
+  p.setBrush(Qt::NoBrush);
+  p.drawRect(plotRect(s).adjusted(0, 0, -1, -1));
+  if (l.FType != kToolRuler) {
+    p.setPen(pen(l.FColor, 1, Qt::SolidLine));
+    for (int k = 0; k < std::min(chart.FLineCount + 1, 3); ++k) p.drawRect(px[k].x - 5, px[k].y - 5, 10, 10);
+  }
+  XXLine solid = l;
+  solid.FLineType = 0;
+  PaintFigure(p, BuildFigure(solid, px, s.geo, s.g, true), solid, s, font, true);
+  p.restore();
+}
+
+}  // namespace corvane
