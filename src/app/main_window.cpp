@@ -32,6 +32,7 @@
 #include <QWindow>
 
 #include "app/about_window.h"
+#include "app/drawing_tool_strip.h"
 #include "app/icons.h"
 #include "app/login_window.h"
 #include "app/lookup_panel.h"
@@ -295,14 +296,11 @@ QWidget* MainWindow::buildChartPage() {
   GSView_->setHeaderHidden(true);
   GSView_->setFixedWidth(180);
   GSView_->hide();
-  // Drawing tools: their buttons wait for the drawing tool window.
+  // The drawing tool strip ("工具 → 划线" shows it).
   pnltool_ = new QToolBar(chartPage_);
   pnltool_->setOrientation(Qt::Vertical);
-  pnltool_->setIconSize(QSize(18, 18));
-  for (const char* hint : {"线段", "射线", "平行线", "黄金分割", "百分比线", "周期线", "圆弧", "文字"}) {
-    QAction* a = pnltool_->addAction(MakeToolIcon(ToolIcon::Draw), QString::fromUtf8(hint));
-    a->setEnabled(false);
-  }
+  pnltool_->setIconSize(QSize(20, 20));
+  (new DrawingToolStrip(pnltool_, chart_, this))->setObjectName(QStringLiteral("drawingToolStrip"));
 
   stat1_ = new QStatusBar(chartPage_);
   stat1_->setSizeGripEnabled(false);

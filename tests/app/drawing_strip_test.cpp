@@ -1,0 +1,129 @@
+// The drawing tool strip: tools, colour, width, continuous drawing, hide,
+// clear and delete last on a chart widget (offscreen).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QAction>
+#include <QCheckBox>
+#include <QSpinBox>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <memory>
+#include <vector>
+
+#include "app/drawing_tool_strip.h"
+#include "chart/tgp.h"
+#include "chart/userlines.h"
+#include "chartview/chart_widget.h"
+#include "common/paths.h"
+#include "support/testsupport.h"
+
+namespace corvane {
+namespace {
+
+QApplication* stripApp() {
+  static int argc = 1;
+  static char name[] = "drawing_strip_test";
+  static char* argv[] = {name, nullptr};
+  static QApplication* a = new QApplication(argc, argv);
+  return a;
+}
+
+class StripTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    stripApp();
+    setProgramDir(dir.path());
+    chart = std::make_unique<TGP>();
+    widget = std::make_unique<ChartWidget>(*chart);
+    widget->resize(900, 600);
+    widget->show();
+    bar = std::make_unique<QToolBar>();
+    strip = std::make_unique<DrawingToolStrip>(bar.get(), widget.get());
+    const int n = 200;
+    std::vector<double> date(n), zero(n, 0), price(n), vol(n, 100);
+    for (int i = 0; i < n; ++i) {
+      date[i] = 20200101 + i;
+      price[i] = 3000 + i;
+    }
+    for (const char* nm : {"open", "high", "low", "close"}) chart->AddALL(nm, price.data(), n, false);
+    chart->AddALL("date", date.data(), n, false);
+    chart->AddALL("time", zero.data(), n, false);
+    chart->AddALL("amount", vol.data(), n, false);
+    chart->AddALL("vol", vol.data(), n, true);
+  }
+  void drawLine(int x0, int y0, int x1, int y1) {
+    ChartInput& in = widget->input();
+    in.MouseDown(x0, y0);
+    in.MouseMove(x1, y1, true);
+    in.MouseUp(x1, y1);
+  }
+  testing::TempDir dir;
+  std::unique_ptr<TGP> chart;
+  std::unique_ptr<ChartWidget> widget;
+  std::unique_ptr<QToolBar> bar;
+  std::unique_ptr<DrawingToolStrip> strip;
+};
+
+TEST_F(StripTest, ButtonsChooseToolsWithTheColourAndWidth) {
+  // Every tool has its button, all without hints; the images differ.
+  for (int t : StripTools()) {
+    ASSERT_NE(strip->Action(t), nullptr) << t;
+    EXPECT_TRUE(strip->Action(t)->toolTip().isEmpty());
+  }
+  EXPECT_NE(DrawingToolIcon(1).pixmap(20).toImage(), DrawingToolIcon(4).pixmap(20).toImage());
+  EXPECT_EQ(strip->ColourBox()->toolTip(), QStringLiteral("画线的颜色"));
+  EXPECT_EQ(strip->Colour(), 0x00FFFFu);
+  EXPECT_FALSE(strip->DeleteLastAction()->isEnabled());
+
+  strip->SetWidth(3);
+  strip->SetColour(0x0000FF);
+  strip->Action(21)->trigger();
+  EXPECT_EQ(chart->FCursorType, ctDrawLine);
+  EXPECT_EQ(chart->FLine.FType, 21);
+  drawLine(200, 60, 300, 120);
+  ASSERT_EQ(chart->K_Main().FLine.size(), 1u);
+  EXPECT_EQ(chart->K_Main().FLine[0].FLineWidth, 3);
+  EXPECT_EQ(chart->K_Main().FLine[0].FColor, 0x0000FFu);
+  strip->UpdateButtons();
+  EXPECT_TRUE(strip->DeleteLastAction()->isEnabled());
+
+  // Colour and width recolour and widen the selected lines.
+  chart->K_Main().FLine[0].Bedit = true;
+  chart->FCurWindow = &chart->K_Main();
+  strip->SetColour(0x00FF00);
+  strip->WidthBox()->setValue(5);
+  EXPECT_EQ(chart->K_Main().FLine[0].FColor, 0x00FF00u);
+  EXPECT_EQ(chart->K_Main().FLine[0].FLineWidth, 5);
+
+  strip->Action(kToolHide)->trigger();
+  EXPECT_FALSE(chart->K_Main().FShowLine);
+  strip->Action(kToolHide)->trigger();
+  EXPECT_TRUE(chart->K_Main().FShowLine);
+
+  strip->DeleteLastAction()->trigger();
+  EXPECT_TRUE(chart->K_Main().FLine.empty());
+  EXPECT_FALSE(strip->DeleteLastAction()->isEnabled());
+}
+
+TEST_F(StripTest, ContinuousDrawingAndClear) {
+  strip->ContinuousBox()->setChecked(true);
+  EXPECT_TRUE(chart->BLXHX);
+  strip->Action(1)->trigger();
+  drawLine(200, 60, 300, 120);
+  // The next press beside the line starts the same tool.
+  widget->input().MouseDown(500, 100);
+  widget->input().MouseUp(500, 100);
+  widget->input().MouseMove(600, 150, false);
+  widget->input().MouseDown(600, 150);
+  widget->input().MouseUp(600, 150);
+  EXPECT_EQ(chart->K_Main().FLine.size(), 2u);
+  strip->Action(kToolMouse)->trigger();
+  EXPECT_EQ(chart->FCursorType, ctNone);
+  strip->Action(kToolClear)->trigger();
+  EXPECT_TRUE(chart->K_Main().FLine.empty());
+}
+
+}  // namespace
+}  // namespace corvane
