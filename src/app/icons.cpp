@@ -123,9 +123,9 @@ void ApplyVisualStyle(VisualStyle style) {
     // Warm gold on deep brown.
     pal.setColor(QPalette::Window, QColor(58, 44, 30));
     pal.setColor(QPalette::WindowText, QColor(244, 222, 170));
-    pal.setColor(QPalette::Base, QColor(36, 28, 20));
-    pal.setColor(QPalette::AlternateBase, QColor(66, 52, 36));
-    pal.setColor(QPalette::Text, QColor(250, 232, 190));
+    pal.setColor(QPalette::Base, QColor(252, 246, 230));
+    pal.setColor(QPalette::AlternateBase, QColor(240, 228, 200));
+    pal.setColor(QPalette::Text, QColor(50, 36, 20));
     pal.setColor(QPalette::Button, QColor(92, 70, 40));
     pal.setColor(QPalette::ButtonText, QColor(255, 226, 150));
     pal.setColor(QPalette::Highlight, QColor(200, 150, 40));
@@ -134,14 +134,14 @@ void ApplyVisualStyle(VisualStyle style) {
     pal.setColor(QPalette::ToolTipText, QColor(255, 236, 190));
     pal.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(150, 130, 100));
     pal.setColor(QPalette::Disabled, QPalette::WindowText, QColor(150, 130, 100));
-    pal.setColor(QPalette::Disabled, QPalette::Text, QColor(150, 130, 100));
+    pal.setColor(QPalette::Disabled, QPalette::Text, QColor(160, 140, 110));
   } else if (style == VisualStyle::Amakrits) {
     // Cool grey-blue.
     pal.setColor(QPalette::Window, QColor(38, 46, 56));
     pal.setColor(QPalette::WindowText, QColor(214, 226, 238));
-    pal.setColor(QPalette::Base, QColor(26, 32, 40));
-    pal.setColor(QPalette::AlternateBase, QColor(44, 54, 66));
-    pal.setColor(QPalette::Text, QColor(222, 232, 242));
+    pal.setColor(QPalette::Base, QColor(236, 242, 248));
+    pal.setColor(QPalette::AlternateBase, QColor(220, 230, 240));
+    pal.setColor(QPalette::Text, QColor(24, 32, 44));
     pal.setColor(QPalette::Button, QColor(54, 66, 80));
     pal.setColor(QPalette::ButtonText, QColor(214, 232, 250));
     pal.setColor(QPalette::Highlight, QColor(70, 140, 210));

@@ -103,6 +103,18 @@ class Tfrmksxl : public QDialog {
   std::function<void(const QString&, const QString&)> start_;
 };
 
+// Text colour of one widget over whatever style is chosen; an invalid colour
+// gives the style's own.
+void setTextColour(QWidget* w, const QColor& c, QPalette::ColorRole role = QPalette::Text) {
+  if (!c.isValid()) {
+    w->setPalette(QPalette());
+    return;
+  }
+  QPalette pal;
+  pal.setColor(role, c);
+  w->setPalette(pal);
+}
+
 QPushButton* orderButton(const QString& caption, QWidget* parent) {
   auto* b = new QPushButton(caption, parent);
   b->setFocusPolicy(Qt::NoFocus);  // not a tab stop
@@ -381,6 +393,17 @@ QMenu* MainWindow::buildPopup(bool minuteBase) {
                      [this, n] { session_.chart().SetTechWindows(n); });
   }
   panes->addAction(QStringLiteral("删除窗口"), this, [this] { session_.chart().DelCurWin(); });
+  if (minuteBase) {  // Alt+1 ... Alt+0 on the chart itself, once
+    for (int n = 1; n <= 10; ++n) {
+      auto* key = new QAction(chart_);
+      key->setShortcut(QKeySequence(Qt::ALT | static_cast<Qt::Key>(Qt::Key_0 + n % 10)));
+      key->setShortcutContext(Qt::WidgetShortcut);
+      connect(key, &QAction::triggered, this, [this, n] {
+        if (!session_.chart().ShowFs()) session_.chart().SetTechWindows(n);
+      });
+      chart_->addAction(key);
+    }
+  }
   QMenu* formulas = menu->addMenu(QStringLiteral("当前指标"));
   formulas->addAction(QStringLiteral("恢复所有默认指标"), this, [this] { session_.chart().ReStoreWfc(); });
   formulas->addAction(QStringLiteral("恢复默认指标"), this, [this] { session_.chart().ReStoreWfc(); });
@@ -411,8 +434,8 @@ QWidget* MainWindow::buildTradingPage() {
   edtzyj_ = new QLineEdit(QStringLiteral("0"), group);
   edtzsj_ = new QLineEdit(QStringLiteral("0"), group);
   edtqhmmsl_ = new QLineEdit(QStringLiteral("0"), group);
-  edtzyj_->setStyleSheet(QStringLiteral("color: red;"));
-  edtzsj_->setStyleSheet(QStringLiteral("color: blue;"));
+  setTextColour(edtzyj_, Qt::red);
+  setTextColour(edtzsj_, Qt::blue);
   for (QLineEdit* e : {edtzyj_, edtzsj_, edtqhmmsl_}) e->installEventFilter(this);
   connect(edtzyj_, &QLineEdit::textEdited, this, [this](const QString& t) { session_.settings().targetPrice = s(t); });
   connect(edtzsj_, &QLineEdit::textEdited, this, [this](const QString& t) { session_.settings().stopPrice = s(t); });
@@ -437,10 +460,19 @@ QWidget* MainWindow::buildTradingPage() {
   QPushButton* shortClose = orderButton(QStringLiteral("空平"), group);
   QPushButton* reverse = orderButton(QStringLiteral("反手"), group);
   QPushButton* closeAll = orderButton(QStringLiteral("一键平仓"), group);
-  longOpen->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold;"));
-  shortClose->setStyleSheet(QStringLiteral("color: #c00000;"));
-  shortOpen->setStyleSheet(QStringLiteral("color: #007a30; font-weight: bold;"));
-  longClose->setStyleSheet(QStringLiteral("color: #007a30;"));
+  // Buying keys red on pink, selling keys green on pale green, in every style.
+  for (QPushButton* b : {longOpen, shortClose, shortOpen, longClose}) {
+    const bool buy = b == longOpen || b == shortClose;
+    QPalette pal;
+    pal.setColor(QPalette::ButtonText, buy ? QColor(190, 0, 0) : QColor(0, 120, 45));
+    pal.setColor(QPalette::Button, buy ? QColor(255, 232, 232) : QColor(228, 246, 234));
+    b->setPalette(pal);
+  }
+  for (QPushButton* b : {longOpen, shortOpen}) {
+    QFont f = b->font();
+    f.setBold(true);
+    b->setFont(f);
+  }
   buttons->addWidget(longOpen, 0, 0);
   buttons->addWidget(shortOpen, 0, 1);
   buttons->addWidget(longClose, 1, 0);
@@ -630,8 +662,11 @@ void MainWindow::refresh() {
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   if (mmo1_->toPlainText() != text) mmo1_->setPlainText(text);
   const ProfitColour colour = session_.positionColour();
-  const char* css = colour == ProfitColour::Red ? "color: red;" : colour == ProfitColour::Blue ? "color: blue;" : "color: black;";
-  if (mmo1_->styleSheet() != QLatin1String(css)) mmo1_->setStyleSheet(QString::fromLatin1(css));
+  // Black at 0 is the style's own text colour (dark in every style's fields).
+  if (static_cast<int>(colour) != shownColour_) {
+    shownColour_ = static_cast<int>(colour);
+    setTextColour(mmo1_, colour == ProfitColour::Red ? QColor(Qt::red) : colour == ProfitColour::Blue ? QColor(Qt::blue) : QColor());
+  }
   const SessionSettings& st = session_.settings();
   auto put = [](QLineEdit* e, const std::string& v) {
     const QString t = q(v);

@@ -172,6 +172,7 @@ class MainWindow : public QMainWindow {
 
   QTimer tmrautorun_, tmrtickrun_, noteTimer_;
   std::uint64_t shownNote_ = 0;
+  int shownColour_ = -1;  // ProfitColour of the position text as shown
   int chartErrorListener_ = 0;
   QPoint dragFrom_;
   bool dragging_ = false;

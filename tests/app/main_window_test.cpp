@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/icons.h"
 #include "app/login_window.h"
 #include "app/lookup_panel.h"
 #include "app/main_window.h"
@@ -230,9 +231,16 @@ TEST_F(MainWindowFlow, RegisterLoginTradeQuitAndResume) {
     for (QAction* a : w.findChildren<QAction*>())
       if (a->text() == QStringLiteral("1分钟") && !a->parent()->inherits("QMenu")) a->trigger();
     EXPECT_EQ(s.stock().period, 1);
-    s.chart().SetTechWindows(4);
+    QTest::keyClick(w.chart(), Qt::Key_4, Qt::AltModifier);
+    EXPECT_EQ(s.chart().TechWindows(), 4);
+    EXPECT_FALSE(w.lookupPanel()->isVisible());
 
-    if (std::getenv("CORVANE_APP_PICS")) {  // each page
+    if (std::getenv("CORVANE_APP_PICS")) {  // each page, and the three styles
+      for (int i : {1, 2, 0}) {
+        ApplyVisualStyle(static_cast<VisualStyle>(i));
+        QApplication::processEvents();
+        picture(&w, i == 1 ? "style-auric.png" : i == 2 ? "style-amakrits.png" : "style-windows.png");
+      }
       const char* names[] = {"page-chart.png", "", "", "page-info.png", "page-settings.png", "page-about.png"};
       for (int i : {3, 4, 5}) {
         w.leftPages()->setCurrentIndex(i);
