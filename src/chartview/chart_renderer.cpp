@@ -230,6 +230,11 @@ void ChartRenderer::Impl::paintPane(QPainter& p, const TGP& chart, const TChartP
     QRect area(s.m, 0, std::max(s.e - s.m, 0), s.H);
     p.save();
     p.setClipRect(area, Qt::IntersectClip);
+    // Tick-by-tick bars: a dotted red line where the hour changes.
+    if (!s.hourLines.empty()) {
+      p.setPen(makePen(0x0000FF, 1, Qt::DotLine));
+      for (int x : s.hourLines) p.drawLine(x, s.t, x, s.H - s.b);
+    }
     paintPlots(p, chart, pane, s);
     p.restore();
   }
