@@ -18,6 +18,7 @@ build=${FUZZ_BUILD:-$here/build-fuzz}
 jobs=${FUZZ_JOBS:-1}
 case $seconds in ''|*[!0-9]*) echo "usage: $0 [SECONDS] [TARGET-REGEX]" >&2; exit 2;; esac
 
+command -v clang++ >/dev/null || { echo "the fuzz build needs clang (apt-get install clang)" >&2; exit 2; }
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(dirname "$here")}
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$here" -B "$build" -G Ninja -DCORVANE_FUZZ=ON -DCORVANE_ENGINES_ONLY=ON \
