@@ -135,6 +135,8 @@ TEST_F(MainWindowFlow, RegisterLoginTradeQuitAndResume) {
     EXPECT_TRUE(w.windowTitle().contains(QStringLiteral("alice")));
     EXPECT_GT(s.chart().GetDataLength(), 100);  // a fresh archive starts at a random start
     EXPECT_TRUE(s.active());
+    // A new user's first start shows no box (no indicator error, no missing parameters).
+    EXPECT_EQ(run.sink.messages, QStringList{QStringLiteral("添加账户成功！")});
 
     // Typing a code anywhere opens the lookup panel; Enter loads the first entry.
     w.chart()->setFocus();
@@ -234,6 +236,23 @@ TEST_F(MainWindowFlow, RegisterLoginTradeQuitAndResume) {
     QTest::keyClick(w.chart(), Qt::Key_4, Qt::AltModifier);
     EXPECT_EQ(s.chart().TechWindows(), 4);
     EXPECT_FALSE(w.lookupPanel()->isVisible());
+
+    // 结束训练: the next bar is refused; 新建存档 starts a new run.
+    for (QAction* a : w.findChildren<QAction*>())
+      if (a->text() == QStringLiteral("结束训练")) a->trigger();
+    EXPECT_FALSE(s.active());
+    w.nextButton()->click();
+    EXPECT_EQ(run.sink.messages.last(), QStringLiteral("请开始训练！"));
+    const std::string stopped = s.context().currentArchive;
+    for (QAction* a : w.findChildren<QAction*>())
+      if (a->text() == QStringLiteral("新建存档")) a->trigger();
+    QPushButton* start = nullptr;
+    for (QPushButton* b : w.findChildren<QPushButton*>())
+      if (b->text() == QStringLiteral("开启新训练") && b->isVisible()) start = b;
+    ASSERT_NE(start, nullptr);
+    start->click();
+    EXPECT_TRUE(s.active());
+    EXPECT_NE(s.context().currentArchive, stopped);
 
     if (std::getenv("CORVANE_APP_PICS")) {  // each page, and the three styles
       for (int i : {1, 2, 0}) {
