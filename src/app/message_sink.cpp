@@ -1,6 +1,7 @@
 #include "app/message_sink.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace corvane {
 
@@ -15,10 +16,10 @@ void BoxSink::show(MessageKind kind, const std::string& text) {
   if (onMessage) onMessage(kind, t);
   if (!interactive_) return;
   ++open_;
-  if (kind == MessageKind::Tip)
-    QMessageBox::information(parent_, QStringLiteral("提示"), t);
-  else
-    QMessageBox::warning(parent_, QStringLiteral("提示"), t);
+  QMessageBox box(kind == MessageKind::Tip ? QMessageBox::Information : QMessageBox::Warning,
+                  QStringLiteral("提示"), t, QMessageBox::Ok, parent_);
+  box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+  box.exec();
   --open_;
 }
 
@@ -33,10 +34,14 @@ bool BoxSink::ask(const QString& question, const QString& caption, bool okCancel
   ++open_;
   const auto yes = okCancel ? QMessageBox::Ok : QMessageBox::Yes;
   const auto no = okCancel ? QMessageBox::Cancel : QMessageBox::No;
-  const auto answer = okCancel ? QMessageBox::warning(parent_, caption, question, yes | no, no)
-                               : QMessageBox::question(parent_, caption, question, yes | no, no);
+  QMessageBox box(okCancel ? QMessageBox::Warning : QMessageBox::Question, caption, question, yes | no, parent_);
+  box.setDefaultButton(no);
+  // The buttons speak the program's language whatever translations are installed.
+  box.button(yes)->setText(okCancel ? QStringLiteral("确定") : QStringLiteral("是"));
+  box.button(no)->setText(okCancel ? QStringLiteral("取消") : QStringLiteral("否"));
+  const bool answer = box.exec() == yes;
   --open_;
-  return answer == yes;
+  return answer;
 }
 
 }  // namespace corvane
