@@ -34,6 +34,7 @@
 #include "app/about_window.h"
 #include "app/drawing_tool_strip.h"
 #include "app/icons.h"
+#include "chartview/multi_period_window.h"
 #include "app/login_window.h"
 #include "app/lookup_panel.h"
 #include "app/message_sink.h"
@@ -189,6 +190,7 @@ MainWindow::~MainWindow() {
   qApp->removeEventFilter(this);
   session_.RemoveChartErrorListener(chartErrorListener_);
   session_.onChanged = nullptr;
+  session_.onPositionMoved = nullptr;
   session_.snapshot = nullptr;
   sink_.setParentWindow(nullptr);
 }
@@ -276,12 +278,11 @@ QWidget* MainWindow::buildChartPage() {
   tlbTB_->addAction(MakeToolIcon(ToolIcon::Bars), QStringLiteral("K线图"), this,
                     [this] { act([&] { session_.LeaveTimeSharing(); }); });
   tlbTB_->addSeparator();
-  // The multi-period view and the drawing tools come with their windows.
-  for (auto [icon, hint] : {std::pair{ToolIcon::SaveViews, "多周期保存"}, std::pair{ToolIcon::Draw, "画线工具"},
-                            std::pair{ToolIcon::LoadViews, "多周期载入"}, std::pair{ToolIcon::ToggleViews, "多周期显隐"}}) {
-    QAction* a = tlbTB_->addAction(MakeToolIcon(icon), QString::fromUtf8(hint));
-    a->setEnabled(false);
-  }
+  // The multi-period view: save and load its configuration "dzq", show or hide it.
+  QAction* saveViews = tlbTB_->addAction(MakeToolIcon(ToolIcon::SaveViews), QStringLiteral("多周期保存"));
+  tlbTB_->addAction(MakeToolIcon(ToolIcon::Draw), QStringLiteral("画线工具"))->setEnabled(false);
+  QAction* loadViews = tlbTB_->addAction(MakeToolIcon(ToolIcon::LoadViews), QStringLiteral("多周期载入"));
+  QAction* toggleViews = tlbTB_->addAction(MakeToolIcon(ToolIcon::ToggleViews), QStringLiteral("多周期显隐"));
   tlbTB_->addSeparator();
   actStop_ = tlbTB_->addAction(MakeToolIcon(ToolIcon::Stop), QStringLiteral("结束训练"), this,
                                [this] { act([&] { session_.StopTraining(); }); });
@@ -290,6 +291,20 @@ QWidget* MainWindow::buildChartPage() {
   if (auto* b = tlbTB_->widgetForAction(actStop_)) static_cast<QToolButton*>(b)->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
 
   chart_ = new ChartWidget(session_.chart(), chartPage_);
+  dzq_ = new MultiPeriodWindow(nullptr, chartPage_);
+  dzq_->setObjectName(QStringLiteral("frmDzq"));
+  session_.onPositionMoved = [this] {
+    if (dzq_->isVisible()) dzq_->Redraw();
+  };
+  connect(saveViews, &QAction::triggered, this, [this] { dzq_->view().SaveConfig(); });
+  connect(loadViews, &QAction::triggered, this, [this] {
+    dzq_->view().LoadConfig();
+    dzq_->Redraw();
+  });
+  connect(toggleViews, &QAction::triggered, this, [this] {
+    if (dzq_->isVisible()) dzq_->hide();
+    else showMultiPeriod();
+  });
   chart_->setContextMenuPolicy(Qt::CustomContextMenu);
   pmMIN_ = buildPopup(true);
   pmDay_ = buildPopup(false);
@@ -410,9 +425,16 @@ QMenu* MainWindow::buildPopup(bool minuteBase) {
   // These open the formula editor, which comes with its window.
   for (const char* caption : {"修改指标公式", "指标用法注释", "调整指标参数"})
     formulas->addAction(QString::fromUtf8(caption))->setEnabled(false);
-  menu->addAction(QStringLiteral("多周期同列"))->setEnabled(false);
+  menu->addAction(QStringLiteral("多周期同列"), this, &MainWindow::showMultiPeriod);
   menu->addAction(QStringLiteral("保存EXCEL"));  // has no effect
   return menu;
+}
+
+void MainWindow::showMultiPeriod() {
+  TGP& gp = session_.chart();
+  gp.saveConFig("Main");
+  const int base = session_.settings().basePeriod == BasePeriod::Minute ? 0 : 1;
+  dzq_->ShowOver(chart_->geometry(), base, gp.TechWindows(), session_.stock(), gp.StkName(), gp.StkLabel());
 }
 
 QWidget* MainWindow::buildTradingPage() {

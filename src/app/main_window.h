@@ -31,6 +31,7 @@ class QTreeWidget;
 namespace corvane {
 
 class ChartWidget;
+class MultiPeriodWindow;
 class LookupPanel;
 class SettingsPage;
 class TfrmAbout;
@@ -56,6 +57,9 @@ class MainWindow : public QMainWindow {
   void firstShow();
   // The one refresh routine of the views.
   void refresh();
+  // "多周期同列": the multi-period view over the chart area (Esc leaves it).
+  void showMultiPeriod();
+  MultiPeriodWindow* multiPeriodWindow() const { return dzq_; }
 
   void setAboutWindow(TfrmAbout* about) { about_ = about; }
 
@@ -144,6 +148,7 @@ class MainWindow : public QMainWindow {
   QTabWidget *pages_ = nullptr, *rightPages_ = nullptr;
   int equityPage_ = -1, tradeLogPage_ = -1, settingsPageIndex_ = -1;
   ChartWidget* chart_ = nullptr;
+  MultiPeriodWindow* dzq_ = nullptr;  // the multi-period view over the chart area
   QWidget* chartPage_ = nullptr;
   QToolBar* tlbTB_ = nullptr;
   QToolBar* pnltool_ = nullptr;

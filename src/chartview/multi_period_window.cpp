@@ -1,0 +1,130 @@
+#include "chartview/multi_period_window.h"
+
+#include <QKeyEvent>
+#include <QMenu>
+#include <QResizeEvent>
+
+#include "chartview/chart_widget.h"
+
+namespace corvane {
+
+namespace {
+constexpr TWeekStyle kMenuPeriods[] = {wsmin1, wsMin3,  wsMin5, wsmin10, wsMin15, wsMin30, wsMin60, wsMin120,
+                                       wsMin240, wsMin480, wsDay, wsWeek, wsMonth, wsDay45, wsJi, wsYear};
+}
+
+MultiPeriodWindow::MultiPeriodWindow(const FormulaCatalogue* catalogue, QWidget* parent)
+    : QWidget(parent), view_(catalogue) {
+  setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAutoFillBackground(true);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, Qt::black);
+  setPalette(pal);
+  setFocusPolicy(Qt::StrongFocus);
+  pm1_ = new QMenu(this);
+  for (int n = 0; n < kDzqCharts; ++n) {
+    auto* w = new ChartWidget(view_.Chart(n), this);
+    w->setToolTip(QStringLiteral("按Esc键退出 多周期模式！"));
+    w->setContextMenuPolicy(Qt::CustomContextMenu);
+    w->installEventFilter(this);
+    connect(w, &QWidget::customContextMenuRequested, this,
+            [this, n, w](const QPoint& at) { MenuFor(n)->exec(w->mapToGlobal(at)); });
+    widgets_[n] = w;
+  }
+  hide();
+}
+
+QMenu* MultiPeriodWindow::MenuFor(int n) {
+  pm1_->clear();
+  TGP& target = view_.Chart(n);
+  for (TWeekStyle ws : kMenuPeriods) {
+    QAction* a = pm1_->addAction(QString::fromUtf8(std::string(ZhouQiCaption(ws)).c_str()));
+    a->setCheckable(true);
+    a->setChecked(target.ZhouQi() == ws);
+    connect(a, &QAction::triggered, this, [this, &target, ws] {
+      target.SetZhouQi(ws);
+      Redraw();
+    });
+  }
+  pm1_->addSeparator();
+  const std::pair<const char*, int> layouts[] = {
+      {"二图左右", kDzqSideBySide}, {"二图上下", kDzqStacked}, {"四图", kDzq4}, {"六图", kDzq6}, {"九图", kDzq9}};
+  for (auto [caption, layout] : layouts) {
+    QAction* a = pm1_->addAction(QString::fromUtf8(caption));
+    a->setCheckable(true);
+    a->setChecked(view_.Layout() == layout);
+    const int l = layout;
+    connect(a, &QAction::triggered, this, [this, l] { SetLayout(l); });
+  }
+  pm1_->addSeparator();
+  pm1_->addAction(QStringLiteral("恢复默认指标"), this, [&target] { target.ReStoreWfc(); });
+  pm1_->addAction(QStringLiteral("删除窗口"), this, [&target] { target.DelCurWin(); });
+  return pm1_;
+}
+
+void MultiPeriodWindow::ShowOver(const QRect& area, int basePeriod, int techWindows, const Tstock& stock,
+                                 const std::string& name, const std::string& label) {
+  stock_ = &stock;
+  name_ = name;
+  label_ = label;
+  view_.AssignPeriods(basePeriod, techWindows);
+  setGeometry(area);
+  show();
+  raise();
+  place();
+  Redraw();
+  setFocus();
+}
+
+void MultiPeriodWindow::Redraw() {
+  if (!stock_) return;
+  view_.drawdzq(view_.BasePeriod(), *stock_, name_, label_);
+}
+
+void MultiPeriodWindow::SetLayout(int layout) {
+  if (!view_.SetLayout(layout)) return;
+  place();
+}
+
+void MultiPeriodWindow::place() {
+  const auto places = DzqSlots(view_.Layout(), width(), height());
+  view_.RePosition(width(), height());
+  for (int n = 0; n < kDzqCharts; ++n) {
+    ChartWidget* w = widgets_[n];
+    if (places[n].shown) {
+      w->setGeometry(places[n].x, places[n].y, places[n].w, places[n].h);
+      w->show();
+    } else {
+      w->hide();
+    }
+  }
+}
+
+void MultiPeriodWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  place();
+}
+
+void MultiPeriodWindow::leave() {
+  hide();
+  emit closed();
+}
+
+void MultiPeriodWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    leave();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+bool MultiPeriodWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    leave();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace corvane

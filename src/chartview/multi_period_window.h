@@ -1,0 +1,57 @@
+// The multi-period view "多周期同列": a borderless window laid over the chart
+// area with nine live charts in their periods (two, four, six or nine shown),
+// their pop-up menu and Esc to leave.
+#pragma once
+
+#include <QWidget>
+#include <array>
+#include <functional>
+
+#include "chart/multi_period.h"
+
+class QMenu;
+
+namespace corvane {
+
+class ChartWidget;
+
+class MultiPeriodWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit MultiPeriodWindow(const FormulaCatalogue* catalogue = nullptr, QWidget* parent = nullptr);
+
+  MultiPeriodView& view() { return view_; }
+  ChartWidget* chartWidget(int n) const { return widgets_[n]; }
+
+  // Shows the view over `area` (parent coordinates) for the replay series:
+  // periods assigned for the base data, configuration "dzq", every chart fed.
+  void ShowOver(const QRect& area, int basePeriod, int techWindows, const Tstock& stock, const std::string& name,
+                const std::string& label);
+  // Refeeds every chart from the replay position (while shown).
+  void Redraw();
+  // A layout (4, 6, 9, 21, 22).
+  void SetLayout(int layout);
+  // The pop-up menu built for chart n (periods, layouts, chart commands).
+  QMenu* MenuFor(int n);
+
+ signals:
+  void closed();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void place();
+  void leave();
+
+  MultiPeriodView view_;
+  std::array<ChartWidget*, kDzqCharts> widgets_{};
+  QMenu* pm1_ = nullptr;
+  const Tstock* stock_ = nullptr;
+  std::string name_, label_;
+};
+
+}  // namespace corvane
