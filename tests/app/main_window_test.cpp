@@ -302,5 +302,12 @@ TEST_F(MainWindowFlow, RegisterLoginTradeQuitAndResume) {
   again.window->close();
 }
 
+TEST_F(MainWindowFlow, MissingFormulaStoreEndsTheProgramAfterTheLogin) {
+  std::filesystem::remove(home / "Stock.Bin");
+  ProgramRun run(home.path(), port + 2);
+  EXPECT_FALSE(run.login(true));
+  EXPECT_EQ(run.sink.messages.last(), QStringLiteral("数据库丢失!"));
+}
+
 }  // namespace
 }  // namespace corvane
