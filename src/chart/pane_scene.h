@@ -155,7 +155,6 @@ struct SceneInput {
   int fsCount = 100;
   int cursorBar = -1;         // bar of the title values (-1: last visible)
   TQuanStyle quan = qsNone;
-  bool focus = false;
 };
 
 // Lays one pane out and computes everything it draws. Writes the pane's drawing

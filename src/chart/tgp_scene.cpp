@@ -29,7 +29,6 @@ void TGP::buildScenes() {
     in.fsCount = FfsCount;
     in.cursorBar = cursorBar;
     in.quan = FQuanStyle;
-    in.focus = pane.Focus;
     BuildPaneScene(pane, in, Metrics, *pane.Scene);
   };
   if (FShowFs) {

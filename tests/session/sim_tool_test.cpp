@@ -37,7 +37,7 @@ TEST(SimTool, HelpNamesEveryCommand) {
   for (const char* c : {"load CODE", "new FUNDS", "resume", "next [N]", "back", "bar N", "date YYYYMMDD",
                         "period NAME", "long-open Q", "reverse", "flatten", "key-b", "qty Q", "sl PRICE",
                         "auto on|off", "set KEY VALUE", "formula PANE NAME", "play N", "stop", "reset",
-                        "delete ARCHIVE", "show", "status"})
+                        "delete ARCHIVE", "picture FILE", "show", "status"})
     EXPECT_THAT(out, HasSubstr(c));
   EXPECT_THAT(out, HasSubstr("--seed N"));
   EXPECT_NE(testing::runCommand((testing::binDir() / "corvane-sim").string() + " --home /tmp 2>/dev/null"), 0);
