@@ -698,6 +698,7 @@ void MainWindow::refresh() {
   put(edtzsj_, st.stopPrice);
   put(edtqhmmsl_, st.quantity);
   if (chkZdzs_->isChecked() != st.autoStops) chkZdzs_->setChecked(st.autoStops);
+  if (QApplication::focusWidget() == rightPages_->widget(0)) btnNext_->setFocus();
   statusPanel_->setText(q(session_.statusText()));
   actStop_->setEnabled(session_.stopEnabled());
   actNew_->setEnabled(session_.newEnabled());
