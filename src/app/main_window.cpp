@@ -33,12 +33,15 @@
 
 #include "app/about_window.h"
 #include "app/drawing_tool_strip.h"
+#include "app/chart_commands.h"
+#include "app/formula_tree.h"
 #include "app/icons.h"
 #include "chartview/multi_period_window.h"
 #include "app/login_window.h"
 #include "app/lookup_panel.h"
 #include "app/message_sink.h"
 #include "app/settings_page.h"
+#include "chart/hittest.h"
 #include "chartview/chart_widget.h"
 #include "common/format.h"
 #include "common/paths.h"
@@ -306,12 +309,14 @@ QWidget* MainWindow::buildChartPage() {
     else showMultiPeriod();
   });
   chart_->setContextMenuPolicy(Qt::CustomContextMenu);
+  commands_ = new ChartCommands(session_.chart(), chart_, this);
   pmMIN_ = buildPopup(true);
   pmDay_ = buildPopup(false);
   connect(chart_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     const bool minute = session_.settings().basePeriod == BasePeriod::Minute;
     session_.chart().BLXHX = false;  // no continuous drawing while the menu is open
     for (QAction* a : minuteMenuItems_) a->setEnabled(minute);
+    commands_->setTarget(HitTest(session_.chart(), at.x(), at.y()).pane);
     (minute ? pmMIN_ : pmDay_)->exec(chart_->mapToGlobal(at));
   });
   connect(chart_, &ChartWidget::keyPressed, this, [this](int key, Qt::KeyboardModifiers) {
@@ -323,6 +328,7 @@ QWidget* MainWindow::buildChartPage() {
   GSView_->setHeaderHidden(true);
   GSView_->setFixedWidth(180);
   GSView_->hide();
+  formulaTree_ = new FormulaTree(GSView_, FormulaStore::inProgramDir().file(), *commands_);
   // The drawing tool strip ("工具 → 划线" shows it).
   pnltool_ = new QToolBar(chartPage_);
   pnltool_->setOrientation(Qt::Vertical);
@@ -421,10 +427,10 @@ QMenu* MainWindow::buildPopup(bool minuteBase) {
   }
   QMenu* formulas = menu->addMenu(QStringLiteral("当前指标"));
   formulas->addAction(QStringLiteral("恢复所有默认指标"), this, [this] { session_.chart().ReStoreWfc(); });
-  formulas->addAction(QStringLiteral("恢复默认指标"), this, [this] { session_.chart().ReStoreWfc(); });
-  // These open the formula editor, which comes with its window.
-  for (const char* caption : {"修改指标公式", "指标用法注释", "调整指标参数"})
-    formulas->addAction(QString::fromUtf8(caption))->setEnabled(false);
+  formulas->addAction(QStringLiteral("恢复默认指标"), this, [this] { commands_->RestoreDefault(); });
+  formulas->addAction(QStringLiteral("修改指标公式"), this, [this] { commands_->CallMenu(QStringLiteral("修改指标公式")); });
+  formulas->addAction(QStringLiteral("指标用法注释"), this, [this] { commands_->ShowNote(); });
+  formulas->addAction(QStringLiteral("调整指标参数"), this, [this] { commands_->Tiao(); });
   menu->addAction(QStringLiteral("多周期同列"), this, &MainWindow::showMultiPeriod);
   menu->addAction(QStringLiteral("保存EXCEL"));  // has no effect
   return menu;
@@ -609,16 +615,7 @@ QWidget* MainWindow::buildAboutPage() {
   return browser;
 }
 
-void MainWindow::fillFormulaTree() {
-  GSView_->clear();
-  FormulaStore store = FormulaStore::inProgramDir();
-  auto tree = store.Tree();
-  if (!tree) return;
-  for (const FormulaTreeNode& node : *tree) {
-    auto* top = new QTreeWidgetItem(GSView_, {q(node.category.name)});
-    for (const StoredFormula& f : node.formulas) new QTreeWidgetItem(top, {q(f.name + " " + f.description)});
-  }
-}
+void MainWindow::fillFormulaTree() { formulaTree_->Fill(); }
 
 // --- start-up ---
 

@@ -30,8 +30,10 @@ class QTreeWidget;
 
 namespace corvane {
 
+class ChartCommands;
 class ChartWidget;
 class MultiPeriodWindow;
+class FormulaTree;
 class LookupPanel;
 class SettingsPage;
 class TfrmAbout;
@@ -81,6 +83,9 @@ class MainWindow : public QMainWindow {
 
   // --- parts the tests and the benchmarks reach ---
   ChartWidget* chart() const { return chart_; }
+  // The pane commands of the chart menu and the formula tree of the left bar.
+  ChartCommands* chartCommands() const { return commands_; }
+  FormulaTree* formulaTree() const { return formulaTree_; }
   QPlainTextEdit* positionMemo() const { return mmo1_; }
   QLineEdit* quantityBox() const { return edtqhmmsl_; }
   QLineEdit* stopBox() const { return edtzsj_; }
@@ -149,6 +154,8 @@ class MainWindow : public QMainWindow {
   int equityPage_ = -1, tradeLogPage_ = -1, settingsPageIndex_ = -1;
   ChartWidget* chart_ = nullptr;
   MultiPeriodWindow* dzq_ = nullptr;  // the multi-period view over the chart area
+  ChartCommands* commands_ = nullptr;
+  FormulaTree* formulaTree_ = nullptr;
   QWidget* chartPage_ = nullptr;
   QToolBar* tlbTB_ = nullptr;
   QToolBar* pnltool_ = nullptr;

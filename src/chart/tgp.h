@@ -38,6 +38,7 @@ class TGP {
   // Replaces the catalogue and the main formula list (the tab list is rebuilt;
   // the panes keep their formulas until ReStoreWfc).
   void SetCatalogue(const FormulaCatalogue* catalogue, std::vector<std::string> mainFormulas);
+  const std::vector<std::string>& MainFormulas() const { return mainFormulas_; }
 
   // --- callbacks ---
   std::function<void(const std::string& error)> OnError;  // a pane failed to run or load

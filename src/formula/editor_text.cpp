@@ -585,6 +585,17 @@ FormulaTestResult testFormula(std::string_view text) {
       int k = r.compiledLine - 1;
       if (k >= 0 && k < static_cast<int>(trace.statementOfLine.size()))
         r.where = locateStatement(text, trace.statementOfLine[k]);
+      // Some run messages name the failing expression instead of a line
+      // ("nosuch(close)中的变量未定义!"): the first compiled line holding it.
+      const std::size_t cut = r.message.find("中的");
+      if (!r.where.valid() && cut != std::string::npos && cut > 0) {
+        const std::string key = toUpperAscii(std::string_view(r.message).substr(0, cut));
+        for (std::size_t i = 0; i < r.compiled.size() && i < trace.statementOfLine.size(); ++i)
+          if (toUpperAscii(r.compiled[i]).find(key) != std::string::npos) {
+            r.where = locateStatement(text, trace.statementOfLine[i]);
+            break;
+          }
+      }
     }
   }
   const char* sep = "===============";

@@ -229,6 +229,8 @@ TEST(EditorText, TestFormulaReportsTheStatement) {
       // a run failure: the compiled line leads back to its statement
       {"A:=1;\r\nB:XYZ;\r\n", "", 1, 0, 0},
       {"X:=MA(C,5);\n\n   Y:MA(C,X)+REF(NOSUCH,1);", "", 2, 3, 3},
+      // a message that names the expression, not the line
+      {"A:=1;\r\n B:NOSUCH(CLOSE);\r\n", "nosuch(close)中的变量未定义!", 1, 1, 1},
   };
   for (const auto& c : cases) {
     FormulaTestResult r = testFormula(c.text);
