@@ -4,6 +4,9 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPolygon>
+#include <QStaticText>
+#include <string>
+#include <unordered_map>
 #include <algorithm>
 #include <array>
 
@@ -93,9 +96,42 @@ QCursor DrawingCursor() {
   return QCursor(pm, 1, 22);
 }
 
+namespace {
+
+// Labels repeat from one redraw to the next (levels, cycle numbers): their
+// laid-out glyphs are kept, so a redraw only places them.
+const QStaticText& staticText(const std::string& text, const QFont& font) {
+  static std::unordered_map<std::string, QStaticText> cache;
+  static QFont cachedFont;
+  if (!(cachedFont == font) || cache.size() > 4096) {
+    cache.clear();
+    cachedFont = font;
+  }
+  auto it = cache.find(text);
+  if (it == cache.end()) {
+    QStaticText st(QString::fromStdString(text));
+    st.setTextFormat(Qt::PlainText);
+    st.setPerformanceHint(QStaticText::AggressiveCaching);
+    st.prepare(QTransform(), font);
+    it = cache.emplace(text, std::move(st)).first;
+  }
+  return it->second;
+}
+
+}  // namespace
+
 void PaintFigure(QPainter& p, const Figure& f, const XXLine& l, const PaneScene& s, const QFont& font, bool solid) {
   const QRect plot = plotRect(s);
+  // Strokes first, under one clip to the plotting rectangle.
+  p.save();
+  p.setClipRect(plot, Qt::IntersectClip);
+  p.setBrush(Qt::NoBrush);
+  bool anyText = false;
   for (const FigureItem& it : f.items) {
+    if (it.kind == FigKind::Text) {
+      anyText = true;
+      continue;
+    }
     const std::uint32_t colour = it.ownColour ? it.colour : l.FColor;
     const int width = it.width > 0 ? it.width : l.FLineWidth;
     Qt::PenStyle style = solid ? Qt::SolidLine : penStyle(l.FLineType);
@@ -103,46 +139,45 @@ void PaintFigure(QPainter& p, const Figure& f, const XXLine& l, const PaneScene&
     if (it.pen == FigPen::Dot) style = Qt::DotLine;
     switch (it.kind) {
       case FigKind::Line:
-      case FigKind::Arc:
-      case FigKind::Rect: {
-        p.save();
-        p.setClipRect(plot, Qt::IntersectClip);
         p.setPen(pen(colour, width, style));
-        p.setBrush(Qt::NoBrush);
-        if (it.kind == FigKind::Line) {
-          p.drawLine(it.a.x, it.a.y, it.b.x, it.b.y);
-        } else if (it.kind == FigKind::Rect) {
-          p.drawRect(QRect(QPoint(it.a.x, it.a.y), QPoint(it.b.x, it.b.y)).adjusted(0, 0, -1, -1));
-        } else {
-          const QRect box(QPoint(it.a.x, it.a.y), QPoint(it.b.x, it.b.y));
-          p.drawArc(box, it.startAngle * 16, it.spanAngle * 16);
-        }
-        p.restore();
+        p.drawLine(it.a.x, it.a.y, it.b.x, it.b.y);
         break;
-      }
-      case FigKind::Text: {
-        if (it.text.empty()) break;
-        p.save();
-        QFont fnt = font;
-        if (it.fontSize > 0) fnt.setPointSize(it.fontSize);
-        p.setFont(fnt);
-        p.setPen(ToQColor(colour));
-        if (it.clipped)
-          p.setClipRect(QRect(QPoint(it.clip.Left, it.clip.Top), QPoint(it.clip.Right, it.clip.Bottom)),
-                        Qt::IntersectClip);
-        p.drawText(QRect(it.a.x, it.a.y, 2000, 1000), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip,
-                   QString::fromStdString(it.text));
-        p.restore();
+      case FigKind::Rect:
+        p.setPen(pen(colour, width, style));
+        p.drawRect(QRect(QPoint(it.a.x, it.a.y), QPoint(it.b.x, it.b.y)).adjusted(0, 0, -1, -1));
         break;
-      }
+      case FigKind::Arc:
+        p.setPen(pen(colour, width, style));
+        p.drawArc(QRect(QPoint(it.a.x, it.a.y), QPoint(it.b.x, it.b.y)), it.startAngle * 16, it.spanAngle * 16);
+        break;
       case FigKind::UpArrow:
-      case FigKind::DownArrow: {
-        p.save();
-        p.setClipRect(plot, Qt::IntersectClip);
+      case FigKind::DownArrow:
         p.drawImage(it.a.x, it.a.y, ArrowMark(it.kind == FigKind::UpArrow));
-        p.restore();
         break;
-      }
+      case FigKind::Text:
+        break;
+    }
+  }
+  p.restore();
+  if (!anyText) return;
+  // Labels within the pane (level labels sit in the left band).
+  QFont current = font;
+  p.setFont(current);
+  for (const FigureItem& it : f.items) {
+    if (it.kind != FigKind::Text || it.text.empty()) continue;
+    if (it.fontSize > 0 && current.pointSize() != it.fontSize) {
+      current.setPointSize(it.fontSize);
+      p.setFont(current);
+    }
+    p.setPen(ToQColor(it.ownColour ? it.colour : l.FColor));
+    if (it.clipped) {
+      p.save();
+      p.setClipRect(QRect(QPoint(it.clip.Left, it.clip.Top), QPoint(it.clip.Right, it.clip.Bottom)),
+                    Qt::IntersectClip);
+      p.drawStaticText(it.a.x, it.a.y, staticText(it.text, current));
+      p.restore();
+    } else {
+      p.drawStaticText(it.a.x, it.a.y, staticText(it.text, current));
     }
   }
 }
