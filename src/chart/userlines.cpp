@@ -261,13 +261,11 @@ Figure BuildFigure(const XXLine& l, const std::array<Pt, 3>& p, const PaneGeomet
       }
       break;
     }
-    case 10: {
-      double ratios[24];
-      ratios[0] = 0;
-      std::copy(std::begin(kGolden), std::end(kGolden), ratios + 1);
-      retracement(f, g, lineHeight, rowPrice(g, E), rowPrice(g, V), ratios, 24, false, false);
+    case 10:
+      // The level of ratio 0 is the solid base line itself: it is not drawn a
+      // second time, so its label does not overwrite "Base".
+      retracement(f, g, lineHeight, rowPrice(g, E), rowPrice(g, V), kGolden, 23, false, false);
       break;
-    }
     case 11: {
       static constexpr double r[] = {0.25, 0.333, 0.4, 0.5, 0.62, 0.786};
       retracement(f, g, lineHeight, rowPrice(g, E), rowPrice(g, V), r, 6, false, true);

@@ -149,6 +149,21 @@ TEST(UserLineFigures, PercentageAndRetracementLevels) {
   }
 }
 
+TEST(UserLineFigures, GoldenExtensionHasOneLineAtItsBase) {
+  const PaneGeometry g = pane(0, 1000);
+  const Figure f = BuildFigure(tool(10), {Pt{100, g.ValueToY(100)}, Pt{200, g.ValueToY(200)}, Pt{}}, g, 16);
+  const auto lines = items(f, FigKind::Line);
+  ASSERT_FALSE(lines.empty());
+  const int baseRow = lines[0]->a.y;  // the solid base line comes first
+  int atBase = 0, dotted = 0;
+  for (const FigureItem* it : lines) {
+    atBase += it->a.y == baseRow;
+    dotted += it->pen == FigPen::Dot;
+  }
+  EXPECT_EQ(atBase, 1);
+  EXPECT_EQ(dotted, 23);
+}
+
 TEST(UserLineFigures, GoldenLevelsOnlyInsideThePane) {
   const PaneGeometry g = pane(90, 110);
   const Pt p{100, g.ValueToY(100)};
