@@ -54,8 +54,11 @@ void BM_ParameterChangeRedraw(benchmark::State& state) {
   chart.ReStoreWfc();
   feed(chart, 10001);
   TChartPane& pane = chart.GS(2);
+  loadFormulaText(chart, pane,
+                  "SHORT:=INPUT(2,200,12,12);\r\nLONG:=INPUT(2,200,26,26);\r\nMID:=INPUT(2,200,9,9);\r\n"
+                  "DIF:EMA(CLOSE,SHORT)-EMA(CLOSE,LONG);\r\nDEA:EMA(DIF,MID);\r\nMACD:(DIF-DEA)*2,COLORSTICK;");
   std::vector<ParamValue> rows = paneParameters(pane);
-  if (rows.empty()) state.SkipWithError("MACD has no parameters");
+  if (rows.size() != 3 || !pane.GetBian("dea")) state.SkipWithError("the pane does not run the MACD text");
   QImage image;
   renderer.render(chart, image);
   int step = 0;

@@ -296,6 +296,17 @@ QWidget* MainWindow::buildChartPage() {
   chart_ = new ChartWidget(session_.chart(), chartPage_);
   dzq_ = new MultiPeriodWindow(nullptr, chartPage_);
   dzq_->setObjectName(QStringLiteral("frmDzq"));
+  // The nine charts reach the pane commands of the control's own menu.
+  for (int n = 0; n < kDzqCharts; ++n)
+    dzqCommands_[n] = new ChartCommands(dzq_->chartWidget(n)->chart(), dzq_->chartWidget(n), this);
+  dzq_->extendMenu = [this](QMenu* menu, int n) {
+    ChartCommands* c = dzqCommands_[n];
+    c->setTarget(c->chart()->FlastWindow);
+    QMenu* sub = c->menu();
+    sub->setTitle(QStringLiteral("指标命令"));
+    menu->addSeparator();
+    menu->addMenu(sub);
+  };
   session_.onPositionMoved = [this] {
     if (dzq_->isVisible()) dzq_->Redraw();
   };

@@ -7,6 +7,7 @@
 #include <QDateEdit>
 #include <QMainWindow>
 #include <QTimer>
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -155,6 +156,7 @@ class MainWindow : public QMainWindow {
   ChartWidget* chart_ = nullptr;
   MultiPeriodWindow* dzq_ = nullptr;  // the multi-period view over the chart area
   ChartCommands* commands_ = nullptr;
+  std::array<ChartCommands*, 9> dzqCommands_{};  // one per chart of the multi-period view
   FormulaTree* formulaTree_ = nullptr;
   QWidget* chartPage_ = nullptr;
   QToolBar* tlbTB_ = nullptr;

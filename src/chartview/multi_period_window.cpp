@@ -60,6 +60,7 @@ QMenu* MultiPeriodWindow::MenuFor(int n) {
   pm1_->addSeparator();
   pm1_->addAction(QStringLiteral("恢复默认指标"), this, [&target] { target.ReStoreWfc(); });
   pm1_->addAction(QStringLiteral("删除窗口"), this, [&target] { target.DelCurWin(); });
+  if (extendMenu) extendMenu(pm1_, n);
   return pm1_;
 }
 
