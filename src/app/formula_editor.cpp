@@ -30,6 +30,7 @@ namespace {
 QString q(const std::string& s) { return QString::fromStdString(s); }
 std::string s(const QString& t) { return t.toStdString(); }
 constexpr int kErrorMarker = 1;
+constexpr int kErrorIndicator = 8;
 }  // namespace
 
 TEditFunc1::TEditFunc1(QWidget* parent) : QDialog(parent) {
@@ -69,6 +70,10 @@ TEditFunc1::TEditFunc1(QWidget* parent) : QDialog(parent) {
   memo2_ = makeEditor(lexer2_);
   memo1_->markerDefine(QsciScintilla::Background, kErrorMarker);
   memo1_->setMarkerBackgroundColor(QColor(255, 200, 200), kErrorMarker);
+  memo1_->indicatorDefine(QsciScintilla::SquiggleIndicator, kErrorIndicator);
+  memo1_->setIndicatorForegroundColor(QColor(220, 0, 0), kErrorIndicator);
+  // The caret line lets the error line's colour through.
+  memo1_->SendScintilla(QsciScintillaBase::SCI_SETCARETLINEBACKALPHA, 110L);
   memo1_->setCallTipsStyle(QsciScintilla::CallTipsNoContext);
   auto* split = new QSplitter(Qt::Vertical, this);
   split->addWidget(memo1_);
@@ -242,6 +247,9 @@ void TEditFunc1::updateCaret() {
 void TEditFunc1::clearErrorMark() {
   if (errorLine_ < 0) return;
   memo1_->markerDeleteAll(kErrorMarker);
+  memo1_->SendScintilla(QsciScintillaBase::SCI_SETINDICATORCURRENT, static_cast<unsigned long>(kErrorIndicator));
+  memo1_->SendScintilla(QsciScintillaBase::SCI_INDICATORCLEARRANGE, 0UL,
+                        memo1_->SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
   errorLine_ = -1;
 }
 
@@ -275,6 +283,9 @@ bool TEditFunc1::testFormula() {
   if (r.where.valid()) {
     errorLine_ = r.where.line;
     memo1_->markerAdd(errorLine_, kErrorMarker);
+    memo1_->SendScintilla(QsciScintillaBase::SCI_SETINDICATORCURRENT, static_cast<unsigned long>(kErrorIndicator));
+    memo1_->SendScintilla(QsciScintillaBase::SCI_INDICATORFILLRANGE, static_cast<unsigned long>(r.where.offset),
+                          static_cast<long>(r.where.endOffset - r.where.offset));
     memo1_->SendScintilla(QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(r.where.offset),
                           static_cast<long>(r.where.endOffset));
     memo1_->ensureLineVisible(errorLine_);
