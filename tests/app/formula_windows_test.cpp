@@ -320,3 +320,48 @@ TEST_F(FormulaWindows, LongFormulaPicture) {
 
 }  // namespace
 }  // namespace corvane
+
+namespace corvane {
+namespace {
+
+// 插入参数: the input window refuses what cannot be a parameter; its answer
+// becomes the first line of the text, or replaces the statement of that name.
+TEST_F(FormulaWindows, InsertParameterThroughTheInputWindow) {
+  TFInput input;
+  QStringList refused;
+  input.showError = [&](const QString& m) { refused << m; };
+  input.show();
+  input.accept();
+  EXPECT_EQ(refused, QStringList{QStringLiteral("请输入参数名！")});
+  EXPECT_TRUE(input.isVisible());
+  input.nameEdit()->setText("n");
+  input.Fmin->setValue(2);
+  input.Fmax->setValue(100);
+  input.FValue->setValue(5);
+  EXPECT_EQ(input.Fcur->value(), 5);
+  input.accept();
+  EXPECT_EQ(input.result(), QDialog::Accepted);
+
+  TEditFunc1 editor;
+  InputParam answer = input.param();
+  editor.askParameter = [&](InputParam& p) {
+    p = answer;
+    return true;
+  };
+  editor.setText("A:MA(CLOSE,N);");
+  editor.insertParameter();
+  EXPECT_EQ(editor.text(), "N:=INPUT(2,100,5,5);\r\nA:MA(CLOSE,N);");
+  answer.def = 7;
+  editor.insertParameter();
+  EXPECT_EQ(editor.text(), "N:=INPUT(2,100,7,7);\r\nA:MA(CLOSE,N);");
+  editor.askColour = [](QColor& c) {
+    c = QColor(0x12, 0x34, 0x56);
+    return true;
+  };
+  editor.memo1()->setCursorPosition(1, 13);
+  editor.insertColour();
+  EXPECT_TRUE(editor.text().endsWith("A:MA(CLOSE,N),COLOR563412;"));
+}
+
+}  // namespace
+}  // namespace corvane
