@@ -313,7 +313,8 @@ TEST_F(FormulaWindows, LongFormulaPicture) {
   EXPECT_FALSE(editor.testFormula());
   EXPECT_EQ(editor.errorLine(), 44);
   editor.funcList()->setCurrentRow(5);
-  EXPECT_FALSE(editor.memo2()->text().isEmpty());
+  EXPECT_TRUE(editor.memo2()->text().startsWith(editor.funcList()->currentItem()->text() + " "));
+  picture(&editor, "editor_help.png");
   editor.testFormula();
   picture(&editor, "editor_long.png");
 }
