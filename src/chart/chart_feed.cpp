@@ -6,9 +6,8 @@
 
 namespace corvane {
 
-void FillChart(TGP& chart, const Tstock& stock, TqhAcount& account, bool showWholeLastBar) {
-  TWeekStyle p = chart.ZhouQi();
-  const std::vector<Price>& bars = stock.Bars(p);
+void FeedChartBars(TGP& chart, TWeekStyle p, const std::vector<Price>& bars, bool showWholeLastBar) {
+  chart.K_Main().ClearBars();
   if (bars.empty()) return;
   const int count = static_cast<int>(bars.size());
   const int first = std::max(0, count - kChartWindowBars);
@@ -28,15 +27,20 @@ void FillChart(TGP& chart, const Tstock& stock, TqhAcount& account, bool showWho
     columns[6][i] = b.Scjl;
     columns[7][i] = b.Scje;
   }
-  const Price& newest = bars.back();
   if (!showWholeLastBar)
     for (int c = 3; c <= 5; ++c) columns[c][n - 1] = columns[2][n - 1];
-  account.Setjsj(newest.Sps);
 
-  chart.K_Main().ClearBars();
   chart.SetZhouQi(p);
   chart.SetShowBar3d(false);
   for (int c = 0; c < 8; ++c) chart.AddALL(names[c], columns[c].data(), n, c == 7);
+}
+
+void FillChart(TGP& chart, const Tstock& stock, TqhAcount& account, bool showWholeLastBar) {
+  const TWeekStyle p = chart.ZhouQi();
+  const std::vector<Price>& bars = stock.Bars(p);
+  if (bars.empty()) return;
+  account.Setjsj(bars.back().Sps);
+  FeedChartBars(chart, p, bars, showWholeLastBar);
 }
 
 Arrtick GetFsTick(Tstock& stock, int n, MessageSink& sink) {

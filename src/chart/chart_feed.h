@@ -17,6 +17,9 @@ inline constexpr int kChartWindowBars = 10001;
 // settlement price to the newest bar's close. With showWholeLastBar false the
 // newest bar shows its open only. Nothing changes when the period has no bars.
 void FillChart(TGP& chart, const Tstock& stock, TqhAcount& account, bool showWholeLastBar);
+// The bar half of FillChart without the account: empties K_Main, then hands it the
+// newest (at most 10,001) of these bars of period p.
+void FeedChartBars(TGP& chart, TWeekStyle p, const std::vector<Price>& bars, bool showWholeLastBar);
 
 // The 1-minute bars of the day n days back (0 = newest) as ticks. When the
 // current day is not finished it first reveals the rest of it. "日线为0！" and an

@@ -48,32 +48,14 @@ std::array<DzqSlot, kDzqCharts> DzqSlots(int layout, int width, int height) {
 
 void FeedPeriodBars(TGP& chart, const Tstock& stock) {
   const TWeekStyle p = chart.ZhouQi();
-  chart.K_Main().ClearBars();
   const std::vector<Price>& bars = stock.Bars(p);
   if (bars.empty()) {
+    chart.K_Main().ClearBars();
     chart.ReDraw();
     return;
   }
-  const int count = static_cast<int>(bars.size());
-  const int first = std::max(0, count - kChartWindowBars), n = count - first;
-  static const char* names[] = {"date", "time", "open", "high", "low", "close", "amount", "vol"};
-  std::array<std::vector<double>, 8> columns;
-  for (auto& c : columns) c.resize(n);
-  for (int i = 0; i < n; ++i) {
-    const Price& b = bars[first + i];
-    columns[0][i] = b.Srq;
-    columns[1][i] = b.Ssj;
-    columns[2][i] = b.Spk;
-    columns[3][i] = b.Spg;
-    columns[4][i] = b.Spd;
-    columns[5][i] = b.Sps;
-    columns[6][i] = b.Scjl;
-    columns[7][i] = b.Scje;
-  }
   chart.BeginUpdate();
-  chart.SetZhouQi(p);
-  chart.SetShowBar3d(false);
-  for (int c = 0; c < 8; ++c) chart.AddALL(names[c], columns[c].data(), n, c == 7);
+  FeedChartBars(chart, p, bars, true);
   chart.EndUpdate();
 }
 

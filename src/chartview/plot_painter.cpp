@@ -15,33 +15,20 @@
 #include "chart/tgp.h"
 #include "chartview/chart_renderer.h"
 #include "chartview/icons.h"
+#include "chartview/paint_helpers.h"
 #include "common/paths.h"
 
 namespace corvane {
 namespace {
 
-int trunc(double v) { return static_cast<int>(v); }
-
-constexpr std::uint32_t kRed = 0x0000FF, kAqua = 0xFFFF00, kWhite = 0xFFFFFF, kLime = 0x00FF00;
-
-QString qs(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
-Qt::PenStyle qtPen(PenStyle s) {
-  switch (s) {
-    case PenStyle::Dash: return Qt::DashLine;
-    case PenStyle::Dot: return Qt::DotLine;
-    case PenStyle::DashDot: return Qt::DashDotLine;
-    case PenStyle::DashDotDot: return Qt::DashDotDotLine;
-    default: return Qt::SolidLine;
-  }
-}
-
-QPen makePen(std::uint32_t colour, int width = 1, Qt::PenStyle style = Qt::SolidLine) {
-  QPen p(ToQColor(colour), std::max(width, 1), style, Qt::FlatCap, Qt::MiterJoin);
-  if (width <= 1) p.setWidth(0);
-  if (style == Qt::DotLine) p.setDashPattern({1, 1});  // every second pixel
-  return p;
-}
+using paint::kAqua;
+using paint::kLime;
+using paint::kRed;
+using paint::kWhite;
+using paint::makePen;
+using paint::qs;
+using paint::qtPen;
+using paint::trunc;
 
 // Pictures of DRAWBMP/DRAWGBK, read once per path.
 const QImage* picture(const std::string& path) {
