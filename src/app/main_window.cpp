@@ -283,7 +283,10 @@ QWidget* MainWindow::buildChartPage() {
   tlbTB_->addSeparator();
   // The multi-period view: save and load its configuration "dzq", show or hide it.
   QAction* saveViews = tlbTB_->addAction(MakeToolIcon(ToolIcon::SaveViews), QStringLiteral("多周期保存"));
-  tlbTB_->addAction(MakeToolIcon(ToolIcon::Draw), QStringLiteral("画线工具"))->setEnabled(false);
+  // The drawing button shows and hides the drawing tool strip, as "工具 → 划线" does.
+  tlbTB_->addAction(MakeToolIcon(ToolIcon::Draw), QStringLiteral("画线工具"), this, [this] {
+    if (actDraw_) actDraw_->toggle();
+  });
   QAction* loadViews = tlbTB_->addAction(MakeToolIcon(ToolIcon::LoadViews), QStringLiteral("多周期载入"));
   QAction* toggleViews = tlbTB_->addAction(MakeToolIcon(ToolIcon::ToggleViews), QStringLiteral("多周期显隐"));
   tlbTB_->addSeparator();

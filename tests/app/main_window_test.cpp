@@ -237,6 +237,22 @@ TEST_F(MainWindowFlow, RegisterLoginTradeQuitAndResume) {
     EXPECT_EQ(s.chart().TechWindows(), 4);
     EXPECT_FALSE(w.lookupPanel()->isVisible());
 
+    // The toolbar's drawing button hides and shows the drawing strip like "工具 → 划线".
+    QAction* drawButton = nullptr;
+    QAction* drawItem = nullptr;
+    for (QAction* a : w.findChildren<QAction*>()) {
+      if (a->text() == QStringLiteral("画线工具")) drawButton = a;
+      if (a->text() == QStringLiteral("划线")) drawItem = a;
+    }
+    ASSERT_NE(drawButton, nullptr);
+    ASSERT_NE(drawItem, nullptr);
+    ASSERT_TRUE(drawButton->isEnabled());
+    const bool stripShown = drawItem->isChecked();
+    drawButton->trigger();
+    EXPECT_NE(drawItem->isChecked(), stripShown);
+    drawButton->trigger();
+    EXPECT_EQ(drawItem->isChecked(), stripShown);
+
     // 结束训练: the next bar is refused; 新建存档 starts a new run.
     for (QAction* a : w.findChildren<QAction*>())
       if (a->text() == QStringLiteral("结束训练")) a->trigger();
