@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "formula/tgs.h"
@@ -113,5 +114,9 @@ class TChartPane : public TGS {
   // What the last layout computed for drawing this pane (null before the first).
   std::shared_ptr<PaneScene> Scene;
 };
+
+// The value of series `name` of a pane at bar `index`: false (out untouched) when
+// the series is missing, the index outside it or the bar without a value.
+bool PaneValueAt(TChartPane& pane, std::string_view name, int index, double& out);
 
 }  // namespace corvane

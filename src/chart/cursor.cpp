@@ -11,14 +11,6 @@ namespace corvane {
 
 namespace {
 
-
-bool valueOf(TChartPane& pane, std::string_view name, int index, double& out) {
-  Tbian* b = pane.check(name);
-  if (!b || index < 0 || index >= b->len || !isValid(b->value[index])) return false;
-  out = b->value[index];
-  return true;
-}
-
 std::string hhmm(double time) {
   const int t = static_cast<int>(time);
   char buf[16];
@@ -44,7 +36,7 @@ PaneCursorPos cursorIn(TGP& chart, int index, const PaneGeometry& g) {
     p.column = g.BarCentre(bar) - (g.scale > 8 ? 1 : 0);
     if (index == 0) {
       double close = 0;
-      if (valueOf(ShownPane(chart, 0), "close", bar, close) && g.PixelsPerValue() != 0) p.row = g.ValueToY(close);
+      if (PaneValueAt(ShownPane(chart, 0), "close", bar, close) && g.PixelsPerValue() != 0) p.row = g.ValueToY(close);
     }
     return p;
   }
@@ -157,14 +149,14 @@ KeyCursorState KeyCursorRight(KeyCursorState s) {
 std::string CursorDateText(TGP& chart, int bar) {
   TChartPane& main = chart.K_Main();
   double date = 0, time = 0;
-  if (!valueOf(main, "date", bar, date)) return {};
+  if (!PaneValueAt(main, "date", bar, date)) return {};
   char buf[32];
   std::snprintf(buf, sizeof buf, "%08d", static_cast<int>(date));
   std::string text = buf;
   // Daily and longer bars carry no meaningful time of day.
   const TWeekStyle ws = chart.ZhouQi();
   const bool intraday = ws <= wsMin480 || ws == wsFenBi;
-  if (intraday && valueOf(main, "time", bar, time)) {
+  if (intraday && PaneValueAt(main, "time", bar, time)) {
     text += ' ';
     text += hhmm(time);
   }
@@ -252,7 +244,7 @@ CursorOverlay ComputeCursorOverlay(TGP& chart, const CursorOverlayStyle& style) 
       std::string text;
       if (fs) {
         double time = 0;
-        if (valueOf(chart.FS_Main(), "time", p.bar, time)) text = hhmm(time);
+        if (PaneValueAt(chart.FS_Main(), "time", p.bar, time)) text = hhmm(time);
       } else {
         text = CursorDateText(chart, p.bar);
       }

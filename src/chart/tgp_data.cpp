@@ -10,6 +10,13 @@
 
 namespace corvane {
 
+bool PaneValueAt(TChartPane& pane, std::string_view name, int index, double& out) {
+  Tbian* b = pane.check(name);
+  if (!b || index < 0 || index >= b->len || !isValid(b->value[index])) return false;
+  out = b->value[index];
+  return true;
+}
+
 void TChartPane::ClearBars() {
   std::string keepText = pgs, keepStripped = pg;
   std::vector<std::string> keepLines = pg1;
@@ -186,13 +193,6 @@ std::string TGP::GetLastDate() const { return GS_[0]->getlastdate(); }
 
 namespace {
 
-bool valueAt(TChartPane& pane, std::string_view name, int index, double& out) {
-  Tbian* b = pane.check(name);
-  if (!b || index < 0 || index >= b->len || !isValid(b->value[index])) return false;
-  out = b->value[index];
-  return true;
-}
-
 const char* weekdayName(std::int32_t yyyymmdd) {
   static const char* names[] = {"星期日", "星期一", "星期二", "星期三", "星期四", "星期五", "星期六"};
   int y = yyyymmdd / 10000, m = yyyymmdd / 100 % 100, d = yyyymmdd % 100;
@@ -207,7 +207,7 @@ const char* weekdayName(std::int32_t yyyymmdd) {
 
 std::string TGP::GetCurZbValue(std::string_view sname, int nindex) {
   double v = 0;
-  return valueAt(*GS_[0], sname, nindex, v) ? formatFixed(v, 4) : "-";
+  return PaneValueAt(*GS_[0], sname, nindex, v) ? formatFixed(v, 4) : "-";
 }
 
 std::string TGP::getlastzbvalue(int TecIndex, std::string_view sname) {
@@ -221,16 +221,16 @@ std::string TGP::getlastzbvalue(int TecIndex, std::string_view sname) {
 std::string TGP::GetCurValueInf(int nindex) {
   TChartPane& main = *GS_[0];
   double date = 0, time = 0, open = 0, high = 0, low = 0, close = 0, vol = 0, amount = 0;
-  if (!valueAt(main, "close", nindex, close)) return {};
-  valueAt(main, "date", nindex, date);
-  valueAt(main, "time", nindex, time);
-  valueAt(main, "open", nindex, open);
-  valueAt(main, "high", nindex, high);
-  valueAt(main, "low", nindex, low);
-  valueAt(main, "vol", nindex, vol);
-  valueAt(main, "amount", nindex, amount);
+  if (!PaneValueAt(main, "close", nindex, close)) return {};
+  PaneValueAt(main, "date", nindex, date);
+  PaneValueAt(main, "time", nindex, time);
+  PaneValueAt(main, "open", nindex, open);
+  PaneValueAt(main, "high", nindex, high);
+  PaneValueAt(main, "low", nindex, low);
+  PaneValueAt(main, "vol", nindex, vol);
+  PaneValueAt(main, "amount", nindex, amount);
   double prev = close;
-  valueAt(main, "close", nindex - 1, prev);
+  PaneValueAt(main, "close", nindex - 1, prev);
   auto pct = [](double a, double b) { return b != 0 ? formatFixed(a / b * 100, 2) + "%" : std::string("-"); };
   std::string cur = "-";
   if (isValid(main.FCurValue)) cur = formatFixed(main.FCurValue, 2);

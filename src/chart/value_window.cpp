@@ -21,13 +21,6 @@ std::string fmt(const char* f, ...) {
   return buf;
 }
 
-bool valueOf(TChartPane& pane, std::string_view name, int index, double& out) {
-  Tbian* b = pane.check(name);
-  if (!b || index < 0 || index >= b->len || !isValid(b->value[index])) return false;
-  out = b->value[index];
-  return true;
-}
-
 const char* weekdayChar(int y, int m, int d) {
   static const char* names[] = {"日", "一", "二", "三", "四", "五", "六"};
   double serial = 0;
@@ -56,14 +49,14 @@ std::string ValueWindowBarText(TGP& chart, int c) {
   if (!closes || c < 0 || c >= closes->len) return {};
   std::vector<std::string> lines;
   double date = 0, time = 0, open = 0, high = 0, low = 0, vol = 0, amount = 0;
-  valueOf(main, "date", c, date);
-  valueOf(main, "time", c, time);
-  valueOf(main, "open", c, open);
-  valueOf(main, "high", c, high);
-  valueOf(main, "low", c, low);
-  valueOf(main, "close", c, close);
-  valueOf(main, "vol", c, vol);
-  valueOf(main, "amount", c, amount);
+  PaneValueAt(main, "date", c, date);
+  PaneValueAt(main, "time", c, time);
+  PaneValueAt(main, "open", c, open);
+  PaneValueAt(main, "high", c, high);
+  PaneValueAt(main, "low", c, low);
+  PaneValueAt(main, "close", c, close);
+  PaneValueAt(main, "vol", c, vol);
+  PaneValueAt(main, "amount", c, amount);
   // Without the code the training also hides when the bars happened.
   if (chart.ShowCode()) {
     const int d = static_cast<int>(date), y = d / 10000, m = d / 100 % 100, dd = d % 100;
@@ -82,7 +75,7 @@ std::string ValueWindowBarText(TGP& chart, int c) {
   lines.push_back(fmt(" 成交额:%.2f万", amount / 10000));
   double prev = 0;
   // Bar 1 has a previous bar as well, so its change shows too.
-  if (c >= 1 && valueOf(main, "close", c - 1, prev) && prev != 0)
+  if (c >= 1 && PaneValueAt(main, "close", c - 1, prev) && prev != 0)
     lines.push_back(fmt("　 涨跌:%.4f%%", (close - prev) * 100 / prev));
   if (low != 0) lines.push_back(fmt("　 振幅:%.2f%%", (high - low) * 100 / low));
   return join(lines);
@@ -93,10 +86,10 @@ std::string ValueWindowTickText(TGP& chart, int c) {
   Tbian* closes = fs.check("close");
   if (!closes || c < 0 || c >= closes->len) return {};
   double time = 0, close = 0, vol = 0, amount = 0;
-  valueOf(fs, "time", c, time);
-  valueOf(fs, "close", c, close);
-  valueOf(fs, "vol", c, vol);
-  valueOf(fs, "amount", c, amount);
+  PaneValueAt(fs, "time", c, time);
+  PaneValueAt(fs, "close", c, close);
+  PaneValueAt(fs, "vol", c, vol);
+  PaneValueAt(fs, "amount", c, amount);
   std::vector<std::string> lines;
   const int t = static_cast<int>(time);
   lines.push_back(fmt(" 　时间:%.2d:%.2d", t / 100, t % 100));
