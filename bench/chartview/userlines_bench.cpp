@@ -6,6 +6,8 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -136,6 +138,42 @@ void BM_FullRedraw_200OfEveryTool(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FullRedraw_200OfEveryTool)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+
+// What the lines add, measured pairwise: each iteration redraws the chart with
+// its lines hidden and shown and counts the difference only, so a machine
+// that changes speed between runs does not blur a figure of a few ms.
+void addedTime(benchmark::State& state, const std::vector<int>& tools) {
+  Fixture f(&tools);
+  using Clock = std::chrono::steady_clock;
+  for (auto _ : state) {
+    f.chart.K_Main().FShowLine = false;
+    auto t0 = Clock::now();
+    f.chart.ReDraw();
+    f.renderer.render(f.chart, f.image);
+    auto t1 = Clock::now();
+    f.chart.K_Main().FShowLine = true;
+    f.chart.ReDraw();
+    f.renderer.render(f.chart, f.image);
+    auto t2 = Clock::now();
+    const double added = std::chrono::duration<double>((t2 - t1) - (t1 - t0)).count();
+    state.SetIterationTime(std::max(added, 0.0));
+  }
+}
+void BM_LinesAdded_200LineTools(benchmark::State& state) { addedTime(state, kLineTools); }
+BENCHMARK(BM_LinesAdded_200LineTools)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+void BM_LinesAdded_200OfEveryTool(benchmark::State& state) { addedTime(state, kEveryTool); }
+BENCHMARK(BM_LinesAdded_200OfEveryTool)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+
+// 200 lines of one tool: which figures cost the most.
+void BM_FullRedraw_200OfTool(benchmark::State& state) {
+  const std::vector<int> one = {static_cast<int>(state.range(0))};
+  Fixture f(&one);
+  for (auto _ : state) {
+    f.chart.ReDraw();
+    f.renderer.render(f.chart, f.image);
+  }
+}
+BENCHMARK(BM_FullRedraw_200OfTool)->DenseRange(1, 24)->Arg(29)->Arg(30)->Unit(benchmark::kMillisecond);
 
 // One mouse move while a line is dragged: the move, the layout and the paint.
 void BM_DragLineMove(benchmark::State& state) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <charconv>
 #include <cstdio>
 
 #include "chart/cursor.h"
@@ -19,6 +20,20 @@ std::string fmt(const char* f, A... a) {
   char buf[128];
   std::snprintf(buf, sizeof buf, f, a...);
   return buf;
+}
+
+// printf's "%*.*f" by std::to_chars (same digits, a tenth of the time): the
+// level tools label their lines by the hundred on every redraw.
+void appendFixed(std::string& out, double v, int width, int precision) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, precision);
+  if (r.ec != std::errc()) {
+    out += fmt("%*.*f", width, precision, v);
+    return;
+  }
+  const int n = static_cast<int>(r.ptr - buf);
+  if (n < width) out.append(static_cast<std::size_t>(width - n), ' ');
+  out.append(buf, r.ptr);
 }
 
 constexpr std::uint32_t kAqua = 0xFFFF00, kLime = 0x00FF00;
@@ -105,12 +120,22 @@ double rowPrice(const PaneGeometry& g, int row) {
   return g.MaxValue - (row - g.t) * step;
 }
 
-void level(Figure& f, const PaneGeometry& g, int lineHeight, double price, FigPen pen, std::string label,
-           bool aqua = false) {
+// A level line across the plotting columns labelled "<head><price>", where
+// head is the given text or, without one, the percentage as "%5.1f% ".
+void level(Figure& f, const PaneGeometry& g, int lineHeight, double price, FigPen pen, const char* head,
+           double percent = 0, bool aqua = false) {
   if (g.PixelsPerValue() == 0) return;
   const int row = g.ValueToY(price);
   const PlotBox P = plotRect(g);
   if (row <= P.T || row >= P.B) return;
+  std::string label;
+  if (head) {
+    label = head;
+  } else {
+    appendFixed(label, percent, 5, 1);
+    label += "% ";
+  }
+  appendFixed(label, price, 6, 3);
   FigureItem it = line({P.L, row}, {P.R, row}, pen);
   it.value = price;
   FigureItem t = text({P.L + 2, row - lineHeight}, std::move(label));
@@ -138,14 +163,14 @@ void vertical(Figure& f, const PaneGeometry& g, int x, FigPen pen = FigPen::Own)
 
 void retracement(Figure& f, const PaneGeometry& g, int lineHeight, double base, double top, const double* ratios,
                  int n, bool eighths, bool aquaLevels) {
-  level(f, g, lineHeight, base, FigPen::Solid, fmt("  Base %6.3f", base));
-  level(f, g, lineHeight, top, FigPen::Solid, fmt("100.0%% %6.3f", top));
+  level(f, g, lineHeight, base, FigPen::Solid, "  Base ");
+  level(f, g, lineHeight, top, FigPen::Solid, "100.0% ");
   for (int i = 0; i < n; ++i) {
     const double r = ratios[i];
     const double price = base + (top - base) * r;
     const double shown = eighths ? (i + 1) * 12.5 : r * 100;
     const bool aqua = aquaLevels && (r == 0.62 || r == 0.786);
-    level(f, g, lineHeight, price, FigPen::Dot, fmt("%5.1f%% %6.3f", shown, price), aqua);
+    level(f, g, lineHeight, price, FigPen::Dot, nullptr, shown, aqua);
   }
 }
 
@@ -245,19 +270,19 @@ Figure BuildFigure(const XXLine& l, const std::array<Pt, 3>& p, const PaneGeomet
     }
     case 8: {
       const double base = rowPrice(g, V);
-      level(f, g, lineHeight, base, FigPen::Solid, fmt("  Base %6.3f", base));
+      level(f, g, lineHeight, base, FigPen::Solid, "  Base ");
       for (double r : kGolden) {
-        level(f, g, lineHeight, base * (1 + r), FigPen::Dot, fmt("%5.1f%% %6.3f", (1 + r) * 100, base * (1 + r)));
-        level(f, g, lineHeight, base * (1 - r), FigPen::Dot, fmt("%5.1f%% %6.3f", (1 - r) * 100, base * (1 - r)));
+        level(f, g, lineHeight, base * (1 + r), FigPen::Dot, nullptr, (1 + r) * 100);
+        level(f, g, lineHeight, base * (1 - r), FigPen::Dot, nullptr, (1 - r) * 100);
       }
       break;
     }
     case 9: {
       const double a = rowPrice(g, E), c = rowPrice(g, V), base = rowPrice(g, pp);
-      level(f, g, lineHeight, base, FigPen::Solid, fmt("  Base %6.3f", base));
+      level(f, g, lineHeight, base, FigPen::Solid, "  Base ");
       for (double r : kGolden) {
         const double price = base + (c - a) * r;
-        level(f, g, lineHeight, price, FigPen::Dot, fmt("%5.1f%% %6.3f", r * 100, price));
+        level(f, g, lineHeight, price, FigPen::Dot, nullptr, r * 100);
       }
       break;
     }

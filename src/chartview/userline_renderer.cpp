@@ -11,6 +11,7 @@
 #include <array>
 
 #include "chartview/chart_renderer.h"
+#include "chartview/direct_paint.h"
 
 namespace corvane {
 
@@ -120,13 +121,22 @@ const QStaticText& staticText(const std::string& text, const QFont& font) {
 
 }  // namespace
 
-void PaintFigure(QPainter& p, const Figure& f, const XXLine& l, const PaneScene& s, const QFont& font, bool solid) {
+namespace {
+
+// One figure: lines go straight into the image where they can, the rest
+// through the painter under a clip to the plotting rectangle; then the labels.
+void paintFigure(QPainter& p, DirectTarget& direct, const Figure& f, const XXLine& l, const PaneScene& s,
+                 const QFont& font, bool solid) {
   const QRect plot = plotRect(s);
-  // Strokes first, under one clip to the plotting rectangle.
-  p.save();
-  p.setClipRect(plot, Qt::IntersectClip);
-  p.setBrush(Qt::NoBrush);
-  bool anyText = false;
+  bool clipped = false, anyText = false;
+  auto viaPainter = [&] {
+    direct.flush();
+    if (clipped) return;
+    p.save();
+    p.setClipRect(plot, Qt::IntersectClip);
+    p.setBrush(Qt::NoBrush);
+    clipped = true;
+  };
   for (const FigureItem& it : f.items) {
     if (it.kind == FigKind::Text) {
       anyText = true;
@@ -139,41 +149,55 @@ void PaintFigure(QPainter& p, const Figure& f, const XXLine& l, const PaneScene&
     if (it.pen == FigPen::Dot) style = Qt::DotLine;
     switch (it.kind) {
       case FigKind::Line:
+        if (direct.axisLine(QPoint(it.a.x, it.a.y), QPoint(it.b.x, it.b.y), ToQColor(colour).rgb(), width, style,
+                            &plot))
+          break;
+        viaPainter();
         p.setPen(pen(colour, width, style));
         p.drawLine(it.a.x, it.a.y, it.b.x, it.b.y);
         break;
       case FigKind::Rect:
+        viaPainter();
         p.setPen(pen(colour, width, style));
         p.drawRect(QRect(QPoint(it.a.x, it.a.y), QPoint(it.b.x, it.b.y)).adjusted(0, 0, -1, -1));
         break;
       case FigKind::Arc:
+        viaPainter();
         p.setPen(pen(colour, width, style));
         p.drawArc(QRect(QPoint(it.a.x, it.a.y), QPoint(it.b.x, it.b.y)), it.startAngle * 16, it.spanAngle * 16);
         break;
       case FigKind::UpArrow:
       case FigKind::DownArrow:
+        viaPainter();
         p.drawImage(it.a.x, it.a.y, ArrowMark(it.kind == FigKind::UpArrow));
         break;
       case FigKind::Text:
         break;
     }
   }
-  p.restore();
+  if (clipped) p.restore();
   if (!anyText) return;
   // Labels within the pane (level labels sit in the left band).
   QFont current = font;
-  p.setFont(current);
+  bool fontSet = false;
   for (const FigureItem& it : f.items) {
     if (it.kind != FigKind::Text || it.text.empty()) continue;
     if (it.fontSize > 0 && current.pointSize() != it.fontSize) {
       current.setPointSize(it.fontSize);
-      p.setFont(current);
+      fontSet = false;
     }
-    p.setPen(ToQColor(it.ownColour ? it.colour : l.FColor));
+    const QColor colour = ToQColor(it.ownColour ? it.colour : l.FColor);
+    const QRect box(QPoint(it.clip.Left, it.clip.Top), QPoint(it.clip.Right, it.clip.Bottom));
+    if (direct.text(it.a.x, it.a.y, it.text, colour.rgb(), current, it.clipped ? &box : nullptr)) continue;
+    direct.flush();
+    if (!fontSet) {
+      p.setFont(current);
+      fontSet = true;
+    }
+    p.setPen(colour);
     if (it.clipped) {
       p.save();
-      p.setClipRect(QRect(QPoint(it.clip.Left, it.clip.Top), QPoint(it.clip.Right, it.clip.Bottom)),
-                    Qt::IntersectClip);
+      p.setClipRect(box, Qt::IntersectClip);
       p.drawStaticText(it.a.x, it.a.y, staticText(it.text, current));
       p.restore();
     } else {
@@ -182,14 +206,25 @@ void PaintFigure(QPainter& p, const Figure& f, const XXLine& l, const PaneScene&
   }
 }
 
+}  // namespace
+
+void PaintFigure(QPainter& p, const Figure& f, const XXLine& l, const PaneScene& s, const QFont& font, bool solid) {
+  DirectTarget direct(p);
+  paintFigure(p, direct, f, l, s, font, solid);
+}
+
 void PaintUserLines(QPainter& p, const TChartPane& pane, const PaneScene& s, const QFont& font) {
   if (!pane.FShowLine || pane.FLine.empty() || !s.drawable) return;
   const PaneGeometry& g = s.geo;
+  // One direct target for all the pane's lines: vertical lines of one colour
+  // wait for each other across figures.
+  DirectTarget direct(p);
   for (const XXLine& l : pane.FLine) {
     if (static_cast<int>(l.Fweek) != pane.ZhouQi) continue;  // drawn in its own period only
     const auto px = LinePixels(l, g);
-    PaintFigure(p, BuildFigure(l, px, g, s.g), l, s, font);
+    paintFigure(p, direct, BuildFigure(l, px, g, s.g), l, s, font, false);
     if (!l.Bedit) continue;
+    direct.flush();
     const LineHandles h = ComputeHandles(l, px, g);
     p.save();
     QPen outline = pen(kFuchsia, 1, Qt::DotLine);

@@ -1,0 +1,302 @@
+#include "chartview/direct_paint.h"
+
+#include <QFontMetrics>
+#include <QRegion>
+#include <QTransform>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace corvane {
+
+namespace {
+
+// Qt's patterns of the standard pen styles, in units of the pen's width.
+using Pattern = DirectTarget::Pattern;
+
+bool penPattern(Qt::PenStyle style, int width, Pattern& out) {
+  static constexpr int kDash[] = {4, 2}, kDot[] = {1, 2}, kDashDot[] = {4, 2, 1, 2}, kDashDotDot[] = {4, 2, 1, 2, 1, 2};
+  const int* pattern = nullptr;
+  int n = 0;
+  switch (style) {
+    case Qt::SolidLine: out = Pattern{}; return true;
+    case Qt::DashLine: pattern = kDash; n = 2; break;
+    case Qt::DotLine: pattern = kDot; n = 2; break;
+    case Qt::DashDotLine: pattern = kDashDot; n = 4; break;
+    case Qt::DashDotDotLine: pattern = kDashDotDot; n = 6; break;
+    default: return false;
+  }
+  out = Pattern{};
+  out.runs = n / 2;
+  int at = 0;
+  for (int i = 0; i < n; i += 2) {
+    out.start[static_cast<std::size_t>(i / 2)] = at;
+    out.length[static_cast<std::size_t>(i / 2)] = pattern[i] * width;
+    at += (pattern[i] + pattern[i + 1]) * width;
+  }
+  out.period = at;
+  return true;
+}
+
+// Calls set(i) for each pixel in [lo, hi] that the pattern starting at origin
+// covers.
+template <class Set>
+void forRuns(const Pattern& pt, int origin, int lo, int hi, Set set) {
+  if (pt.period == 1) {
+    for (int i = lo; i <= hi; ++i) set(i);
+    return;
+  }
+  const int base = origin + (lo - origin) / pt.period * pt.period - pt.period;
+  for (int r = 0; r < pt.runs; ++r) {
+    const int len = pt.length[static_cast<std::size_t>(r)];
+    for (int from = base + pt.start[static_cast<std::size_t>(r)]; from <= hi; from += pt.period) {
+      const int a = std::max(from, lo), b = std::min(from + len - 1, hi);
+      for (int i = a; i <= b; ++i) set(i);
+    }
+  }
+}
+
+// The ink of one character: its coverage inside `box`, a rectangle relative to
+// the pen position on the text line's top row.
+struct Span {  // one row of ink: n coverages from (dx, dy) rightwards
+  std::int16_t dx, dy;
+  std::uint16_t n;
+  std::uint32_t at;  // first coverage in Glyph::alpha
+};
+struct Glyph {
+  int advance = 0;
+  QRect box;  // bounds of the ink
+  std::vector<Span> spans;
+  std::vector<std::uint8_t> alpha;
+};
+
+struct GlyphSet {
+  QFont font;
+  std::array<Glyph, 95> glyphs;  // ' ' ... '~'
+};
+
+std::unique_ptr<GlyphSet> renderGlyphs(const QFont& font) {
+  auto set = std::make_unique<GlyphSet>();
+  set->font = font;
+  const QFontMetrics fm(font);
+  const int pad = fm.height();
+  for (int c = 32; c < 127; ++c) {
+    Glyph& g = set->glyphs[static_cast<std::size_t>(c - 32)];
+    const QString s(QChar(static_cast<char16_t>(c)));
+    g.advance = fm.horizontalAdvance(s);
+    QImage cell(g.advance + 2 * pad, fm.height() + 2 * pad, QImage::Format_ARGB32_Premultiplied);
+    cell.fill(Qt::transparent);
+    {
+      QPainter q(&cell);
+      q.setFont(font);
+      q.setPen(Qt::white);
+      q.drawText(pad, pad + fm.ascent(), s);
+    }
+    int x0 = cell.width(), y0 = cell.height(), x1 = -1, y1 = -1;
+    for (int y = 0; y < cell.height(); ++y) {
+      const auto* row = reinterpret_cast<const QRgb*>(cell.constScanLine(y));
+      for (int x = 0; x < cell.width(); ++x)
+        if (qAlpha(row[x])) {
+          x0 = std::min(x0, x);
+          x1 = std::max(x1, x);
+          y0 = std::min(y0, y);
+          y1 = std::max(y1, y);
+        }
+    }
+    if (x1 < 0) continue;  // a space
+    g.box = QRect(QPoint(x0 - pad, y0 - pad), QPoint(x1 - pad, y1 - pad));
+    for (int y = y0; y <= y1; ++y) {
+      const auto* row = reinterpret_cast<const QRgb*>(cell.constScanLine(y));
+      int from = x0, to = x1;
+      while (from <= to && !qAlpha(row[from])) ++from;
+      while (to >= from && !qAlpha(row[to])) --to;
+      if (from > to) continue;
+      g.spans.push_back({static_cast<std::int16_t>(from - pad), static_cast<std::int16_t>(y - pad),
+                         static_cast<std::uint16_t>(to - from + 1), static_cast<std::uint32_t>(g.alpha.size())});
+      for (int x = from; x <= to; ++x) g.alpha.push_back(static_cast<std::uint8_t>(qAlpha(row[x])));
+    }
+  }
+  return set;
+}
+
+// A chart uses a handful of fonts; painting happens on the GUI thread, but a
+// picture rendered elsewhere gets its own masks.
+const GlyphSet& glyphsFor(const QFont& font) {
+  thread_local std::vector<std::unique_ptr<GlyphSet>> sets;
+  for (const auto& s : sets)
+    if (s->font == font) return *s;
+  if (sets.size() >= 8) sets.erase(sets.begin());
+  sets.push_back(renderGlyphs(font));
+  return *sets.back();
+}
+
+// Source-over of an opaque colour with coverage a onto a premultiplied (or
+// opaque) pixel: two channels per multiplication.
+inline QRgb blend(QRgb d, QRgb c, std::uint32_t a) {
+  const std::uint32_t ia = 255 - a;
+  std::uint32_t rb = (c & 0xFF00FF) * a + (d & 0xFF00FF) * ia;
+  rb = ((rb + ((rb >> 8) & 0xFF00FF) + 0x800080) >> 8) & 0xFF00FF;
+  std::uint32_t ag = ((c >> 8) & 0xFF00FF) * a + ((d >> 8) & 0xFF00FF) * ia;
+  ag = (ag + ((ag >> 8) & 0xFF00FF) + 0x800080) & 0xFF00FF00;
+  return ag | rb;
+}
+
+// A row of coverages over n pixels; blend() is exact at coverages 0 and 255,
+// so no pixel needs a branch. Two pixels at a time in 16-bit lanes.
+void blendSpan(QRgb* d, const std::uint8_t* a, int n, QRgb c) {
+  using U16x8 = std::uint16_t __attribute__((vector_size(16)));
+  using U8x8 = std::uint8_t __attribute__((vector_size(8)));
+  U8x8 c8;
+  std::memcpy(&c8, &c, 4);
+  std::memcpy(reinterpret_cast<char*>(&c8) + 4, &c, 4);
+  const U16x8 src = __builtin_convertvector(c8, U16x8);
+  int i = 0;
+  for (; i + 2 <= n; i += 2) {
+    U8x8 d8;
+    std::memcpy(&d8, d + i, 8);
+    const U16x8 dst = __builtin_convertvector(d8, U16x8);
+    const std::uint16_t a0 = a[i], a1 = a[i + 1];
+    const U16x8 al = {a0, a0, a0, a0, a1, a1, a1, a1};
+    U16x8 v = src * al + dst * (255 - al) + 128;
+    v = (v + (v >> 8)) >> 8;
+    d8 = __builtin_convertvector(v, U8x8);
+    std::memcpy(d + i, &d8, 8);
+  }
+  if (i < n) d[i] = blend(d[i], c, a[i]);
+}
+
+}  // namespace
+
+DirectTarget::DirectTarget(QPainter& p) {
+  QPaintDevice* device = p.device();
+  if (!device || device->devType() != QInternal::Image) return;
+  auto* image = static_cast<QImage*>(device);
+  const auto format = image->format();
+  if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
+      format != QImage::Format_ARGB32_Premultiplied)
+    return;
+  if (image->devicePixelRatio() != 1.0 || p.testRenderHint(QPainter::Antialiasing)) return;
+  const QTransform t = p.deviceTransform();
+  if (t.type() > QTransform::TxTranslate || t.dx() != std::round(t.dx()) || t.dy() != std::round(t.dy())) return;
+  offset_ = QPoint(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
+  clip_ = image->rect();
+  if (p.hasClipping()) {
+    const QRegion r = p.clipRegion();
+    if (r.rectCount() > 1) return;
+    clip_ &= r.boundingRect().translated(offset_);
+  }
+  image_ = image;
+}
+
+DirectTarget::~DirectTarget() { flush(); }
+
+bool DirectTarget::axisLine(QPoint a, QPoint b, QRgb colour, int width, Qt::PenStyle style, const QRect* clip) {
+  if (!image_ || width < 1 || width > 2 || qAlpha(colour) != 255) return false;
+  const bool horizontal = a.y() == b.y() && a.x() < b.x();
+  const bool vertical = a.x() == b.x() && a.y() < b.y();
+  if (!horizontal && !vertical) return false;
+  Pattern pattern;
+  if (!penPattern(style, width, pattern)) return false;
+  // A two-pixel line covers the row (column) above (left of) its own as well.
+  const QPoint d = a + offset_, e = b + offset_;
+  // QPainter's one-pixel lines are cut to the image before they are dashed: a
+  // line from left of (above) the image starts its pattern at column (row) -1.
+  const int origin = horizontal ? (width == 1 ? std::max(d.x(), -1) : d.x()) : (width == 1 ? std::max(d.y(), -1) : d.y());
+  QRect span = horizontal ? QRect(QPoint(d.x(), d.y() - width / 2), QPoint(e.x() - 1, d.y() - width / 2 + width - 1))
+                          : QRect(QPoint(d.x() - width / 2, d.y()), QPoint(d.x() - width / 2 + width - 1, e.y() - 1));
+  span &= clip_;
+  if (clip) span &= clip->translated(offset_);
+  if (span.isEmpty()) return true;
+  const QRgb px = colour | 0xFF000000u;
+  const qsizetype stride = image_->bytesPerLine() / 4;
+  QRgb* const bits = reinterpret_cast<QRgb*>(image_->bits());
+  if (horizontal) {
+    if (!pending_.empty() && pending_.front().colour != px) flush();
+    for (int y = span.top(); y <= span.bottom(); ++y) {
+      QRgb* row = bits + y * stride;
+      forRuns(pattern, origin, span.left(), span.right(), [row, px](int x) { row[x] = px; });
+    }
+  } else {
+    // Vertical lines wait, so that all of them are written row by row (one
+    // image row after another instead of one row per line); only lines of
+    // one colour wait together, so the order of writes does not matter.
+    if (!pending_.empty() && pending_.front().colour != px) flush();
+    std::uint32_t mask = 0;
+    for (int r = 0; r < pattern.runs; ++r)
+      for (int i = 0; i < pattern.length[static_cast<std::size_t>(r)]; ++i)
+        mask |= 1u << (pattern.start[static_cast<std::size_t>(r)] + i);
+    pending_.push_back({span, origin, pattern, px, mask, 0});
+  }
+  return true;
+}
+
+void DirectTarget::flush() {
+  if (pending_.empty()) return;
+  int top = pending_.front().span.top(), bottom = pending_.front().span.bottom();
+  for (Vertical& v : pending_) {
+    top = std::min(top, v.span.top());
+    bottom = std::max(bottom, v.span.bottom());
+    v.phase = (v.span.top() - v.origin) % v.pattern.period;
+  }
+  const qsizetype stride = image_->bytesPerLine() / 4;
+  QRgb* const bits = reinterpret_cast<QRgb*>(image_->bits());
+  for (int y = top; y <= bottom; ++y) {
+    QRgb* row = bits + y * stride;
+    for (Vertical& v : pending_) {
+      if (y < v.span.top() || y > v.span.bottom()) continue;
+      // Dotted lines set every third row or so: a select instead of a branch
+      // that would be mispredicted on every other line.
+      const bool on = v.mask >> v.phase & 1;
+      for (int x = v.span.left(); x <= v.span.right(); ++x) row[x] = on ? v.colour : row[x];
+      v.phase = v.phase + 1 == v.pattern.period ? 0 : v.phase + 1;
+    }
+  }
+  pending_.clear();
+}
+
+bool DirectTarget::text(int x, int top, std::string_view text, QRgb colour, const QFont& font,
+                        const QRect* clip) {
+  if (!image_ || image_->format() == QImage::Format_ARGB32 || qAlpha(colour) != 255) return false;
+  for (const char c : text)
+    if (c < 32 || c > 126) return false;
+  const GlyphSet& set = glyphsFor(font);
+  QRect area = clip_;
+  if (clip) area &= clip->translated(offset_);
+  if (area.isEmpty()) return true;
+  const qsizetype stride = image_->bytesPerLine() / 4;
+  auto* bits = reinterpret_cast<QRgb*>(image_->bits());
+  const QRgb px = colour | 0xFF000000u;
+  // Text in the waiting lines' colour blends to the same pixels before or
+  // after them.
+  if (!pending_.empty() && pending_.front().colour != px) flush();
+  QPoint pen = QPoint(x, top) + offset_;
+  for (const char c : text) {
+    const Glyph& g = set.glyphs[static_cast<std::size_t>(c - 32)];
+    const QRect box = g.box.translated(pen);
+    if (!g.spans.empty() && area.intersects(box)) {
+      const bool inside = area.contains(box);
+      for (const Span& sp : g.spans) {
+        const int y = pen.y() + sp.dy;
+        int from = pen.x() + sp.dx, to = from + sp.n - 1;
+        const std::uint8_t* a = g.alpha.data() + sp.at;
+        if (!inside) {
+          if (y < area.top() || y > area.bottom()) continue;
+          if (from < area.left()) {
+            a += area.left() - from;
+            from = area.left();
+          }
+          to = std::min(to, area.right());
+        }
+        blendSpan(bits + y * stride + from, a, to - from + 1, px);
+      }
+    }
+    pen.rx() += g.advance;
+  }
+  return true;
+}
+
+}  // namespace corvane

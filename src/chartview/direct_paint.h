@@ -1,0 +1,73 @@
+// Straight writes into the painter's 32-bit image for what user lines draw by
+// the hundred: the horizontal and vertical lines of level and time-zone tools
+// and their short labels. A chart full of golden-section levels spent most of
+// its redraw in QPainter's per-call work (pen set-up, dash stroking, text
+// layout); here a level line is one loop over its pixels and a label a few
+// glyph masks. Only cases that give QPainter's own picture are taken: every
+// call returns false for anything else, and the caller paints it with QPainter.
+#pragma once
+
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QPoint>
+#include <QRect>
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace corvane {
+
+class DirectTarget {
+ public:
+  // Usable when the painter paints unantialiased on a 32-bit image (RGB32,
+  // ARGB32, premultiplied ARGB32) under a whole-pixel translation only, clipped
+  // to one rectangle or not at all. The painter's state is read here, once.
+  explicit DirectTarget(QPainter& p);
+  ~DirectTarget();  // flushes
+  DirectTarget(const DirectTarget&) = delete;
+  DirectTarget& operator=(const DirectTarget&) = delete;
+  bool usable() const { return image_ != nullptr; }
+
+  // A horizontal line from a to the right or a vertical one from a downwards,
+  // b's own pixel left out (flat cap), width 1 or 2, opaque colour, one of Qt's
+  // five standard pen styles with its pattern starting at a: exactly the
+  // pixels QPainter sets for it. Logical coordinates.
+  // Vertical lines of one colour are collected and written row by row at the
+  // next flush (or the next write of another colour): call flush() before the
+  // painter paints over them.
+  // `clip` (logical, optional) narrows the painter's clip.
+  bool axisLine(QPoint a, QPoint b, QRgb colour, int width, Qt::PenStyle style, const QRect* clip = nullptr);
+  void flush();
+
+  // Printable ASCII text with its top-left corner at (x, top), glyph by glyph
+  // at the font's whole-pixel advances, blended in the colour; `clip` (logical,
+  // optional) narrows the painter's clip. False when the text has any other
+  // character (Chinese labels go through QPainter's layout).
+  bool text(int x, int top, std::string_view text, QRgb colour, const QFont& font, const QRect* clip = nullptr);
+
+  // The pixel runs of one period of a pen's pattern.
+  struct Pattern {
+    int period = 1;
+    int runs = 1;
+    std::array<int, 3> start{}, length{1};
+  };
+
+ private:
+  struct Vertical {
+    QRect span;  // device pixels, clipped
+    int origin;  // row where the pattern starts
+    Pattern pattern;
+    QRgb colour;
+    std::uint32_t mask;  // bit i: the pattern sets its i-th pixel
+    int phase;           // while flushing: the pattern's pixel on the current row
+  };
+
+  QImage* image_ = nullptr;
+  QPoint offset_;
+  QRect clip_;  // device pixels
+  std::vector<Vertical> pending_;
+};
+
+}  // namespace corvane
