@@ -310,8 +310,11 @@ QWidget* MainWindow::buildChartPage() {
     menu->addSeparator();
     menu->addMenu(sub);
   };
+  dzq_->Follow(chart_);
+  // Every replay step and every other change of the run (trades, a new run)
+  // refeeds the nine charts while they are shown.
   session_.onPositionMoved = [this] {
-    if (dzq_->isVisible()) dzq_->Redraw();
+    if (dzq_->isVisible()) dzq_->RedrawLater();
   };
   connect(saveViews, &QAction::triggered, this, [this] { dzq_->view().SaveConfig(); });
   connect(loadViews, &QAction::triggered, this, [this] {
@@ -735,6 +738,7 @@ void MainWindow::refresh() {
     stat1_->showMessage(q(note.text), note.showMs);
   }
   syncTimers();
+  if (dzq_ && dzq_->isVisible()) dzq_->RedrawLater();
   emit refreshed();
 }
 

@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QResizeEvent>
+#include <QTimer>
 
 #include "chartview/chart_widget.h"
 
@@ -83,6 +84,21 @@ void MultiPeriodWindow::Redraw() {
   view_.drawdzq(view_.BasePeriod(), *stock_, name_, label_);
 }
 
+void MultiPeriodWindow::RedrawLater() {
+  if (redrawPending_) return;
+  redrawPending_ = true;
+  QTimer::singleShot(0, this, [this] {
+    redrawPending_ = false;
+    if (isVisible()) Redraw();
+  });
+}
+
+void MultiPeriodWindow::Follow(QWidget* area) {
+  if (area_) area_->removeEventFilter(this);
+  area_ = area;
+  if (area_) area_->installEventFilter(this);
+}
+
 void MultiPeriodWindow::SetLayout(int layout) {
   if (!view_.SetLayout(layout)) return;
   place();
@@ -121,6 +137,11 @@ void MultiPeriodWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 bool MultiPeriodWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == area_) {
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::Move) && isVisible())
+      setGeometry(area_->geometry());
+    return QWidget::eventFilter(watched, event);
+  }
   if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
     leave();
     return true;

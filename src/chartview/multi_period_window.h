@@ -3,6 +3,7 @@
 // their pop-up menu and Esc to leave.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -30,6 +31,12 @@ class MultiPeriodWindow : public QWidget {
                 const std::string& label);
   // Refeeds every chart from the replay position (while shown).
   void Redraw();
+  // The same once control returns to the event loop: a replay step and the
+  // change notification that follows it cost one refeed, not two.
+  void RedrawLater();
+  // Keeps the window over `area` (a sibling, in the same parent) when it is
+  // resized or moved, e.g. with the main window.
+  void Follow(QWidget* area);
   // A layout (4, 6, 9, 21, 22).
   void SetLayout(int layout);
   // The pop-up menu built for chart n (periods, layouts, chart commands).
@@ -54,6 +61,8 @@ class MultiPeriodWindow : public QWidget {
   QMenu* pm1_ = nullptr;
   const Tstock* stock_ = nullptr;
   std::string name_, label_;
+  QPointer<QWidget> area_;
+  bool redrawPending_ = false;
 };
 
 }  // namespace corvane

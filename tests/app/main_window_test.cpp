@@ -25,6 +25,7 @@
 #include "app/message_sink.h"
 #include "app/settings_page.h"
 #include "chartview/chart_widget.h"
+#include "chartview/multi_period_window.h"
 #include "common/paths.h"
 #include "market/demo.h"
 #include "net/loginservice.h"
@@ -252,6 +253,34 @@ TEST_F(MainWindowFlow, RegisterLoginTradeQuitAndResume) {
     EXPECT_NE(drawItem->isChecked(), stripShown);
     drawButton->trigger();
     EXPECT_EQ(drawItem->isChecked(), stripShown);
+
+    // "多周期同列" covers the chart, follows the window's size, every step and
+    // every trade, and Esc returns to the chart.
+    QAction* multi = nullptr;
+    for (QAction* a : w.minutePopup()->actions())
+      if (a->text() == QStringLiteral("多周期同列")) multi = a;
+    ASSERT_NE(multi, nullptr);
+    multi->trigger();
+    MultiPeriodWindow* dzq = w.multiPeriodWindow();
+    ASSERT_TRUE(dzq->isVisible());
+    EXPECT_EQ(dzq->geometry(), w.chart()->geometry());
+    w.resize(1100, 700);
+    QApplication::processEvents();
+    EXPECT_EQ(dzq->geometry(), w.chart()->geometry());
+    const int fed = dzq->view().Chart(0).GetDataLength();
+    w.nextButton()->click();
+    QApplication::processEvents();
+    EXPECT_EQ(dzq->view().Chart(0).GetDataLength(), fed + 1);  // one-minute chart
+    const int redraws = dzq->view().Chart(0).RedrawCount();
+    for (QPushButton* b : w.findChildren<QPushButton*>())
+      if (b->text() == QStringLiteral("多开")) b->click();
+    QApplication::processEvents();
+    EXPECT_GT(s.account().ddcc, 0);
+    EXPECT_GT(dzq->view().Chart(0).RedrawCount(), redraws);
+    picture(dzq, "multi-period.png");
+    QTest::keyClick(dzq->chartWidget(0), Qt::Key_Escape);
+    EXPECT_FALSE(dzq->isVisible());
+    w.resize(1280, 800);
 
     // 结束训练: the next bar is refused; 新建存档 starts a new run.
     for (QAction* a : w.findChildren<QAction*>())
