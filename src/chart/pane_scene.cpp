@@ -328,7 +328,7 @@ void dateAxis(PaneScene& s, TChartPane& pane, const TextMetrics& metrics) {
     s.dateMarks.push_back(std::move(mk));
   };
   const int period = pane.ZhouQi;
-  if (period == wsDay || period == wsWeek || period == wsDay45) {  // weeks and 45 days read by months too
+  if (period == wsDay || period == wsWeek) {  // weeks read by months too
     for (int i = s.nLeft; i < to; ++i) {
       if (!isValid(d[i])) continue;
       if (i == s.nLeft) {
@@ -396,6 +396,8 @@ void dateAxis(PaneScene& s, TChartPane& pane, const TextMetrics& metrics) {
     }
     std::sort(s.dateMarks.begin(), s.dateMarks.end(), [](const DateMark& a, const DateMark& b) { return a.x < b.x; });
   } else if (period != wsFenBi && period != wsNone) {
+    // Months, 45 days (quarters), quarters and years: a bar is a month or more,
+    // so only the years are named.
     for (int i = std::max(s.nLeft, 1); i < to; ++i) {
       if (!isValid(d[i]) || !isValid(d[i - 1]) || dateYear(d[i]) == dateYear(d[i - 1])) continue;
       label(s.X(i), std::to_string(dateYear(d[i])) + "年");

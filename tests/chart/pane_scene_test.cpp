@@ -268,6 +268,26 @@ TEST_F(SceneTest, DailyDateAxisYearsMonthsAndNoOverlaps) {
   EXPECT_EQ(ticks, 5);
 }
 
+// Bars of a month or longer name the years only: a month label on every
+// quarterly bar said "12 12 12" where the other quarters did not fit.
+TEST_F(SceneTest, LongPeriodDateAxesNameTheYears) {
+  std::vector<int> dates;
+  for (int y : {2019, 2020, 2021})
+    for (int md : {331, 630, 1031, 1231}) dates.push_back(y * 10000 + md);
+  const std::vector<double> closes(dates.size(), 10);
+  for (TWeekStyle period : {wsMonth, wsDay45, wsJi, wsYear}) {
+    chart->ClearData();
+    chart->SetZhouQi(period);
+    feedDays(dates, closes);
+    chart->SetScale(30);
+    chart->ReDraw();
+    std::vector<std::string> texts;
+    for (const DateMark& m : scene(2).dateMarks)
+      if (!m.text.empty()) texts.push_back(m.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"2020年", "2021年"})) << period;
+  }
+}
+
 TEST_F(SceneTest, MinuteDateAxisDaysAndRoundTimes) {
   // Two days of 120 one-minute bars from 09:01.
   const int n = 240;
