@@ -258,6 +258,104 @@ void DirectTarget::flush() {
   pending_.clear();
 }
 
+namespace {
+
+// Fixed-point quotient x / y in 16.16, as the rasteriser divides.
+int fixedDiv(int x, int y) {
+  if (std::abs(x) > 0x7fff) return static_cast<int>(static_cast<long long>(x) * (1 << 16) / y);
+  return x * (1 << 16) / y;
+}
+
+// The dash pattern along a one-pixel line in 26.6 units: the pixel k steps
+// from the line's lower end sits half a pixel into its step. A line drawn
+// against the direction it is walked (right to left, bottom to top) runs the
+// pattern backwards from its far end.
+class Dasher {
+ public:
+  Dasher(const DirectTarget::Pattern& p, bool reverse, int pixels) : reverse_(reverse) {
+    // The pattern as alternating on and off lengths.
+    int lengths[6], n = 0, at = 0;
+    for (int r = 0; r < p.runs; ++r) {
+      const int on = p.length[static_cast<std::size_t>(r)] * 64;
+      const int next = r + 1 < p.runs ? p.start[static_cast<std::size_t>(r + 1)] : p.period;
+      lengths[n++] = on;
+      lengths[n++] = (next - p.start[static_cast<std::size_t>(r)]) * 64 - on;
+      at = next;
+    }
+    (void)at;
+    if (reverse) std::reverse(lengths, lengths + n);
+    for (int i = 0; i < n; ++i) ends_[i] = (i ? ends_[i - 1] : 0) + lengths[i];
+    n_ = n;
+    length_ = ends_[n - 1];
+    offset_ = (reverse ? length_ - pixels * 64 + 32 : 32) % length_;
+    if (offset_ < 0) offset_ += length_;
+    while (offset_ >= ends_[index_]) ++index_;
+  }
+  bool on() const { return ((index_ & 1) == 0) != reverse_; }
+  void next() {
+    offset_ += 64;
+    if (offset_ >= length_) {
+      offset_ -= length_;
+      index_ = 0;
+    }
+    while (offset_ >= ends_[index_]) ++index_;
+  }
+
+ private:
+  int ends_[6] = {};
+  int n_ = 0, length_ = 1, offset_ = 0, index_ = 0;
+  bool reverse_;
+};
+
+}  // namespace
+
+bool DirectTarget::thinLine(QPoint a, QPoint b, QRgb colour, Qt::PenStyle style, const QRect* clip) {
+  if (!image_ || a == b || qAlpha(colour) != 255) return false;
+  Pattern pattern;
+  if (!penPattern(style, 1, pattern)) return false;
+  const QPoint d = a + offset_, e = b + offset_;
+  // Lines reaching beyond the image are cut by the rasteriser first (which
+  // moves the pattern): those stay with QPainter.
+  if (!image_->rect().contains(d) || !image_->rect().contains(e)) return false;
+  QRect area = clip_;
+  if (clip) area &= clip->translated(offset_);
+  const QRgb px = colour | 0xFF000000u;
+  if (!pending_.empty() && pending_.front().colour != px) flush();
+  if (area.isEmpty()) return true;
+  const qsizetype stride = image_->bytesPerLine() / 4;
+  QRgb* const bits = reinterpret_cast<QRgb*>(image_->bits());
+  auto put = [&](int x, int y) {
+    if (area.contains(x, y)) bits[y * stride + x] = px;
+  };
+  // QPainter's one-pixel line: walked along its longer axis from the lower
+  // end, the other coordinate in 16.16 sampled at the pixels' centres, the far
+  // end's own pixel left out.
+  int x1 = d.x() * 64, y1 = d.y() * 64, x2 = e.x() * 64, y2 = e.y() * 64;
+  const bool steep = std::abs(x2 - x1) < std::abs(y2 - y1);
+  if (steep) {
+    std::swap(x1, y1);
+    std::swap(x2, y2);
+  }
+  const bool reverse = x1 > x2;
+  if (reverse) {
+    std::swap(x1, x2);
+    std::swap(y1, y2);
+  }
+  const int inc = fixedDiv(y2 - y1, x2 - x1);
+  int along = (x1 + 32) >> 6;
+  const int end = (x2 + 32) >> 6;
+  if (along == end) return true;
+  int across = y1 * (1 << 10) + (((along * 64) + (inc > 0 ? 32 : 0) - x1) * inc >> 6);
+  if (pattern.period == 1) {
+    for (; along < end; ++along, across += inc) steep ? put(across >> 16, along) : put(along, across >> 16);
+  } else {
+    Dasher dash(pattern, reverse, end - along);
+    for (; along < end; ++along, across += inc, dash.next())
+      if (dash.on()) steep ? put(across >> 16, along) : put(along, across >> 16);
+  }
+  return true;
+}
+
 bool DirectTarget::text(int x, int top, std::string_view text, QRgb colour, const QFont& font,
                         const QRect* clip) {
   if (!image_ || image_->format() == QImage::Format_ARGB32 || qAlpha(colour) != 255) return false;

@@ -41,6 +41,10 @@ class DirectTarget {
   bool axisLine(QPoint a, QPoint b, QRgb colour, int width, Qt::PenStyle style, const QRect* clip = nullptr);
   void flush();
 
+  // Any other line one pixel wide from a to b (b's pixel left out), both ends
+  // inside the image: the pixels of QPainter's one-pixel line in that style.
+  bool thinLine(QPoint a, QPoint b, QRgb colour, Qt::PenStyle style, const QRect* clip = nullptr);
+
   // Printable ASCII text with its top-left corner at (x, top), glyph by glyph
   // at the font's whole-pixel advances, blended in the colour; `clip` (logical,
   // optional) narrows the painter's clip. False when the text has any other

@@ -150,7 +150,9 @@ void paintFigure(QPainter& p, DirectTarget& direct, const Figure& f, const XXLin
     switch (it.kind) {
       case FigKind::Line:
         if (direct.axisLine(QPoint(it.a.x, it.a.y), QPoint(it.b.x, it.b.y), ToQColor(colour).rgb(), width, style,
-                            &plot))
+                            &plot) ||
+            (width <= 1 &&
+             direct.thinLine(QPoint(it.a.x, it.a.y), QPoint(it.b.x, it.b.y), ToQColor(colour).rgb(), style, &plot)))
           break;
         viaPainter();
         p.setPen(pen(colour, width, style));

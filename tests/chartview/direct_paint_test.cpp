@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QRegion>
 #include <functional>
+#include <random>
 
 #include "chart/chart_types.h"
 #include "chartview/chart_renderer.h"
@@ -79,6 +80,37 @@ TEST(DirectPaint, AxisLinesGiveQPaintersPixels) {
       }
 }
 
+// Slanted one-pixel lines (fans, channels, trend lines) in every direction
+// and style, clipped and translated: QPainter's pixels exactly.
+TEST(DirectPaint, ThinLinesGiveQPaintersPixels) {
+  const Qt::PenStyle styles[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine, Qt::DashDotDotLine};
+  std::mt19937 random(5);
+  int drawn = 0;
+  for (int n = 0; n < 600; ++n) {
+    Pair pair;
+    const QPoint a(static_cast<int>(random() % 112) - 7, static_cast<int>(random() % 90) - 11);
+    const QPoint b(static_cast<int>(random() % 112) - 7, static_cast<int>(random() % 90) - 11);
+    const Qt::PenStyle style = styles[n % 5];
+    pair.paint(pair.byPainter, [&](QPainter& p) {
+      p.setPen(flatPen(0xFFFF00FF, 1, style));
+      p.drawLine(a, b);
+    });
+    bool direct = false;
+    pair.paint(pair.direct, [&](QPainter& p) {
+      DirectTarget t(p);
+      direct = t.thinLine(a, b, 0xFFFF00FF, style);
+      if (!direct) {
+        p.setPen(flatPen(0xFFFF00FF, 1, style));
+        p.drawLine(a, b);
+      }
+    });
+    drawn += direct;
+    EXPECT_EQ(pair.differing(), 0) << "style " << style << " from " << a.x() << "," << a.y() << " to " << b.x() << ","
+                                   << b.y();
+  }
+  EXPECT_GT(drawn, 500);  // only ends outside the image (and a == b) are left to QPainter
+}
+
 TEST(DirectPaint, AnExtraClipNarrowsThePaintersClip) {
   Pair pair;
   const QRect narrow(20, 0, 30, 200);
@@ -133,6 +165,8 @@ TEST(DirectPaint, RefusesWhatItCannotDrawLikeQPainter) {
     EXPECT_FALSE(t.axisLine({0, 10}, {50, 10}, 0xFFFFFFFF, 3, Qt::SolidLine)) << "three pixels wide";
     EXPECT_FALSE(t.axisLine({0, 10}, {50, 10}, 0x80FFFFFF, 1, Qt::SolidLine)) << "translucent";
     EXPECT_FALSE(t.axisLine({0, 10}, {50, 10}, 0xFFFFFFFF, 1, Qt::CustomDashLine));
+    EXPECT_FALSE(t.thinLine({-8, 0}, {50, 40}, 0xFFFFFFFF, Qt::DotLine)) << "starts outside the image";
+    EXPECT_FALSE(t.thinLine({5, 5}, {5, 5}, 0xFFFFFFFF, Qt::SolidLine)) << "a point";
     EXPECT_FALSE(t.text(0, 0, "间隔3", 0xFFFFFFFF, QFont())) << "Chinese goes through the layout";
   });
   EXPECT_EQ(pair.differing(), 0) << "nothing was drawn";
