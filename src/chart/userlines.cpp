@@ -145,8 +145,8 @@ void level(Figure& f, const PaneGeometry& g, int lineHeight, double price, FigPe
     it.colour = t.colour = kAqua;
     it.width = 2;
   }
-  f.items.push_back(it);
-  f.items.push_back(t);
+  f.items.push_back(std::move(it));
+  f.items.push_back(std::move(t));
 }
 
 // Column of the centre of the bar under a column (cycle tools).
@@ -207,6 +207,7 @@ std::array<Pt, 3> LinePixels(const XXLine& l, const PaneGeometry& g) {
 Figure BuildFigure(const XXLine& l, const std::array<Pt, 3>& p, const PaneGeometry& g, int lineHeight,
                    bool construction) {
   Figure f;
+  f.items.reserve(16);
   const PlotBox P = plotRect(g);
   const int S = p[0].x, E = p[0].y, U = p[1].x, V = p[1].y, q = p[2].x, pp = p[2].y;
   switch (l.FType) {
@@ -396,14 +397,14 @@ Figure BuildFigure(const XXLine& l, const std::array<Pt, 3>& p, const PaneGeomet
       t.clipped = true;
       t.clip = square(p[0], 100);
       t.fontSize = l.FFontSize;
-      f.items.push_back(t);
+      f.items.push_back(std::move(t));
       break;
     }
     case 29: {
       f.items.push_back(line({P.L, E}, {P.R, E}));
       FigureItem t = text({2, E - lineHeight}, fmt("%.3f", rowPrice(g, E)));
       t.value = rowPrice(g, E);
-      f.items.push_back(t);
+      f.items.push_back(std::move(t));
       break;
     }
     case 30:
@@ -419,7 +420,7 @@ Figure BuildFigure(const XXLine& l, const std::array<Pt, 3>& p, const PaneGeomet
       FigureItem t = text({S - 50, 0}, l.FString);
       t.clipped = true;
       t.clip = square({S, 50}, 50);
-      f.items.push_back(t);
+      f.items.push_back(std::move(t));
       break;
     }
     case kToolRuler: {
@@ -427,7 +428,7 @@ Figure BuildFigure(const XXLine& l, const std::array<Pt, 3>& p, const PaneGeomet
       FigureItem t = text({(S + U) / 2, E}, RulerText(g, p[0], p[1]));
       t.ownColour = true;
       t.colour = kLime;
-      f.items.push_back(t);
+      f.items.push_back(std::move(t));
       break;
     }
     default:

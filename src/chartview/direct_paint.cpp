@@ -9,6 +9,8 @@
 #include <cstring>
 #include <algorithm>
 #include <memory>
+#include <tuple>
+#include <unordered_map>
 #include <vector>
 
 namespace corvane {
@@ -74,63 +76,133 @@ struct Glyph {
   std::vector<std::uint8_t> alpha;
 };
 
-struct GlyphSet {
-  QFont font;
-  std::array<Glyph, 95> glyphs;  // ' ' ... '~'
-};
-
-std::unique_ptr<GlyphSet> renderGlyphs(const QFont& font) {
-  auto set = std::make_unique<GlyphSet>();
-  set->font = font;
-  const QFontMetrics fm(font);
+Glyph renderGlyph(const QFont& font, const QFontMetrics& fm, char32_t c) {
+  Glyph g;
+  const QString s = QString::fromUcs4(&c, 1);
+  g.advance = fm.horizontalAdvance(s);
   const int pad = fm.height();
-  for (int c = 32; c < 127; ++c) {
-    Glyph& g = set->glyphs[static_cast<std::size_t>(c - 32)];
-    const QString s(QChar(static_cast<char16_t>(c)));
-    g.advance = fm.horizontalAdvance(s);
-    QImage cell(g.advance + 2 * pad, fm.height() + 2 * pad, QImage::Format_ARGB32_Premultiplied);
-    cell.fill(Qt::transparent);
-    {
-      QPainter q(&cell);
-      q.setFont(font);
-      q.setPen(Qt::white);
-      q.drawText(pad, pad + fm.ascent(), s);
-    }
-    int x0 = cell.width(), y0 = cell.height(), x1 = -1, y1 = -1;
-    for (int y = 0; y < cell.height(); ++y) {
-      const auto* row = reinterpret_cast<const QRgb*>(cell.constScanLine(y));
-      for (int x = 0; x < cell.width(); ++x)
-        if (qAlpha(row[x])) {
-          x0 = std::min(x0, x);
-          x1 = std::max(x1, x);
-          y0 = std::min(y0, y);
-          y1 = std::max(y1, y);
-        }
-    }
-    if (x1 < 0) continue;  // a space
-    g.box = QRect(QPoint(x0 - pad, y0 - pad), QPoint(x1 - pad, y1 - pad));
-    for (int y = y0; y <= y1; ++y) {
-      const auto* row = reinterpret_cast<const QRgb*>(cell.constScanLine(y));
-      int from = x0, to = x1;
-      while (from <= to && !qAlpha(row[from])) ++from;
-      while (to >= from && !qAlpha(row[to])) --to;
-      if (from > to) continue;
-      g.spans.push_back({static_cast<std::int16_t>(from - pad), static_cast<std::int16_t>(y - pad),
-                         static_cast<std::uint16_t>(to - from + 1), static_cast<std::uint32_t>(g.alpha.size())});
-      for (int x = from; x <= to; ++x) g.alpha.push_back(static_cast<std::uint8_t>(qAlpha(row[x])));
-    }
+  QImage cell(g.advance + 2 * pad, fm.height() + 2 * pad, QImage::Format_ARGB32_Premultiplied);
+  cell.fill(Qt::transparent);
+  {
+    QPainter q(&cell);
+    q.setFont(font);
+    q.setPen(Qt::white);
+    q.drawText(pad, pad + fm.ascent(), s);
   }
-  return set;
+  int x0 = cell.width(), y0 = cell.height(), x1 = -1, y1 = -1;
+  for (int y = 0; y < cell.height(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(cell.constScanLine(y));
+    for (int x = 0; x < cell.width(); ++x)
+      if (qAlpha(row[x])) {
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+        y0 = std::min(y0, y);
+        y1 = std::max(y1, y);
+      }
+  }
+  if (x1 < 0) return g;  // a space
+  g.box = QRect(QPoint(x0 - pad, y0 - pad), QPoint(x1 - pad, y1 - pad));
+  for (int y = y0; y <= y1; ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(cell.constScanLine(y));
+    int from = x0, to = x1;
+    while (from <= to && !qAlpha(row[from])) ++from;
+    while (to >= from && !qAlpha(row[to])) --to;
+    if (from > to) continue;
+    g.spans.push_back({static_cast<std::int16_t>(from - pad), static_cast<std::int16_t>(y - pad),
+                       static_cast<std::uint16_t>(to - from + 1), static_cast<std::uint32_t>(g.alpha.size())});
+    for (int x = from; x <= to; ++x) g.alpha.push_back(static_cast<std::uint8_t>(qAlpha(row[x])));
+  }
+  return g;
 }
+
+// Characters drawn glyph by glyph: printable ASCII, and Chinese, Japanese and
+// common punctuation and symbols, whose glyphs sit side by side at their
+// advances. Scripts that join or stack glyphs, marks and controls are left to
+// QPainter's layout.
+bool standsAlone(char32_t c) {
+  if (c < 0x80) return c >= 32 && c < 127;
+  if (c > 0xFFFF) return false;
+  const QChar ch(static_cast<char16_t>(c));
+  switch (ch.category()) {
+    case QChar::Mark_NonSpacing: case QChar::Mark_SpacingCombining: case QChar::Mark_Enclosing:
+    case QChar::Other_Control: case QChar::Other_Format: case QChar::Other_Surrogate:
+    case QChar::Other_PrivateUse: case QChar::Other_NotAssigned: case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+      return false;
+    default:
+      break;
+  }
+  switch (ch.script()) {
+    case QChar::Script_Common: case QChar::Script_Latin: case QChar::Script_Han: case QChar::Script_Hiragana:
+    case QChar::Script_Katakana: case QChar::Script_Bopomofo:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The next character of UTF-8 text from byte i (then past it), or false at
+// a malformed sequence.
+bool nextChar(std::string_view text, std::size_t& i, char32_t& c) {
+  if (i >= text.size()) return false;
+  const auto b = static_cast<unsigned char>(text[i]);
+  int more = 0;
+  if (b < 0x80) {
+    c = b;
+  } else if ((b & 0xE0) == 0xC0) {
+    c = b & 0x1F;
+    more = 1;
+  } else if ((b & 0xF0) == 0xE0) {
+    c = b & 0x0F;
+    more = 2;
+  } else {
+    return false;  // beyond the BMP, or not a lead byte: none stands alone
+  }
+  if (i + static_cast<std::size_t>(more) >= text.size() && more > 0) return false;  // cut short
+  for (int k = 1; k <= more; ++k) {
+    const auto t = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
+    if ((t & 0xC0) != 0x80) return false;
+    c = c << 6 | (t & 0x3F);
+  }
+  if ((more == 1 && c < 0x80) || (more == 2 && c < 0x800)) return false;
+  i += static_cast<std::size_t>(more) + 1;
+  return true;
+}
+
+// The glyphs of one font, rendered on first use.
+class GlyphSet {
+ public:
+  explicit GlyphSet(const QFont& f) : font(f), fm_(f) {}
+  const Glyph& get(char32_t c) {
+    if (c >= 32 && c < 127) {
+      Glyph& g = ascii_[c - 32];
+      if (!asciiReady_[c - 32]) {
+        g = renderGlyph(font, fm_, c);
+        asciiReady_[c - 32] = true;
+      }
+      return g;
+    }
+    auto it = other_.find(c);
+    if (it == other_.end()) it = other_.emplace(c, renderGlyph(font, fm_, c)).first;
+    return it->second;
+  }
+  const QFont font;
+
+ private:
+  QFontMetrics fm_;
+  std::array<Glyph, 95> ascii_;
+  std::array<bool, 95> asciiReady_{};
+  std::unordered_map<char32_t, Glyph> other_;
+};
 
 // A chart uses a handful of fonts; painting happens on the GUI thread, but a
 // picture rendered elsewhere gets its own masks.
-const GlyphSet& glyphsFor(const QFont& font) {
+GlyphSet& glyphsFor(const QFont& font) {
   thread_local std::vector<std::unique_ptr<GlyphSet>> sets;
   for (const auto& s : sets)
     if (s->font == font) return *s;
   if (sets.size() >= 8) sets.erase(sets.begin());
-  sets.push_back(renderGlyphs(font));
+  sets.push_back(std::make_unique<GlyphSet>(font));
   return *sets.back();
 }
 
@@ -236,24 +308,40 @@ bool DirectTarget::axisLine(QPoint a, QPoint b, QRgb colour, int width, Qt::PenS
 
 void DirectTarget::flush() {
   if (pending_.empty()) return;
-  int top = pending_.front().span.top(), bottom = pending_.front().span.bottom();
-  for (Vertical& v : pending_) {
-    top = std::min(top, v.span.top());
-    bottom = std::max(bottom, v.span.bottom());
-    v.phase = (v.span.top() - v.origin) % v.pattern.period;
-  }
+  // Lines over the same rows with the same pattern in step (the cycles of the
+  // time-zone tools) form one group: a row of the group is either set at all
+  // its columns or at none. Sorted by column, so each row is written left to
+  // right, and a column drawn twice is written once.
+  for (Vertical& v : pending_) v.phase = (v.span.top() - v.origin) % v.pattern.period;
+  auto key = [](const Vertical& v) {
+    return std::make_tuple(v.span.top(), v.span.bottom(), v.pattern.period, v.mask, v.phase, v.span.left(),
+                           v.span.right());
+  };
+  std::sort(pending_.begin(), pending_.end(), [&](const Vertical& p, const Vertical& q) { return key(p) < key(q); });
   const qsizetype stride = image_->bytesPerLine() / 4;
   QRgb* const bits = reinterpret_cast<QRgb*>(image_->bits());
-  for (int y = top; y <= bottom; ++y) {
-    QRgb* row = bits + y * stride;
-    for (Vertical& v : pending_) {
-      if (y < v.span.top() || y > v.span.bottom()) continue;
-      // Dotted lines set every third row or so: a select instead of a branch
-      // that would be mispredicted on every other line.
-      const bool on = v.mask >> v.phase & 1;
-      for (int x = v.span.left(); x <= v.span.right(); ++x) row[x] = on ? v.colour : row[x];
-      v.phase = v.phase + 1 == v.pattern.period ? 0 : v.phase + 1;
+  const QRgb colour = pending_.front().colour;
+  thread_local std::vector<std::pair<int, int>> columns;
+  for (std::size_t g = 0; g < pending_.size();) {
+    const Vertical& first = pending_[g];
+    std::size_t end = g;
+    columns.clear();
+    for (; end < pending_.size() && std::get<0>(key(pending_[end])) == first.span.top() &&
+           pending_[end].span.bottom() == first.span.bottom() && pending_[end].pattern.period == first.pattern.period &&
+           pending_[end].mask == first.mask && pending_[end].phase == first.phase;
+         ++end)
+      if (columns.empty() || columns.back() != std::pair{pending_[end].span.left(), pending_[end].span.right()})
+        columns.emplace_back(pending_[end].span.left(), pending_[end].span.right());
+    int phase = first.phase;
+    for (int y = first.span.top(); y <= first.span.bottom(); ++y) {
+      if (first.mask >> phase & 1) {
+        QRgb* row = bits + y * stride;
+        for (const auto& [left, right] : columns)
+          for (int x = left; x <= right; ++x) row[x] = colour;
+      }
+      if (++phase == first.pattern.period) phase = 0;
     }
+    g = end;
   }
   pending_.clear();
 }
@@ -359,9 +447,14 @@ bool DirectTarget::thinLine(QPoint a, QPoint b, QRgb colour, Qt::PenStyle style,
 bool DirectTarget::text(int x, int top, std::string_view text, QRgb colour, const QFont& font,
                         const QRect* clip) {
   if (!image_ || image_->format() == QImage::Format_ARGB32 || qAlpha(colour) != 255) return false;
-  for (const char c : text)
-    if (c < 32 || c > 126) return false;
-  const GlyphSet& set = glyphsFor(font);
+  thread_local std::vector<char32_t> chars;
+  chars.clear();
+  char32_t ch = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    if (!nextChar(text, i, ch) || !standsAlone(ch)) return false;
+    chars.push_back(ch);
+  }
+  GlyphSet& set = glyphsFor(font);
   QRect area = clip_;
   if (clip) area &= clip->translated(offset_);
   if (area.isEmpty()) return true;
@@ -372,8 +465,8 @@ bool DirectTarget::text(int x, int top, std::string_view text, QRgb colour, cons
   // after them.
   if (!pending_.empty() && pending_.front().colour != px) flush();
   QPoint pen = QPoint(x, top) + offset_;
-  for (const char c : text) {
-    const Glyph& g = set.glyphs[static_cast<std::size_t>(c - 32)];
+  for (const char32_t c : chars) {
+    const Glyph& g = set.get(c);
     const QRect box = g.box.translated(pen);
     if (!g.spans.empty() && area.intersects(box)) {
       const bool inside = area.contains(box);

@@ -1,10 +1,11 @@
 // Straight writes into the painter's 32-bit image for what user lines draw by
-// the hundred: the horizontal and vertical lines of level and time-zone tools
-// and their short labels. A chart full of golden-section levels spent most of
+// the hundred: the level lines, time zones, fans and channels of the drawing
+// tools and their labels. A chart full of golden-section levels spent most of
 // its redraw in QPainter's per-call work (pen set-up, dash stroking, text
-// layout); here a level line is one loop over its pixels and a label a few
-// glyph masks. Only cases that give QPainter's own picture are taken: every
-// call returns false for anything else, and the caller paints it with QPainter.
+// layout); here a line is one loop over its pixels and a label a few glyph
+// masks. Lines are QPainter's own pixels; labels its glyphs at its places
+// (edges blended without its gamma). Everything else makes a call return
+// false, and the caller paints it with QPainter.
 #pragma once
 
 #include <QFont>
@@ -45,10 +46,12 @@ class DirectTarget {
   // inside the image: the pixels of QPainter's one-pixel line in that style.
   bool thinLine(QPoint a, QPoint b, QRgb colour, Qt::PenStyle style, const QRect* clip = nullptr);
 
-  // Printable ASCII text with its top-left corner at (x, top), glyph by glyph
-  // at the font's whole-pixel advances, blended in the colour; `clip` (logical,
-  // optional) narrows the painter's clip. False when the text has any other
-  // character (Chinese labels go through QPainter's layout).
+  // UTF-8 text with its top-left corner at (x, top), glyph by glyph at the
+  // font's whole-pixel advances, blended in the colour; `clip` (logical,
+  // optional) narrows the painter's clip. Only characters that stand alone
+  // (ASCII, Chinese, common punctuation and symbols) are taken: false for
+  // text with any other (scripts that join or stack glyphs go through
+  // QPainter's layout) and for malformed UTF-8.
   bool text(int x, int top, std::string_view text, QRgb colour, const QFont& font, const QRect* clip = nullptr);
 
   // The pixel runs of one period of a pen's pattern.

@@ -167,7 +167,10 @@ TEST(DirectPaint, RefusesWhatItCannotDrawLikeQPainter) {
     EXPECT_FALSE(t.axisLine({0, 10}, {50, 10}, 0xFFFFFFFF, 1, Qt::CustomDashLine));
     EXPECT_FALSE(t.thinLine({-8, 0}, {50, 40}, 0xFFFFFFFF, Qt::DotLine)) << "starts outside the image";
     EXPECT_FALSE(t.thinLine({5, 5}, {5, 5}, 0xFFFFFFFF, Qt::SolidLine)) << "a point";
-    EXPECT_FALSE(t.text(0, 0, "间隔3", 0xFFFFFFFF, QFont())) << "Chinese goes through the layout";
+    EXPECT_FALSE(t.text(0, 0, "\xD8\xB3\xD8\xB9\xD8\xB1", 0xFFFFFFFF, QFont())) << "Arabic joins its letters";
+    EXPECT_FALSE(t.text(0, 0, "e\xCC\x81", 0xFFFFFFFF, QFont())) << "a combining mark";
+    EXPECT_FALSE(t.text(0, 0, "3\xE9\x97", 0xFFFFFFFF, QFont())) << "cut short";
+    EXPECT_FALSE(t.text(0, 0, "\xFF", 0xFFFFFFFF, QFont())) << "not UTF-8";
   });
   EXPECT_EQ(pair.differing(), 0) << "nothing was drawn";
 
@@ -185,7 +188,7 @@ TEST(DirectPaint, RefusesWhatItCannotDrawLikeQPainter) {
   EXPECT_FALSE(usable(rgb32, [](QPainter& p) { p.setClipRegion(QRegion(0, 0, 10, 10) + QRegion(20, 20, 10, 10)); }));
 }
 
-// Labels: the same ink as QPainter's text within a pixel (glyph positions are
+// Labels, Chinese ones too: the same ink as QPainter's text within a pixel (glyph positions are
 // whole pixels; QPainter blends edges with its own gamma), clipped like it.
 TEST(DirectPaint, AsciiLabelsLandWhereQPainterPutsThem) {
   viewtest::ensureApp();
@@ -200,7 +203,7 @@ TEST(DirectPaint, AsciiLabelsLandWhereQPainterPutsThem) {
         if (img.pixel(x, y) != kBackground) box |= QRect(x, y, 1, 1);
     return box;
   };
-  for (const char* label : {" 61.8% 3456.789", "  Base 1234.500", "3:1", "100.0% 0.250"}) {
+  for (const char* label : {" 61.8% 3456.789", "  Base 1234.500", "3:1", "100.0% 0.250", "间隔15", "文字（注）"}) {
     Pair pair;
     pair.clip = QRect(0, 0, 120, 90);
     pair.byPainter = pair.direct = QImage(240, 40, QImage::Format_RGB32);
@@ -210,7 +213,7 @@ TEST(DirectPaint, AsciiLabelsLandWhereQPainterPutsThem) {
       p.setClipping(false);
       p.setFont(font);
       p.setPen(QColor::fromRgb(colour));
-      p.drawText(5, 3 + QFontMetrics(font).ascent(), QString::fromLatin1(label));
+      p.drawText(5, 3 + QFontMetrics(font).ascent(), QString::fromUtf8(label));
     });
     pair.paint(pair.direct, [&](QPainter& p) {
       p.setClipping(false);
