@@ -217,29 +217,38 @@ inline QRgb blend(QRgb d, QRgb c, std::uint32_t a) {
   return ag | rb;
 }
 
-// A row of coverages over n pixels; blend() is exact at coverages 0 and 255,
-// so no pixel needs a branch. Two pixels at a time in 16-bit lanes.
-void blendSpan(QRgb* d, const std::uint8_t* a, int n, QRgb c) {
+// Rows of coverages blended in one colour; blend() is exact at coverages 0
+// and 255, so no pixel needs a branch. Two pixels at a time in 16-bit lanes.
+class Blender {
+ public:
+  explicit Blender(QRgb c) : c_(c) {
+    U8x8 c8;
+    std::memcpy(&c8, &c, 4);
+    std::memcpy(reinterpret_cast<char*>(&c8) + 4, &c, 4);
+    src_ = __builtin_convertvector(c8, U16x8);
+  }
+  void span(QRgb* d, const std::uint8_t* a, int n) const {
+    int i = 0;
+    for (; i + 2 <= n; i += 2) {
+      U8x8 d8;
+      std::memcpy(&d8, d + i, 8);
+      const U16x8 dst = __builtin_convertvector(d8, U16x8);
+      const std::uint16_t a0 = a[i], a1 = a[i + 1];
+      const U16x8 al = {a0, a0, a0, a0, a1, a1, a1, a1};
+      U16x8 v = src_ * al + dst * (255 - al) + 128;
+      v = (v + (v >> 8)) >> 8;
+      d8 = __builtin_convertvector(v, U8x8);
+      std::memcpy(d + i, &d8, 8);
+    }
+    if (i < n) d[i] = blend(d[i], c_, a[i]);
+  }
+
+ private:
   using U16x8 = std::uint16_t __attribute__((vector_size(16)));
   using U8x8 = std::uint8_t __attribute__((vector_size(8)));
-  U8x8 c8;
-  std::memcpy(&c8, &c, 4);
-  std::memcpy(reinterpret_cast<char*>(&c8) + 4, &c, 4);
-  const U16x8 src = __builtin_convertvector(c8, U16x8);
-  int i = 0;
-  for (; i + 2 <= n; i += 2) {
-    U8x8 d8;
-    std::memcpy(&d8, d + i, 8);
-    const U16x8 dst = __builtin_convertvector(d8, U16x8);
-    const std::uint16_t a0 = a[i], a1 = a[i + 1];
-    const U16x8 al = {a0, a0, a0, a0, a1, a1, a1, a1};
-    U16x8 v = src * al + dst * (255 - al) + 128;
-    v = (v + (v >> 8)) >> 8;
-    d8 = __builtin_convertvector(v, U8x8);
-    std::memcpy(d + i, &d8, 8);
-  }
-  if (i < n) d[i] = blend(d[i], c, a[i]);
-}
+  QRgb c_;
+  U16x8 src_;
+};
 
 }  // namespace
 
@@ -412,8 +421,9 @@ bool DirectTarget::thinLine(QPoint a, QPoint b, QRgb colour, Qt::PenStyle style,
   if (area.isEmpty()) return true;
   const qsizetype stride = image_->bytesPerLine() / 4;
   QRgb* const bits = reinterpret_cast<QRgb*>(image_->bits());
+  const int L = area.left(), R = area.right(), T = area.top(), B = area.bottom();
   auto put = [&](int x, int y) {
-    if (area.contains(x, y)) bits[y * stride + x] = px;
+    if (x >= L && x <= R && y >= T && y <= B) bits[y * stride + x] = px;
   };
   // QPainter's one-pixel line: walked along its longer axis from the lower
   // end, the other coordinate in 16.16 sampled at the pixels' centres, the far
@@ -464,28 +474,32 @@ bool DirectTarget::text(int x, int top, std::string_view text, QRgb colour, cons
   // Text in the waiting lines' colour blends to the same pixels before or
   // after them.
   if (!pending_.empty() && pending_.front().colour != px) flush();
-  QPoint pen = QPoint(x, top) + offset_;
+  const Blender blender(px);
+  const int L = area.left(), R = area.right(), T = area.top(), B = area.bottom();
+  int penX = x + offset_.x();
+  const int penY = top + offset_.y();
   for (const char32_t c : chars) {
     const Glyph& g = set.get(c);
-    const QRect box = g.box.translated(pen);
-    if (!g.spans.empty() && area.intersects(box)) {
-      const bool inside = area.contains(box);
+    const int gl = penX + g.box.left(), gr = penX + g.box.right();
+    const int gt = penY + g.box.top(), gb = penY + g.box.bottom();
+    if (!g.spans.empty() && gr >= L && gl <= R && gb >= T && gt <= B) {
+      const bool inside = gl >= L && gr <= R && gt >= T && gb <= B;
       for (const Span& sp : g.spans) {
-        const int y = pen.y() + sp.dy;
-        int from = pen.x() + sp.dx, to = from + sp.n - 1;
+        const int y = penY + sp.dy;
+        int from = penX + sp.dx, to = from + sp.n - 1;
         const std::uint8_t* a = g.alpha.data() + sp.at;
         if (!inside) {
-          if (y < area.top() || y > area.bottom()) continue;
-          if (from < area.left()) {
-            a += area.left() - from;
-            from = area.left();
+          if (y < T || y > B) continue;
+          if (from < L) {
+            a += L - from;
+            from = L;
           }
-          to = std::min(to, area.right());
+          to = std::min(to, R);
         }
-        blendSpan(bits + y * stride + from, a, to - from + 1, px);
+        blender.span(bits + y * stride + from, a, to - from + 1);
       }
     }
-    pen.rx() += g.advance;
+    penX += g.advance;
   }
   return true;
 }
