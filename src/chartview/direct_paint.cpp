@@ -74,6 +74,7 @@ struct Glyph {
   QRect box;  // bounds of the ink
   std::vector<Span> spans;
   std::vector<std::uint8_t> alpha;
+  std::vector<std::uint16_t> lanes;  // each coverage four times, for blending two pixels at once
 };
 
 Glyph renderGlyph(const QFont& font, const QFontMetrics& fm, char32_t c) {
@@ -111,7 +112,12 @@ Glyph renderGlyph(const QFont& font, const QFontMetrics& fm, char32_t c) {
     g.spans.push_back({static_cast<std::int16_t>(from - pad), static_cast<std::int16_t>(y - pad),
                        static_cast<std::uint16_t>(to - from + 1), static_cast<std::uint32_t>(g.alpha.size())});
     for (int x = from; x <= to; ++x) g.alpha.push_back(static_cast<std::uint8_t>(qAlpha(row[x])));
+    // An odd span keeps one empty coverage after it: where the pixel after
+    // it may be written, the span is blended two pixels at a time throughout.
+    if ((to - from + 1) % 2) g.alpha.push_back(0);
   }
+  for (std::uint8_t a : g.alpha) g.lanes.insert(g.lanes.end(), 4, a);
+  g.lanes.resize(g.lanes.size() + 4, 0);
   return g;
 }
 
@@ -227,14 +233,15 @@ class Blender {
     std::memcpy(reinterpret_cast<char*>(&c8) + 4, &c, 4);
     src_ = __builtin_convertvector(c8, U16x8);
   }
-  void span(QRgb* d, const std::uint8_t* a, int n) const {
+  // a: the coverages, lanes: the same four times each.
+  void span(QRgb* d, const std::uint8_t* a, const std::uint16_t* lanes, int n) const {
     int i = 0;
     for (; i + 2 <= n; i += 2) {
       U8x8 d8;
       std::memcpy(&d8, d + i, 8);
       const U16x8 dst = __builtin_convertvector(d8, U16x8);
-      const std::uint16_t a0 = a[i], a1 = a[i + 1];
-      const U16x8 al = {a0, a0, a0, a0, a1, a1, a1, a1};
+      U16x8 al;
+      std::memcpy(&al, lanes + 4 * i, 16);
       U16x8 v = src_ * al + dst * (255 - al) + 128;
       v = (v + (v >> 8)) >> 8;
       d8 = __builtin_convertvector(v, U8x8);
@@ -488,15 +495,19 @@ bool DirectTarget::text(int x, int top, std::string_view text, QRgb colour, cons
         const int y = penY + sp.dy;
         int from = penX + sp.dx, to = from + sp.n - 1;
         const std::uint8_t* a = g.alpha.data() + sp.at;
+        const std::uint16_t* lanes = g.lanes.data() + 4 * sp.at;
         if (!inside) {
           if (y < T || y > B) continue;
           if (from < L) {
             a += L - from;
+            lanes += 4 * (L - from);
             from = L;
           }
           to = std::min(to, R);
+        } else if (sp.n % 2 && to < R) {
+          ++to;  // the empty coverage: the pixel stays as it is
         }
-        blender.span(bits + y * stride + from, a, to - from + 1);
+        blender.span(bits + y * stride + from, a, lanes, to - from + 1);
       }
     }
     penX += g.advance;
