@@ -207,7 +207,13 @@ std::array<Pt, 3> LinePixels(const XXLine& l, const PaneGeometry& g) {
 Figure BuildFigure(const XXLine& l, const std::array<Pt, 3>& p, const PaneGeometry& g, int lineHeight,
                    bool construction) {
   Figure f;
-  f.items.reserve(16);
+  BuildFigure(f, l, p, g, lineHeight, construction);
+  return f;
+}
+
+void BuildFigure(Figure& f, const XXLine& l, const std::array<Pt, 3>& p, const PaneGeometry& g, int lineHeight,
+                 bool construction) {
+  f.items.clear();
   const PlotBox P = plotRect(g);
   const int S = p[0].x, E = p[0].y, U = p[1].x, V = p[1].y, q = p[2].x, pp = p[2].y;
   switch (l.FType) {
@@ -434,7 +440,6 @@ Figure BuildFigure(const XXLine& l, const std::array<Pt, 3>& p, const PaneGeomet
     default:
       break;
   }
-  return f;
 }
 
 std::string RulerText(const PaneGeometry& g, Pt from, Pt to) {

@@ -76,6 +76,9 @@ struct Figure {
 // their level). `construction`: the line being drawn (an arc shows its chord).
 Figure BuildFigure(const XXLine& line, const std::array<Pt, 3>& p, const PaneGeometry& g, int lineHeight,
                    bool construction = false);
+// The same into f, replacing its items (a pane's lines reuse one figure).
+void BuildFigure(Figure& f, const XXLine& line, const std::array<Pt, 3>& p, const PaneGeometry& g, int lineHeight,
+                 bool construction = false);
 // The ruler's measurement text between two pane pixels.
 std::string RulerText(const PaneGeometry& g, Pt from, Pt to);
 

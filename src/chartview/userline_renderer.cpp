@@ -221,10 +221,12 @@ void PaintUserLines(QPainter& p, const TChartPane& pane, const PaneScene& s, con
   // One direct target for all the pane's lines: vertical lines of one colour
   // wait for each other across figures.
   DirectTarget direct(p);
+  thread_local Figure figure;
   for (const XXLine& l : pane.FLine) {
     if (static_cast<int>(l.Fweek) != pane.ZhouQi) continue;  // drawn in its own period only
     const auto px = LinePixels(l, g);
-    paintFigure(p, direct, BuildFigure(l, px, g, s.g), l, s, font, false);
+    BuildFigure(figure, l, px, g, s.g);
+    paintFigure(p, direct, figure, l, s, font, false);
     if (!l.Bedit) continue;
     direct.flush();
     const LineHandles h = ComputeHandles(l, px, g);
