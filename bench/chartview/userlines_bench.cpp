@@ -1,6 +1,7 @@
 // User lines and the multi-period view at 1920 x 1080: a full redraw with and
-// without 200 stored lines, one mouse move dragging a line (model, layout and
-// paint), and one "下一K线" of the nine-chart view (feed, layout, paint of all nine).
+// without 200 stored lines, what the lines add (measured pairwise), the cost of
+// each tool, one mouse move dragging a line (model, layout and paint), and one
+// "下一K线" of the nine-chart view (feed, layout, paint of all nine).
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
