@@ -178,24 +178,30 @@ bool nextChar(std::string_view text, std::size_t& i, char32_t& c) {
 // The glyphs of one font, rendered on first use.
 class GlyphSet {
  public:
-  explicit GlyphSet(const QFont& f) : font(f), fm_(f) {}
+  // Glyphs taller than this are not kept as masks (a text box's size comes
+  // from the line file): such text goes through QPainter.
+  static constexpr int kLargestGlyphs = 96;
+
+  explicit GlyphSet(const QFont& f) : font(f), fm(f), tooLarge(fm.height() > kLargestGlyphs) {}
   const Glyph& get(char32_t c) {
     if (c >= 32 && c < 127) {
       Glyph& g = ascii_[c - 32];
       if (!asciiReady_[c - 32]) {
-        g = renderGlyph(font, fm_, c);
+        g = renderGlyph(font, fm, c);
         asciiReady_[c - 32] = true;
       }
       return g;
     }
     auto it = other_.find(c);
-    if (it == other_.end()) it = other_.emplace(c, renderGlyph(font, fm_, c)).first;
+    if (it == other_.end()) it = other_.emplace(c, renderGlyph(font, fm, c)).first;
     return it->second;
   }
+
   const QFont font;
+  const QFontMetrics fm;
+  const bool tooLarge;
 
  private:
-  QFontMetrics fm_;
   std::array<Glyph, 95> ascii_;
   std::array<bool, 95> asciiReady_{};
   std::unordered_map<char32_t, Glyph> other_;
@@ -472,6 +478,7 @@ bool DirectTarget::text(int x, int top, std::string_view text, QRgb colour, cons
     chars.push_back(ch);
   }
   GlyphSet& set = glyphsFor(font);
+  if (set.tooLarge) return false;
   QRect area = clip_;
   if (clip) area &= clip->translated(offset_);
   if (area.isEmpty()) return true;

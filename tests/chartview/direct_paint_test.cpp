@@ -171,6 +171,9 @@ TEST(DirectPaint, RefusesWhatItCannotDrawLikeQPainter) {
     EXPECT_FALSE(t.text(0, 0, "e\xCC\x81", 0xFFFFFFFF, QFont())) << "a combining mark";
     EXPECT_FALSE(t.text(0, 0, "3\xE9\x97", 0xFFFFFFFF, QFont())) << "cut short";
     EXPECT_FALSE(t.text(0, 0, "\xFF", 0xFFFFFFFF, QFont())) << "not UTF-8";
+    QFont huge;
+    huge.setPixelSize(4000);  // a text box's size read from a damaged line file
+    EXPECT_FALSE(t.text(0, 0, "8", 0xFFFFFFFF, huge));
   });
   EXPECT_EQ(pair.differing(), 0) << "nothing was drawn";
 
