@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <climits>
 #include <cstring>
 #include <algorithm>
 #include <memory>
@@ -309,7 +310,7 @@ bool DirectTarget::axisLine(QPoint a, QPoint b, QRgb colour, int width, Qt::PenS
   const qsizetype stride = image_->bytesPerLine() / 4;
   QRgb* const bits = reinterpret_cast<QRgb*>(image_->bits());
   if (horizontal) {
-    if (!pending_.empty() && pending_.front().colour != px) flush();
+    flushUnderDevice(span, px);
     for (int y = span.top(); y <= span.bottom(); ++y) {
       QRgb* row = bits + y * stride;
       forRuns(pattern, origin, span.left(), span.right(), [row, px](int x) { row[x] = px; });
@@ -326,6 +327,29 @@ bool DirectTarget::axisLine(QPoint a, QPoint b, QRgb colour, int width, Qt::PenS
     pending_.push_back({span, origin, pattern, px, mask, 0});
   }
   return true;
+}
+
+void DirectTarget::flushUnderDevice(const QRect& area, QRgb colour) {
+  if (pending_.empty() || pending_.front().colour == colour || area.isEmpty()) return;
+  for (const Vertical& v : pending_)
+    if (v.span.intersects(area)) {
+      flush();
+      return;
+    }
+}
+
+void DirectTarget::flushUnder(const QRect& area, QRgb colour, bool oneColour) {
+  if (pending_.empty()) return;
+  const QRect device = area.translated(offset_);
+  if (oneColour) {
+    flushUnderDevice(device, colour | 0xFF000000u);
+    return;
+  }
+  for (const Vertical& v : pending_)
+    if (v.span.intersects(device)) {
+      flush();
+      return;
+    }
 }
 
 void DirectTarget::flush() {
@@ -430,7 +454,7 @@ bool DirectTarget::thinLine(QPoint a, QPoint b, QRgb colour, Qt::PenStyle style,
   QRect area = clip_;
   if (clip) area &= clip->translated(offset_);
   const QRgb px = colour | 0xFF000000u;
-  if (!pending_.empty() && pending_.front().colour != px) flush();
+  flushUnderDevice(QRect(d, e).normalized() & area, px);
   if (area.isEmpty()) return true;
   const qsizetype stride = image_->bytesPerLine() / 4;
   QRgb* const bits = reinterpret_cast<QRgb*>(image_->bits());
@@ -486,8 +510,23 @@ bool DirectTarget::text(int x, int top, std::string_view text, QRgb colour, cons
   auto* bits = reinterpret_cast<QRgb*>(image_->bits());
   const QRgb px = colour | 0xFF000000u;
   // Text in the waiting lines' colour blends to the same pixels before or
-  // after them.
-  if (!pending_.empty() && pending_.front().colour != px) flush();
+  // after them; text of another colour over them has them written first.
+  if (!pending_.empty() && pending_.front().colour != px) {
+    int inkTop = INT_MAX, inkBottom = INT_MIN, inkLeft = 0, inkRight = 0, width = 0;
+    for (const char32_t c : chars) {
+      const Glyph& g = set.get(c);
+      if (!g.spans.empty()) {
+        inkTop = std::min(inkTop, g.box.top());
+        inkBottom = std::max(inkBottom, g.box.bottom());
+        inkLeft = std::min(inkLeft, width + g.box.left());
+        inkRight = std::max(inkRight, width + g.box.right());
+      }
+      width += g.advance;
+    }
+    const QPoint at = QPoint(x, top) + offset_;
+    if (inkTop <= inkBottom)
+      flushUnderDevice(QRect(at + QPoint(inkLeft, inkTop), at + QPoint(inkRight, inkBottom)) & area, px);
+  }
   const Blender blender(px);
   const int L = area.left(), R = area.right(), T = area.top(), B = area.bottom();
   int penX = x + offset_.x();

@@ -36,11 +36,14 @@ class DirectTarget {
   // five standard pen styles with its pattern starting at a: exactly the
   // pixels QPainter sets for it. Logical coordinates.
   // Vertical lines of one colour are collected and written row by row at the
-  // next flush (or the next write of another colour): call flush() before the
-  // painter paints over them.
+  // next flush, or as soon as anything of another colour is drawn over one
+  // of them. Before the painter paints, call flushUnder() (or flush()).
   // `clip` (logical, optional) narrows the painter's clip.
   bool axisLine(QPoint a, QPoint b, QRgb colour, int width, Qt::PenStyle style, const QRect* clip = nullptr);
   void flush();
+  // The painter paints over `area` (logical) next, in `colour` only or (not
+  // oneColour) in several: waiting lines it could cover are written first.
+  void flushUnder(const QRect& area, QRgb colour, bool oneColour = true);
 
   // Any other line one pixel wide from a to b (b's pixel left out), both ends
   // inside the image: the pixels of QPainter's one-pixel line in that style.
@@ -62,6 +65,7 @@ class DirectTarget {
   };
 
  private:
+  void flushUnderDevice(const QRect& area, QRgb colour);
   struct Vertical {
     QRect span;  // device pixels, clipped
     int origin;  // row where the pattern starts

@@ -129,8 +129,10 @@ void paintFigure(QPainter& p, DirectTarget& direct, const Figure& f, const XXLin
                  const QFont& font, bool solid) {
   const QRect plot = plotRect(s);
   bool clipped = false, anyText = false;
-  auto viaPainter = [&] {
-    direct.flush();
+  // The painter paints over `bounds` next: waiting lines there are written
+  // first unless it paints in their colour only.
+  auto viaPainter = [&](const QRect& bounds, std::uint32_t colour, bool oneColour = true) {
+    direct.flushUnder(bounds, ToQColor(colour).rgb(), oneColour);
     if (clipped) return;
     p.save();
     p.setClipRect(plot, Qt::IntersectClip);
@@ -154,23 +156,23 @@ void paintFigure(QPainter& p, DirectTarget& direct, const Figure& f, const XXLin
             (width <= 1 &&
              direct.thinLine(QPoint(it.a.x, it.a.y), QPoint(it.b.x, it.b.y), ToQColor(colour).rgb(), style, &plot)))
           break;
-        viaPainter();
+        viaPainter(QRect(QPoint(it.a.x, it.a.y), QPoint(it.b.x, it.b.y)).normalized().adjusted(-width, -width, width, width), colour);
         p.setPen(pen(colour, width, style));
         p.drawLine(it.a.x, it.a.y, it.b.x, it.b.y);
         break;
       case FigKind::Rect:
-        viaPainter();
+        viaPainter(QRect(QPoint(it.a.x, it.a.y), QPoint(it.b.x, it.b.y)).normalized().adjusted(-width, -width, width, width), colour);
         p.setPen(pen(colour, width, style));
         p.drawRect(QRect(QPoint(it.a.x, it.a.y), QPoint(it.b.x, it.b.y)).adjusted(0, 0, -1, -1));
         break;
       case FigKind::Arc:
-        viaPainter();
+        viaPainter(QRect(QPoint(it.a.x, it.a.y), QPoint(it.b.x, it.b.y)).normalized().adjusted(-width, -width, width, width), colour);
         p.setPen(pen(colour, width, style));
         p.drawArc(QRect(QPoint(it.a.x, it.a.y), QPoint(it.b.x, it.b.y)), it.startAngle * 16, it.spanAngle * 16);
         break;
       case FigKind::UpArrow:
       case FigKind::DownArrow:
-        viaPainter();
+        viaPainter(QRect(it.a.x, it.a.y, 16, 16), colour, false);
         p.drawImage(it.a.x, it.a.y, ArrowMark(it.kind == FigKind::UpArrow));
         break;
       case FigKind::Text:

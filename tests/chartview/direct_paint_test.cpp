@@ -155,6 +155,56 @@ TEST(DirectPaint, WaitingVerticalLinesKeepThePaintingOrder) {
   EXPECT_EQ(pair.differing(), 0);
 }
 
+// Slanted lines, the painter and text of another colour land over waiting
+// lines only where they meet them; elsewhere the lines keep waiting.
+TEST(DirectPaint, OtherColoursOverWaitingLinesComeOnTop) {
+  Pair pair;
+  const QRgb yellow = 0xFFFFFF00, blue = 0xFF0000FF;
+  auto sequence = [&](QPainter& p, DirectTarget* t) {
+    auto line = [&](QPoint a, QPoint b, QRgb c, Qt::PenStyle s) {
+      if (t && (t->axisLine(a, b, c, 1, s) || t->thinLine(a, b, c, s))) return;
+      p.setPen(flatPen(c, 1, s));
+      p.drawLine(a, b);
+    };
+    line({20, 0}, {20, 80}, yellow, Qt::SolidLine);
+    line({60, 0}, {60, 80}, yellow, Qt::DotLine);
+    line({0, 10}, {100, 30}, blue, Qt::SolidLine);  // crosses both
+    line({40, 0}, {40, 80}, yellow, Qt::DashLine);
+    line({70, 60}, {100, 70}, blue, Qt::DotLine);  // meets none
+    line({80, 0}, {80, 80}, yellow, Qt::SolidLine);
+    const QRect box(75, 20, 16, 16);
+    if (t) t->flushUnder(box, 0, false);
+    p.fillRect(box, QColor(Qt::white));  // the painter over the last one
+  };
+  pair.paint(pair.byPainter, [&](QPainter& p) { sequence(p, nullptr); });
+  pair.paint(pair.direct, [&](QPainter& p) {
+    DirectTarget t(p);
+    sequence(p, &t);
+  });
+  EXPECT_EQ(pair.differing(), 0);
+
+  // Text of another colour over a waiting line blends over the line, as it
+  // does when the line was written first.
+  QFont font(ChartFontFamily());
+  font.setPixelSize(14);
+  auto draw = [&](bool flushFirst) {
+    QImage img(60, 30, QImage::Format_RGB32);
+    img.fill(kBackground);
+    QPainter p(&img);
+    DirectTarget t(p);
+    EXPECT_TRUE(t.axisLine({12, 0}, {12, 30}, yellow, 1, Qt::SolidLine));
+    if (flushFirst) t.flush();
+    EXPECT_TRUE(t.text(2, 4, "8888", blue, font));
+    t.flush();
+    return img;
+  };
+  const QImage inOrder = draw(true), waiting = draw(false);
+  int inked = 0;
+  for (int y = 0; y < 30; ++y) inked += inOrder.pixel(12, y) != yellow;
+  ASSERT_GT(inked, 0) << "the text crosses the line";
+  EXPECT_EQ(waiting, inOrder);
+}
+
 TEST(DirectPaint, RefusesWhatItCannotDrawLikeQPainter) {
   Pair pair;
   pair.paint(pair.direct, [&](QPainter& p) {
