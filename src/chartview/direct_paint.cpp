@@ -39,6 +39,7 @@ bool penPattern(Qt::PenStyle style, int width, Pattern& out) {
   for (int i = 0; i < n; i += 2) {
     out.start[static_cast<std::size_t>(i / 2)] = at;
     out.length[static_cast<std::size_t>(i / 2)] = pattern[i] * width;
+    for (int k = 0; k < pattern[i] * width; ++k) out.mask |= 1u << (at + k);
     at += (pattern[i] + pattern[i + 1]) * width;
   }
   out.period = at;
@@ -320,36 +321,28 @@ bool DirectTarget::axisLine(QPoint a, QPoint b, QRgb colour, int width, Qt::PenS
     // image row after another instead of one row per line); only lines of
     // one colour wait together, so the order of writes does not matter.
     if (!pending_.empty() && pending_.front().colour != px) flush();
-    std::uint32_t mask = 0;
-    for (int r = 0; r < pattern.runs; ++r)
-      for (int i = 0; i < pattern.length[static_cast<std::size_t>(r)]; ++i)
-        mask |= 1u << (pattern.start[static_cast<std::size_t>(r)] + i);
-    pending_.push_back({span, origin, pattern, px, mask, 0});
+    pending_.push_back({span, origin, pattern, px, 0});
   }
   return true;
 }
 
-void DirectTarget::flushUnderDevice(const QRect& area, QRgb colour) {
-  if (pending_.empty() || pending_.front().colour == colour || area.isEmpty()) return;
-  for (const Vertical& v : pending_)
-    if (v.span.intersects(area)) {
-      flush();
-      return;
-    }
-}
-
-void DirectTarget::flushUnder(const QRect& area, QRgb colour, bool oneColour) {
-  if (pending_.empty()) return;
-  const QRect device = area.translated(offset_);
-  if (oneColour) {
-    flushUnderDevice(device, colour | 0xFF000000u);
-    return;
-  }
+void DirectTarget::flushIfOver(const QRect& device) {
   for (const Vertical& v : pending_)
     if (v.span.intersects(device)) {
       flush();
       return;
     }
+}
+
+void DirectTarget::flushUnderDevice(const QRect& area, QRgb colour) {
+  if (!pending_.empty() && pending_.front().colour != colour) flushIfOver(area);
+}
+
+void DirectTarget::flushUnder(const QRect& area, QRgb colour, bool oneColour) {
+  if (oneColour)
+    flushUnderDevice(area.translated(offset_), colour | 0xFF000000u);
+  else
+    flushIfOver(area.translated(offset_));
 }
 
 void DirectTarget::flush() {
@@ -360,7 +353,7 @@ void DirectTarget::flush() {
   // right, and a column drawn twice is written once.
   for (Vertical& v : pending_) v.phase = (v.span.top() - v.origin) % v.pattern.period;
   auto key = [](const Vertical& v) {
-    return std::make_tuple(v.span.top(), v.span.bottom(), v.pattern.period, v.mask, v.phase, v.span.left(),
+    return std::make_tuple(v.span.top(), v.span.bottom(), v.pattern.period, v.pattern.mask, v.phase, v.span.left(),
                            v.span.right());
   };
   std::sort(pending_.begin(), pending_.end(), [&](const Vertical& p, const Vertical& q) { return key(p) < key(q); });
@@ -374,13 +367,13 @@ void DirectTarget::flush() {
     columns.clear();
     for (; end < pending_.size() && std::get<0>(key(pending_[end])) == first.span.top() &&
            pending_[end].span.bottom() == first.span.bottom() && pending_[end].pattern.period == first.pattern.period &&
-           pending_[end].mask == first.mask && pending_[end].phase == first.phase;
+           pending_[end].pattern.mask == first.pattern.mask && pending_[end].phase == first.phase;
          ++end)
       if (columns.empty() || columns.back() != std::pair{pending_[end].span.left(), pending_[end].span.right()})
         columns.emplace_back(pending_[end].span.left(), pending_[end].span.right());
     int phase = first.phase;
     for (int y = first.span.top(); y <= first.span.bottom(); ++y) {
-      if (first.mask >> phase & 1) {
+      if (first.pattern.mask >> phase & 1) {
         QRgb* row = bits + y * stride;
         for (const auto& [left, right] : columns)
           for (int x = left; x <= right; ++x) row[x] = colour;
@@ -408,18 +401,15 @@ class Dasher {
  public:
   Dasher(const DirectTarget::Pattern& p, bool reverse, int pixels) : reverse_(reverse) {
     // The pattern as alternating on and off lengths.
-    int lengths[6], n = 0, at = 0;
+    int lengths[6], n = 0;
     for (int r = 0; r < p.runs; ++r) {
       const int on = p.length[static_cast<std::size_t>(r)] * 64;
       const int next = r + 1 < p.runs ? p.start[static_cast<std::size_t>(r + 1)] : p.period;
       lengths[n++] = on;
       lengths[n++] = (next - p.start[static_cast<std::size_t>(r)]) * 64 - on;
-      at = next;
     }
-    (void)at;
     if (reverse) std::reverse(lengths, lengths + n);
     for (int i = 0; i < n; ++i) ends_[i] = (i ? ends_[i - 1] : 0) + lengths[i];
-    n_ = n;
     length_ = ends_[n - 1];
     offset_ = (reverse ? length_ - pixels * 64 + 32 : 32) % length_;
     if (offset_ < 0) offset_ += length_;
@@ -437,7 +427,7 @@ class Dasher {
 
  private:
   int ends_[6] = {};
-  int n_ = 0, length_ = 1, offset_ = 0, index_ = 0;
+  int length_ = 1, offset_ = 0, index_ = 0;
   bool reverse_;
 };
 

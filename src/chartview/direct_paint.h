@@ -62,16 +62,19 @@ class DirectTarget {
     int period = 1;
     int runs = 1;
     std::array<int, 3> start{}, length{1};
+    std::uint32_t mask = 1;  // bit i: the pattern sets its i-th pixel
   };
 
  private:
+  // Writes the waiting lines when one of them meets `device` (device pixels),
+  // in any colour or in another colour than theirs.
+  void flushIfOver(const QRect& device);
   void flushUnderDevice(const QRect& area, QRgb colour);
   struct Vertical {
     QRect span;  // device pixels, clipped
     int origin;  // row where the pattern starts
     Pattern pattern;
     QRgb colour;
-    std::uint32_t mask;  // bit i: the pattern sets its i-th pixel
     int phase;           // while flushing: the pattern's pixel on the current row
   };
 

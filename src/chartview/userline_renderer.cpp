@@ -131,8 +131,8 @@ void paintFigure(QPainter& p, DirectTarget& direct, const Figure& f, const XXLin
   bool clipped = false, anyText = false;
   // The painter paints over `bounds` next: waiting lines there are written
   // first unless it paints in their colour only.
-  auto viaPainter = [&](const QRect& bounds, std::uint32_t colour, bool oneColour = true) {
-    direct.flushUnder(bounds, ToQColor(colour).rgb(), oneColour);
+  auto viaPainter = [&](const QRect& bounds, QRgb colour, bool oneColour = true) {
+    direct.flushUnder(bounds, colour, oneColour);
     if (clipped) return;
     p.save();
     p.setClipRect(plot, Qt::IntersectClip);
@@ -145,35 +145,35 @@ void paintFigure(QPainter& p, DirectTarget& direct, const Figure& f, const XXLin
       continue;
     }
     const std::uint32_t colour = it.ownColour ? it.colour : l.FColor;
-    const int width = it.width > 0 ? it.width : l.FLineWidth;
+    const int width = std::max(it.width > 0 ? it.width : l.FLineWidth, 1);
+    const QRgb rgb = ToQColor(colour).rgb();
+    const QPoint a(it.a.x, it.a.y), b(it.b.x, it.b.y);
+    const QRect bounds = QRect(a, b).normalized().adjusted(-width, -width, width, width);
     Qt::PenStyle style = solid ? Qt::SolidLine : penStyle(l.FLineType);
     if (it.pen == FigPen::Solid) style = Qt::SolidLine;
     if (it.pen == FigPen::Dot) style = Qt::DotLine;
     switch (it.kind) {
       case FigKind::Line:
-        if (direct.axisLine(QPoint(it.a.x, it.a.y), QPoint(it.b.x, it.b.y), ToQColor(colour).rgb(), width, style,
-                            &plot) ||
-            (width <= 1 &&
-             direct.thinLine(QPoint(it.a.x, it.a.y), QPoint(it.b.x, it.b.y), ToQColor(colour).rgb(), style, &plot)))
+        if (direct.axisLine(a, b, rgb, width, style, &plot) || (width == 1 && direct.thinLine(a, b, rgb, style, &plot)))
           break;
-        viaPainter(QRect(QPoint(it.a.x, it.a.y), QPoint(it.b.x, it.b.y)).normalized().adjusted(-width, -width, width, width), colour);
+        viaPainter(bounds, rgb);
         p.setPen(pen(colour, width, style));
-        p.drawLine(it.a.x, it.a.y, it.b.x, it.b.y);
+        p.drawLine(a, b);
         break;
       case FigKind::Rect:
-        viaPainter(QRect(QPoint(it.a.x, it.a.y), QPoint(it.b.x, it.b.y)).normalized().adjusted(-width, -width, width, width), colour);
+        viaPainter(bounds, rgb);
         p.setPen(pen(colour, width, style));
-        p.drawRect(QRect(QPoint(it.a.x, it.a.y), QPoint(it.b.x, it.b.y)).adjusted(0, 0, -1, -1));
+        p.drawRect(QRect(a, b).adjusted(0, 0, -1, -1));
         break;
       case FigKind::Arc:
-        viaPainter(QRect(QPoint(it.a.x, it.a.y), QPoint(it.b.x, it.b.y)).normalized().adjusted(-width, -width, width, width), colour);
+        viaPainter(bounds, rgb);
         p.setPen(pen(colour, width, style));
-        p.drawArc(QRect(QPoint(it.a.x, it.a.y), QPoint(it.b.x, it.b.y)), it.startAngle * 16, it.spanAngle * 16);
+        p.drawArc(QRect(a, b), it.startAngle * 16, it.spanAngle * 16);
         break;
       case FigKind::UpArrow:
       case FigKind::DownArrow:
-        viaPainter(QRect(it.a.x, it.a.y, 16, 16), colour, false);
-        p.drawImage(it.a.x, it.a.y, ArrowMark(it.kind == FigKind::UpArrow));
+        viaPainter(QRect(a, QSize(16, 16)), rgb, false);
+        p.drawImage(a, ArrowMark(it.kind == FigKind::UpArrow));
         break;
       case FigKind::Text:
         break;
