@@ -11,6 +11,7 @@
 
 #include "net/codec.h"
 #include "net/neterror.h"
+#include "net/remoteclient.h"
 #include "net/servicecore.h"
 
 using namespace corvane::net;
@@ -56,11 +57,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const ProtocolError&) {
     return 0;
   }
+  const std::string before = w.session->user;
   const ServiceReply reply = w.core->handle(*w.session, request);
   const std::string out = reply.plain ? encodePlainMessage(reply.message) : encodeMessage(reply.message);
   if (out.empty()) std::abort();
-  // A connection is only ever logged in as the one existing account.
+  // Inputs register accounts of their own (they stay for later inputs): a
+  // connection is only ever logged in as an account that exists, under its
+  // stored spelling, and only a login request changes who it is.
   const std::string sname = w.session->user;
-  if (!sname.empty() && sname != "kvtfuzz") std::abort();
+  if (!sname.empty()) {
+    const auto stored = w.core->accounts().findUser(sname);
+    if (!stored || *stored != sname) std::abort();
+    const std::int64_t index = request.getInt("cmd.index", -1);
+    if (sname != before && index != kCmdLogin && index != kCmdEventLogin) std::abort();
+  }
   return 0;
 }

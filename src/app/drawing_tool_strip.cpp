@@ -18,6 +18,40 @@
 
 namespace corvane {
 
+QString DrawingToolName(int picture) {
+  switch (picture) {
+    case kToolMouse: return QStringLiteral("鼠标（退出划线）");
+    case 1: return QStringLiteral("线段");
+    case 3: return QStringLiteral("箭头线");
+    case 4: return QStringLiteral("射线");
+    case 5: return QStringLiteral("通道线");
+    case 6: return QStringLiteral("平行线");
+    case 7: return QStringLiteral("圆弧线");
+    case 8: return QStringLiteral("黄金价位线");
+    case 9: return QStringLiteral("黄金目标线");
+    case 10: return QStringLiteral("黄金延长线");
+    case 11: return QStringLiteral("黄金回调线");
+    case 12: return QStringLiteral("百分比线");
+    case 15: return QStringLiteral("区间线");
+    case 16: return QStringLiteral("等周期线");
+    case 17: return QStringLiteral("斐波那契周期线");
+    case 18: return QStringLiteral("数列周期线");
+    case 19: return QStringLiteral("速阻线");
+    case 20: return QStringLiteral("江恩角度线");
+    case 21: return QStringLiteral("矩形");
+    case 22: return QStringLiteral("上涨标记");
+    case 23: return QStringLiteral("下跌标记");
+    case 24: return QStringLiteral("文字");
+    case 29: return QStringLiteral("水平线");
+    case 30: return QStringLiteral("垂直线");
+    case kToolRuler: return QStringLiteral("测量尺（按住鼠标左键拖动）");
+    case kToolHide: return QStringLiteral("隐藏/显示画线");
+    case kToolClear: return QStringLiteral("清除所有画线");
+    case kToolDeleteLast: return QStringLiteral("删除最后一条画线");
+    default: return QString();
+  }
+}
+
 const std::vector<int>& StripTools() {
   static const std::vector<int> tools = {1,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 15,
                                          16, 17, 18, 19, 20, 21, 22, 23, 24, 29, 30, kToolRuler};
@@ -137,9 +171,10 @@ QIcon DrawingToolIcon(int t) {
 DrawingToolStrip::DrawingToolStrip(QToolBar* bar, ChartWidget* chart, QObject* parent)
     : QObject(parent), bar_(bar), chart_(chart) {
   auto add = [this](int picture) {
-    // The strip's buttons carry no hints: they are told apart by their pictures.
+    // Each button tells its tool's name; the line it draws keeps no name (FName
+    // stays empty, as the user-line files expect).
     QAction* a = bar_->addAction(DrawingToolIcon(picture), QString());
-    a->setToolTip(QString());
+    a->setToolTip(DrawingToolName(picture));
     a->setObjectName(QStringLiteral("tool%1").arg(picture));
     connect(a, &QAction::triggered, this, [this, picture] { Choose(picture); });
     actions_.push_back({picture, a});

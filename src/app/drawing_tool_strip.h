@@ -21,6 +21,8 @@ class ChartWidget;
 
 // The tools on the strip in their order (pictures = tool types).
 const std::vector<int>& StripTools();
+// The name a strip button shows as its tooltip (empty for pictures without a button).
+QString DrawingToolName(int picture);
 // The icon of a strip picture (tools, 0 browse, 25 clear, 26 hide, 86 delete last).
 QIcon DrawingToolIcon(int picture);
 

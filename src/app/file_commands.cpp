@@ -2,6 +2,7 @@
 
 #include "common/paths.h"
 #include "net/filetransfer.h"
+#include "net/neterror.h"
 #include "trading/sxf.h"
 
 namespace corvane {
@@ -13,8 +14,11 @@ bool downloadFeeConfig(net::TDiocpFileOperator* files, Prompter& prompts, std::f
   }
   try {
     net::downloadFeeDatabase(*files, resolveCi(homeDir.empty() ? programDir() : homeDir, kSxfFileName));
-  } catch (const std::exception& e) {
-    prompts.show(MessageKind::Error, e.what());
+  } catch (const net::NetError& e) {
+    prompts.show(MessageKind::Error, e.what());  // already in the system's words
+    return false;
+  } catch (const std::exception&) {
+    prompts.show(MessageKind::Error, "下载配置失败，本地的 sxf.db 未改动，请检查磁盘空间和文件权限后重试。");
     return false;
   }
   prompts.show(MessageKind::Tip, "下载文件成功!");

@@ -241,7 +241,10 @@ void TEditFunc1::onCharAdded(int ch) {
 void TEditFunc1::updateCaret() {
   int line = 0, col = 0;
   memo1_->getCursorPosition(&line, &col);
-  status_->showMessage(q(caretText(line + 1, col + 1)));
+  // In the first panel: a status message would hide both panels, and with
+  // them the output pane's line and column.
+  panel1_->setText(q(caretText(line + 1, col + 1)));
+  panel2_->clear();
 }
 
 void TEditFunc1::clearErrorMark() {
@@ -280,6 +283,7 @@ bool TEditFunc1::testFormula() {
   memo2_->setText(q(r.report));
   clearErrorMark();
   if (r.ok) return true;
+  memo2_->ensureLineVisible(memo2_->lines() - 1);  // the error block ends the report
   if (r.where.valid()) {
     errorLine_ = r.where.line;
     memo1_->markerAdd(errorLine_, kErrorMarker);
@@ -290,7 +294,7 @@ bool TEditFunc1::testFormula() {
                           static_cast<long>(r.where.endOffset));
     memo1_->ensureLineVisible(errorLine_);
   }
-  if (showError) showError(q(r.message));
+  if (showError) showError(q(r.shown));
   return false;
 }
 

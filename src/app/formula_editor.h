@@ -59,6 +59,8 @@ class TEditFunc1 : public QDialog {
   QPushButton* button(const QString& caption) const;
   // The line (0-based) marked by the last failed test, or -1.
   int errorLine() const { return errorLine_; }
+  // The status bar's first two panels (the caret of the text or of the output pane).
+  QLabel* statusPanel(int i) const { return i == 0 ? panel1_ : panel2_; }
   FormulaLexer* lexer() const { return lexer1_; }
 
  protected:

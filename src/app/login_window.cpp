@@ -164,6 +164,15 @@ TFrmLogin::TFrmLogin(net::LoginService& service, QWidget* parent) : QDialog(pare
   });
 
   const net::SavedCredentials saved = service_.open();
+  // Which service answered: a second program over another home gets its own.
+  lblService_ = whiteLabel(QString(), this);
+  lblService_->setObjectName(QStringLiteral("serviceLabel"));
+  lblService_->setStyleSheet(QStringLiteral("color: #b8c4d8;"));
+  const QString answered = q(service_.serviceText());
+  lblService_->setToolTip(answered);
+  lblService_->setText(lblService_->fontMetrics().elidedText(answered, Qt::ElideMiddle, 330));
+  lblService_->adjustSize();
+  lblService_->move(10, height() - lblService_->height() - 6);
   edtname_->setText(q(saved.name));
   edtPass_->setText(q(saved.password));
   ckname_->setChecked(saved.remember);
@@ -212,12 +221,12 @@ void TFrmLogin::login() {
     accept();
     return;
   }
-  if (!outcome.label.empty()) lblMSG_->setText(q(outcome.label));
+  lblMSG_->setText(q(outcome.label));  // this attempt's result only
   if (outcome.clearFields) {
     edtname_->clear();
     edtPass_->clear();
-    edtname_->setFocus();
   }
+  (outcome.focusPassword ? edtPass_ : edtname_)->setFocus();
 }
 
 void TFrmLogin::openAccount() {

@@ -35,6 +35,7 @@ class TFrmLogin : public QDialog {
   QPushButton* closeButton() const { return btnClose_; }
   QPushButton* addUserButton() const { return btnAddUser_; }
   QLabel* messageLabel() const { return lblMSG_; }
+  QLabel* serviceLabel() const { return lblService_; }
 
   void login();       // "登录" / Enter
   void openAccount(); // "注册账号"
@@ -53,6 +54,7 @@ class TFrmLogin : public QDialog {
   QCheckBox* ckname_;
   QPushButton *btnLogin_, *btnClose_, *btnAddUser_;
   QLabel *lblMSG_, *lblVerison_;
+  QLabel* lblService_ = nullptr;
   QPoint dragFrom_;
   bool dragging_ = false;
   bool prepared_ = false;

@@ -240,7 +240,12 @@ void MainWindow::buildMenu() {
   auto* skins = new QActionGroup(this);
   const QString names[] = {QStringLiteral("传统"), QStringLiteral("尊贵"), QStringLiteral("高冷")};
   for (int i = 0; i < 3; ++i) {
-    QAction* a = skin->addAction(names[i], this, [i] { ApplyVisualStyle(static_cast<VisualStyle>(i)); });
+    // The chosen skin is kept for the next start.
+    QAction* a = skin->addAction(names[i], this, [this, i] {
+      session_.SetSkin(i);
+      ApplyVisualStyle(static_cast<VisualStyle>(i));
+    });
+    a->setObjectName(QStringLiteral("skin%1").arg(i));
     a->setCheckable(true);
     a->setChecked(i == 0);
     skins->addAction(a);
@@ -277,9 +282,11 @@ QWidget* MainWindow::buildChartPage() {
   tlbTB_->addSeparator();
   tlbTB_->addAction(MakeToolIcon(ToolIcon::Tree), QStringLiteral("指标树"), this, &MainWindow::toggleFormulaTree);
   tlbTB_->addAction(MakeToolIcon(ToolIcon::TimeSharing), QStringLiteral("分时图"), this,
-                    [this] { act([&] { session_.ToggleTimeSharing(); }); });
+                    [this] { act([&] { session_.ToggleTimeSharing(); }); })
+      ->setToolTip(QStringLiteral("分时图（图表中按 F5 切换，空格暂停/继续回放）"));
   tlbTB_->addAction(MakeToolIcon(ToolIcon::Bars), QStringLiteral("K线图"), this,
-                    [this] { act([&] { session_.LeaveTimeSharing(); }); });
+                    [this] { act([&] { session_.LeaveTimeSharing(); }); })
+      ->setToolTip(QStringLiteral("K线图（图表中按 F5 切换）"));
   tlbTB_->addSeparator();
   // The multi-period view: save and load its configuration "dzq", show or hide it.
   QAction* saveViews = tlbTB_->addAction(MakeToolIcon(ToolIcon::SaveViews), QStringLiteral("多周期保存"));
@@ -289,14 +296,22 @@ QWidget* MainWindow::buildChartPage() {
   });
   QAction* loadViews = tlbTB_->addAction(MakeToolIcon(ToolIcon::LoadViews), QStringLiteral("多周期载入"));
   QAction* toggleViews = tlbTB_->addAction(MakeToolIcon(ToolIcon::ToggleViews), QStringLiteral("多周期显隐"));
+  saveViews->setToolTip(QStringLiteral("保存多周期设置"));
+  loadViews->setToolTip(QStringLiteral("载入多周期设置"));
+  toggleViews->setToolTip(QStringLiteral("显示/隐藏多周期同列（Esc 退出）"));
   tlbTB_->addSeparator();
   actStop_ = tlbTB_->addAction(MakeToolIcon(ToolIcon::Stop), QStringLiteral("结束训练"), this,
-                               [this] { act([&] { session_.StopTraining(); }); });
+                               [this] {
+                                 act([&] {
+                                   session_.StopTraining([this](const std::string& question) { return sink_.ask(q(question)); });
+                                 });
+                               });
   tlbTB_->setToolButtonStyle(Qt::ToolButtonIconOnly);
   if (auto* b = tlbTB_->widgetForAction(actNew_)) static_cast<QToolButton*>(b)->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   if (auto* b = tlbTB_->widgetForAction(actStop_)) static_cast<QToolButton*>(b)->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
 
   chart_ = new ChartWidget(session_.chart(), chartPage_);
+  chart_->setToolTip(QStringLiteral("按住鼠标左键可以拖动,键盘上下箭头放大缩小！"));
   dzq_ = new MultiPeriodWindow(nullptr, chartPage_);
   dzq_->setObjectName(QStringLiteral("frmDzq"));
   // The nine charts reach the pane commands of the control's own menu.
@@ -338,7 +353,7 @@ QWidget* MainWindow::buildChartPage() {
   });
   connect(chart_, &ChartWidget::keyPressed, this, [this](int key, Qt::KeyboardModifiers) {
     if (key == Qt::Key_F5) act([&] { session_.ToggleTimeSharing(); });
-    else if (key == Qt::Key_Space) act([&] { session_.ToggleTickReplay(); });
+    else if (key == Qt::Key_Space) act([&] { session_.SpaceInChart(); });
   });
 
   GSView_ = new QTreeWidget(chartPage_);
@@ -444,7 +459,9 @@ QMenu* MainWindow::buildPopup(bool minuteBase) {
   }
   QMenu* formulas = menu->addMenu(QStringLiteral("当前指标"));
   formulas->addAction(QStringLiteral("恢复所有默认指标"), this, [this] { session_.chart().ReStoreWfc(); });
-  formulas->addAction(QStringLiteral("恢复默认指标"), this, [this] { commands_->RestoreDefault(); });
+  // Both items put every pane back to its default indicator (the chart's own
+  // pane menu keeps the single-pane 恢复默认指标).
+  formulas->addAction(QStringLiteral("恢复默认指标"), this, [this] { session_.chart().ReStoreWfc(); });
   formulas->addAction(QStringLiteral("修改指标公式"), this, [this] { commands_->CallMenu(QStringLiteral("修改指标公式")); });
   formulas->addAction(QStringLiteral("指标用法注释"), this, [this] { commands_->ShowNote(); });
   formulas->addAction(QStringLiteral("调整指标参数"), this, [this] { commands_->Tiao(); });
@@ -474,7 +491,11 @@ QWidget* MainWindow::buildTradingPage() {
   btnPlay_ = new QPushButton(QStringLiteral("播放"), group);
   for (auto* b : {btnNext_, btnPlay_}) b->setMinimumHeight(30);
   connect(btnNext_, &QPushButton::clicked, this, [this] { act([&] { session_.NextBar(); }); });
-  connect(btnPlay_, &QPushButton::clicked, this, [this] { act([&] { session_.TogglePlay(); }); });
+  connect(btnPlay_, &QPushButton::clicked, this, [this] {
+    // The multi-period view stays and follows the play, its charts no longer live.
+    if (dzq_ && dzq_->isVisible()) dzq_->HideLiveCharts();
+    act([&] { session_.TogglePlay(); });
+  });
 
   edtzyj_ = new QLineEdit(QStringLiteral("0"), group);
   edtzsj_ = new QLineEdit(QStringLiteral("0"), group);
@@ -570,6 +591,9 @@ QWidget* MainWindow::buildPositionPage() {
   };
   connect(go, &QPushButton::clicked, this, positionToBar);
   connect(edtksh_, &QLineEdit::returnPressed, this, positionToBar);
+  // The box and the session's bar number stay one: what the trader types goes in at
+  // once, and "账户初始化" or "重置" show theirs through refresh.
+  connect(edtksh_, &QLineEdit::textEdited, this, [this](const QString& t) { session_.settings().barNumber = s(t); });
   auto* placeRow = new QHBoxLayout(place);
   placeRow->addWidget(new QLabel(QStringLiteral("定位至前"), place));
   placeRow->addWidget(edtksh_);
@@ -659,6 +683,10 @@ void MainWindow::firstShow() {
   settings_->load();
   edtksh_->setText(q(session_.settings().barNumber));
   chkZdzs_->setChecked(session_.settings().autoStops);
+  if (auto* skin = findChild<QAction*>(QStringLiteral("skin%1").arg(session_.settings().skin))) {
+    skin->setChecked(true);
+    ApplyVisualStyle(static_cast<VisualStyle>(session_.settings().skin));
+  }
   actDraw_->setChecked(session_.settings().drawingTools);
   pnltool_->setVisible(session_.settings().drawingTools);
   pages_->setCurrentIndex(0);
@@ -711,6 +739,7 @@ void MainWindow::refresh() {
   put(edtzyj_, st.targetPrice);
   put(edtzsj_, st.stopPrice);
   put(edtqhmmsl_, st.quantity);
+  put(edtksh_, st.barNumber);
   if (chkZdzs_->isChecked() != st.autoStops) chkZdzs_->setChecked(st.autoStops);
   if (QApplication::focusWidget() == rightPages_->widget(0)) btnNext_->setFocus();
   statusPanel_->setText(q(session_.statusText()));
@@ -799,6 +828,11 @@ void MainWindow::toggleFormulaTree() { GSView_->setVisible(!GSView_->isVisible()
 void MainWindow::setTheme(bool black) {
   session_.chart().Color = black ? clBlack : clWhite;
   session_.chart().ReDraw();
+  // The nine charts of the multi-period view wear the same theme.
+  for (int n = 0; dzq_ && n < kDzqCharts; ++n) {
+    dzq_->view().Chart(n).Color = black ? clBlack : clWhite;
+    dzq_->view().Chart(n).ReDraw();
+  }
 }
 
 void MainWindow::deleteArchive(const QString& archiveId) {
@@ -855,7 +889,9 @@ bool MainWindow::windowKey(int key, Qt::KeyboardModifiers mods, const QString& t
     k = WindowKey::Escape;
   }
   (void)text;
-  const WindowKeyResult r = session_.WindowKeyDown(k, ch, mods & Qt::ControlModifier, mods & Qt::AltModifier, false);
+  const WindowKeyResult r = session_.WindowKeyDown(k, ch, mods & Qt::ControlModifier, mods & Qt::AltModifier,
+                                                   dzq_ && dzq_->isVisible());
+  if (r.closeMultiPeriod) dzq_->Leave();
   if (r.lookupChar) openLookup(QString(QChar(r.lookupChar)));
   refresh();
   return r.handled;
@@ -867,7 +903,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     auto* w = qobject_cast<QWidget*>(watched);
     auto* key = static_cast<QKeyEvent*>(event);
     if (w && w->window() == this) {
-      if (keyPreview(w) && windowKey(key->key(), key->modifiers(), key->text())) return true;
+      // Esc leaves the multi-period view wherever the focus is (an open lookup panel takes it first).
+      const bool escLeaves = key->key() == Qt::Key_Escape && dzq_ && dzq_->isVisible() && !kb_->isVisible();
+      if ((keyPreview(w) || escLeaves) && windowKey(key->key(), key->modifiers(), key->text())) return true;
       // Price and quantity boxes: Backspace, digits and the point only.
       const QString t = key->text();
       const char32_t typed = t.isEmpty() ? 0 : t.toUcs4().value(0);

@@ -54,10 +54,16 @@ SettingsPage::SettingsPage(TrainingSession& session, BoxSink& sink, std::functio
   btnInit = new QPushButton(QStringLiteral("账户初始化"), funds);
   auto* note = new QLabel(QStringLiteral("初始资金：可以选择也可以输入金额\n确定后，点击系统目录菜单->账户初始化"), funds);
   note->setStyleSheet(QStringLiteral("color: #a04000;"));
+  // The box is not the running archive's money: both are shown, each named.
+  archiveFunds = new QLabel(funds);
+  archiveFunds->setTextInteractionFlags(Qt::TextSelectableByMouse);
   auto* fundsLayout = new QGridLayout(funds);
-  fundsLayout->addWidget(cbbCszj, 0, 0);
-  fundsLayout->addWidget(btnInit, 0, 1);
-  fundsLayout->addWidget(note, 1, 0, 1, 2);
+  fundsLayout->addWidget(new QLabel(QStringLiteral("当前存档的初始资金："), funds), 0, 0);
+  fundsLayout->addWidget(archiveFunds, 0, 1, 1, 2);
+  fundsLayout->addWidget(new QLabel(QStringLiteral("账户初始化后的资金："), funds), 1, 0);
+  fundsLayout->addWidget(cbbCszj, 1, 1);
+  fundsLayout->addWidget(btnInit, 1, 2);
+  fundsLayout->addWidget(note, 2, 0, 1, 3);
 
   auto* speed = new QGroupBox(QStringLiteral("自动播放速度设置"), this);
   edtbfjg = new QLineEdit(QStringLiteral("10"), speed);
@@ -67,9 +73,12 @@ SettingsPage::SettingsPage(TrainingSession& session, BoxSink& sink, std::functio
 
   auto* slip = new QGroupBox(QStringLiteral("滑点设置"), this);
   edthdvalue = new QLineEdit(QStringLiteral("0"), slip);
-  auto* slipLayout = new QHBoxLayout(slip);
-  slipLayout->addWidget(new QLabel(QStringLiteral("数值（点数）"), slip));
-  slipLayout->addWidget(edthdvalue);
+  auto* slipLayout = new QGridLayout(slip);
+  slipLayout->addWidget(new QLabel(QStringLiteral("数值（点数）"), slip), 0, 0);
+  slipLayout->addWidget(edthdvalue, 0, 1);
+  // The account counts slippage in ten-thousandths of a price unit.
+  auto* slipUnit = new QLabel(QStringLiteral("1 点 = 价格变动 0.0001，对之后的每笔成交生效"), slip);
+  slipLayout->addWidget(slipUnit, 1, 0, 1, 2);
 
   auto* bars = new QGroupBox(QStringLiteral("初始k数量"), this);
   cbbCsk = new QComboBox(bars);
@@ -136,7 +145,7 @@ SettingsPage::SettingsPage(TrainingSession& session, BoxSink& sink, std::functio
   });
   connect(edthdvalue, &QLineEdit::textChanged, this, [this](const QString& t) {
     act([&] {
-      session_.settings().slippage = s(t);
+      session_.SetSlippage(s(t));
       session_.SetPlayInterval(session_.settings().playInterval);
     });
   });
@@ -177,7 +186,19 @@ void SettingsPage::initialiseAccount() {
   if (refresh_) refresh_();
 }
 
+void SettingsPage::showArchiveFunds() {
+  const std::string funds = session_.ArchiveInitialFunds();
+  archiveFunds->setText(funds.empty() ? QStringLiteral("（无存档）") : q(funds) + QStringLiteral(" 元"));
+}
+
+// Another archive may have been started or resumed since the page was last shown.
+void SettingsPage::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  showArchiveFunds();
+}
+
 void SettingsPage::load() {
+  showArchiveFunds();
   loading_ = true;
   const SessionSettings& st = session_.settings();
   cbbCszj->setEditText(q(st.initialFunds));

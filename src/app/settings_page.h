@@ -7,6 +7,7 @@
 
 class QButtonGroup;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -30,11 +31,14 @@ class SettingsPage : public QWidget {
   QLineEdit *edtbfjg, *edthdvalue, *edtSzsd, *edtSzyd;
   QButtonGroup *rgjffs, *rgDate, *rghigh, *rgStep, *rgperiod, *rgMode, *rgtips, *rgYsSet;
   QPushButton *btnInit, *btnSave;
+  QLabel* archiveFunds;  // the current archive's initial funds, beside the box for the next initialisation
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
+  void showArchiveFunds();
   void act(const std::function<void()>& work);
   TrainingSession& session_;
   BoxSink& sink_;

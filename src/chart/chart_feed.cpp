@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <vector>
 
 namespace corvane {
@@ -43,12 +44,7 @@ void FillChart(TGP& chart, const Tstock& stock, TqhAcount& account, bool showWho
   FeedChartBars(chart, p, bars, showWholeLastBar);
 }
 
-Arrtick GetFsTick(Tstock& stock, int n, MessageSink& sink) {
-  {
-    const std::vector<Price>& m1 = stock.Bars(wsmin1);
-    std::optional<Price> next = stock.PNext();
-    if (!m1.empty() && next && next->Srq == m1.back().Srq) stock.NextStep(wsDay);
-  }
+Arrtick GetFsTick(const Tstock& stock, int n, MessageSink& sink) {
   const std::vector<Price>& day = stock.Bars(wsDay);
   const std::vector<Price>& m1 = stock.Bars(wsmin1);
   if (day.empty()) {
@@ -58,9 +54,14 @@ Arrtick GetFsTick(Tstock& stock, int n, MessageSink& sink) {
   const int count = static_cast<int>(day.size());
   const int index = n < 0 ? count - 1 : (n > count - 1 ? 0 : count - 1 - n);
   const std::int32_t target = day[index].Srq;
+  // The minutes ascend: the day's run is found from the newest end.
+  auto end = m1.end();
+  while (end != m1.begin() && std::prev(end)->Srq > target) --end;
+  auto begin = end;
+  while (begin != m1.begin() && std::prev(begin)->Srq == target) --begin;
   Arrtick ticks;
-  for (const Price& b : m1)
-    if (b.Srq == target) ticks.push_back({b.Srq, b.Ssj, b.Sps, b.Scje, b.Scjl});
+  ticks.reserve(static_cast<std::size_t>(end - begin));
+  for (auto b = begin; b != end; ++b) ticks.push_back({b->Srq, b->Ssj, b->Sps, b->Scje, b->Scjl});
   return ticks;
 }
 

@@ -21,10 +21,11 @@ void FillChart(TGP& chart, const Tstock& stock, TqhAcount& account, bool showWho
 // newest (at most 10,001) of these bars of period p.
 void FeedChartBars(TGP& chart, TWeekStyle p, const std::vector<Price>& bars, bool showWholeLastBar);
 
-// The 1-minute bars of the day n days back (0 = newest) as ticks. When the
-// current day is not finished it first reveals the rest of it. "日线为0！" and an
-// empty list when there are no daily bars.
-Arrtick GetFsTick(Tstock& stock, int n, MessageSink& sink);
+// The revealed 1-minute bars of the day n days back (0 = the current day, n past
+// the first day: the first day) as ticks, oldest first. Nothing is revealed: the
+// current day is listed up to its newest revealed minute. "日线为0！" and an empty
+// list when there are no daily bars.
+Arrtick GetFsTick(const Tstock& stock, int n, MessageSink& sink);
 
 // The previous trading day (a bar whose Sps is -10,000,000 when there is none).
 Price Pzuoshou(const Tstock& stock);

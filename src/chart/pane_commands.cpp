@@ -94,7 +94,12 @@ std::string defaultFormulaOf(const TGP& chart, const TChartPane& pane) {
 
 bool restoreDefaultFormula(TGP& chart, TChartPane& pane) {
   const std::string name = defaultFormulaOf(chart, pane);
-  return !name.empty() && loadFormulaByName(chart, pane, name);
+  if (!name.empty()) return loadFormulaByName(chart, pane, name);
+  if (paneIndexOf(chart, pane) < 2) return false;
+  // A pane beyond the main group started without indicator.
+  loadFormulaText(chart, pane, {});
+  pane.FFileName.clear();
+  return true;
 }
 
 bool loadFormulaByName(TGP& chart, TChartPane& pane, std::string_view name) {

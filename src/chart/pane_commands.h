@@ -46,6 +46,7 @@ PaneCommandResult exportPaneData(const TGP& chart, const TChartPane& pane, PaneE
 int paneIndexOf(const TGP& chart, const TChartPane& pane);
 // "恢复默认指标": the formula the pane started with ("MA", "VOL", the main
 // group's formulas for the others, "FS" and "FSVOL" for the time-sharing view).
+// A pane beyond the main group started without one: restoring empties it.
 std::string defaultFormulaOf(const TGP& chart, const TChartPane& pane);
 bool restoreDefaultFormula(TGP& chart, TChartPane& pane);
 // Loads a formula of the catalogue (the "技术指标" items, the formula tree) or

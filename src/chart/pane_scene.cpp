@@ -536,6 +536,18 @@ void BuildPaneScene(TChartPane& pane, const SceneInput& in, const TextMetrics& m
     std::string error = p.name + ":volstick输出需要开盘,收盘原始数据!";
     if (pane.FErrorString.find(error) == std::string::npos) pane.FErrorString += error;
   }
+  // DRAWNUMBER_FIX needs its condition and its number as a series or a number:
+  // anything else is the formula's error, and the entry draws nothing.
+  s.drawError.clear();
+  for (Plot& p : s.plots) {
+    if (p.kind != PlotKind::DrawNumberFix || count == 0) continue;
+    const char* part = !p.arg(0).ok() ? "COND" : (!p.arg(4).ok() ? "NUMBER" : nullptr);
+    if (!part) continue;
+    p.skip = true;
+    const std::string error = std::string("DRAWNUMBER_FIX(COND,X,Y,TYPE,NUMBER)中") + part + "错误!";
+    if (s.drawError.find(error) == std::string::npos) s.drawError += error;
+    if (pane.FErrorString.find(error) == std::string::npos) pane.FErrorString += error;
+  }
   PlotArg open, high, low, close;
   if (s.drawsBars) {
     if (hasBars(pane)) {

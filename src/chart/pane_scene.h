@@ -132,6 +132,9 @@ struct PaneScene {
   std::vector<DateMark> hourTimes;     // their times under the date axis
   bool closeDots = false;              // only closes: a circle per bar
   PlotCache cache;                     // parsed drawing list, kept between layouts
+  // Errors of drawing directives this layout found (also added to the pane's
+  // FErrorString), and what the chart last told of them (kept between layouts).
+  std::string drawError, toldDrawError;
 
   int X(int i) const { return geo.BarLeft(i); }
   int Xc(int i) const { return geo.BarCentre(i); }

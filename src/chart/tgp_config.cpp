@@ -85,8 +85,15 @@ void TGP::ReStoreWfc() {
   LoadWfc(*FS_VOL_, "FSVOL");
   LoadWfc(*GS_[0], "MA");
   LoadWfc(*GS_[1], "VOL");
-  for (int i = 2; i < kPaneCount; ++i)
-    if (i - 2 < static_cast<int>(mainFormulas_.size())) LoadWfc(*GS_[i], mainFormulas_[i - 2]);
+  // Every pane, shown or not: one beyond the group starts without indicator.
+  for (int i = 2; i < kPaneCount; ++i) {
+    if (i - 2 < static_cast<int>(mainFormulas_.size())) {
+      LoadWfc(*GS_[i], mainFormulas_[i - 2]);
+    } else {
+      installProgram(*GS_[i], {});
+      GS_[i]->FFileName.clear();
+    }
+  }
   ReDraw();
 }
 

@@ -42,16 +42,7 @@ bool replaceSeries(TChartPane& pane, std::string_view name, const double* f1, in
 void TGP::supplyFinance(TChartPane& pane) {
   // The time-sharing panes hold ticks, whose "amount" is the other quantity column.
   if (pane.ShowFs) return;
-  if (pane.FFINANCE && pane.FFINANCE != pane.HostFinance) return;
-  std::optional<double> openInterest = latestOpenInterest(pane);
-  if (!openInterest) {
-    // Without bars there is no capital: CAPITAL keeps its message.
-    if (pane.FFINANCE == pane.HostFinance) pane.FFINANCE.reset();
-    return;
-  }
-  if (!pane.HostFinance) pane.HostFinance = std::make_shared<TInfoRecord>();
-  setFuturesCapital(*pane.HostFinance, *openInterest);
-  pane.FFINANCE = pane.HostFinance;
+  supplyFuturesFinance(pane, pane.HostFinance);
 }
 
 bool TGP::runPane(TChartPane& pane) {

@@ -14,6 +14,7 @@ std::vector<const TChartPane*> TGP::ShownPanes() const {
 }
 
 void TGP::buildScenes() {
+  std::vector<std::string> tell;
   auto build = [&](TChartPane& pane, int height, bool ts, bool volume, int cursorBar) {
     if (!pane.Scene) pane.Scene = std::make_shared<PaneScene>();
     SceneInput in;
@@ -30,7 +31,15 @@ void TGP::buildScenes() {
     in.cursorBar = cursorBar;
     in.quan = FQuanStyle;
     BuildPaneScene(pane, in, Metrics, *pane.Scene);
+    // A directive's error is told once for a program, not at every layout.
+    PaneScene& sc = *pane.Scene;
+    const std::string key = sc.drawError.empty() ? std::string() : pane.pgs + "\n" + sc.drawError;
+    if (key != sc.toldDrawError) {
+      sc.toldDrawError = key;
+      if (!key.empty()) tell.push_back(sc.drawError);
+    }
   };
+
   if (FShowFs) {
     // Title values follow the cursor's tick while the cursor is shown.
     int tick = -1;
@@ -39,19 +48,22 @@ void TGP::buildScenes() {
     if (FShowCursor && cury >= 0 && curx >= m && scale > 0) tick = static_cast<int>((curx - m) / scale);
     build(*FS_Main_, FFSH, true, false, tick);
     build(*FS_VOL_, FVOLH, true, true, tick);
-    return;
-  }
-  // Title values follow the cursor's bar while the cursor is shown.
-  int cursorBar = -1;
-  if (FShowCursor && curx >= 0) {
-    if (cury == -2) {
-      cursorBar = curx;
-    } else if (cury >= 0) {
-      const int m = GS_[0]->ShowLeft ? FBarWidth : 0;
-      if (curx >= m && FScale > 0) cursorBar = static_cast<int>((curx - m) / FScale) + FLeftBar;
+  } else {
+    // Title values follow the cursor's bar while the cursor is shown.
+    int cursorBar = -1;
+    if (FShowCursor && curx >= 0) {
+      if (cury == -2) {
+        cursorBar = curx;
+      } else if (cury >= 0) {
+        const int m = GS_[0]->ShowLeft ? FBarWidth : 0;
+        if (curx >= m && FScale > 0) cursorBar = static_cast<int>((curx - m) / FScale) + FLeftBar;
+      }
     }
+    for (int i = 0; i < FTechWindows; ++i) build(*GS_[i], FGSH[i], false, false, cursorBar);
   }
-  for (int i = 0; i < FTechWindows; ++i) build(*GS_[i], FGSH[i], false, false, cursorBar);
+  // Told after every pane is laid out: a listener may show a window and draw again.
+  if (OnError)
+    for (const auto& e : tell) OnError(e);
 }
 
 }  // namespace corvane

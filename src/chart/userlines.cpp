@@ -398,10 +398,12 @@ void BuildFigure(Figure& f, const XXLine& l, const std::array<Pt, 3>& p, const P
       break;
     }
     case 24: {
-      // The text box is the square around the point; the text starts at its corner.
-      FigureItem t = text({S - 100, E - 100}, l.FString);
+      // The text starts at the point placed and is held to the 200-pixel
+      // square below and right of it, so it shows where the trader clicked
+      // (a box centred on the point put it out of sight near the pane's top).
+      FigureItem t = text({S, E}, l.FString);
       t.clipped = true;
-      t.clip = square(p[0], 100);
+      t.clip = {S, E, S + 200, E + 200};
       t.fontSize = l.FFontSize;
       f.items.push_back(std::move(t));
       break;

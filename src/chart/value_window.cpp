@@ -42,6 +42,14 @@ std::string join(const std::vector<std::string>& lines) {
 
 }  // namespace
 
+// Futures bars carry lots and amounts as they are: no share-market hundreds.
+std::string ValueWindowAmount(double amount) {
+  const double size = amount < 0 ? -amount : amount;
+  if (size >= 100000000) return fmt("%.2f亿", amount / 100000000);
+  if (size >= 10000) return fmt("%.2f万", amount / 10000);
+  return fmt("%.0f", amount);
+}
+
 std::string ValueWindowBarText(TGP& chart, int c) {
   TChartPane& main = chart.K_Main();
   double close = 0;
@@ -71,8 +79,9 @@ std::string ValueWindowBarText(TGP& chart, int c) {
   lines.push_back(fmt("　 最高:%.4f", high));
   lines.push_back(fmt(" 　最低:%.4f", low));
   lines.push_back(fmt(" 　收盘:%.4f", close));
-  lines.push_back(fmt(" 成交量:%.0f", vol / 100));
-  lines.push_back(fmt(" 成交额:%.2f万", amount / 10000));
+  // The volume as the VOL pane shows it.
+  lines.push_back(fmt(" 成交量:%.0f", vol));
+  lines.push_back(" 成交额:" + ValueWindowAmount(amount));
   double prev = 0;
   // Bar 1 has a previous bar as well, so its change shows too.
   if (c >= 1 && PaneValueAt(main, "close", c - 1, prev) && prev != 0)
@@ -97,10 +106,7 @@ std::string ValueWindowTickText(TGP& chart, int c) {
   const double pc = chart.PrevClose();
   if (isValid(pc) && pc != 0) lines.push_back(fmt("　 涨跌:%.2f%%", (close - pc) * 100 / pc));
   lines.push_back(fmt(" 成交量:%.0f", vol));
-  // Amounts of the tick records count in hundreds.
-  if (amount > 1000000) lines.push_back(fmt(" 成交额:%.2f亿", amount / 1000000));
-  else if (amount > 100) lines.push_back(fmt(" 成交额:%.2f万", amount / 100));
-  else lines.push_back(fmt(" 成交额:%.0f", amount * 100));
+  lines.push_back(" 成交额:" + ValueWindowAmount(amount));
   return join(lines);
 }
 

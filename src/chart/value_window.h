@@ -21,6 +21,9 @@ inline constexpr unsigned kValueWindowBackground = 0x878787;
 std::string ValueWindowText(TGP& chart);
 std::string ValueWindowBarText(TGP& chart, int c);
 std::string ValueWindowTickText(TGP& chart, int c);
+// An amount as the window shows it: whole below 10,000, else in 万 or 亿 with two
+// decimals ("1234", "3.37万", "2.50亿").
+std::string ValueWindowAmount(double amount);
 
 // Where the window opens, relative to the control's origin, and its height.
 struct ValueWindowPlace {

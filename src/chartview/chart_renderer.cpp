@@ -16,6 +16,7 @@
 #include "chartview/icons.h"
 #include "chartview/paint_helpers.h"
 #include "chartview/plot_painter.h"
+#include "chart/theme.h"
 #include "common/paths.h"
 
 namespace corvane {
@@ -55,6 +56,10 @@ struct ChartRenderer::Impl {
   std::unique_ptr<QFontMetrics> fm, fmDec, sfm, sfmDec;
   std::string pictureDir;
   std::uint32_t bg = 0;
+
+  // A text or line colour as it reads on the chart's background (or on `on`).
+  QColor ink(std::uint32_t colour) const { return ToQColor(ReadableOn(colour, bg)); }
+  QColor inkOn(std::uint32_t colour, std::uint32_t on) const { return ToQColor(ReadableOn(colour, on)); }
 
   Impl() {
     const QString family = ChartFontFamily();
@@ -207,7 +212,7 @@ void ChartRenderer::Impl::paintPane(QPainter& p, const TGP& chart, const TChartP
   }
   if (s.current) {
     p.setPen(makePen(chart.LineColor()));
-    p.setBrush(ToQColor(0x181818));
+    p.setBrush(ToQColor(CurrentPaneBand(chart.Color)));
     p.drawRect(outline(0, 0, s.m + 1, s.H - s.b + s.g2));
     p.setBrush(Qt::NoBrush);
   }
@@ -266,22 +271,24 @@ void ChartRenderer::Impl::paintFrame(QPainter& p, const TGP& chart, const PaneSc
     p.setPen(line);
     for (const AxisLabel& l : s.labels) p.drawLine(s.m, l.y, s.e, l.y);
   } else {
-    p.setPen(makePen(0x00FFFF, 1, Qt::DotLine));
+    p.setPen(makePen(ReadableOn(0x00FFFF, bg), 1, Qt::DotLine));
     for (const AxisLabel& l : s.labels) p.drawLine(s.m, l.y, s.e, l.y);
   }
-  p.setPen(makePen(kWhite));
+  p.setPen(ink(kWhite));
   for (const DateMark& t : s.tsTimes) text(p, t.textX, s.H - s.b + s.g2 + 1, t.text);
 }
 
 void ChartRenderer::Impl::paintAxes(QPainter& p, const TGP& chart, const PaneScene& s) {
+  // The current pane's left band has its own shade.
+  const std::uint32_t leftBg = s.current ? CurrentPaneBand(chart.Color) : chart.Color;
   for (const AxisLabel& l : s.labels) {
     const int top = l.top;
     if (s.showLeft && s.m > 0 && !l.text.empty()) {
-      p.setPen(ToQColor(l.colour));
+      p.setPen(inkOn(l.colour, leftBg));
       numberRight(p, s.m - 2, top, l.text);
     }
     if (s.showRight && s.r > 0 && !l.right.empty()) {
-      p.setPen(ToQColor(l.rightColour));
+      p.setPen(ink(l.rightColour));
       number(p, s.e + 2, top, l.right);
     }
   }
@@ -292,7 +299,7 @@ void ChartRenderer::Impl::paintAxes(QPainter& p, const TGP& chart, const PaneSce
     else std::snprintf(buf, sizeof buf, "×%d", dh);
     const std::string unit = buf;
     const int tw = width(unit);
-    p.setPen(makePen(kRed));
+    p.setPen(ink(kRed));
     p.setBrush(Qt::NoBrush);
     if (s.showLeft && s.m > 0) {
       p.drawRect(outline(1, s.H - s.g - 2, s.m, s.H - 1));
@@ -309,15 +316,16 @@ void ChartRenderer::Impl::paintTitle(QPainter& p, const TGP& chart, const TChart
   if (!s.showTop) return;
   const std::uint32_t inv = ~chart.Color & 0xFFFFFF;
   const int tw = width(s.title);
-  if (pane.Focus && !s.title.empty()) p.fillRect(s.m + 2, 2, tw, s.g - 2, ToQColor(0x800040));
-  p.setPen(ToQColor(inv));
+  const std::uint32_t focusFill = 0x800040;
+  if (pane.Focus && !s.title.empty()) p.fillRect(s.m + 2, 2, tw, s.g - 2, ToQColor(focusFill));
+  p.setPen(inkOn(inv, pane.Focus ? focusFill : chart.Color));
   text(p, s.m + 2, 2, s.title);
   int x = s.m + 2 + tw;
   if (!s.title.empty()) x += 6;  // a little air between the title and the first value
   for (const TitleItem& item : s.titleItems) {
     const int w = numberWidth(item.text);
     if (x + w > s.e) break;  // an item that does not fit whole is left out, never cut
-    p.setPen(ToQColor(item.colour));
+    p.setPen(ink(item.colour));
     number(p, x, 2, item.text);
     x += w + 3 + 6;
   }
@@ -327,7 +335,7 @@ void ChartRenderer::Impl::paintHighLow(QPainter& p, const PaneScene& s) {
   if (s.highLow.empty()) return;
   p.setFont(small);
   for (const HighLowLabel& l : s.highLow) {
-    const QColor c = ToQColor(l.high ? 0x0080FF : kLime);
+    const QColor c = ink(l.high ? 0x0080FF : kLime);
     p.setPen(c);
     if (l.joined) p.drawLine(l.barX, l.barY, l.lineX, l.lineY);
     p.drawText(l.x, l.y + smallAscent, qs(l.text));
@@ -345,11 +353,11 @@ void ChartRenderer::Impl::paintDateAxis(QPainter& p, const TGP& chart, const Pan
       p.drawLine(mk.x, s.dateAxisY, mk.x, s.H);
     }
     if (!mk.text.empty()) {
-      p.setPen(ToQColor(kWhite));
+      p.setPen(ink(kWhite));
       text(p, mk.textX, s.dateAxisY + 2, mk.text);
     }
   }
-  p.setPen(ToQColor(kWhite));
+  p.setPen(ink(kWhite));
   for (const DateMark& mk : s.hourTimes) text(p, mk.textX, s.dateAxisY + 2, mk.text);
 }
 
@@ -366,7 +374,7 @@ void ChartRenderer::Impl::paintLastPrice(QPainter& p, const PaneScene& s) {
 
 void ChartRenderer::Impl::paintUserLines(QPainter& p, const TChartPane& pane, const PaneScene& s) {
   // Each tool's figure clips its lines to the plotting columns itself.
-  PaintUserLines(p, pane, s, font);
+  PaintUserLines(p, pane, s, font, bg);
 }
 
 void ChartRenderer::Impl::paintTabBar(QPainter& p, const TGP& chart) {

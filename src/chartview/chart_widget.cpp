@@ -217,11 +217,16 @@ void ChartWidget::keyPressEvent(QKeyEvent* event) {
 }
 
 void ChartWidget::wheelEvent(QWheelEvent* event) {
+  // Without a host handler a notch zooms as the Up and Down keys do.
   const int notches = event->angleDelta().y() / 120;
-  for (int i = 0; i < notches; ++i)
+  for (int i = 0; i < notches; ++i) {
     if (chart_.ONMouseWheelUp) chart_.ONMouseWheelUp();
-  for (int i = 0; i > notches; --i)
+    else input_.KeyDown(ChartKey::Up, false, false, -1);
+  }
+  for (int i = 0; i > notches; --i) {
     if (chart_.ONMouseWheelDown) chart_.ONMouseWheelDown();
+    else input_.KeyDown(ChartKey::Down, false, false, -1);
+  }
   event->accept();
 }
 

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "chart/pane_scene.h"
+#include "chart/theme.h"
 #include "chart/tgp.h"
 #include "common/format.h"
 
@@ -84,7 +85,7 @@ QRegion CursorOverlayPainter::Paint(QImage& image, const CursorOverlay& o) const
     p.fillRect(r, colourOf(b.fill));
     p.setPen(colourOf(b.frame));
     p.drawRect(r.adjusted(0, 0, -1, -1));
-    p.setPen(colourOf(b.textColor));
+    p.setPen(colourOf(ReadableOn(b.textColor, b.fill)));
     const QRect inner = r.adjusted(2, 0, -2, 0);
     if (b.smallDecimals) {
       // The digits after the point one pixel smaller, as on the axes.
@@ -109,7 +110,7 @@ QRegion CursorOverlayPainter::Paint(QImage& image, const CursorOverlay& o) const
   }
   if (!o.hintInf.empty()) {
     p.setFont(hintFont_);
-    p.setPen(QColor(255, 255, 0));
+    p.setPen(colourOf(ReadableOn(0x00FFFF, ~o.pen & 0xFFFFFF)));  // yellow; the pen is the inverse of the background
     const QRect r = hintRect(o);
     p.drawText(r, Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(o.hintInf));
   }

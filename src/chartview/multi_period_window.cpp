@@ -1,6 +1,7 @@
 #include "chartview/multi_period_window.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QResizeEvent>
 #include <QTimer>
@@ -72,6 +73,7 @@ void MultiPeriodWindow::ShowOver(const QRect& area, int basePeriod, int techWind
   label_ = label;
   view_.AssignPeriods(basePeriod, techWindows);
   setGeometry(area);
+  setLive(true);
   show();
   raise();
   place();
@@ -121,6 +123,22 @@ void MultiPeriodWindow::place() {
 void MultiPeriodWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   place();
+}
+
+void MultiPeriodWindow::HideLiveCharts() { setLive(false); }
+
+void MultiPeriodWindow::setLive(bool live) {
+  live_ = live;
+  for (ChartWidget* w : widgets_) {
+    w->setAttribute(Qt::WA_TransparentForMouseEvents, !live);
+    w->setFocusPolicy(live ? Qt::StrongFocus : Qt::NoFocus);
+    if (!live && w->hasFocus()) setFocus();  // Esc still reaches the view
+  }
+}
+
+void MultiPeriodWindow::mousePressEvent(QMouseEvent* event) {
+  if (!live_) setLive(true);
+  QWidget::mousePressEvent(event);
 }
 
 void MultiPeriodWindow::leave() {

@@ -43,6 +43,12 @@ class MultiPeriodWindow : public QWidget {
   QMenu* MenuFor(int n);
   // Called at the end of MenuFor: the host adds its pane commands for chart n.
   std::function<void(QMenu*, int)> extendMenu;
+  // Closes the view (Esc), as from its own charts.
+  void Leave() { leave(); }
+  // "播放": the nine charts stop taking the mouse and the keys; they stay in
+  // view and follow the replay. A click on the view makes them live again.
+  void HideLiveCharts();
+  bool ChartsLive() const { return live_; }
 
  signals:
   void closed();
@@ -50,6 +56,7 @@ class MultiPeriodWindow : public QWidget {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -63,6 +70,8 @@ class MultiPeriodWindow : public QWidget {
   std::string name_, label_;
   QPointer<QWidget> area_;
   bool redrawPending_ = false;
+  bool live_ = true;
+  void setLive(bool live);
 };
 
 }  // namespace corvane

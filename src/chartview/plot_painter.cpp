@@ -16,6 +16,7 @@
 #include "chartview/chart_renderer.h"
 #include "chartview/icons.h"
 #include "chartview/paint_helpers.h"
+#include "chart/theme.h"
 #include "common/paths.h"
 
 namespace corvane {
@@ -48,15 +49,15 @@ const QImage* picture(const std::string& path) {
 class Painter {
  public:
   Painter(QPainter& p, const TGP& chart, const TChartPane& pane, const PaneScene& s, const PlotFonts& f)
-      : p_(p), chart_(chart), pane_(pane), s_(s), f_(f), bg_(chart.Color), bar3d_(pane.KBar3d),
-        high_(pane.High), fm_(f.font) {}
+      : p_(p), chart_(chart), pane_(pane), s_(s), f_(f), bg_(chart.Color), red_(ink(kRed)), aqua_(ink(kAqua)),
+        white_(ink(kWhite)), lime_(ink(kLime)), bar3d_(pane.KBar3d), high_(pane.High), fm_(f.font) {}
 
   void run() {
     p_.setFont(f_.font);
     if (s_.closeDots) closeDots();
     for (const Plot& pl : s_.plots) {
       if (pl.skip || (pl.attrs.nodraw && pl.kind == PlotKind::SyLine)) continue;
-      colour_ = pl.attrs.colour;
+      colour_ = ink(pl.attrs.colour);
       pen_ = makePen(colour_, pl.attrs.width, qtPen(pl.attrs.pen));
       p_.setPen(pen_);
       p_.setBrush(Qt::NoBrush);
@@ -84,6 +85,7 @@ class Painter {
   }
 
  private:
+  std::uint32_t ink(std::uint32_t colour) const { return ReadableOn(colour, bg_); }
   int X(int i) const { return s_.X(i); }
   int Xc(int i) const { return s_.Xc(i); }
   int Y(double v) const { return s_.Y(v); }
@@ -155,10 +157,10 @@ class Painter {
       case LineStyle::FsStick: {
         const int R = stickBase();
         const bool red = style == LineStyle::ColorStick || (bar3d_ && s_.Q >= 2) ? v > 0 : (isValid(prev) && v > prev);
-        const std::uint32_t c = red ? kRed : kAqua;
+        const std::uint32_t c = red ? red_ : aqua_;
         if (bar3d_ && s_.Q >= 2) {
           if (y == R && v <= 0) {
-            p_.setPen(makePen(kWhite));
+            p_.setPen(makePen(white_));
             p_.drawLine(X(i), y, X(i) + Qi() - 1, y);
           } else {
             int top = std::min(y, R), bottom = std::max(y, R);
@@ -175,7 +177,7 @@ class Painter {
         int yv = y == R ? y - 1 : y;
         double o = s_.open.at(i), cl = s_.close.at(i);
         const bool rising = isValid(o) && isValid(cl) && cl > o;
-        const std::uint32_t c = rising ? kRed : kAqua;
+        const std::uint32_t c = rising ? red_ : aqua_;
         if (s_.timeSharing) {
           p_.setPen(makePen(c));
           vline(xc, yv, R);
@@ -321,7 +323,7 @@ class Painter {
     for (int i = from(); i < to(); ++i) {
       double c = s_.close.at(i), prev = i > 0 ? s_.close.at(i - 1) : kInvalid;
       if (!isValid(c)) continue;
-      p_.setBrush(ToQColor(isValid(prev) && c > prev ? kRed : kAqua));
+      p_.setBrush(ToQColor(isValid(prev) && c > prev ? red_ : aqua_));
       p_.drawEllipse(QRect(X(i), Y(c) - d / 2, d, d));
     }
     p_.setBrush(Qt::NoBrush);
@@ -333,9 +335,9 @@ class Painter {
     const PlotArg &hi = pl.arg(0), &op = pl.arg(1), &lo = pl.arg(2), &cl = pl.arg(3);
     if (!hi.series || !op.series || !lo.series || !cl.series) return;
     const bool candles = pane_.KStype == ksBar;
-    const std::uint32_t upPen = candles ? kRed : 0x3232FF, downPen = candles ? kAqua : 0xFFFF54;
+    const std::uint32_t upPen = candles ? red_ : ink(0x3232FF), downPen = candles ? aqua_ : ink(0xFFFF54);
     const QPen upQ = makePen(upPen), downQ = makePen(downPen);
-    const QColor bgQ = ToQColor(bg_), downFill = ToQColor(kAqua);
+    const QColor bgQ = ToQColor(bg_), downFill = ToQColor(aqua_);
     const int q = Qi();
     const bool gradient = bar3d_ && s_.Q >= 2 && candles;
     for (int i = from(); i < to(); ++i) {
@@ -353,7 +355,7 @@ class Painter {
           if (yo == yc) {
             p_.drawLine(x, yo, x + q - 1, yo);
           } else {
-            gradientBar(QRect(x, top, q, bottom - top), c > o ? kRed : kAqua);
+            gradientBar(QRect(x, top, q, bottom - top), c > o ? red_ : aqua_);
           }
           continue;
         }
@@ -414,7 +416,7 @@ class Painter {
     slot_[0] = colourArg(pl.arg(2));
     slot_[1] = colourArg(pl.arg(3));
     if (!a.ok() || !b.ok()) return;  // a number stands for the same value at every bar
-    const QPen up = makePen(slot_[0], pl.attrs.width), down = makePen(slot_[1], pl.attrs.width);
+    const QPen up = makePen(ink(slot_[0]), pl.attrs.width), down = makePen(ink(slot_[1]), pl.attrs.width);
     for (int i = from(); i < to(); ++i) {
       double v1 = a.at(i), v2 = b.at(i);
       if (!isValid(v1) || !isValid(v2)) continue;
@@ -428,8 +430,8 @@ class Painter {
     slot_[0] = colourArg(pl.arg(1));
     slot_[1] = colourArg(pl.arg(2));
     if (!a.series) return;
-    const QPen up = makePen(slot_[0], pl.attrs.width, qtPen(pl.attrs.pen));
-    const QPen down = makePen(slot_[1], pl.attrs.width, qtPen(pl.attrs.pen));
+    const QPen up = makePen(ink(slot_[0]), pl.attrs.width, qtPen(pl.attrs.pen));
+    const QPen down = makePen(ink(slot_[1]), pl.attrs.width, qtPen(pl.attrs.pen));
     bool have = false;
     QPoint last;
     for (int i = from(); i < to(); ++i) {
@@ -441,7 +443,7 @@ class Painter {
         const double before = a.at(i - 1);
         const bool rising = !isValid(before) || v > before;
         p_.setPen(rising ? up : down);
-        if (high_) smoothSegment(last, pt, rising ? slot_[0] : slot_[1]);
+        if (high_) smoothSegment(last, pt, ink(rising ? slot_[0] : slot_[1]));
         else p_.drawLine(last, pt);
       }
       last = pt;
@@ -631,14 +633,14 @@ class Painter {
     else if (pl.arg(4).isNumber) colour = static_cast<std::uint32_t>(static_cast<std::int64_t>(pl.arg(4).number)) & 0xFFFFFF;
     else if (!text.empty() && std::sscanf(text.c_str(), "%lf", &num) == 1) colour = static_cast<std::uint32_t>(num) & 0xFFFFFF;
     if (x1 == x2 || y1 == y2) {
-      p_.setPen(makePen(colour == 0 ? kWhite : colour));
+      p_.setPen(makePen(colour == 0 ? white_ : colour));
       p_.drawLine(x1, y1, x2, y2);
       return;
     }
     if (colour != 0) {
       p_.fillRect(QRect(QPoint(x1, y1), QPoint(x2 - 1, y2 - 1)), ToQColor(colour));
     } else {
-      p_.setPen(makePen(kWhite));
+      p_.setPen(makePen(white_));
       p_.setBrush(Qt::NoBrush);
       p_.drawRect(QRect(QPoint(x1, y1), QPoint(x2 - 1, y2 - 1)));
     }
@@ -715,13 +717,13 @@ class Painter {
       const double v = a.at(i), v1 = a.at(i - 1);
       if (!isValid(v) || !isValid(v1)) continue;
       const int k = i - from();
-      if (k >= 1) boxWithLine(X(i), Y(v), Y(v1), v >= v1 ? kRed : kLime, Y(v1));
+      if (k >= 1) boxWithLine(X(i), Y(v), Y(v1), v >= v1 ? red_ : lime_, Y(v1));
       if (k >= 3) {
         const double v2 = a.at(i - 2);
         if (!isValid(v2)) continue;
         const double top = std::max(v, v2);
-        if (v1 >= v2 && v1 > v) boxWithLine(X(i), Y(v1), Y(top), kRed, Y(top));
-        else if (v1 < v2 && v1 <= v) boxWithLine(X(i), Y(v1), Y(top), kLime, Y(top));
+        if (v1 >= v2 && v1 > v) boxWithLine(X(i), Y(v1), Y(top), red_, Y(top));
+        else if (v1 < v2 && v1 <= v) boxWithLine(X(i), Y(v1), Y(top), lime_, Y(top));
       }
     }
   }
@@ -735,7 +737,7 @@ class Painter {
       const double hi = std::max({a, b, c, d}), lo = std::min({a, b, c, d});
       auto draw = [&](std::uint32_t colour, double u, double w) {
         const int y1 = Y(u), y2 = Y(w);
-        boxWithLine(X(i), y1, y2, colour, std::min(y1, y2));
+        boxWithLine(X(i), y1, y2, ink(colour), std::min(y1, y2));
       };
       if ((a == hi && (b >= c || b >= d)) || (b == hi && (c == lo || d == lo) && a >= c) ||
           (c == hi && d == lo && a >= b) || (d == hi && a >= b && a >= c))
@@ -758,11 +760,13 @@ class Painter {
   const PaneScene& s_;
   const PlotFonts& f_;
   std::uint32_t bg_;
+  // The fixed colours as they read on this chart's background.
+  const std::uint32_t red_, aqua_, white_, lime_;
   bool bar3d_, high_;
   QFontMetrics fm_;
-  std::uint32_t colour_ = kWhite;
+  std::uint32_t colour_ = white_;
   QPen pen_;
-  std::uint32_t slot_[2] = {kWhite, kWhite};
+  std::uint32_t slot_[2] = {white_, white_};
   std::map<std::pair<std::uint32_t, int>, QImage> gradients_;
   std::vector<QPoint> pts_;
 };

@@ -12,6 +12,7 @@
 
 #include "chartview/chart_renderer.h"
 #include "chartview/direct_paint.h"
+#include "chart/theme.h"
 
 namespace corvane {
 
@@ -126,7 +127,7 @@ namespace {
 // One figure: lines go straight into the image where they can, the rest
 // through the painter under a clip to the plotting rectangle; then the labels.
 void paintFigure(QPainter& p, DirectTarget& direct, const Figure& f, const XXLine& l, const PaneScene& s,
-                 const QFont& font, bool solid) {
+                 const QFont& font, bool solid, std::uint32_t background) {
   const QRect plot = plotRect(s);
   bool clipped = false, anyText = false;
   // The painter paints over `bounds` next: waiting lines there are written
@@ -144,7 +145,7 @@ void paintFigure(QPainter& p, DirectTarget& direct, const Figure& f, const XXLin
       anyText = true;
       continue;
     }
-    const std::uint32_t colour = it.ownColour ? it.colour : l.FColor;
+    const std::uint32_t colour = ReadableOn(it.ownColour ? it.colour : l.FColor, background);
     const int width = std::max(it.width > 0 ? it.width : l.FLineWidth, 1);
     const QRgb rgb = ToQColor(colour).rgb();
     const QPoint a(it.a.x, it.a.y), b(it.b.x, it.b.y);
@@ -190,7 +191,7 @@ void paintFigure(QPainter& p, DirectTarget& direct, const Figure& f, const XXLin
       current.setPointSize(it.fontSize);
       fontSet = false;
     }
-    const QColor colour = ToQColor(it.ownColour ? it.colour : l.FColor);
+    const QColor colour = ToQColor(ReadableOn(it.ownColour ? it.colour : l.FColor, background));
     const QRect box(QPoint(it.clip.Left, it.clip.Top), QPoint(it.clip.Right, it.clip.Bottom));
     if (direct.text(it.a.x, it.a.y, it.text, colour.rgb(), current, it.clipped ? &box : nullptr)) continue;
     direct.flush();
@@ -212,12 +213,14 @@ void paintFigure(QPainter& p, DirectTarget& direct, const Figure& f, const XXLin
 
 }  // namespace
 
-void PaintFigure(QPainter& p, const Figure& f, const XXLine& l, const PaneScene& s, const QFont& font, bool solid) {
+void PaintFigure(QPainter& p, const Figure& f, const XXLine& l, const PaneScene& s, const QFont& font, bool solid,
+                 std::uint32_t background) {
   DirectTarget direct(p);
-  paintFigure(p, direct, f, l, s, font, solid);
+  paintFigure(p, direct, f, l, s, font, solid, background);
 }
 
-void PaintUserLines(QPainter& p, const TChartPane& pane, const PaneScene& s, const QFont& font) {
+void PaintUserLines(QPainter& p, const TChartPane& pane, const PaneScene& s, const QFont& font,
+                    std::uint32_t background) {
   if (!pane.FShowLine || pane.FLine.empty() || !s.drawable) return;
   const PaneGeometry& g = s.geo;
   // One direct target for all the pane's lines: vertical lines of one colour
@@ -228,18 +231,18 @@ void PaintUserLines(QPainter& p, const TChartPane& pane, const PaneScene& s, con
     if (static_cast<int>(l.Fweek) != pane.ZhouQi) continue;  // drawn in its own period only
     const auto px = LinePixels(l, g);
     BuildFigure(figure, l, px, g, s.g);
-    paintFigure(p, direct, figure, l, s, font, false);
+    paintFigure(p, direct, figure, l, s, font, false, background);
     if (!l.Bedit) continue;
     direct.flush();
     const LineHandles h = ComputeHandles(l, px, g);
     p.save();
-    QPen outline = pen(kFuchsia, 1, Qt::DotLine);
+    QPen outline = pen(ReadableOn(kFuchsia, background), 1, Qt::DotLine);
     p.setPen(outline);
     p.setBrush(Qt::NoBrush);
     const auto pts = SelectionOutline(l, px, h);
     for (std::size_t i = 0; i + 1 < pts.size(); ++i) p.drawLine(pts[i].x, pts[i].y, pts[i + 1].x, pts[i + 1].y);
     p.setPen(Qt::NoPen);
-    p.setBrush(ToQColor(kLime));
+    p.setBrush(ToQColor(ReadableOn(kLime, background)));
     for (int i = 0; i < h.count; ++i) {
       const int cx = (h.rec[i].Left + h.rec[i].Right) / 2, cy = (h.rec[i].Top + h.rec[i].Bottom) / 2;
       p.drawRect(cx - 5, cy - 5, 10, 10);
@@ -254,7 +257,8 @@ void PaintLineUnderConstruction(QPainter& p, const TGP& chart, const QFont& font
   if (i < 0 || !chart.FCurWindow->Scene) return;
   const PaneScene& s = *chart.FCurWindow->Scene;
   const int top = chart.ShowFs() ? (i == 0 ? 0 : chart.FSH()) : chart.PaneTop(i);
-  const XXLine& l = chart.FLine;
+  XXLine l = chart.FLine;
+  l.FColor = ReadableOn(l.FColor, chart.Color);
   const auto px = ConstructionPixels(chart, top);
   p.save();
   p.translate(0, top);
@@ -268,7 +272,7 @@ void PaintLineUnderConstruction(QPainter& p, const TGP& chart, const QFont& font
   }
   XXLine solid = l;
   solid.FLineType = 0;
-  PaintFigure(p, BuildFigure(solid, px, s.geo, s.g, true), solid, s, font, true);
+  PaintFigure(p, BuildFigure(solid, px, s.geo, s.g, true), solid, s, font, true, chart.Color);
   p.restore();
 }
 

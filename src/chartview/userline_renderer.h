@@ -17,8 +17,10 @@ class QPainter;
 namespace corvane {
 
 // The painter's origin is the pane's top-left corner (control column 0).
-// Lines are clipped to the plotting columns, labels to the pane.
-void PaintUserLines(QPainter& p, const TChartPane& pane, const PaneScene& s, const QFont& font);
+// Lines are clipped to the plotting columns, labels to the pane. Colours are
+// drawn as they read on `background` (the chart's Color).
+void PaintUserLines(QPainter& p, const TChartPane& pane, const PaneScene& s, const QFont& font,
+                    std::uint32_t background = 0);
 
 // The line being captured, over the finished chart (control coordinates):
 // the pane's plotting rectangle dotted in the line colour, a 10 x 10 square at
@@ -27,7 +29,7 @@ void PaintLineUnderConstruction(QPainter& p, const TGP& chart, const QFont& font
 
 // One figure item in the given pen colour, width and style (pane coordinates).
 void PaintFigure(QPainter& p, const Figure& f, const XXLine& style, const PaneScene& s, const QFont& font,
-                 bool solid = false);
+                 bool solid = false, std::uint32_t background = 0);
 
 // The up (red) and down (green) arrow marks, 16 x 16, drawn by code.
 const QImage& ArrowMark(bool up);

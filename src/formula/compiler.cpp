@@ -164,11 +164,20 @@ class StatementCompiler {
   bool flat(const std::string& prefix, const std::string& expr, const std::string& attrs, int n);
   bool temporary(char letter, const std::string& text, int n, int depth, std::string& name);
   std::string reusable(const std::string& text) const;
-  void fail(std::string message) { error_ = std::move(message); }
+  void fail(std::string message) {
+    if (firstError_.empty()) firstError_ = message;
+    error_ = std::move(message);
+  }
+
+ public:
+  const std::string& firstError() const { return firstError_; }
+
+ private:
 
   const TFunclist& funcs_;
   std::vector<std::string>& dst_;
   std::string& error_;
+  std::string firstError_;
 };
 
 std::string parenMessage(int n) { return "第 " + std::to_string(n) + " 行:" + "括号不配匹"; }
@@ -376,7 +385,10 @@ bool FormulaCompiler::Compile(std::vector<std::string>& src, std::vector<std::st
       ++n;
       if (!piece.empty() && !statements.compile(piece, n)) {
         traced(n);
-        if (trace) trace->failedStatement = n;
+        if (trace) {
+          trace->failedStatement = n;
+          trace->cause = statements.firstError();
+        }
         return false;
       }
       traced(n);

@@ -17,6 +17,9 @@ class TFunclist;
 struct CompileTrace {
   std::vector<int> statementOfLine;
   int failedStatement = 0;
+  // The first message of the failure: where a moved-out part failed, its own
+  // message ("运算符不配匹!") rather than the statement's ("第n行错误!").
+  std::string cause;
 };
 
 class FormulaCompiler {

@@ -253,6 +253,153 @@ std::string crlfText(std::string_view text) {
   return out;
 }
 
+// --- what the editor says of a failure ---
+
+bool isNameByte(char c) {
+  const unsigned char u = static_cast<unsigned char>(c);
+  return std::isalnum(u) || c == '_' || c == '.' || c == '@' || u >= 0x80;
+}
+
+// "第 n 行:括号不配匹", "第n行 函数:F 尚不支持!": the part after the statement number.
+std::string withoutStatementNumber(const std::string& message) {
+  if (message.rfind("第", 0) != 0) return message;
+  std::size_t k = 3;
+  while (k < message.size() && (message[k] == ' ' || std::isdigit(static_cast<unsigned char>(message[k])))) ++k;
+  if (k == 3 || message.compare(k, 3, "行") != 0) return message;
+  k += 3;
+  if (k < message.size() && (message[k] == ':' || message[k] == ' ')) ++k;
+  return message.substr(k);
+}
+
+// A run's message without the lines the run adds after it (instrument and
+// file, then "第k行发现错误:" + the compiled line).
+std::string runCause(const std::string& message) {
+  std::size_t at = message.rfind("行发现错误:");
+  std::string cause = message;
+  if (at != std::string::npos) {
+    std::size_t mark = message.rfind("\r\n第", at);
+    if (mark != std::string::npos) {
+      std::size_t line = mark > 0 ? message.rfind("\r\n", mark - 1) : std::string::npos;
+      cause = message.substr(0, line == std::string::npos ? mark : line);
+    }
+  }
+  return std::string(trimView(cause));
+}
+
+// The compiled lines' right-hand sides by target (lower case).
+std::string rightSideOf(const std::vector<std::string>& compiled, const std::string& name) {
+  for (const auto& line : compiled) {
+    std::size_t p = line.find(":=");
+    if (p != std::string::npos && toLowerAscii(line.substr(0, p)) == name) return line.substr(p + 2);
+  }
+  return {};
+}
+
+std::string readableExpression(const std::string& expr, const std::vector<std::string>& compiled, int depth);
+
+// Every compiler temporary in `text` becomes the expression it stands for.
+std::string expandTemporaries(const std::string& text, const std::vector<std::string>& compiled, int depth) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] != '@' || (i > 0 && isNameByte(text[i - 1]))) {
+      out += text[i++];
+      continue;
+    }
+    std::size_t j = i + 1;
+    while (j < text.size() && (std::isalnum(static_cast<unsigned char>(text[j])) || text[j] == '_')) ++j;
+    const std::string name = toLowerAscii(text.substr(i, j - i));
+    const std::string rhs = depth < 16 ? rightSideOf(compiled, name) : std::string();
+    out += rhs.empty() ? text.substr(i, j - i) : "(" + readableExpression(rhs, compiled, depth + 1) + ")";
+    i = j;
+  }
+  return out;
+}
+
+// BIAO(a,op,b) as "a op b", temporaries expanded.
+std::string readableExpression(const std::string& expr, const std::vector<std::string>& compiled, int depth) {
+  std::string e(trimView(expr));
+  if (!e.empty() && e.back() == ';') e.pop_back();
+  if (e.size() > 6 && toUpperAscii(e.substr(0, 5)) == "BIAO(" && e.back() == ')') {
+    std::vector<std::string> parts;
+    int level = 0;
+    bool quoted = false;
+    std::string cur;
+    for (std::size_t k = 5; k + 1 < e.size(); ++k) {
+      char c = e[k];
+      if (c == '\'') quoted = !quoted;
+      if (!quoted && c == '(') ++level;
+      if (!quoted && c == ')') --level;
+      if (!quoted && level == 0 && c == ',') {
+        parts.push_back(cur);
+        cur.clear();
+      } else {
+        cur += c;
+      }
+    }
+    parts.push_back(cur);
+    if (parts.size() == 3)
+      return expandTemporaries(parts[0], compiled, depth) + parts[1] + expandTemporaries(parts[2], compiled, depth);
+  }
+  return expandTemporaries(e, compiled, depth);
+}
+
+// The name a cause blames ("函数:FOO 尚不支持!", "参数N:nosuch不存在!",
+// "nosuch(close)中的变量未定义!", "不存在函数:nope !"), or empty.
+std::string blamedName(const std::string& cause) {
+  auto nameAt = [&](std::size_t from) {
+    std::size_t a = from;
+    while (a < cause.size() && cause[a] == ' ') ++a;
+    std::size_t b = a;
+    while (b < cause.size() && static_cast<unsigned char>(cause[b]) < 0x80 && isNameByte(cause[b])) ++b;
+    return cause.substr(a, b - a);
+  };
+  if (std::size_t p = cause.find("中的变量未定义"); p != std::string::npos) {
+    std::size_t open = cause.find('(');
+    if (open != std::string::npos && open < p) return nameAt(0).substr(0, open);
+  }
+  std::size_t colon = cause.rfind(':');
+  if (colon == std::string::npos) return {};
+  std::string name = nameAt(colon + 1);
+  return name.empty() || name.front() == '@' || std::isdigit(static_cast<unsigned char>(name.front())) ? std::string()
+                                                                                                     : name;
+}
+
+// Where `name` (any case, a whole word, outside comments) first stands in [from, to).
+std::size_t findName(std::string_view text, const std::vector<char>& comment, std::size_t from, std::size_t to,
+                     const std::string& name) {
+  if (name.empty()) return std::string_view::npos;
+  const std::string upperName = toUpperAscii(name);
+  for (std::size_t k = from; k + name.size() <= to; ++k) {
+    if (comment[k] || (k > from && isNameByte(text[k - 1]))) continue;
+    if (k + name.size() < text.size() && isNameByte(text[k + name.size()])) continue;
+    if (toUpperAscii(text.substr(k, name.size())) == upperName) return k;
+  }
+  return std::string_view::npos;
+}
+
+// The statement as typed: comments out, each run of blanks and line breaks one space.
+std::string statementAsTyped(std::string_view text, const std::vector<char>& comment, std::size_t from, std::size_t to) {
+  std::string out;
+  bool blank = false;
+  for (std::size_t k = from; k < to && k < text.size(); ++k) {
+    if (comment[k]) continue;
+    if (static_cast<unsigned char>(text[k]) <= ' ') {
+      blank = true;
+      continue;
+    }
+    if (blank && !out.empty()) out += ' ';
+    blank = false;
+    out += text[k];
+  }
+  constexpr std::size_t kLongest = 120;
+  if (out.size() > kLongest) {
+    std::size_t cut = kLongest;
+    while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;
+    out = out.substr(0, cut) + "…";
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string applyEdit(std::string_view text, const TextEdit& edit) {
@@ -598,6 +745,32 @@ FormulaTestResult testFormula(std::string_view text) {
       }
     }
   }
+  if (!r.ok) {
+    // Said in the user's terms: the line and column of the text as typed and
+    // the statement itself, never a compiled line or a compiler temporary.
+    std::string cause = compiled ? runCause(r.message) : withoutStatementNumber(trace.cause.empty() ? r.message : trace.cause);
+    if (compiled) cause = expandTemporaries(cause, r.compiled, 0);
+    if (cause.empty()) cause = "该语句无法计算，请检查其中的名称和参数!";
+    if (r.where.valid()) {
+      const std::vector<char> comment = commentMask(text);
+      std::size_t at = findName(text, comment, r.where.offset, r.where.endOffset, blamedName(cause));
+      if (at == std::string_view::npos) at = r.where.offset;
+      std::size_t lineStart = 0;
+      r.line = 1;
+      for (std::size_t k = 0; k < at; ++k)
+        if (text[k] == '\n' || (text[k] == '\r' && (k + 1 >= text.size() || text[k + 1] != '\n'))) {
+          ++r.line;
+          lineStart = k + 1;
+        }
+      r.column = 1;
+      for (std::size_t k = lineStart; k < at; ++k)
+        if ((static_cast<unsigned char>(text[k]) & 0xC0) != 0x80) ++r.column;
+      r.shown = "第" + std::to_string(r.line) + "行第" + std::to_string(r.column) + "列: " +
+                statementAsTyped(text, comment, r.where.offset, r.where.endOffset) + "\r\n" + cause;
+    } else {
+      r.shown = cause;
+    }
+  }
   const char* sep = "===============";
   if (r.ok) {
     r.report = "测试通过! 代码长度:" + std::to_string(r.textLength) + ",输出线个数:" + std::to_string(r.outputCount) +
@@ -605,7 +778,7 @@ FormulaTestResult testFormula(std::string_view text) {
     for (const auto& l : r.compiled) r.report += "\r\n" + l;
   } else {
     for (const auto& l : r.compiled) r.report += l + "\r\n";
-    r.report += std::string(sep) + "\r\n" + r.message + "\r\n" + sep + "\r\n" + "测试错误";
+    r.report += std::string(sep) + "\r\n" + r.shown + "\r\n" + sep + "\r\n" + "测试错误";
   }
   return r;
 }

@@ -145,6 +145,12 @@ struct FormulaTestResult {
   std::string report;                 // the output pane's text, CR LF lines
   SourceLocation where;               // the statement the message points at, when known
   int compiledLine = 0;               // 1-based compiled line of a run failure, else 0
+  // A failure as the editor shows it (message box and output pane): "第L行第C列: "
+  // + the statement as typed, then the cause; L and C count in the text as
+  // typed and point at the name the cause blames, else at the statement.
+  // Without a place, the cause alone.
+  std::string shown;
+  int line = 0, column = 0;           // 1-based place `shown` names (0: none)
 };
 // Compiles the text as a pane would and runs it on the sample bars.
 FormulaTestResult testFormula(std::string_view text);

@@ -369,9 +369,11 @@ const std::vector<Entry>& entries() {
     {"MCST", 1,
      {"TECHNAME:=MCST;",
       "DRAWK:=TRUE;",
-      "MCST:DMA(AMOUNT/(100*VOL),VOL/CAPITAL);",
+      // Futures bars carry no turnover (their AMOUNT is the open interest), so
+      // the bar's mean traded price is taken as its typical price.
+      "MCST:DMA((HIGH+LOW+CLOSE)/3,VOL/CAPITAL);",
       "TECHTITLE:=市场成本;"},
-     {"*MCST 市场成本：以成交额与成交量计算的平均持仓成本",
+     {"*MCST 市场成本：典型价(最高+最低+收盘)/3按换手率(成交量/持仓量)平滑的平均持仓成本",
       "*1.价格在MCST之上，多数持仓者盈利",
       "*2.价格在MCST之下，多数持仓者亏损"}},
     {"BIAS", 1,

@@ -20,4 +20,16 @@ void setFuturesCapital(TInfoRecord& record, double openInterest) {
   record.value[1] = static_cast<float>(openInterest * 100.0);
 }
 
+void supplyFuturesFinance(TGS& gs, std::shared_ptr<TInfoRecord>& host) {
+  if (gs.FFINANCE && gs.FFINANCE != host) return;
+  std::optional<double> openInterest = latestOpenInterest(gs);
+  if (!openInterest) {
+    if (host && gs.FFINANCE == host) gs.FFINANCE.reset();
+    return;
+  }
+  if (!host) host = std::make_shared<TInfoRecord>();
+  setFuturesCapital(*host, *openInterest);
+  gs.FFINANCE = host;
+}
+
 }  // namespace corvane

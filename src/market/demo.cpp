@@ -204,9 +204,9 @@ bool writeInstrument(const fs::path& home, const DemoInstrument& inst, const std
 
 // sxf.db with the demo contracts. A file that already holds rows is the trader's
 // (edited in the fee settings window) and is left as it is.
-bool writeDemoFees(const fs::path& home, int count, std::string* error) {
+bool writeDemoFees(const fs::path& file, int count, std::string* error) {
   try {
-    auto db = sql::Database::open(resolveCi(home, kSxfFileName), sql::OpenMode::ReadWriteCreate);
+    auto db = sql::Database::open(file, sql::OpenMode::ReadWriteCreate);
     if (!db.tableExists("tblsxf")) db.exec(kSxfCreateTable);
     auto rows = db.prepare("select count(*) from tblsxf");
     if (rows.step() && rows.text(0) != "0") return true;
@@ -248,7 +248,16 @@ bool WriteDemoHome(const fs::path& home, const DemoOptions& options, DemoSummary
       return false;
     ++s.instruments;
   }
-  return writeDemoFees(home, count, error);
+  // The program's own account service serves "下载配置" from its home's data/sxf.db:
+  // the demo contracts, so that the command restores them.
+  std::error_code ec;
+  fs::create_directories(home / "data", ec);
+  if (ec) {
+    if (error) *error = "无法创建目录 " + (home / "data").string() + "，请检查目录权限后重试。";
+    return false;
+  }
+  return writeDemoFees(resolveCi(home, kSxfFileName), count, error) &&
+         writeDemoFees(home / "data" / kSxfFileName, count, error);
 }
 
 }  // namespace corvane

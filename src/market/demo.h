@@ -23,7 +23,9 @@ struct DemoSummary {
 
 // Writes HOME/mindata/CODE.txt, HOME/daydata/CODE.txt, HOME/qhwinbase.dat, the
 // working directories and HOME/sxf.db with the contract parameters of the written
-// instruments (kept when it already holds rows). Returns false with a reason when something cannot be written.
+// instruments (kept when it already holds rows), and the same table as
+// HOME/data/sxf.db, the file the in-process service hands out for "下载配置".
+// The formula store Stock.Bin is the formula library's (see corvane-demo). Returns false with a reason when something cannot be written.
 bool WriteDemoHome(const std::filesystem::path& home, const DemoOptions& options,
                    DemoSummary* summary = nullptr, std::string* error = nullptr);
 

@@ -13,16 +13,17 @@ struct TcpStream::Impl {
   asio::ip::tcp::socket socket{io};
 
   // Runs the started asynchronous operation until it completes or time runs out.
-  void run(std::chrono::milliseconds timeout, const asio::error_code& result) {
+  void run(std::chrono::milliseconds timeout, const asio::error_code& result, NetStage stage,
+           const std::string& where = {}) {
     io.restart();
     io.run_for(timeout);
     if (!io.stopped()) {
       asio::error_code ignored;
       socket.close(ignored);
       io.run();
-      throw NetError(asio::error_code(asio::error::timed_out).message());
+      throw transportError(asio::error::timed_out, stage, where);
     }
-    if (result) throw NetError(result.message());
+    if (result) throw transportError(result, stage, where);
   }
 };
 
@@ -49,11 +50,12 @@ void TcpStream::connect(const std::string& host, int port, std::chrono::millisec
                            result = ec;
                            endpoints = std::move(r);
                          });
-  impl_->run(timeout, result);
+  const std::string where = host + ":" + std::to_string(port);
+  impl_->run(timeout, result, NetStage::Connect, where);
   asio::async_connect(impl_->socket, endpoints,
                       [&](const asio::error_code& ec, const asio::ip::tcp::endpoint&) { result = ec; });
   try {
-    impl_->run(timeout, result);
+    impl_->run(timeout, result, NetStage::Connect, where);
   } catch (...) {
     close();
     throw;
@@ -65,14 +67,28 @@ void TcpStream::writeAll(std::string_view bytes, std::chrono::milliseconds timeo
   asio::error_code result;
   asio::async_write(impl_->socket, asio::buffer(bytes.data(), bytes.size()),
                     [&](const asio::error_code& ec, std::size_t) { result = ec; });
-  impl_->run(timeout, result);
+  impl_->run(timeout, result, NetStage::Transfer);
+}
+
+bool TcpStream::peerClosed() {
+  if (!isOpen()) return true;
+  asio::ip::tcp::socket& socket = impl_->socket;
+  asio::error_code ec;
+  socket.non_blocking(true, ec);
+  if (ec) return false;
+  char byte = 0;
+  const std::size_t n = socket.receive(asio::buffer(&byte, 1), asio::socket_base::message_peek, ec);
+  asio::error_code ignored;
+  socket.non_blocking(false, ignored);
+  if (ec == asio::error::would_block || ec == asio::error::try_again) return false;  // alive, nothing waiting
+  return ec || n == 0;  // end of stream or an error: the peer has gone
 }
 
 void TcpStream::readExact(char* out, std::size_t n, std::chrono::milliseconds timeout) {
   asio::error_code result;
   asio::async_read(impl_->socket, asio::buffer(out, n),
                    [&](const asio::error_code& ec, std::size_t) { result = ec; });
-  impl_->run(timeout, result);
+  impl_->run(timeout, result, NetStage::Transfer);
 }
 
 std::string TcpStream::readToEnd(std::size_t maxBytes, std::chrono::milliseconds timeout) {
@@ -80,7 +96,7 @@ std::string TcpStream::readToEnd(std::size_t maxBytes, std::chrono::milliseconds
   asio::error_code result;
   asio::async_read(impl_->socket, asio::dynamic_buffer(data, maxBytes + 1),
                    [&](const asio::error_code& ec, std::size_t) { result = ec == asio::error::eof ? asio::error_code() : ec; });
-  impl_->run(timeout, result);
+  impl_->run(timeout, result, NetStage::Transfer);
   if (data.size() > maxBytes) throw NetError(msg::kBadLength);
   return data;
 }
@@ -96,7 +112,9 @@ void ServiceConnection::setPort(int port) {
 }
 
 void ServiceConnection::open() {
-  if (stream_.isOpen()) return;
+  // A link the peer has closed meanwhile (its idle time-out, a restart) counts as
+  // not connected: the next request goes over a new one instead of failing.
+  if (stream_.isOpen() && !stream_.peerClosed()) return;
   stream_.connect(host_, port_, connectTimeout_);
   ++generation_;
 }
@@ -125,7 +143,8 @@ void ServiceConnection::sendPayload(std::string_view payload) {
 }
 
 std::string ServiceConnection::receivePayload() {
-  open();
+  // Only a missing link is made here: a reply never comes over a new one.
+  if (!stream_.isOpen()) open();
   return guarded([&] {
     return receiveFrame([&](char* out, std::size_t n) { stream_.readExact(out, n, readTimeout_); },
                         [&] { stream_.close(); });

@@ -31,6 +31,9 @@ class TcpStream {
 
   void connect(const std::string& host, int port, std::chrono::milliseconds timeout);
   bool isOpen() const;
+  // True when the peer has closed the link (or it broke) while nothing was asked;
+  // looks without waiting and without taking data.
+  bool peerClosed();
   void close();
   void writeAll(std::string_view bytes, std::chrono::milliseconds timeout);
   void readExact(char* out, std::size_t n, std::chrono::milliseconds timeout);
@@ -60,6 +63,8 @@ class ServiceConnection {
   void open();  // connects when not connected
   void close();
   bool isOpen() const { return stream_.isOpen(); }
+  // The service has hung up this link (see TcpStream::peerClosed).
+  bool peerClosed() { return stream_.peerClosed(); }
   // Counts established connections; a change means the peer lost its per-link state.
   std::uint64_t generation() const { return generation_; }
 

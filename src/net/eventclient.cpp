@@ -52,9 +52,9 @@ struct EventConnection::Impl : std::enable_shared_from_this<EventConnection::Imp
     auto self = shared_from_this();
     resolver.async_resolve(host, std::to_string(port), [self](const asio::error_code& ec,
                                                               tcp::resolver::results_type r) {
-      if (ec) return self->fail(ec.message());
+      if (ec) return self->fail(transportErrorText(ec, NetStage::Connect));
       asio::async_connect(self->socket, r, [self](const asio::error_code& ec, const tcp::endpoint&) {
-        if (ec) return self->fail(ec.message());
+        if (ec) return self->fail(transportErrorText(ec, NetStage::Connect));
         self->connected = true;
         self->read();
         self->flush();
@@ -73,7 +73,7 @@ struct EventConnection::Impl : std::enable_shared_from_this<EventConnection::Imp
     auto self = shared_from_this();
     asio::async_write(socket, asio::buffer(outbox.front()), [self](const asio::error_code& ec, std::size_t) {
       self->writing = false;
-      if (ec) return self->fail(ec.message());
+      if (ec) return self->fail(transportErrorText(ec, NetStage::Transfer));
       self->outbox.pop_front();
       self->flush();
     });
@@ -82,7 +82,7 @@ struct EventConnection::Impl : std::enable_shared_from_this<EventConnection::Imp
   void read() {
     auto self = shared_from_this();
     socket.async_read_some(asio::buffer(buffer), [self](const asio::error_code& ec, std::size_t n) {
-      if (ec) return self->fail(ec.message());
+      if (ec) return self->fail(transportErrorText(ec, NetStage::Transfer));
       self->decoder.feed(std::string_view(self->buffer.data(), n));
       if (self->drain()) self->read();
     });

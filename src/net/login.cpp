@@ -17,6 +17,9 @@ constexpr const char* kPasswordsDiffer = "请确认两次输入密码一致且�
 constexpr const char* kAccountAdded = "添加账户成功！";
 constexpr const char* kSamePassword = "新密码不能与旧密码相同！";
 constexpr const char* kNoUserInReply = "登录应答中缺少用户名!";
+constexpr const char* kEnterName = "请输入账号！";
+constexpr const char* kEnterPassword = "请输入密码！";
+constexpr const char* kLoginRefused = "登录失败，请检查账号和密码后重试。";
 
 std::string trimmed(std::string_view s) { return std::string(trimBlanks(s)); }
 
@@ -89,6 +92,19 @@ std::string snameOf(const Value& data) {
   return data.getString("sname");
 }
 
+std::optional<LoginOutcome> checkLoginFields(const std::string& name, const std::string& password) {
+  LoginOutcome outcome;
+  if (trimBlanks(name).empty()) {
+    outcome.label = kEnterName;
+  } else if (password.empty()) {
+    outcome.label = kEnterPassword;
+    outcome.focusPassword = true;
+  } else {
+    return std::nullopt;
+  }
+  return outcome;
+}
+
 LoginLogic::LoginLogic(TRemoteServerDIOCPImpl& client, IniFile& config, ArchiveStore& archives,
                        MessageSink& sink, TDiocpFileOperator* fileChannel)
     : client_(client), config_(config), archives_(archives), sink_(sink), fileChannel_(fileChannel) {}
@@ -125,6 +141,7 @@ void LoginLogic::rememberChanged(const std::string& name, const std::string& pas
 }
 
 LoginOutcome LoginLogic::login(const std::string& name, const std::string& password, bool remember) {
+  if (auto missing = checkLoginFields(name, password)) return *missing;
   LoginOutcome outcome;
   const std::string loginText = kUserPrefix + name + "," + password;
   Value data(loginText);
@@ -140,10 +157,12 @@ LoginOutcome LoginLogic::login(const std::string& name, const std::string& passw
   if (!accepted) {
     const std::string text = data.asString();
     if (replyItem(text, 0) == "errPass") {
-      sink_.show(MessageKind::Refusal, replyItem(text, 1));
+      // Only the reason: an earlier attempt's text never stays on the window.
+      outcome.label = replyItem(text, 1);
+      sink_.show(MessageKind::Refusal, outcome.label);
     } else {
-      outcome.label = text;
-      sink_.show(MessageKind::Refusal, text);
+      outcome.label = text.empty() ? kLoginRefused : text;
+      sink_.show(MessageKind::Refusal, outcome.label);
     }
     outcome.clearFields = true;
     return outcome;
@@ -161,6 +180,7 @@ LoginOutcome LoginLogic::login(const std::string& name, const std::string& passw
   if (fileChannel_) fileChannel_->setLogin(loginText);
   save(name, password, remember);
   outcome.ok = archives_.LoginArchive(context.loginKey);
+  if (!outcome.ok) outcome.label = "登录成功，但无法打开训练存档，请检查程序目录中的 log.mt3 后重试。";
   return outcome;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -43,9 +44,14 @@ std::string snameOf(const Value& loginReplyData);
 
 struct LoginOutcome {
   bool ok = false;
-  bool clearFields = false;  // the window clears name and password and focuses the name
-  std::string label;         // text for the message label
+  bool clearFields = false;    // the window clears name and password and focuses the name
+  bool focusPassword = false;  // the password is missing: the window focuses its field
+  std::string label;           // text for the message label: what this attempt came to
 };
+
+// "请输入账号！" / "请输入密码！" when a field is empty (blanks only count as empty
+// for the name): nothing is sent then.
+std::optional<LoginOutcome> checkLoginFields(const std::string& name, const std::string& password);
 
 // TFrmLogin's logic. Sets the current user name and login key in the archive
 // context, saves the credentials and picks the user's archive.

@@ -36,17 +36,31 @@ SavedCredentials LoginService::open() {
       host_ = endpoint_.host;
       port_ = endpoint_.port;
     } catch (const NetError& e) {
-      sink_.show(MessageKind::Error, std::string("无法启动本机账户服务：") + e.what());
+      sink_.show(MessageKind::Error, e.what());
+    } catch (const std::exception&) {
+      // The service keeps its accounts in the home: it could not create them there.
+      sink_.show(MessageKind::Error, "无法启动本机账户服务：程序目录[" + dir_.string() +
+                                         "]无法写入，请检查磁盘空间和目录权限后重试。");
     }
   }
   return logic_.open(host_, port_);
 }
 
+std::string LoginService::serviceText() const {
+  if (!endpoint_.servedHome.empty()) return "本机账户服务（" + endpoint_.servedHome.string() + "）";
+  return "账户服务 " + host_ + ":" + std::to_string(port_);
+}
+
 bool LoginService::prepareLocalDatabases() { return logic_.prepareLocalDatabases(resolveCi(dir_, kSxfFileName)); }
 
 LoginOutcome LoginService::login(const std::string& name, const std::string& password, bool remember) {
+  if (auto missing = checkLoginFields(name, password)) return *missing;
   // The archive is picked right after the service accepts: the databases must be there.
-  if (!prepareLocalDatabases()) return LoginOutcome{};
+  if (!prepareLocalDatabases()) {
+    LoginOutcome outcome;
+    outcome.label = "无法创建本地数据库，请检查程序目录的磁盘空间和权限后重试。";
+    return outcome;
+  }
   return logic_.login(name, password, remember);
 }
 

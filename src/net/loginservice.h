@@ -73,6 +73,9 @@ class LoginService {
   const std::string& host() const { return host_; }
   int port() const { return port_; }
   bool localService() const { return endpoint_.local != nullptr; }  // the in-process service answers
+  // Which service answered, for the login window: "本机账户服务（<home>）" when an
+  // in-process service over this home answers, else "账户服务 <host>:<port>".
+  std::string serviceText() const;
   // The file channel for "下载配置", "上传日志" and "下载日志" (logged in after login()).
   TDiocpFileOperator& files() { return files_; }
   IniFile& config() { return config_; }

@@ -2,14 +2,24 @@
 // text the window shows.
 #pragma once
 
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 namespace corvane::net {
 
 class NetError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+  // `detail`: the technical cause (system error text, address) for logs; the
+  // window shows what() only.
+  NetError(const std::string& text, const std::string& detail)
+      : std::runtime_error(text), detail_(std::make_shared<const std::string>(detail)) {}
+  std::string detail() const { return detail_ ? *detail_ : std::string(); }
+
+ private:
+  std::shared_ptr<const std::string> detail_;
 };
 
 // A peer broke the wire format (bad tag, oversize frame, undecodable payload).
@@ -32,5 +42,20 @@ std::string payloadTooLarge();
 std::string remoteFileMissing(const std::string& remote);
 std::string localFileMissing(const std::string& path);
 }  // namespace msg
+
+// What the user is told when a socket, a name look-up or a file operation fails:
+// the one table from system and network error codes to the system's words.
+// Each text says what happened and what to do; the code's own (English) text
+// only goes into NetError::detail().
+enum class NetStage {
+  Connect,   // looking up and connecting to the service
+  Transfer,  // sending a request or waiting for its reply
+  Listen,    // the service binding its address
+};
+std::string transportErrorText(const std::error_code& ec, NetStage stage);
+// A transport failure as the error the callers pass on.
+NetError transportError(const std::error_code& ec, NetStage stage, const std::string& where = {});
+// A short reason for a failed file operation ("磁盘已满", "没有写入权限" ...).
+std::string fileErrorReason(const std::error_code& ec);
 
 }  // namespace corvane::net

@@ -1,5 +1,6 @@
 #include "net/remoteclient.h"
 
+#include <cerrno>
 #include <fstream>
 #include <system_error>
 
@@ -13,7 +14,11 @@ namespace fs = std::filesystem;
 namespace {
 constexpr const char* kRemoteFailed = "远程操作失败!";
 std::string incompleteDownload(const std::string& remote) { return "下载文件[" + remote + "]失败,数据不完整!"; }
-std::string localWriteFailed(const std::string& path) { return "无法写入文件[" + path + "]!"; }
+// `ec`: the cause when known (else errno of the failed stream operation).
+std::string localWriteFailed(const std::string& path, std::error_code ec = {}) {
+  if (!ec && errno != 0) ec = std::error_code(errno, std::generic_category());
+  return "无法写入文件[" + path + "]（" + fileErrorReason(ec) + "），请检查磁盘空间和文件权限后重试。";
+}
 }  // namespace
 
 bool TRemoteServerDIOCPImpl::Execute(int pvCmdIndex, Value& vData) {
@@ -105,6 +110,7 @@ void TDiocpFileOperator::DownFile(const std::string& remote, const fs::path& loc
   if (local.has_parent_path()) fs::create_directories(local.parent_path(), ec);
   fs::path part = local;
   part += ".part";
+  errno = 0;
   std::ofstream out(part, std::ios::binary | std::ios::trunc);
   if (!out) throw NetError(localWriteFailed(local.string()));
   std::int64_t received = 0;
@@ -125,7 +131,7 @@ void TDiocpFileOperator::DownFile(const std::string& remote, const fs::path& loc
     out.close();
     if (!out) throw NetError(localWriteFailed(local.string()));
     fs::rename(part, local, ec);
-    if (ec) throw NetError(localWriteFailed(local.string()));
+    if (ec) throw NetError(localWriteFailed(local.string(), ec));
   } catch (...) {
     out.close();
     fs::remove(part, ec);

@@ -19,6 +19,9 @@ enum Command : int {
   kCmdLogin = 3,
   kCmdCreateAccount = 9,
   kCmdChangePassword = 10,
+  // Which home an in-process service serves (no login needed; "__result.data.home",
+  // empty from a standalone service). Peers that do not know it refuse it as unknown.
+  kCmdServiceInfo = 20,
   kCmdDownload = 201,
   kCmdUpload = 202,
   kCmdFileInfo = 203,

@@ -13,6 +13,7 @@
 #include "net/connection.h"
 #include "net/frame.h"
 #include "net/neterror.h"
+#include "net/remoteclient.h"
 
 namespace corvane::net {
 
@@ -231,9 +232,11 @@ RemoteServer::RemoteServer(ServerOptions options) : impl_(std::make_unique<Impl>
 RemoteServer::~RemoteServer() { stop(); }
 
 ServiceCore& RemoteServer::core() {
-  if (!impl_->core)
+  if (!impl_->core) {
     impl_->core = std::make_unique<ServiceCore>(impl_->options.home, impl_->options.hashLimits,
                                                 impl_->options.limits);
+    impl_->core->announceHome(impl_->options.announceHome);
+  }
   return *impl_->core;
 }
 
@@ -252,8 +255,7 @@ void RemoteServer::start() {
   } catch (const std::system_error& e) {
     asio::error_code ignored;
     s.acceptor.close(ignored);
-    throw NetError("服务启动失败: " + s.options.listenAddress + ":" + std::to_string(s.options.port) + " " +
-                   e.code().message());
+    throw transportError(e.code(), NetStage::Listen, s.options.listenAddress + ":" + std::to_string(s.options.port));
   }
   s.workers = std::make_unique<asio::thread_pool>(std::max<std::size_t>(1, s.options.workerThreads));
   s.io.restart();
@@ -286,16 +288,53 @@ ServerStats RemoteServer::stats() const {
   return {s.connections.load(), s.accepted.load(), s.refused.load(), s.protocolErrors.load(), s.requests.load()};
 }
 
+std::optional<std::string> askServedHome(const std::string& host, int port, std::chrono::milliseconds timeout) {
+  ServiceConnection link(host, port);
+  link.setConnectTimeout(timeout);
+  link.setReadTimeout(timeout);
+  try {
+    link.open();
+  } catch (const NetError&) {
+    return std::nullopt;
+  }
+  try {
+    Value request;
+    request.set("cmd.index", static_cast<int>(kCmdServiceInfo));
+    request.set("cmd.data", "");
+    const Value reply = link.request(request);
+    if (!reply.getBool("__result.result")) return std::string();
+    return reply.getString("__result.data.home");
+  } catch (const NetError&) {
+    return std::string();  // something answers, but not in our words
+  }
+}
+
+bool sameHome(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::error_code ea, eb;
+  const auto ca = std::filesystem::weakly_canonical(a, ea), cb = std::filesystem::weakly_canonical(b, eb);
+  return (ea ? a : ca).lexically_normal() == (eb ? b : cb).lexically_normal();
+}
+
 ServiceEndpoint startLocalServiceIfNeeded(const std::string& host, int port, const std::filesystem::path& home,
                                           std::chrono::milliseconds probeTimeout) {
   ServiceEndpoint endpoint;
   endpoint.host = host;
   endpoint.port = port;
-  if (!host.empty() && canConnect(host, port, probeTimeout)) return endpoint;
+  // A standalone service is shared by every home; another program's in-process
+  // service serves that program's home only.
+  auto usable = [&](const std::string& at) {
+    const auto served = askServedHome(at, port, probeTimeout);
+    if (!served) return false;
+    if (served->empty()) return true;
+    if (!sameHome(*served, home)) return false;
+    endpoint.servedHome = *served;
+    return true;
+  };
+  if (!host.empty() && usable(host)) return endpoint;
   const bool v6 = host == "::1";
   const std::string loopback = v6 ? "::1" : "127.0.0.1";
   // A service of this machine may already answer (another instance, corvane-server).
-  if (host != loopback && host != "localhost" && canConnect(loopback, port, probeTimeout)) {
+  if (host != loopback && host != "localhost" && usable(loopback)) {
     endpoint.host = loopback;
     return endpoint;
   }
@@ -304,6 +343,7 @@ ServiceEndpoint startLocalServiceIfNeeded(const std::string& host, int port, con
   options.listenAddress = loopback;
   options.port = port;
   options.maxConnections = 64;
+  options.announceHome = true;
   auto server = std::make_unique<RemoteServer>(options);
   try {
     server->start();
@@ -316,6 +356,7 @@ ServiceEndpoint startLocalServiceIfNeeded(const std::string& host, int port, con
   }
   endpoint.host = loopback;
   endpoint.port = server->port();
+  endpoint.servedHome = home;
   endpoint.local = std::move(server);
   return endpoint;
 }

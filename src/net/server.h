@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "net/accountstore.h"
@@ -23,6 +24,7 @@ struct ServerOptions {
   std::size_t workerThreads = 2;                   // request handling (password hashing, files)
   PasswordHashLimits hashLimits = PasswordHashLimits::interactive();
   ServiceLimits limits;
+  bool announceHome = false;  // answers which home it serves (the program's in-process service)
 };
 
 struct ServerStats {
@@ -61,14 +63,24 @@ struct ServiceEndpoint {
   std::string host;
   int port = 0;
   std::unique_ptr<RemoteServer> local;  // null: a service elsewhere answers
+  // The home of the program's in-process service that answers (this program's
+  // own, or another run's over the same home); empty: a standalone service.
+  std::filesystem::path servedHome;
 };
+
+// Asks the service at host:port which home it serves: nullopt when nothing
+// answers there, "" from a standalone service or a peer that does not say.
+std::optional<std::string> askServedHome(const std::string& host, int port, std::chrono::milliseconds timeout);
+// True when two paths name the same directory.
+bool sameHome(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // For the program: when nothing answers at host:port (any host, also a remote
 // one that is down), the account and file service is started in-process on
 // loopback with its data under `home`, at that port (or any free one when the
 // port is held), and the endpoint points there. A service already answering on
-// loopback at the port is used instead. Throws NetError when the local service
-// cannot start.
+// loopback at the port is used instead. The in-process service of a program
+// over another home is never used: its accounts belong to that home. Throws
+// NetError when the local service cannot start.
 ServiceEndpoint startLocalServiceIfNeeded(const std::string& host, int port, const std::filesystem::path& home,
                                           std::chrono::milliseconds probeTimeout = std::chrono::milliseconds(1500));
 

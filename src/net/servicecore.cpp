@@ -167,6 +167,7 @@ ServiceReply ServiceCore::handle(ServiceSession& s, const Value& request) {
       case kCmdCreateAccount: return createAccount(request);
       case kCmdChangePassword: return changePassword(request);
       case kCmdEventLogin: return eventLogin(s, request);
+      case kCmdServiceInfo: return serviceInfo();
       case kCmdFileInfo: return fileInfo(s, request);
       case kCmdDownload: return download(s, request);
       case kCmdUpload: return upload(s, request);
@@ -258,6 +259,14 @@ ServiceReply ServiceCore::eventLogin(ServiceSession& s, const Value& request) {
   reply.set("result.code", refusal.empty() ? 0 : 1);
   reply.set("result.msg", refusal);
   return {reply, true, close};
+}
+
+ServiceReply ServiceCore::serviceInfo() const {
+  Value data;
+  std::error_code ec;
+  const fs::path home = announceHome_ ? fs::weakly_canonical(home_, ec) : fs::path();
+  data.set("home", ec ? home_.string() : home.string());
+  return {resultReply(true, "", std::move(data)), false, false};
 }
 
 ServiceReply ServiceCore::fileInfo(ServiceSession& s, const Value& request) {

@@ -62,6 +62,9 @@ class ServiceCore {
   RemoteFile resolve(const std::string& remote, const std::string& user, bool forWrite) const;
 
   const std::filesystem::path& home() const { return home_; }
+  // The in-process service of a program names the home it serves when asked, so
+  // a program over another home does not take its accounts for its own.
+  void announceHome(bool on) { announceHome_ = on; }
   AccountStore& accounts() { return accounts_; }
 
  private:
@@ -69,6 +72,7 @@ class ServiceCore {
   ServiceReply createAccount(const Value& request);
   ServiceReply changePassword(const Value& request);
   ServiceReply eventLogin(ServiceSession& s, const Value& request);
+  ServiceReply serviceInfo() const;
   ServiceReply fileInfo(ServiceSession& s, const Value& request);
   ServiceReply download(ServiceSession& s, const Value& request);
   ServiceReply upload(ServiceSession& s, const Value& request);
@@ -78,6 +82,7 @@ class ServiceCore {
   std::filesystem::path home_;
   AccountStore accounts_;
   ServiceLimits limits_;
+  bool announceHome_ = false;
 };
 
 // Reply envelopes.

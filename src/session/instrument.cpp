@@ -128,6 +128,7 @@ void TrainingSession::LoadRandomStart() {
   account_.sxf.sCode = settings_.code;
   ApplyContract(settings_.code);
   GetCondition();
+  saveReplayState();  // a restart resumes the new instrument at this start
 }
 
 bool TrainingSession::instrumentLocked() {
@@ -197,6 +198,7 @@ void TrainingSession::LoadAtRange(const std::string& code, int start, int last) 
   ClearChart();
   ApplyContract(settings_.code);
   LoadCurrent();
+  saveReplayState();
   positionMoved();
 }
 

@@ -2,6 +2,7 @@
 // equity points, the buttons and keys, the risk closes and signal trading.
 #include <chrono>
 #include <cmath>
+#include <optional>
 
 #include "common/format.h"
 #include "common/paths.h"
@@ -26,20 +27,29 @@ void TrainingSession::setPriceFields(bool isLong, double p) {
 }
 
 // The picture (when a renderer is attached) and the trade row of an accepted order.
-bool TrainingSession::afterOpen(const char* direction, double qty) {
+void TrainingSession::recordOrder(const char* direction, double qty) {
   const std::string picture = newRowKey() + ".jpg";
   if (snapshot) snapshot(homePath("log\\" + picture));
   WriteTradeLog(direction, picture, formatNum(qty));
+}
+
+// After every order the archive holds the account with the replay position it was
+// made at, so the trade log and the archive row never disagree after a restart.
+bool TrainingSession::afterOpen(const char* direction, double qty) {
+  recordOrder(direction, qty);
+  saveReplayState();
   return true;
 }
 
 bool TrainingSession::afterClose(const char* direction, double qty) {
-  afterOpen(direction, qty);
+  closeProfit_ = account_.Fdyk;  // the marking of a flat account below resets it
+  recordOrder(direction, qty);
   if (account_.zcc() == 0) {
     // Mark the flat account first: the equity then includes the closing fee.
     account_.Setjsj(account_.jsj());
     store_.AddEquityPoint(formatNum(account_.dtqy), context_.currentArchive);
   }
+  saveReplayState();
   return true;
 }
 
@@ -93,15 +103,61 @@ void TrainingSession::CloseAllAt(double price) {
   GetCondition();
 }
 
+namespace {
+// A price or a lot count as a trader reads it: no trailing zeros.
+std::string shortNum(double v) {
+  std::string text = formatNum(v);
+  text.erase(text.find_last_not_of('0') + 1);
+  if (!text.empty() && text.back() == '.') text.pop_back();
+  return text == "-0" ? "0" : text;
+}
+}  // namespace
+
+std::string AutoStopNote(bool target, double longLots, double shortLots, double price, double profit) {
+  std::string text = target ? "止盈平仓 " : "止损平仓 ";
+  if (longLots > 0) text += "多单 " + shortNum(longLots) + " 手";
+  if (longLots > 0 && shortLots > 0) text += "、";
+  if (shortLots > 0) text += "空单 " + shortNum(shortLots) + " 手";
+  return text + "，价格 " + shortNum(price) + "，盈亏 " + formatFixed(profit, 2);
+}
+
+// A close by "自动盈损": every position at the level, each with its mark on the
+// newest bar, and a note in the status bar with the price and the profit.
+void TrainingSession::closeByAutoStop(double price, bool target) {
+  const double longLots = account_.ddcc, shortLots = account_.kdcc;
+  double profit = 0, closedLong = 0, closedShort = 0;
+  if (longLots > 0) {
+    account_.Setjsj(price);
+    if (CloseLong(longLots)) {
+      AddTradeMark(1, longLots);
+      profit += closeProfit_;
+      closedLong = longLots;
+    }
+  }
+  if (shortLots > 0) {
+    account_.Setjsj(price);
+    if (CloseShort(shortLots)) {
+      AddTradeMark(0, shortLots);
+      profit += closeProfit_;
+      closedShort = shortLots;
+    }
+  }
+  GetCondition();
+  if (closedLong > 0 || closedShort > 0) {
+    note(AutoStopNote(target, closedLong, closedShort, price, profit));
+    statusNote_.showMs = kAutoStopNoteMs;  // longer: it may come while playing
+  }
+}
+
 void TrainingSession::SignalTrade(double qty) {
   TChartPane& main = chart_.K_Main();
   const double L = std::trunc(account_.ddcc), S = std::trunc(account_.kdcc);
   if (signalOn(formulaValue(main, "b"))) {
     if (S > 0) CloseShort(S);
-    if (L == 0) OpenLong(qty);
+    if (L == 0 && !OpenLong(qty)) note(account_.sError);
   } else if (signalOn(formulaValue(main, "s"))) {
     if (L > 0) CloseLong(L);
-    if (S == 0) OpenShort(qty);
+    if (S == 0 && !OpenShort(qty)) note(account_.sError);
   }
   const double ratio = account_.Nykbl * account_.sxf.nhycs;
   auto closeBoth = [&] {
@@ -116,13 +172,20 @@ void TrainingSession::SignalTrade(double qty) {
 
 namespace {
 constexpr const char* kNothingToClose = "当前没有持仓，无需平仓！";
-double boxQuantity(const std::string& text) { return strToFloatDef(text, 0); }
+// The quantity box as lots, or the reason it holds none (see LotsFromText).
+struct BoxLots {
+  std::string error;  // before `lots`: LotsFromText writes it
+  std::optional<double> lots;
+  explicit BoxLots(const std::string& text) : lots(LotsFromText(text, &error)) {}
+};
 }  // namespace
 
 void TrainingSession::PressLongOpen() {
-  const double q = boxQuantity(settings_.quantity);
-  if (OpenLong(q)) {
-    AddTradeMark(0, q);
+  const BoxLots box(settings_.quantity);
+  if (!box.lots) {
+    refuse(box.error);
+  } else if (OpenLong(*box.lots)) {
+    AddTradeMark(0, *box.lots);
     tip("开多仓成功！");
   } else {
     refuse(account_.sError);
@@ -131,9 +194,11 @@ void TrainingSession::PressLongOpen() {
 }
 
 void TrainingSession::PressShortOpen() {
-  const double q = boxQuantity(settings_.quantity);
-  if (OpenShort(q)) {
-    AddTradeMark(1, q);
+  const BoxLots box(settings_.quantity);
+  if (!box.lots) {
+    refuse(box.error);
+  } else if (OpenShort(*box.lots)) {
+    AddTradeMark(1, *box.lots);
     tip("开空仓成功");
   } else {
     refuse(account_.sError);
@@ -142,9 +207,11 @@ void TrainingSession::PressShortOpen() {
 }
 
 void TrainingSession::PressLongClose() {
-  const double q = boxQuantity(settings_.quantity);
-  if (CloseLong(q)) {
-    AddTradeMark(1, q);
+  const BoxLots box(settings_.quantity);
+  if (!box.lots) {
+    refuse(box.error);
+  } else if (CloseLong(*box.lots)) {
+    AddTradeMark(1, *box.lots);
     tip("平多仓成功");
   } else {
     refuse(account_.sError);
@@ -153,9 +220,11 @@ void TrainingSession::PressLongClose() {
 }
 
 void TrainingSession::PressShortClose() {
-  const double q = boxQuantity(settings_.quantity);
-  if (CloseShort(q)) {
-    AddTradeMark(0, q);
+  const BoxLots box(settings_.quantity);
+  if (!box.lots) {
+    refuse(box.error);
+  } else if (CloseShort(*box.lots)) {
+    AddTradeMark(0, *box.lots);
     tip("平空仓成功!");
   } else {
     refuse(account_.sError);
@@ -193,12 +262,20 @@ void TrainingSession::PressCloseAll() {
 // The keys show no message box; a refusal goes to the status bar instead, so it is
 // never silent.
 void TrainingSession::KeyB() {
-  if (!OpenLong(boxQuantity(settings_.quantity))) note(account_.sError);
+  const BoxLots box(settings_.quantity);
+  if (!box.lots)
+    note(box.error);
+  else if (!OpenLong(*box.lots))
+    note(account_.sError);
   GetCondition();
 }
 
 void TrainingSession::KeyS() {
-  if (!OpenShort(boxQuantity(settings_.quantity))) note(account_.sError);
+  const BoxLots box(settings_.quantity);
+  if (!box.lots)
+    note(box.error);
+  else if (!OpenShort(*box.lots))
+    note(account_.sError);
   GetCondition();
 }
 
@@ -212,6 +289,11 @@ void TrainingSession::KeyZ() {
     note(kNothingToClose);
   if (!done) note(account_.sError);
   GetCondition();
+}
+
+void TrainingSession::SpaceInChart() {
+  if (chart_.ShowFs()) ToggleTickReplay();
+  else TogglePlay();
 }
 
 WindowKeyResult TrainingSession::WindowKeyDown(WindowKey key, char ch, bool ctrl, bool alt, bool multiPeriodShown) {

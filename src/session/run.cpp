@@ -1,6 +1,8 @@
 // The replay: steps, step back, positioning, periods, automatic play and the
 // time-sharing tick replay, and the life of a training run.
+#include <algorithm>
 #include <cmath>
+#include <system_error>
 
 #include "chart/chart_feed.h"
 #include "common/format.h"
@@ -10,6 +12,9 @@
 namespace corvane {
 namespace {
 
+// The reveal phase (the whole-bar flag) as the archive keeps it.
+constexpr const char* kWholeBarValue = "整根K线";
+
 // Bars of a period older than the chart window.
 int outsideWindow(std::size_t bars) {
   return bars > kChartWindowBars ? static_cast<int>(bars - kChartWindowBars) : 0;
@@ -18,6 +23,12 @@ int outsideWindow(std::size_t bars) {
 }  // namespace
 
 void TrainingSession::positionMoved() {
+  // Any other move of the replay (step back, positioning, a new instrument) while
+  // the time-sharing view is shown: the view shows the day up to the new present.
+  if (chart_.ShowFs() && !timeSharingInStep()) {
+    showDayTicks();
+    tickReplay_ = tickReplay_ && tickReplayCanGoOn();
+  }
   if (onPositionMoved) onPositionMoved();
 }
 
@@ -118,15 +129,15 @@ void TrainingSession::checkAutoStops() {
   const double low = chart_.GetLast("low");
   if (account_.ddcc > 0) {
     if (high > zy && low < zy)
-      CloseAllAt(zy);
+      closeByAutoStop(zy, true);
     else if (low < zs)
-      CloseAllAt(zs);
+      closeByAutoStop(zs, false);
   }
   if (account_.kdcc > 0) {
     if (low < zy)
-      CloseAllAt(zy);
+      closeByAutoStop(zy, true);
     else if (high > zs && low < zs)
-      CloseAllAt(zs);
+      closeByAutoStop(zs, false);
   }
 }
 
@@ -137,16 +148,10 @@ void TrainingSession::NextBar() {
   }
   if (chart_.ShowFs()) {
     chart_.SetZhouQi(wsDay);
-    if (stock_.Blast()) {
+    if (stock_.Blast() && wholeBar_)
       refuse("数据已到最后，请更新数据！");
-    } else {
-      FTickindex = 0;
-      chart_.FS_Main().ClearBars();  // the day's ticks go, the price indicator stays
-      stock_.NextStep(wsDay);
-      ticks_ = GetFsTick(stock_, 0, sink_);
-      chart_.SetfsCount(static_cast<int>(ticks_.size()));
-      tickReplay_ = true;
-    }
+    else
+      nextDayInTimeSharing();
   } else {
     // The user lines follow their bars as the oldest bars leave the chart window.
     const int before = outsideWindow(stock_.Bars(chart_.ZhouQi()).size());
@@ -156,15 +161,17 @@ void TrainingSession::NextBar() {
   }
   checkAutoStops();
   positionMoved();
-  store_.SaveArchiveState(account_, stock_.lastrow(), stock_.startrow, stock_.fileName.string());
+  saveReplayState();
 }
 
 void TrainingSession::StepBack() {
+  if (replayLocked()) return;
   if (stock_.startrow >= stock_.lastrow()) {
     refuse("当前已到数据最前方！");
   } else if (stock_.period == 1) {
     stock_.Pri();
     fillChart();
+    saveReplayState();
   } else {
     refuse("请切换到基础周期再回退！");
   }
@@ -173,6 +180,7 @@ void TrainingSession::StepBack() {
 }
 
 void TrainingSession::PositionToBar() {
+  if (replayLocked()) return;
   const int a = strToIntDef(settings_.barNumber, 1);
   if (a > stock_.fcount - 1 || a <= 0) {
     refuse("当前行大于最大行" + std::to_string(stock_.fcount));
@@ -182,18 +190,27 @@ void TrainingSession::PositionToBar() {
     stock_.Setlastrow(a - 1);
     stock_.ReCal(stock_.speriod);
     fillChart();
+    GetCondition();  // the price shown is the close as drawn, not a hidden one
+    saveReplayState();
   }
   positionMoved();
 }
 
 void TrainingSession::PositionToDate(const std::string& dateText) {
   if (stock_.fcount == 0) return;
+  if (replayLocked()) return;
   const double d = strToFloatDef(dateText, 0);
   if (stock_.GetInfBydate(d)) {
     ClearChart();
-    stock_.nIndex = stock_.sdateLine - 1;
+    // The bars up to the one before the date found are revealed, and the revealed
+    // range follows: a restart resumes here, and the next step reveals that date.
+    // On the file's first bar that bar is shown (no bar before it).
+    stock_.nIndex = std::max(0, stock_.sdateLine - 1);
+    stock_.startrow = 0;
+    stock_.Setlastrow(stock_.nIndex);
     stock_.ReCal(stock_.speriod);
     RedrawChart();
+    saveReplayState();
     tip("已找到当前日期" + dateText);
   } else {
     refuse("没找到当前日期" + dateText);
@@ -257,7 +274,9 @@ void TrainingSession::AutoPlayTick() {
     autoPlay_ = false;
     return;
   }
-  double qty = strToIntDef(settings_.quantity, 1);
+  // The box's lots, 1 when it holds no number; a part of a lot or none above 0 is
+  // refused by the account when a signal trades, and said in the status bar.
+  double qty = strToFloatDef(settings_.quantity, 1);
   if (auto cw = formulaValue(chart_.K_Main(), "cw")) {
     qty = std::trunc(account_.nZdkc * *cw);
     settings_.quantity = formatNum(qty);
@@ -270,17 +289,119 @@ void TrainingSession::AutoPlayTick() {
   SignalTrade(qty);
 }
 
+// The time-sharing view shows the ticks (1-minute bars) of the current day up to
+// the present and never beyond it. Each tick of the replay reveals the next base
+// bar of the day as a step does, so the bar view behind the view, the account and
+// the archive follow it; leaving the view shows the bars up to the minute reached.
+
+// The next hidden base bar belongs to the day of the newest revealed one.
+bool TrainingSession::dayGoesOn() const {
+  const auto next = stock_.PNext();
+  return next && next->Srq == stock_.CurValue().Srq;
+}
+
+// The replay moves the run: only an active run, and only while the day has a bar
+// to reveal (or the newest bar, shown at its open, still has its close to show).
+bool TrainingSession::tickReplayCanGoOn() const { return active_ && (!wholeBar_ || dayGoesOn()); }
+
+// The view's newest tick is the present bar as the bar view shows it.
+bool TrainingSession::timeSharingInStep() {
+  const std::vector<Price>& m1 = stock_.Bars(wsmin1);
+  const Tbian* drawn = chart_.FS_Main().GetBian("close");
+  const int drawnCount = drawn ? drawn->len : 0;
+  if (m1.empty() || ticks_.empty()) return m1.empty() && ticks_.empty() && drawnCount == 0;
+  const rtick& t = ticks_.back();
+  const Price& m = m1.back();
+  return t.ndate == m.Srq && t.ntime == m.Ssj && t.close == (wholeBar_ ? m.Sps : m.Spk) &&
+         drawnCount == static_cast<int>(ticks_.size());
+}
+
+void TrainingSession::drawTick(const rtick& t, bool append, bool repaint) {
+  chart_.Fs_AddONE("time", t.ntime, append, false);
+  chart_.Fs_AddONE("close", t.close, append, false);
+  chart_.Fs_AddONE("amount", t.amount, append, false);
+  chart_.Fs_AddONE("vol", t.vol, append, repaint);
+}
+
+// The current day's revealed ticks drawn at once. A newest bar the bar view shows
+// at its open only shows its open here too.
+void TrainingSession::showDayTicks() {
+  ticks_ = GetFsTick(stock_, 0, sink_);
+  if (!wholeBar_ && !ticks_.empty()) ticks_.back().close = stock_.Bars(wsmin1).back().Spk;
+  // The day's length is not known before its close: the previous day's gives the
+  // scale, and the view widens when this day runs longer.
+  std::size_t positions = ticks_.size();
+  if (stock_.Bars(wsDay).size() >= 2) positions = std::max(positions, GetFsTick(stock_, 1, sink_).size());
+  chart_.SetfsCount(static_cast<int>(positions));
+  chart_.SetPrevClose(Pzuoshou(stock_).Sps);
+  chart_.FS_Main().ClearBars();  // the ticks go, the price indicator stays
+  for (std::size_t i = 0; i < ticks_.size(); ++i) drawTick(ticks_[i], true, i + 1 == ticks_.size());
+  FTickindex = static_cast<int>(ticks_.size());
+}
+
+// The bar view behind the time-sharing view takes the newly revealed bars; its user
+// lines follow their bars as the oldest leave the chart window.
+void TrainingSession::refillBehindView(int outsideBefore) {
+  fillChart();
+  const int after = outsideWindow(stock_.Bars(chart_.ZhouQi()).size());
+  if (after > outsideBefore) chart_.LeftLineMove(outsideBefore - after);
+}
+
+// One tick of the replay: the next base bar of the day, or the close of the newest
+// bar shown at its open, with what a step does to the account and the archive.
+void TrainingSession::replayMinute() {
+  const int before = outsideWindow(stock_.Bars(chart_.ZhouQi()).size());
+  if (wholeBar_) stock_.Next();
+  wholeBar_ = true;
+  refillBehindView(before);
+  const Price& m = stock_.Bars(wsmin1).back();
+  const rtick t{m.Srq, m.Ssj, m.Sps, m.Scje, m.Scjl};
+  const bool sameMinute = !ticks_.empty() && ticks_.back().ndate == t.ndate && ticks_.back().ntime == t.ntime;
+  if (sameMinute)
+    ticks_.back() = t;
+  else
+    ticks_.push_back(t);
+  drawTick(t, !sameMinute, true);
+  if (static_cast<int>(ticks_.size()) > chart_.fsCount()) chart_.SetfsCount(static_cast<int>(ticks_.size()));
+  FTickindex = static_cast<int>(ticks_.size());
+  account_.Setjsj(t.close);
+  checkEndOfDay();
+  marginCall();
+  checkAutoStops();
+  positionMoved();
+  saveReplayState();
+}
+
+// "下一K线" in the time-sharing view moves by whole days without showing anything
+// ahead of the account. In the middle of a day it plays the rest of the day at
+// once, up to its close (one press, so a position is not carried overnight
+// unawares); at the close it opens the next day at its first bar and the replay
+// goes on from there.
+void TrainingSession::nextDayInTimeSharing() {
+  const int before = outsideWindow(stock_.Bars(chart_.ZhouQi()).size());
+  if (!wholeBar_ || dayGoesOn()) {
+    while (dayGoesOn()) stock_.Next();
+    wholeBar_ = true;
+  } else {
+    stock_.Next();
+    wholeBar_ = settings_.mode != TrainingMode::TwoStep;
+  }
+  refillBehindView(before);
+  showDayTicks();
+  tickReplay_ = tickReplayCanGoOn();
+  checkEndOfDay();
+  account_.Setjsj(chart_.GetLast("close"));
+  marginCall();
+}
+
 void TrainingSession::ToggleTimeSharing() {
   if (chart_.ShowFs()) {
     LeaveTimeSharing();
     return;
   }
-  ticks_ = GetFsTick(stock_, 0, sink_);
-  chart_.SetfsCount(static_cast<int>(ticks_.size()));
-  chart_.SetPrevClose(Pzuoshou(stock_).Sps);
-  FTickindex = 0;
-  tickReplay_ = true;
   chart_.SetShowFs(true);
+  showDayTicks();
+  tickReplay_ = tickReplayCanGoOn();
 }
 
 void TrainingSession::LeaveTimeSharing() {
@@ -291,39 +412,47 @@ void TrainingSession::LeaveTimeSharing() {
 }
 
 void TrainingSession::TickReplayTick() {
-  if (FTickindex < static_cast<int>(ticks_.size())) {
-    const rtick& t = ticks_[static_cast<std::size_t>(FTickindex)];
-    chart_.AddTick(t.ntime, t.vol, t.amount, t.close);
-    account_.Setjsj(t.close);
-    ++FTickindex;
-  } else {
-    tickReplay_ = false;
-    FTickindex = 0;
-  }
+  if (chart_.ShowFs() && tickReplay_ && tickReplayCanGoOn()) replayMinute();
+  // The replay ends with the day's last bar: the timer stops with it.
+  tickReplay_ = tickReplay_ && chart_.ShowFs() && tickReplayCanGoOn();
   GetCondition();
   changed();
 }
 
 void TrainingSession::ToggleTickReplay() {
   if (!chart_.ShowFs()) return;
-  // After the day's last tick the replay has ended (index back at 0): Space does
-  // not start the day again over the ticks already drawn.
-  if (tickReplay_)
-    tickReplay_ = false;
-  else if (FTickindex > 0 && FTickindex < static_cast<int>(ticks_.size()))
-    tickReplay_ = true;
+  // After the day's last bar the replay has ended: Space does not start it again.
+  tickReplay_ = !tickReplay_ && tickReplayCanGoOn();
 }
 
 // --- life of a training run ---
 
 void TrainingSession::NewTraining(const std::string& funds, const std::string& memo, const Confirm& confirm) {
+  // An open position is never dropped in silence: closed at the current price into
+  // the archive it was opened in, or nothing happens.
+  if (!closeBeforeLeaving(confirm, "当前还有持仓，新建存档前将按现价平仓，是否继续？")) return;
   auto open = store_.GetOpenArchive(context_.userName);
   if (open && open->bStop == "N" && confirm && confirm("上次还有没有结束的训练存档，是否继续训练？")) {
     context_.currentArchive = open->sSaveID;
+    const int start = stock_.startrow, last = stock_.lastrow();
     ResumeArchive(open->sSaveID);
+    if (freshArchive_) {
+      // An archive without a range yet takes the chart as it stands.
+      stock_.startrow = start;
+      stock_.Setlastrow(last);
+      freshArchive_ = false;
+      saveReplayState();
+    } else {
+      // The resumed account goes with the resumed replay position, not the chart shown.
+      ClearChart();
+      ApplyContract(settings_.code);
+      LoadCurrent();
+      positionMoved();
+    }
   } else {
     account_.csh(strToFloatDef(funds, 0));
     if (auto name = store_.NewArchive(context_.userName, funds, memo)) {
+      saveReplayState();  // the new run starts where the chart stands
       GetCondition();
       tip("新建存档  " + *name + "  成功！");
     }
@@ -341,15 +470,83 @@ void TrainingSession::ResumeArchive(const std::string& archiveId) {
   // A new archive stores 0 as its data file and the range 0..0 until the first save.
   const std::string file(trimBlanks(point->dataFile));
   freshArchive_ = !point->found || ((file.empty() || file == "0") && point->startRow == 0 && point->lastRow == 0);
+  // The funds read back are valued at the close the next load marks first.
+  account_.ForgetMark();
   if (!point->found) return;
   stock_.startrow = point->startRow;
   stock_.Setlastrow(point->lastRow);
+  // The same bars already loaded (the archive list's "重置"): the funds take their
+  // valuation price at once, so the next mark moves money from there.
+  if (!freshArchive_ && stock_.fileName.string() == point->dataFile && point->lastRow >= 0 &&
+      point->lastRow < stock_.fcount)
+    account_.Setjsj(stock_.Fp[static_cast<std::size_t>(point->lastRow)].Sps);
+  if (!freshArchive_) {
+    // The newest bar is drawn as the run last showed it (archives from before
+    // the phase was kept start open-only, as a new start does).
+    phaseSavedFor_.clear();
+    if (auto phase = store_.LoadArchiveValue(archiveId, kWholeBarValue)) {
+      wholeBar_ = *phase == "1";
+      phaseSavedFor_ = archiveId;
+      phaseSaved_ = wholeBar_;
+    }
+  }
+  // The range belongs to the archive's data file: its code is loaded, whatever
+  // code the settings hold from the last orderly exit.
+  if (!freshArchive_ && !account_.scode.empty()) {
+    const std::string configured = settings_.code;
+    settings_.code = account_.scode;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(DataFilePath(), ec)) settings_.code = configured;
+    DataFilePath();
+  }
 }
 
-void TrainingSession::StopTraining() {
+void TrainingSession::StopTraining(const Confirm& confirm) {
+  if (!closeBeforeLeaving(confirm, "当前还有持仓，结束训练前将按现价平仓，是否继续？")) return;
+  saveReplayState();  // the finished archive keeps its final state
   store_.StopArchive();
   active_ = false;
   GetCondition();
+}
+
+// Every move of the replay is refused while a position is open: marking it at a
+// price from before its opening, or skipping bars past its stops, would make up
+// a profit or a loss that never was.
+bool TrainingSession::replayLocked() {
+  if (account_.zcc() == 0) return false;
+  refuse("当前未清仓，请清仓后再调整进度！");
+  return true;
+}
+
+// The account and the replay position into the current archive, so a restart
+// resumes exactly here. The funds are stored as valued at the newest revealed
+// bar's close (the price a reload marks first), whatever price the account is
+// marked at now (its open in the open-only phase, a tick, a stop level); the
+// reveal phase goes with them.
+void TrainingSession::saveReplayState() {
+  TqhAcount valued = account_;
+  if (stock_.nIndex >= 0 && stock_.nIndex < stock_.fcount && account_.jsj() > 0) {
+    valued.huaPoint = 0;  // a valuation, not a trade
+    valued.Setjsj(stock_.Fp[static_cast<std::size_t>(stock_.nIndex)].Sps);
+  }
+  store_.SaveArchiveState(valued, stock_.lastrow(), stock_.startrow, stock_.fileName.string());
+  if (phaseSavedFor_ != context_.currentArchive || phaseSaved_ != wholeBar_) {
+    if (store_.SaveArchiveValue(kWholeBarValue, wholeBar_ ? "1" : "0")) {
+      phaseSavedFor_ = context_.currentArchive;
+      phaseSaved_ = wholeBar_;
+    }
+  }
+}
+
+// Before the run leaves the archive (a new archive, "结束训练") an open position is
+// closed at the current price, once the trader agrees. False: it stays open.
+bool TrainingSession::closeBeforeLeaving(const Confirm& confirm, const char* question) {
+  if (account_.zcc() == 0) return true;
+  if (!confirm || !confirm(question)) return false;
+  PressCloseAll();
+  if (account_.zcc() == 0) return true;
+  refuse(account_.sError.empty() ? std::string("平仓失败，当前训练保持不变！") : account_.sError);
+  return false;
 }
 
 bool TrainingSession::DeleteArchive(const std::string& archiveId) { return store_.DeleteArchive(archiveId); }

@@ -121,7 +121,7 @@ void TrainingSession::startFreshArchive() {
   LoadRandomStart();  // with the contract of the code
   startedFresh_ = true;
   freshArchive_ = false;
-  store_.SaveArchiveState(account_, stock_.lastrow(), stock_.startrow, stock_.fileName.string());
+  saveReplayState();
 }
 
 void TrainingSession::xtcsh() {
@@ -135,7 +135,6 @@ void TrainingSession::xtcsh() {
   if (!ini.load(configPath(), &error)) sink_.show(MessageKind::Error, error);
   SessionSettings read = readUserSettings(ini, section);
   // Boxes that config.ini does not hold keep what they show.
-  read.slippage = settings_.slippage;
   read.targetPrice = settings_.targetPrice;
   read.quantity = settings_.quantity;
   const double stop = read.stopDistance, target = read.targetDistance;
@@ -154,6 +153,7 @@ void TrainingSession::xtcsh() {
 void TrainingSession::applyLoadedSettings() {
   DataFilePath();
   account_.nmode = settings_.feeMode;
+  account_.huaPoint = strToIntDef(settings_.slippage, 0);
   chart_.SetShowHighLow(settings_.showHighLow);
   SetShowDateCode(settings_.showDateCode);
   intervalMs_ = playIntervalMs(settings_);
@@ -172,7 +172,7 @@ void TrainingSession::xttc() {
     writeUserSettings(ini, section, s, account_.zcc() > 0 ? account_.scode : settings_.code);
     if (!ini.saveAs(configPath(), &error)) sink_.show(MessageKind::Error, error);
   }
-  store_.SaveArchiveState(account_, stock_.lastrow(), stock_.startrow, stock_.fileName.string());
+  saveReplayState();
 }
 
 void TrainingSession::SaveSettings() {
@@ -185,6 +185,19 @@ std::string TrainingSession::CloseQuestion() const {
 }
 
 void TrainingSession::Shutdown() { chart_.saveConFig(kChartConfig); }
+
+void TrainingSession::writeUserValue(const char* key, const std::string& value) {
+  const std::string& section = context_.loginKey;
+  if (section.empty()) return;
+  IniFile ini;
+  std::string error;
+  if (!ini.load(configPath(), &error)) {
+    sink_.show(MessageKind::Error, error);
+    return;
+  }
+  ini.writeString(section, key, value);
+  if (!ini.saveAs(configPath(), &error)) sink_.show(MessageKind::Error, error);
+}
 
 void TrainingSession::writeInitialFunds() {
   const std::string& section = context_.loginKey;

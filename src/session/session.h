@@ -41,6 +41,11 @@ struct StatusNote {
   std::uint64_t serial = 0;
 };
 inline constexpr int kStatusNoteMs = 3000;
+inline constexpr int kAutoStopNoteMs = 10000;
+
+// The status-bar note of a close by "自动盈损": "止损平仓 多单 1 手，价格 3500，盈亏
+// -500.00" ("止盈平仓" for the target); `profit` is the closes' profit before fees.
+std::string AutoStopNote(bool target, double longLots, double shortLots, double price, double profit);
 
 // The date picker's date formatted with the pattern typed in the date format box:
 // "yyyy"/"yy" year, "mm"/"m" month, "dd"/"d" day (case-insensitive); text in single
@@ -137,12 +142,19 @@ class TrainingSession {
   void LeaveTimeSharing();   // toolbar button that only leaves the view
   void TickReplayTick();     // one tick of the tick-replay timer
   void ToggleTickReplay();   // Space in the chart: pauses or resumes the tick replay
+  // Space in the chart: the tick replay in the time-sharing view, "播放" / "暂停"
+  // (automatic play) in the bar view.
+  void SpaceInChart();
   // "确定" of the date positioning: the picker's date in the format box's pattern.
   void PositionToPickedDate(int year, int month, int day, const std::string& pattern);
-  // "开启新训练" of the new-training-run window.
+  // "开启新训练" of the new-training-run window. With a position open `confirm` is
+  // asked first (declined: nothing changes; accepted: closed at the current price).
   void NewTraining(const std::string& funds, const std::string& memo, const Confirm& confirm);
   void ResumeArchive(const std::string& archiveId);
-  void StopTraining();                              // "结束训练"
+  // "结束训练". With a position open `confirm` is asked first: declined (or no
+  // confirm) nothing changes; accepted, the position is closed at the current price,
+  // then the archive keeps the final state and is marked finished.
+  void StopTraining(const Confirm& confirm = {});
   bool DeleteArchive(const std::string& archiveId); // "删除" of the archive list
   void GetCondition();  // refresh of the trading panel
 
@@ -190,6 +202,14 @@ class TrainingSession {
   void SetPlayInterval(const std::string& text);
   void SetShowHighLow(bool shown);
   void SetShowDateCode(bool shown);
+  // "滑点设置": the account trades with it from the next order on.
+  void SetSlippage(const std::string& text);
+  // "皮肤" (0 "传统", 1 "尊贵", 2 "高冷"): kept in config.ini at once.
+  void SetSkin(int skin);
+  // The initial funds of the current archive ("1000000", "2500.50"), empty when
+  // there is no archive. The settings page shows it beside the funds
+  // box, which is for the next account initialisation.
+  std::string ArchiveInitialFunds();
   // "账户初始化": after the warning, a new start with the initial funds.
   void InitialiseAccount(const Confirm& confirm);
 
@@ -243,16 +263,31 @@ class TrainingSession {
   void checkEndOfDay();
   void marginCall();
   void checkAutoStops();
+  void closeByAutoStop(double price, bool target);
   void positionMoved();
   void fillChart();
+  // The time-sharing view and its tick replay (run.cpp).
+  bool dayGoesOn() const;
+  bool tickReplayCanGoOn() const;
+  bool timeSharingInStep();
+  void showDayTicks();
+  void drawTick(const rtick& t, bool append, bool repaint);
+  void refillBehindView(int outsideBefore);
+  void replayMinute();
+  void nextDayInTimeSharing();
   void markAtChartClose();
   void setPriceFields(bool isLong, double p);
   bool afterOpen(const char* direction, double qty);
   bool afterClose(const char* direction, double qty);
   bool instrumentLocked();
+  bool replayLocked();
+  void saveReplayState();
+  bool closeBeforeLeaving(const Confirm& confirm, const char* question);
+  void recordOrder(const char* direction, double qty);
   void applyLoadedSettings();
   std::filesystem::path configPath() const;
   void writeInitialFunds();
+  void writeUserValue(const char* key, const std::string& value);
   std::chrono::system_clock::time_point now() const;
 
   MessageSink& sink_;
@@ -284,7 +319,10 @@ class TrainingSession {
   std::vector<std::pair<int, ChartErrorListener>> chartErrorListeners_;
   int nextListenerId_ = 1;
   bool freshArchive_ = false;  // the resumed archive holds no instrument and no range
+  std::string phaseSavedFor_;  // archive whose reveal phase was saved last, and that phase
+  bool phaseSaved_ = false;
   bool startedFresh_ = false;
+  double closeProfit_ = 0;  // profit of the last close, before fees
 };
 
 }  // namespace corvane

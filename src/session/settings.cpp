@@ -40,6 +40,10 @@ SessionSettings readUserSettings(const IniFile& ini, std::string_view section) {
   s.stopPrice = ini.readString(section, "止损价", "0");
   s.autoStops = ini.readBool(section, "自动盈损", false);
   s.techWindows = ini.readInteger(section, "ntec", 3);
+  // Slippage and skin are kept too, so a restart trades and looks as saved.
+  s.slippage = ini.readString(section, "滑点", "0");
+  const int skin = ini.readInteger(section, "皮肤", 0);
+  s.skin = skin >= 0 && skin <= 2 ? skin : 0;
   return s;
 }
 
@@ -64,6 +68,8 @@ void writeUserSettings(IniFile& ini, std::string_view section, const SessionSett
   ini.writeFloat(section, "nSetzy", s.targetDistance);
   ini.writeString(section, "止损价", s.stopPrice);
   ini.writeBool(section, "自动盈损", s.autoStops);
+  ini.writeString(section, "滑点", s.slippage);
+  ini.writeInteger(section, "皮肤", s.skin);
 }
 
 int playIntervalMs(const SessionSettings& s) {

@@ -35,12 +35,13 @@ struct SessionSettings {
   StopMode stopMode = StopMode::Points;
   double stopDistance = 100;         // edtSzsd, "止损点"
   double targetDistance = 100;       // edtSzyd, "止盈点"
-  std::string slippage = "0";        // edthdvalue
+  std::string slippage = "0";        // edthdvalue, "滑点"
   std::string stopPrice = "0";       // edtzsj, "止损价"
   std::string targetPrice = "0";     // edtzyj, "止盈价" (not stored)
   bool autoStops = false;            // "自动盈损"
   std::string quantity = "0";        // edtqhmmsl, "买卖数量"
   int techWindows = 3;               // "ntec": chart panes
+  int skin = 0;                      // "皮肤": 0 "传统", 1 "尊贵", 2 "高冷"
 };
 
 // Reads the user's section (missing keys give the defaults above). The code is left

@@ -1,4 +1,5 @@
 // The settings page: each control's change handler and the account initialisation.
+#include <cmath>
 #include <system_error>
 
 #include "common/format.h"
@@ -70,6 +71,27 @@ void TrainingSession::SetShowDateCode(bool shown) {
   chart_.ReDraw();
 }
 
+void TrainingSession::SetSlippage(const std::string& text) {
+  settings_.slippage = text;
+  account_.huaPoint = strToIntDef(text, 0);
+}
+
+void TrainingSession::SetSkin(int skin) {
+  if (skin < 0 || skin > 2) return;
+  settings_.skin = skin;
+  writeUserValue("皮肤", std::to_string(skin));
+}
+
+std::string TrainingSession::ArchiveInitialFunds() {
+  if (context_.currentArchive.empty()) return {};
+  const auto row = store_.LoadArchiveRow(context_.currentArchive);
+  if (!row) return {};
+  // The column holds a number ("1000000.0"): shown as the funds box would hold it.
+  const auto funds = parseDouble(row->ncszj);
+  if (!funds) return std::string(trimBlanks(row->ncszj));
+  return formatFixed(*funds, *funds == std::trunc(*funds) ? 0 : 2);
+}
+
 void TrainingSession::InitialiseAccount(const Confirm& confirm) {
   if (!confirm || !confirm("账户初始化将删除所有资金记录！")) return;
   account_.csh(strToFloatDef(settings_.initialFunds, 0));
@@ -80,6 +102,7 @@ void TrainingSession::InitialiseAccount(const Confirm& confirm) {
   std::error_code ec;
   if (!settings_.code.empty() && std::filesystem::is_regular_file(path, ec)) LoadRandomStart();
   store_.ResetArchive(context_.currentArchive, settings_.initialFunds, "新建训练");
+  saveReplayState();  // the reset archive starts at the new random start
   active_ = true;
   positionMoved();
   tickReplay_ = false;

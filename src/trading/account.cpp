@@ -1,5 +1,8 @@
 #include "trading/account.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "common/format.h"
 
 namespace corvane {
@@ -26,6 +29,35 @@ void takeFromPosition(double& lots, double& average, double q) {
 }
 
 }  // namespace
+
+std::optional<double> LotsFromText(std::string_view text, std::string* error) {
+  const auto fail = [error](const char* why) -> std::optional<double> {
+    if (error) *error = why;
+    return std::nullopt;
+  };
+  const auto q = parseDouble(text);
+  if (!q || !std::isfinite(*q) || *q <= 0) return fail(kWrongQuantity);
+  if (*q != std::trunc(*q)) return fail(kWholeLotsOnly);
+  return *q;
+}
+
+// A part of a lot is refused. Closing the whole of a position that already holds
+// a part (an archive written before whole lots were enforced) stays possible.
+bool TqhAcount::refusePartOfLot(double q, double held) {
+  if (q == std::trunc(q) || q == held) return false;
+  sError = kWholeLotsOnly;
+  return true;
+}
+
+// The most whole lots an opening at p would be granted: margin and opening fee
+// must stay below the available funds (strictly, as buyopen asks).
+double TqhAcount::affordableLots(double p) const {
+  const double perLot = margin(1, p) + openingFee(1, p);
+  if (!(perLot > 0) || !(kyzj > 0)) return 0;
+  double q = std::floor(kyzj / perLot);
+  while (q > 0 && !(kyzj > margin(q, p) + openingFee(q, p))) q -= 1;
+  return std::max(q, 0.0);
+}
 
 TqhAcount::TqhAcount(double nkyzj, double nddcc, double nkdcc, double nddccj, double nkdccj) {
   sxf = Rsxf{std::string(), 10, 0.2, 0.003, 0.003};
@@ -58,6 +90,7 @@ bool TqhAcount::buyopen(double q, double p) {
     sError = kWrongQuantity;
     return false;
   }
+  if (refusePartOfLot(q, 0)) return false;
   const double fee = openingFee(q, p);
   const double cost = margin(q, p) + fee;
   if (!(kyzj > cost)) {
@@ -78,6 +111,8 @@ bool TqhAcount::sellopen(double q, double p) {
     sError = kWrongQuantity;
     return false;
   }
+  if (refusePartOfLot(q, 0)) return false;
+  sError = kNoFunds;
   const double fee = openingFee(q, p);
   const double cost = margin(q, p) + fee;
   if (!(kyzj > cost)) return false;
@@ -96,6 +131,7 @@ bool TqhAcount::buyClose(double q, double p) {
     sError = kWrongQuantity;
     return false;
   }
+  if (refusePartOfLot(q, ddcc)) return false;
   Fdyk = q * sxf.nhycs * (p - ddccj);
   kyzj += release;
   takeFromPosition(ddcc, ddccj, q);
@@ -111,6 +147,7 @@ bool TqhAcount::sellClose(double q, double p) {
   const double fee = closingFee(q, p);
   const double release = margin(q, p) - fee;
   if (!(kdcc >= q)) return false;
+  if (refusePartOfLot(q, kdcc)) return false;
   Fdyk = q * sxf.nhycs * (kdccj - p);
   kyzj += release;
   takeFromPosition(kdcc, kdccj, q);
@@ -128,7 +165,7 @@ void TqhAcount::Setjsj(double x) {
     const double b = ((x - Fjsj - hp) * ddcc + (Fjsj - x - hp) * kdcc) * M;
     kyzj = kyzj - a + b;
   }
-  nZdkc = B * Fjsj * M > 0 ? kyzj / M / B / Fjsj : 0;
+  nZdkc = B * Fjsj * M > 0 ? affordableLots(Fjsj) : 0;
   Fjsj = x;
   Fdyk = ((x - ddccj) * ddcc + (kdccj - x) * kdcc) * M;
   Bzjzy = (ddcc + kdcc) * x * M * B;

@@ -3,11 +3,22 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "trading/sxf.h"
 
 namespace corvane {
+
+// Refusal of an order for part of a lot: futures trade in whole lots only.
+inline constexpr const char* kWholeLotsOnly = "期货按整手交易，买卖数量必须是整数！";
+
+// The lots typed into a quantity box: a whole number above 0, blanks around it
+// allowed ("3.0000" is 3). Otherwise nullopt, and `error` (when given) holds the
+// refusal: "买卖数量不对！" for no number or none above 0, kWholeLotsOnly for a
+// fraction.
+std::optional<double> LotsFromText(std::string_view text, std::string* error = nullptr);
 
 // How fees are charged: per lot ("按手") or by turnover ("按成交额").
 enum class FeeModel { phd = 0, pze = 1 };
@@ -49,6 +60,10 @@ class TqhAcount : public TAcount {
   double jsj() const { return Fjsj; }
   void Setjsj(double x);
   void setJsj(double x) { Setjsj(x); }
+  // Forgets the settlement price: the next Setjsj only records its price and moves
+  // no money. For funds read back from an archive, which are valued at the price
+  // the next mark gives (the newest revealed bar's close).
+  void ForgetMark() { Fjsj = 0; }
 
   double zcc() const { return ddcc + kdcc; }
 
@@ -61,7 +76,7 @@ class TqhAcount : public TAcount {
   double dtqy = 0;    // dynamic equity
   double zjfse = 0;   // cash movement of the last order
   double fSxf = 0;    // fee of the last order
-  double nZdkc = 0;   // lots that could still be opened
+  double nZdkc = 0;   // whole lots that could still be opened
   double Nykbl = 0;   // floating P&L over margin in use
   bool BHead = false; // account text starts with the parameter block
   double ddcc = 0;    // long lots
@@ -79,6 +94,8 @@ class TqhAcount : public TAcount {
   double openingFee(double q, double p) const;
   double closingFee(double q, double p) const;
   double margin(double q, double p) const { return q * p * sxf.nhycs * sxf.fBzjbl; }
+  double affordableLots(double p) const;
+  bool refusePartOfLot(double q, double held);
 
   double Fjsj = 0;
 };

@@ -251,6 +251,7 @@ std::optional<std::string> ArchiveStore::NewArchive(const std::string& user, con
     insert.run();
     deleteArchiveRows(db, "TblHis", name);
     deleteArchiveRows(db, "tblzjqx", name);
+    deleteArchiveRows(db, "tblConfig", name);
     insertEquityPoint(db, std::to_string(countRows(db, "Tblzjqx")), formatNum(strToFloatDef(funds, 0)), name,
                       created);
     tx.commit();
@@ -266,6 +267,7 @@ bool ArchiveStore::ResetArchive(const std::string& a, const std::string& funds, 
            deleteArchiveRows(db, "TblMainHis", a);
            deleteArchiveRows(db, "TblHis", a);
            deleteArchiveRows(db, "Tblzjqx", a);
+           deleteArchiveRows(db, "tblConfig", a);
            auto insert = db.prepare(
                "INSERT INTO [TblMainHis] ([sUserName], [sSaveID], [Zzc], [ddcc], [kdcc], [ddccj], [kdccj], "
                "[kyzj], [ncszj], [dqh], [ksh], [gpdm], [ksrq], [jsrq], [bStop], [sMemo], [sGuid]) "
@@ -291,6 +293,28 @@ bool ArchiveStore::SaveArchiveState(const TqhAcount& account, std::int64_t lastR
            st.run();
            return true;
          }).has_value();
+}
+
+bool ArchiveStore::SaveArchiveValue(const std::string& name, const std::string& value) {
+  return guarded(sink_, path(), "保存存档", OpenMode::ReadWrite, [&](Database& db) {
+           sql::Transaction tx(db);
+           auto remove = db.prepare("delete from [tblConfig] where [sSaveID]=?1 and [sName]=?2");
+           remove.bind(1, context_.currentArchive).bind(2, name).run();
+           auto insert =
+               db.prepare("INSERT INTO [tblConfig] ([sSaveID], [sName], [sValue], [sGuid]) VALUES (?1, ?2, ?3, ?4)");
+           insert.bind(1, context_.currentArchive).bind(2, name).bind(3, value).bind(4, newRowKey()).run();
+           tx.commit();
+           return true;
+         }).has_value();
+}
+
+std::optional<std::string> ArchiveStore::LoadArchiveValue(const std::string& a, const std::string& name) {
+  auto value = guarded(sink_, path(), "读取存档", OpenMode::ReadOnly, [&](Database& db) {
+    auto st = db.prepare("select [sValue] from [tblConfig] where [sSaveID]=?1 and [sName]=?2");
+    st.bind(1, a).bind(2, name);
+    return st.step() ? std::optional<std::string>(st.text(0)) : std::nullopt;
+  });
+  return value ? *value : std::nullopt;
 }
 
 bool ArchiveStore::AddEquityPoint(const std::string& e, const std::string& a) {
@@ -427,6 +451,7 @@ bool ArchiveStore::DeleteArchive(const std::string& a) {
            deleteArchiveRows(db, "Tblzjqx", a);
            deleteArchiveRows(db, "TblMainHis", a);
            deleteArchiveRows(db, "tblhis", a);
+           deleteArchiveRows(db, "tblConfig", a);
            tx.commit();
            return true;
          }).has_value();

@@ -118,6 +118,11 @@ class ArchiveStore {
   // Funds, positions and replay range into the current archive's row.
   bool SaveArchiveState(const TqhAcount& account, std::int64_t lastRow, std::int64_t startRow,
                         const std::string& dataFile);
+  // A value of the current archive that its row has no column for, kept in
+  // tblConfig under `name` (one value per name and archive).
+  bool SaveArchiveValue(const std::string& name, const std::string& value);
+  // That value of archive `a`; nullopt when it has none (or on failure).
+  std::optional<std::string> LoadArchiveValue(const std::string& a, const std::string& name);
   // A new equity point e (already "%.4f" text) and the archive's end funds.
   bool AddEquityPoint(const std::string& e, const std::string& a);
   // One TblHis row for the current archive; SNo is the row count of TblHis before it.

@@ -2,6 +2,8 @@
 // clear and delete last on a chart widget (offscreen).
 #include <gtest/gtest.h>
 
+#include <QSet>
+
 #include <QApplication>
 #include <QAction>
 #include <QCheckBox>
@@ -67,11 +69,17 @@ class StripTest : public ::testing::Test {
 };
 
 TEST_F(StripTest, ButtonsChooseToolsWithTheColourAndWidth) {
-  // Every tool has its button, all without hints; the images differ.
+  // Every button has its tool's own name as its tooltip; the images differ.
+  QSet<QString> names;
   for (int t : StripTools()) {
     ASSERT_NE(strip->Action(t), nullptr) << t;
-    EXPECT_TRUE(strip->Action(t)->toolTip().isEmpty());
+    EXPECT_FALSE(strip->Action(t)->toolTip().isEmpty()) << t;
+    names.insert(strip->Action(t)->toolTip());
   }
+  EXPECT_EQ(names.size(), static_cast<qsizetype>(StripTools().size()));
+  EXPECT_EQ(strip->Action(kToolText)->toolTip(), QStringLiteral("文字"));
+  for (int t : {kToolMouse, kToolHide, kToolClear, kToolDeleteLast})
+    EXPECT_FALSE(strip->Action(t)->toolTip().isEmpty()) << t;
   EXPECT_NE(DrawingToolIcon(1).pixmap(20).toImage(), DrawingToolIcon(4).pixmap(20).toImage());
   EXPECT_EQ(strip->ColourBox()->toolTip(), QStringLiteral("画线的颜色"));
   EXPECT_EQ(strip->Colour(), 0x00FFFFu);

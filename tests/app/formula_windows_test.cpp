@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -170,6 +171,40 @@ TEST_F(FormulaWindows, WriteTestStoreAndLoad) {
   EXPECT_EQ(asked.value(0), QStringLiteral("是否删除公式:MINE2？"));
   EXPECT_FALSE(store.Find("MINE2"));
   EXPECT_EQ(treeView.topLevelItem(0)->childCount(), 0);
+}
+
+// 测试公式 with an error on the eighth line: the box and the output pane name
+// that line and column and the statement as typed; the status bar's panels
+// show the caret of the text, then of the output pane.
+TEST_F(FormulaWindows, TestErrorSpeaksOfTheTextAsTyped) {
+  TEditFunc1 editor;
+  QStringList shown;
+  editor.showError = [&](const QString& m) { shown << m; };
+  editor.resize(900, 600);
+  editor.show();
+  editor.setText(QStringLiteral("TECHNAME:=T;\r\nTECHTITLE:=测试;\r\nDRAWK:=FALSE;\r\nN:=INPUT(1,9,2,2);\r\n"
+                                "{说明;含分号}\r\n\r\n// 注释;\r\nX:MA(C,N)+FOO;\r\n"));
+  ASSERT_FALSE(editor.testFormula());
+  const QString expected = QStringLiteral("第8行第11列: X:MA(C,N)+FOO;\r\n表达式计算参数2:foo错误!");
+  ASSERT_EQ(shown.size(), 1);
+  EXPECT_EQ(shown[0], expected);
+  const QString output = editor.memo2()->text();
+  EXPECT_NE(output.indexOf(QStringLiteral("===============\r\n") + expected), -1) << output.toStdString();
+  EXPECT_EQ(output.indexOf(QStringLiteral("发现错误")), -1) << output.toStdString();
+  EXPECT_EQ(editor.errorLine(), 7);
+  picture(&editor, "editor_error_line8.png");
+
+  editor.memo1()->setFocus();
+  editor.memo1()->setCursorPosition(7, 10);
+  QApplication::processEvents();  // the editors tell their caret as they update
+  EXPECT_EQ(editor.statusPanel(0)->text(), QStringLiteral("8行,11列"));
+  EXPECT_TRUE(editor.statusPanel(0)->isVisible());
+  editor.memo2()->setFocus();
+  editor.memo2()->setCursorPosition(2, 4);
+  QApplication::processEvents();
+  EXPECT_EQ(editor.statusPanel(0)->text(), QStringLiteral("3"));
+  EXPECT_EQ(editor.statusPanel(1)->text(), QStringLiteral("5"));
+  EXPECT_TRUE(editor.statusPanel(1)->isVisible());
 }
 
 TEST_F(FormulaWindows, ParameterWindowRedrawsThePane) {

@@ -7,14 +7,18 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <QWidgetAction>
+#include <QToolBar>
 #include <filesystem>
 #include <memory>
 
@@ -24,9 +28,13 @@
 #include "app/main_window.h"
 #include "app/message_sink.h"
 #include "app/settings_page.h"
+#include "chart/pane_commands.h"
+#include "chart/pane_scene.h"
+#include "chart/theme.h"
 #include "chartview/chart_widget.h"
 #include "chartview/multi_period_window.h"
 #include "common/paths.h"
+#include "formula/funcstr.h"
 #include "market/demo.h"
 #include "net/loginservice.h"
 #include "session/session.h"
@@ -213,16 +221,24 @@ TEST_F(MainWindowFlow, RegisterLoginTradeQuitAndResume) {
     EXPECT_FALSE(w.autoPlayTimer().isActive());
     EXPECT_EQ(w.playButton()->text(), QStringLiteral("播放"));
 
-    // F5 in the chart: the time-sharing view replays the day tick by tick; F5 leaves it.
+    // F5 in the chart: the time-sharing view shows the day up to the present and
+    // replays it on from there, minute by minute; F5 leaves it at the minute reached.
     w.chart()->setFocus();
+    const int present = s.stock().lastrow();
+    const auto next = s.stock().PNext();
+    const bool dayGoesOn = next && next->Srq == s.stock().CurValue().Srq;
     QTest::keyClick(w.chart(), Qt::Key_F5);
     EXPECT_TRUE(s.timeSharingShown());
-    EXPECT_TRUE(w.tickTimer().isActive());
-    QTest::qWait(250);
+    EXPECT_EQ(s.stock().lastrow(), present);
     EXPECT_GT(s.Tickindex(), 0);
+    EXPECT_EQ(w.tickTimer().isActive(), dayGoesOn || !s.wholeBar());
+    QTest::qWait(250);
+    if (dayGoesOn) EXPECT_GT(s.stock().lastrow(), present);
+    picture(&w, "timesharing.png");
     QTest::keyClick(w.chart(), Qt::Key_F5);
     EXPECT_FALSE(s.timeSharingShown());
     EXPECT_FALSE(w.tickTimer().isActive());
+    EXPECT_DOUBLE_EQ(s.chart().GetLast("time"), s.stock().CurValue().Ssj);
 
     // A period from the chart's menu.
     for (QAction* a : w.minutePopup()->actions().first()->menu()->actions())
@@ -237,6 +253,18 @@ TEST_F(MainWindowFlow, RegisterLoginTradeQuitAndResume) {
     QTest::keyClick(w.chart(), Qt::Key_4, Qt::AltModifier);
     EXPECT_EQ(s.chart().TechWindows(), 4);
     EXPECT_FALSE(w.lookupPanel()->isVisible());
+
+    // 当前指标 → 恢复默认指标 puts every pane back, not only the one under the mouse.
+    for (int win : {2, 3, 9}) s.chart().SetWFCString(win, "X:C*2;");
+    QMenu* current = nullptr;
+    for (QAction* a : w.minutePopup()->actions())
+      if (a->text() == QStringLiteral("当前指标")) current = a->menu();
+    ASSERT_NE(current, nullptr);
+    for (QAction* a : current->actions())
+      if (a->text() == QStringLiteral("恢复默认指标")) a->trigger();
+    for (int i : {1, 2, 8})
+      EXPECT_EQ(s.chart().GS(i).GetProgText(), builtinCatalogue().GetStr(defaultFormulaOf(s.chart(), s.chart().GS(i))))
+          << i;
 
     // The toolbar's drawing button hides and shows the drawing strip like "工具 → 划线".
     QAction* drawButton = nullptr;
@@ -282,10 +310,21 @@ TEST_F(MainWindowFlow, RegisterLoginTradeQuitAndResume) {
     EXPECT_FALSE(dzq->isVisible());
     w.resize(1280, 800);
 
+    // 结束训练 with the long position open asks first: No keeps the run and the
+    // position, Yes closes it at the current price and ends the run.
+    const double held = s.account().ddcc;
+    run.sink.queueAnswer(false);
+    for (QAction* a : w.findChildren<QAction*>())
+      if (a->text() == QStringLiteral("结束训练")) a->trigger();
+    EXPECT_EQ(run.sink.questions.last(), QStringLiteral("当前还有持仓，结束训练前将按现价平仓，是否继续？"));
+    EXPECT_TRUE(s.active());
+    EXPECT_EQ(s.account().ddcc, held);
     // 结束训练: the next bar is refused; 新建存档 starts a new run.
+    run.sink.queueAnswer(true);
     for (QAction* a : w.findChildren<QAction*>())
       if (a->text() == QStringLiteral("结束训练")) a->trigger();
     EXPECT_FALSE(s.active());
+    EXPECT_EQ(s.account().zcc(), 0);
     w.nextButton()->click();
     EXPECT_EQ(run.sink.messages.last(), QStringLiteral("请开始训练！"));
     const std::string stopped = s.context().currentArchive;
@@ -352,6 +391,168 @@ TEST_F(MainWindowFlow, MissingFormulaStoreEndsTheProgramAfterTheLogin) {
   ProgramRun run(home.path(), port + 2);
   EXPECT_FALSE(run.login(true));
   EXPECT_EQ(run.sink.messages.last(), QStringLiteral("数据库丢失!"));
+}
+
+
+// The multi-period view over the chart: letters, digits and the step keys do
+// not act behind it, Esc leaves it from wherever the focus is, "播放" leaves the
+// nine charts in view but no longer live; the chart, its toolbar and the wheel.
+TEST_F(MainWindowFlow, MultiPeriodViewKeysPlayAndChartHints) {
+  ProgramRun run(home.path(), port);
+  ASSERT_TRUE(run.login(true));
+  MainWindow& w = *run.window;
+  TrainingSession& s = *run.session;
+  w.resize(1280, 800);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  EXPECT_EQ(w.chart()->toolTip(), QStringLiteral("按住鼠标左键可以拖动,键盘上下箭头放大缩小！"));
+  for (QToolBar* bar : w.findChildren<QToolBar*>())
+    for (QAction* a : bar->actions())
+      if (!a->isSeparator() && !qobject_cast<QWidgetAction*>(a)) EXPECT_FALSE(a->toolTip().isEmpty());
+  bool f5Named = false;
+  for (QAction* a : w.findChildren<QAction*>()) f5Named |= a->toolTip().contains(QStringLiteral("F5"));
+  EXPECT_TRUE(f5Named);
+
+  MultiPeriodWindow* dzq = w.multiPeriodWindow();
+  auto show = [&] {
+    w.showMultiPeriod();
+    QApplication::processEvents();
+    ASSERT_TRUE(dzq->isVisible());
+  };
+  show();
+  const int row = s.stock().lastrow();
+  for (QWidget* target : {static_cast<QWidget*>(dzq->chartWidget(0)), static_cast<QWidget*>(dzq)}) {
+    target->setFocus();
+    for (Qt::Key k : {Qt::Key_C, Qt::Key_7, Qt::Key_PageDown, Qt::Key_PageUp, Qt::Key_Backspace})
+      QTest::keyClick(target, k);
+    EXPECT_FALSE(w.lookupPanel()->isVisible());
+    EXPECT_EQ(s.stock().lastrow(), row);
+  }
+  // Esc from one of the nine charts, from the quantity box, from the chart behind.
+  for (QWidget* focus : {static_cast<QWidget*>(dzq->chartWidget(4)), static_cast<QWidget*>(w.quantityBox()),
+                         static_cast<QWidget*>(w.codeBox()), static_cast<QWidget*>(w.nextButton())}) {
+    show();
+    focus->setFocus();
+    QTest::keyClick(focus, Qt::Key_Escape);
+    EXPECT_FALSE(dzq->isVisible()) << focus->metaObject()->className();
+  }
+  // Hidden again, the keys are the window's once more.
+  w.nextButton()->setFocus();
+  QTest::keyClick(w.nextButton(), Qt::Key_PageDown);
+  EXPECT_EQ(s.stock().lastrow(), row + 1);
+
+  // "播放": the view stays and follows the play; its charts take no mouse until a click.
+  show();
+  EXPECT_TRUE(dzq->ChartsLive());
+  w.playButton()->click();
+  EXPECT_TRUE(s.autoPlayOn());
+  EXPECT_TRUE(dzq->isVisible());
+  EXPECT_FALSE(dzq->ChartsLive());
+  EXPECT_TRUE(dzq->chartWidget(0)->testAttribute(Qt::WA_TransparentForMouseEvents));
+  QTest::mouseClick(dzq, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+  EXPECT_TRUE(dzq->ChartsLive());
+  w.playButton()->click();
+  EXPECT_FALSE(s.autoPlayOn());
+  QTest::keyClick(dzq, Qt::Key_Escape);
+  EXPECT_FALSE(dzq->isVisible());
+
+  // Space in the bar view plays and pauses, as the button does.
+  w.chart()->setFocus();
+  QTest::keyClick(w.chart(), Qt::Key_Space);
+  EXPECT_TRUE(s.autoPlayOn());
+  EXPECT_EQ(w.playButton()->text(), QStringLiteral("暂停"));
+  QTest::keyClick(w.chart(), Qt::Key_Space);
+  EXPECT_FALSE(s.autoPlayOn());
+  EXPECT_EQ(w.playButton()->text(), QStringLiteral("播放"));
+
+  // "外观": under each theme the main pane's title row holds text that reads.
+  for (const char* caption : {"白色主题", "黑色主题"}) {
+    for (QAction* a : w.findChildren<QAction*>())
+      if (a->text() == QString::fromUtf8(caption)) a->trigger();
+    w.chart()->Compose();
+    const QImage frame = w.chart()->Frame();
+    picture(w.chart(), caption == std::string("白色主题") ? "theme-white.png" : "theme-black.png");
+    const std::uint32_t bg = s.chart().Color;
+    EXPECT_EQ(bg, caption == std::string("白色主题") ? 0xFFFFFFu : 0u);
+    const PaneScene& scene = *s.chart().K_Main().Scene;
+    int inked = 0;
+    for (int y = 2; y < scene.g; ++y)
+      for (int x = scene.m + 2; x < scene.e; ++x) {
+        const QRgb c = frame.pixel(x, y);
+        inked += ContrastRatio(qRed(c) | (qGreen(c) << 8) | (qBlue(c) << 16), bg) >= kMinChartContrast;
+      }
+    EXPECT_GT(inked, 100) << caption;
+  }
+}
+
+// The skin chosen in the menu is the skin of the next start, and so is the
+// slippage typed on the settings page; the page names the running archive's funds
+// apart from the box for the next initialisation; "账户初始化" puts the bar-number
+// box of "进度选择" back to 1.
+TEST_F(MainWindowFlow, SkinSlippageFundsAndBarNumberAcrossARestart) {
+  {
+    ProgramRun run(home.path(), port + 3);
+    ASSERT_TRUE(run.login(true));
+    MainWindow& w = *run.window;
+    TrainingSession& s = *run.session;
+    w.resize(1280, 800);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QAction* skin = w.findChild<QAction*>(QStringLiteral("skin1"));
+    ASSERT_NE(skin, nullptr);
+    skin->trigger();
+    EXPECT_TRUE(skin->isChecked());
+
+    SettingsPage& page = *w.settingsPage();
+    w.leftPages()->setCurrentWidget(&page);
+    QApplication::processEvents();
+    EXPECT_EQ(page.archiveFunds->text(), QStringLiteral("1000000 元"));  // the login's first archive
+    EXPECT_EQ(page.cbbCszj->currentText(), QStringLiteral("10000"));
+    page.cbbCszj->setEditText(QStringLiteral("50000"));
+    picture(&w, "settings-funds.png");
+
+    QLineEdit* barBox = w.rightPages()->widget(2)->findChild<QLineEdit*>();
+    ASSERT_NE(barBox, nullptr);
+    w.rightPages()->setCurrentIndex(2);
+    barBox->setFocus();
+    barBox->selectAll();
+    QTest::keyClicks(barBox, "25");
+    EXPECT_EQ(s.settings().barNumber, "25");
+    w.refresh();
+    EXPECT_EQ(barBox->text(), QStringLiteral("25"));  // a refresh keeps what was typed
+
+    run.sink.queueAnswer(true);
+    for (QAction* a : w.menuBar()->actions().first()->menu()->actions())
+      if (a->text() == QStringLiteral("账户初始化")) a->trigger();
+    EXPECT_EQ(run.sink.questions.last(), QStringLiteral("账户初始化将删除所有资金记录！"));
+    EXPECT_EQ(barBox->text(), QStringLiteral("1"));
+    EXPECT_EQ(page.archiveFunds->text(), QStringLiteral("50000 元"));
+    EXPECT_DOUBLE_EQ(s.account().kyzj, 50000);
+    barBox->setFocus();
+    barBox->selectAll();
+    QTest::keyClicks(barBox, "30");
+    w.resetArchives();  // "重置" reads the settings again: "当前行" is not stored
+    EXPECT_EQ(barBox->text(), QStringLiteral("1"));
+    page.edthdvalue->setText(QStringLiteral("1"));  // kept by the exit below
+    EXPECT_EQ(s.account().huaPoint, 1);
+
+    run.sink.queueAnswer(true);
+    w.close();
+  }
+  ApplyVisualStyle(VisualStyle::Windows);
+  ProgramRun again(home.path(), port + 4);
+  ASSERT_TRUE(again.login(false));
+  again.window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(again.window.get()));
+  QAction* skin = again.window->findChild<QAction*>(QStringLiteral("skin1"));
+  ASSERT_NE(skin, nullptr);
+  EXPECT_TRUE(skin->isChecked());
+  EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor(58, 44, 30));  // "尊贵"
+  EXPECT_EQ(again.window->settingsPage()->edthdvalue->text(), QStringLiteral("1"));
+  EXPECT_EQ(again.session->account().huaPoint, 1);
+  again.sink.queueAnswer(true);
+  again.window->close();
+  ApplyVisualStyle(VisualStyle::Windows);
 }
 
 }  // namespace

@@ -124,18 +124,25 @@ class TickTest : public ::testing::Test {
   Tstock stock{&sink};
 };
 
-TEST_F(TickTest, MidDayFirstRevealsTheRestOfTheDay) {
+// Mid-day the day is listed up to its newest revealed minute; nothing later is
+// revealed or listed.
+TEST_F(TickTest, MidDayListsTheDayUpToTheNewestRevealedMinute) {
   load(0, 7);  // second day revealed up to 09:33
   Arrtick ticks = GetFsTick(stock, 0, sink);
-  ASSERT_EQ(ticks.size(), 5u);
-  EXPECT_EQ(stock.nIndex, 9);
+  ASSERT_EQ(ticks.size(), 3u);
+  EXPECT_EQ(stock.nIndex, 7);
+  EXPECT_EQ(stock.lastrow(), 7);
+  EXPECT_EQ(stock.Bars(wsmin1).size(), 8u);
+  EXPECT_EQ(stock.Bars(wsDay).back().Sps, 202);
   EXPECT_EQ(ticks.front().ndate, 20240103);
   EXPECT_EQ(ticks.front().ntime, 931);
-  EXPECT_EQ(ticks.back().ntime, 935);
-  EXPECT_EQ(ticks.back().close, 204);
-  EXPECT_EQ(ticks.back().amount, 5);  // tick amount from the second quantity column
+  EXPECT_EQ(ticks.back().ntime, 933);
+  EXPECT_EQ(ticks.back().close, 202);
+  EXPECT_EQ(ticks.back().amount, 3);  // tick amount from the second quantity column
   EXPECT_EQ(ticks.back().vol, 1);
   EXPECT_TRUE(sink.messages.empty());
+  // The previous day is listed whole.
+  EXPECT_EQ(GetFsTick(stock, 1, sink).size(), 5u);
 }
 
 TEST_F(TickTest, DaysBackCountFromTheNewestAndStopAtTheFirst) {

@@ -52,7 +52,7 @@ TEST_F(CursorTest, ValueWindowTextOfABar) {
   feed(20);
   const std::string monday5 =
       "　 日期:2020/01/06/一\r\n 　开盘:14.5000\r\n　 最高:16.0000\r\n 　最低:14.0000\r\n 　收盘:15.0000\r\n"
-      " 成交量:1235\r\n 成交额:9876.54万\r\n　 涨跌:7.1429%\r\n　 振幅:14.29%";
+      " 成交量:123456\r\n 成交额:9876.54万\r\n　 涨跌:7.1429%\r\n　 振幅:14.29%";
   EXPECT_EQ(ValueWindowBarText(*chart, 5), monday5);
   // Bar 1 has a previous bar, bar 0 none; outside the series there is no text.
   EXPECT_NE(ValueWindowBarText(*chart, 1).find("　 涨跌:10.0000%"), std::string::npos);
@@ -75,20 +75,48 @@ TEST_F(CursorTest, ValueWindowTextOfABar) {
 TEST_F(CursorTest, ValueWindowTextOfATickAndItsAmountUnits) {
   chart->SetShowFs(true);
   std::vector<double> time = {930, 931, 932}, close = {10, 10.5, 9.8}, vol = {12, 30, 7},
-                      amount = {50, 500, 2000000};
+                      amount = {50, 50000, 250000000};
   chart->Fs_AddALL("time", time.data(), 3, false);
   chart->Fs_AddALL("close", close.data(), 3, false);
   chart->Fs_AddALL("amount", amount.data(), 3, false);
   chart->Fs_AddALL("vol", vol.data(), 3, true);
-  EXPECT_EQ(ValueWindowTickText(*chart, 0), " 　时间:09:30\r\n 　价位:10.0000\r\n 成交量:12\r\n 成交额:5000");
+  EXPECT_EQ(ValueWindowTickText(*chart, 0), " 　时间:09:30\r\n 　价位:10.0000\r\n 成交量:12\r\n 成交额:50");
   chart->SetPrevClose(10);
   EXPECT_EQ(ValueWindowTickText(*chart, 1),
             " 　时间:09:31\r\n 　价位:10.5000\r\n　 涨跌:5.00%\r\n 成交量:30\r\n 成交额:5.00万");
-  EXPECT_NE(ValueWindowTickText(*chart, 2).find(" 成交额:2.00亿"), std::string::npos);
+  EXPECT_NE(ValueWindowTickText(*chart, 2).find(" 成交额:2.50亿"), std::string::npos);
   EXPECT_NE(ValueWindowTickText(*chart, 2).find("　 涨跌:-2.00%"), std::string::npos);
   EXPECT_EQ(ValueWindowTickText(*chart, 3), "");
   chart->FS_Main().FCurLeft = 1;
   EXPECT_EQ(ValueWindowText(*chart), ValueWindowTickText(*chart, 1));
+}
+
+// Futures bars count lots: the window shows the volume the VOL pane shows (a
+// minute bar of 40 lots is "成交量:40", not 0.4 hundreds) and the amount as carried.
+TEST_F(CursorTest, ValueWindowVolumeAndAmountAsTheBarsCarryThem) {
+  feed(3);
+  std::vector<double> vol = {40, 130, 87}, amount = {33726, 5120, 259996000};
+  chart->AddALL("amount", amount.data(), 3, false);
+  chart->AddALL("vol", vol.data(), 3, true);
+  struct Row {
+    int bar;
+    const char* volume;
+    const char* amount;
+  };
+  for (const Row& r : {Row{0, " 成交量:40\r\n", " 成交额:3.37万\r\n"}, Row{1, " 成交量:130\r\n", " 成交额:5120\r\n"},
+                       Row{2, " 成交量:87\r\n", " 成交额:2.60亿\r\n"}}) {
+    SCOPED_TRACE(r.bar);
+    const std::string text = ValueWindowBarText(*chart, r.bar);
+    EXPECT_NE(text.find(r.volume), std::string::npos) << text;
+    EXPECT_NE(text.find(r.amount), std::string::npos) << text;
+  }
+}
+
+TEST(ValueWindowAmount, WholeThenWanThenYi) {
+  const std::pair<double, const char*> cases[] = {
+      {0, "0"},          {1, "1"},           {9999, "9999"},       {10000, "1.00万"}, {33726, "3.37万"},
+      {99990000, "9999.00万"}, {100000000, "1.00亿"}, {259996000, "2.60亿"}, {1e13, "100000.00亿"}};
+  for (const auto& [amount, text] : cases) EXPECT_EQ(ValueWindowAmount(amount), text) << amount;
 }
 
 TEST_F(CursorTest, ValueWindowOpensBesideTheMainPane) {

@@ -2,6 +2,7 @@
 // finance record from the contract's open interest.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -58,12 +59,13 @@ TEST_F(FuturesFinanceTest, McstRunsWithTheOpenInterestAsCapital) {
   const Tbian* m = mcst();
   ASSERT_NE(m, nullptr);
   ASSERT_EQ(m->len, 300);
-  // DMA(AMOUNT/(100*VOL), VOL/CAPITAL) with CAPITAL = the newest open interest.
+  // DMA(typical price, VOL/CAPITAL) with CAPITAL = the newest open interest:
+  // a price among the bars, never the open interest over the volume (about 0.04).
   const double capital = 200000.0 + 100.0 * 299;
   double y = 0;
   for (int i = 0; i < 300; ++i) {
-    double amount = 200000.0 + 100.0 * i, vol = 50000.0 + 7.0 * i;
-    double x = amount / (100 * vol), a = vol / capital;
+    double vol = 50000.0 + 7.0 * i;
+    double x = 3000.0 + i % 17 + 1, a = vol / capital;
     y = i == 0 || a >= 1 ? x : a * x + (1 - a) * y;
     ASSERT_NEAR(m->value[i], y, 1e-9) << i;
   }
@@ -132,6 +134,15 @@ TEST(FuturesFinanceRealData, McstRunsOnEveryContract) {
     const Tbian* m = chart.GS(2).check("mcst");
     ASSERT_NE(m, nullptr) << entry.path();
     EXPECT_TRUE(std::isfinite(m->last()) && isValid(m->last())) << entry.path();
+    // A market cost is a price: the newest one lies between the lowest low and
+    // the highest high of the bars.
+    const Tbian* low = chart.K_Main().GetBian("low");
+    const Tbian* high = chart.K_Main().GetBian("high");
+    ASSERT_TRUE(low && high);
+    const double lowest = *std::min_element(low->value.begin(), low->value.begin() + low->len);
+    const double highest = *std::max_element(high->value.begin(), high->value.begin() + high->len);
+    EXPECT_GE(m->last(), lowest) << entry.path();
+    EXPECT_LE(m->last(), highest) << entry.path();
     ++files;
   }
   EXPECT_GT(files, 0);

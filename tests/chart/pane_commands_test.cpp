@@ -101,6 +101,27 @@ TEST_F(PaneCommandsTest, RestoreDefaultLoadsThePanesOwnFormula) {
   for (const Case& c : cases) EXPECT_EQ(defaultFormulaOf(*chart, *c.pane), c.name);
   ASSERT_TRUE(restoreDefaultFormula(*chart, chart->GS(1)));
   EXPECT_NE(chart->GS(1).GetBian("VOLUME"), nullptr);
+  // A pane beyond the main group started empty and is emptied again.
+  loadFormulaByName(*chart, chart->GS(4), "KDJ");
+  ASSERT_TRUE(restoreDefaultFormula(*chart, chart->GS(4)));
+  EXPECT_TRUE(chart->GS(4).GetProgText().empty());
+  EXPECT_TRUE(chart->GS(4).LineName.empty());
+}
+
+// "恢复默认指标" of the main window: every pane, shown or hidden, in the group
+// or beyond it, gets the indicator it started with.
+TEST_F(PaneCommandsTest, RestoreWfcPutsEveryPaneBack) {
+  chart->SetTechWindows(3);
+  for (int win = 1; win <= kPaneCount; ++win) ASSERT_TRUE(chart->SetWFCString(win, "X:C*2;"));
+  loadFormulaByName(*chart, chart->FS_VOL(), "MA");
+  chart->ReStoreWfc();
+  for (int i = 0; i < kPaneCount; ++i) {
+    const std::string name = defaultFormulaOf(*chart, chart->GS(i));
+    EXPECT_EQ(chart->GS(i).GetProgText(), name.empty() ? std::string() : catalogue.texts[name]) << i;
+  }
+  EXPECT_EQ(chart->GS(2).GetProgText(), catalogue.texts["MACD"]);
+  EXPECT_EQ(chart->FS_VOL().GetProgText(), catalogue.texts["FSVOL"]);
+  EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
 // OK in the editor: the text goes to the pane's formula file and runs; a text

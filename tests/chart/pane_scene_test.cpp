@@ -333,6 +333,54 @@ TEST_F(SceneTest, VolstickWithoutOpenAndCloseReportsAndSkips) {
   EXPECT_EQ(e.find("volstick"), e.rfind("volstick"));
 }
 
+// DRAWNUMBER_FIX with a condition or number that is neither series nor number:
+// the pane's error text names the part, the chart tells it once, nothing is drawn.
+TEST_F(SceneTest, DrawNumberFixReportsItsCondAndNumberErrors) {
+  std::vector<std::string> told;
+  chart->OnError = [&](const std::string& e) { told.push_back(e); };
+  charttest::feedBars(*chart, 20);
+  const std::string cond = "DRAWNUMBER_FIX(COND,X,Y,TYPE,NUMBER)中COND错误!";
+  const std::string number = "DRAWNUMBER_FIX(COND,X,Y,TYPE,NUMBER)中NUMBER错误!";
+  struct Case {
+    const char* program;
+    std::string error;  // empty: draws
+  } cases[] = {
+      {"DRAWNUMBER_FIX(NOSUCH,0.5,0.5,1,C);", cond},
+      {"DRAWNUMBER_FIX('ABC',0.5,0.5,1,C);", cond},
+      {"DRAWNUMBER_FIX(1,0.5,0.5,1,NOSUCH);", number},
+      {"DRAWNUMBER_FIX(NOSUCH,0.5,0.5,1,NOSUCH2);", cond},  // the condition is looked at first
+      {"DRAWNUMBER_FIX(C>O,0.5,0.5,1,C);", ""},
+      {"DRAWNUMBER_FIX(1,0.5,0.5,1,3.5);", ""},
+      {"DRAWNUMBER(NOSUCH,C,C);", ""},  // the other directives draw nothing without a word
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    told.clear();
+    ASSERT_TRUE(chart->SetWFCString(2, c.program));
+    chart->ReDraw();
+    chart->ReDraw();
+    const PaneScene& s = scene(1);
+    ASSERT_FALSE(s.plots.empty());
+    const Plot& p = s.plots.back();
+    EXPECT_EQ(p.skip, !c.error.empty());
+    EXPECT_EQ(s.drawError, c.error);
+    if (c.error.empty()) {
+      EXPECT_TRUE(told.empty());
+      EXPECT_EQ(chart->GS(1).FErrorString.find("DRAWNUMBER_FIX"), std::string::npos);
+    } else {
+      EXPECT_EQ(told, std::vector<std::string>{c.error});  // once, not at every layout
+      EXPECT_NE(chart->GS(1).FErrorString.find(c.error), std::string::npos);
+    }
+  }
+  // Each new bar runs the pane again: the error stays in its text but is not told again.
+  ASSERT_TRUE(chart->SetWFCString(2, "DRAWNUMBER_FIX(1,0.5,0.5,1,NOSUCH);"));
+  chart->ReDraw();
+  told.clear();
+  chart->AddCandle(20200301, 930, 30, 31, 29, 30, 1, 5, 0, 0);
+  EXPECT_TRUE(told.empty());
+  EXPECT_NE(chart->GS(1).FErrorString.find(number), std::string::npos);
+}
+
 TEST_F(SceneTest, CandlesComeFirstAndTradeMarksFindTheirBars) {
   charttest::feedBars(*chart, 20);
   chart->ReDraw();

@@ -286,7 +286,7 @@ TEST(UserLineFigures, ArcsFansRectanglesMarksAndTexts) {
   Figure speed = BuildFigure(tool(19), {Pt{100, 300}, Pt{200, 0 + 150}, Pt{}}, g, 16);
   EXPECT_EQ(items(speed, FigKind::Text)[0]->a, (Pt{200, 250}));
   EXPECT_EQ(items(speed, FigKind::Text)[1]->a, (Pt{200, 200}));
-  // Rectangle from any two corners; marks at (S - 8, E); a text box clipped to 200 x 200.
+  // Rectangle from any two corners; marks at (S - 8, E); a text box from its point, clipped to 200 x 200.
   Figure r = BuildFigure(tool(21), {Pt{300, 100}, Pt{200, 150}, Pt{}}, g, 16);
   EXPECT_EQ(r.items[0].a, (Pt{200, 100}));
   EXPECT_EQ(r.items[0].b, (Pt{300, 150}));
@@ -298,7 +298,8 @@ TEST(UserLineFigures, ArcsFansRectanglesMarksAndTexts) {
   Figure tf = BuildFigure(t, {Pt{300, 150}, Pt{}, Pt{}}, g, 16);
   EXPECT_EQ(tf.items[0].text, "突破");
   EXPECT_TRUE(tf.items[0].clipped);
-  EXPECT_EQ(tf.items[0].clip, (TRect{200, 50, 400, 250}));
+  EXPECT_EQ(tf.items[0].a, (Pt{300, 150}));  // starts at the point placed
+  EXPECT_EQ(tf.items[0].clip, (TRect{300, 150, 500, 350}));
   EXPECT_EQ(tf.items[0].fontSize, 12);
 }
 

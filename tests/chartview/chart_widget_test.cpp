@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <cmath>
 #include <cstdlib>
@@ -86,6 +87,28 @@ TEST_F(WidgetTest, UpAndDownZoom) {
   QTest::keyClick(widget.get(), Qt::Key_Down);
   EXPECT_DOUBLE_EQ(chart->Scale(), 5.25 * 0.95 * 0.95);
   EXPECT_TRUE(widget->hasFocus());
+}
+
+// Each wheel notch zooms as one Up (away from the trader) or Down key does; a
+// host that takes the wheel gets the notches instead.
+TEST_F(WidgetTest, WheelNotchesZoomLikeUpAndDown) {
+  auto wheel = [&](int delta) {
+    const QPointF at(500, 100);
+    QWheelEvent e(at, widget->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget.get(), &e);
+  };
+  ASSERT_EQ(chart->Scale(), 5);
+  wheel(120);
+  EXPECT_DOUBLE_EQ(chart->Scale(), 5.25);
+  wheel(-240);  // two notches at once
+  EXPECT_DOUBLE_EQ(chart->Scale(), 5.25 * 0.95 * 0.95);
+  int ups = 0;
+  chart->ONMouseWheelUp = [&] { ++ups; };
+  const double before = chart->Scale();
+  wheel(120);
+  EXPECT_EQ(ups, 1);
+  EXPECT_DOUBLE_EQ(chart->Scale(), before);
 }
 
 TEST_F(WidgetTest, DraggingScrollsOneBarPerPixel) {

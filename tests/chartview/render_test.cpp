@@ -1,7 +1,12 @@
 // The renderer paints what the model laid out: pixels at computed places.
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+#include <algorithm>
+#include <cstdlib>
+
 #include "chart/pane_scene.h"
+#include "chart/theme.h"
 #include "render_fixture.h"
 
 namespace corvane::viewtest {
@@ -267,6 +272,75 @@ TEST(HighLines, SlantedLinesBlendOnlyWithTheHighSwitch) {
       EXPECT_GT(white, 5);
     }
   }
+}
+
+
+// Under every theme the pane titles, each of their values and the axis values
+// stand out from the background: each text's place holds pixels of at least the
+// chart's least contrast (white values on the white background held none).
+TEST(ThemePixels, TitlesValuesAndAxisValuesReadOnEveryTheme) {
+  for (const ChartTheme& theme : ChartThemes())
+  for (bool focus : {false, true}) {  // a focused chart fills its titles' background
+    ChartFixture f(800, 600);
+    f.feed(sampleBars());
+    f.chart->Color = theme.background;
+    for (int i = 0; i < kPaneCount; ++i) f.chart->GS(i).Focus = focus;
+    const QImage img = f.draw();
+    if (const char* dir = std::getenv("CORVANE_APP_PICS"))
+      img.save(QString::fromStdString(std::string(dir) + "/theme-" + hex(theme.background) + ".png"));
+    const QFont font = f.renderer.font();
+    QFont decimals = font;
+    decimals.setPixelSize(font.pixelSize() - 1);
+    const QFontMetrics fm(font), fmDec(decimals);
+    auto width = [&](const std::string& text) {
+      auto [head, tail] = SplitDecimals(text);
+      return fm.horizontalAdvance(QString::fromStdString(head)) + fmDec.horizontalAdvance(QString::fromStdString(tail));
+    };
+    // Pixels in r (image coordinates) that read on the background.
+    auto inked = [&](const QRect& r, std::uint32_t bg) {
+      int n = 0;
+      for (int y = std::max(r.top(), 0); y <= std::min(r.bottom(), img.height() - 1); ++y)
+        for (int x = std::max(r.left(), 0); x <= std::min(r.right(), img.width() - 1); ++x)
+          n += ContrastRatio(px(img, x, y), bg) >= kMinChartContrast;
+      return n;
+    };
+    const auto panes = f.chart->ShownPanes();
+    int values = 0;
+    for (int i = 0; i < static_cast<int>(panes.size()); ++i) {
+      const PaneScene& s = *panes[i]->Scene;
+      const int top = f.chart->PaneTop(i);
+      const int tw = fm.horizontalAdvance(QString::fromStdString(s.title));
+      if (!s.title.empty())
+        EXPECT_GT(inked(QRect(s.m + 2, top + 2, tw, s.g - 2), focus ? 0x800040 : theme.background), 20)
+            << theme.caption << " title of pane " << i << (focus ? " focused" : "");
+      int x = s.m + 2 + tw + (s.title.empty() ? 0 : 6);
+      for (const TitleItem& item : s.titleItems) {
+        const int w = width(item.text);
+        if (x + w > s.e) break;
+        EXPECT_GT(inked(QRect(x, top + 2, w, s.g - 2), theme.background), 10)
+            << theme.caption << " pane " << i << " " << item.text;
+        x += w + 9;
+        ++values;
+      }
+      if (!s.current)  // the current pane's band has its own shade
+        for (const AxisLabel& l : s.labels)
+          if (!l.text.empty() && s.showLeft)
+            EXPECT_GT(inked(QRect(0, top + l.top, s.m - 2, s.g - 2), theme.background), 5)
+                << theme.caption << " axis " << l.text;
+    }
+    EXPECT_GE(values, 3) << theme.caption;
+  }
+  // The white theme's title is dark: its darkest pixel is near black.
+  ChartFixture f(800, 600);
+  f.feed(sampleBars());
+  f.chart->Color = 0xFFFFFF;
+  const QImage img = f.draw();
+  const PaneScene& s = f.scene(0);
+  std::uint32_t darkest = 0xFFFFFF;
+  for (int y = 2; y < s.g; ++y)
+    for (int x = s.m + 2; x < s.m + 40; ++x)
+      if (ContrastRatio(px(img, x, y), 0xFFFFFF) > ContrastRatio(darkest, 0xFFFFFF)) darkest = px(img, x, y);
+  EXPECT_GT(ContrastRatio(darkest, 0xFFFFFF), 10) << hex(darkest);
 }
 
 }  // namespace

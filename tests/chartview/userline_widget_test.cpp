@@ -5,7 +5,12 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTest>
+#include <QTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -13,6 +18,7 @@
 #include "chart/tgp.h"
 #include "chart/userlines.h"
 #include "chartview/chart_widget.h"
+#include "chartview/text_dialog.h"
 #include "common/paths.h"
 #include "support/testsupport.h"
 
@@ -119,6 +125,40 @@ TEST_F(LineWidgetTest, TextBoxAsksForItsText) {
   ASSERT_EQ(chart->K_Main().FLine.size(), 1u);
   EXPECT_EQ(chart->K_Main().FLine[0].FString, "支撑");
   EXPECT_NE(widget->cursor().shape(), Qt::BitmapCursor);
+}
+
+
+// The real flow: the strip's text tool, a click, the dialog "添加文字" filled in
+// and confirmed; the text is kept with the line and drawn where it was placed.
+TEST_F(LineWidgetTest, TextPlacedThroughTheDialogIsDrawnAtItsPlace) {
+  widget->Compose();
+  const QImage before = widget->Frame().copy();
+  widget->input().capture().Choose({kToolText, 0x00FFFF, 1, ""});
+  const QPoint at(300, 60);  // near the pane's top: the text must still show
+  bool answered = false;
+  QTimer::singleShot(0, widget.get(), [&] {
+    auto* dlg = dynamic_cast<LineTextDialog*>(QApplication::activeModalWidget());
+    if (!dlg) return;
+    dlg->textEdit()->setText(QStringLiteral("压力位"));
+    dlg->sizeBox()->setValue(14);
+    answered = true;
+    QTest::mouseClick(dlg->okButton(), Qt::LeftButton);
+  });
+  QTest::mouseClick(widget.get(), Qt::LeftButton, Qt::NoModifier, at);
+  ASSERT_TRUE(answered);
+  ASSERT_EQ(chart->K_Main().FLine.size(), 1u);
+  const XXLine& l = chart->K_Main().FLine[0];
+  EXPECT_EQ(l.FString, "压力位");
+  EXPECT_EQ(l.FFontSize, 14);
+  widget->Compose();
+  // Pixels changed just right of and below the point placed.
+  const QImage& img = widget->Frame();
+  int inked = 0;
+  for (int y = at.y() - 4; y < at.y() + 30; ++y)
+    for (int x = at.x() - 4; x < at.x() + 80; ++x) inked += img.pixel(x, y) != before.pixel(x, y);
+  EXPECT_GT(inked, 40) << "no text drawn near the point placed";
+  if (const char* dir = std::getenv("CORVANE_SHOTS_DIR"))
+    img.save(QString::fromLocal8Bit(dir) + QStringLiteral("/text-tool.png"));
 }
 
 }  // namespace

@@ -240,7 +240,7 @@ TEST(EditorText, TestFormulaReportsTheStatement) {
     EXPECT_EQ(r.where.line, c.line) << c.text;
     EXPECT_EQ(r.where.column, c.column) << c.text;
     EXPECT_EQ(r.where.charColumn, c.charColumn) << c.text;
-    EXPECT_NE(r.report.find("===============\r\n" + r.message + "\r\n===============\r\n测试错误"), std::string::npos);
+    EXPECT_NE(r.report.find("===============\r\n" + r.shown + "\r\n===============\r\n测试错误"), std::string::npos);
   }
   FormulaTestResult run = testFormula("A:=1;\r\nB:XYZ;\r\n");
   EXPECT_EQ(run.compiledLine, 2);
@@ -249,6 +249,53 @@ TEST(EditorText, TestFormulaReportsTheStatement) {
   FormulaTestResult empty = testFormula("");
   EXPECT_EQ(empty.message, "程序长度不能为空!");
   EXPECT_FALSE(empty.where.valid());
+}
+
+// What the editor shows of a failure names the line and column of the text as
+// typed and the statement as typed: never the statement count, a compiled line
+// number, a compiled line or a compiler temporary.
+TEST(EditorText, TestFormulaSpeaksOfTheTextAsTyped) {
+  struct Case {
+    const char* text;
+    int line, column;
+    const char* shown;
+  };
+  const Case cases[] = {
+      // after name, title, DRAWK and INPUT lines, a comment holding ';', a blank
+      // line and a line comment: the eighth line, at FOO
+      {"TECHNAME:=T;\r\nTECHTITLE:=测试;\r\nDRAWK:=FALSE;\r\nN:=INPUT(1,9,2,2);\r\n{说明;含分号}\r\n\r\n"
+       "// 注释;\r\nX:MA(C,N)+FOO;\r\n",
+       8, 11, "第8行第11列: X:MA(C,N)+FOO;\r\n表达式计算参数2:foo错误!"},
+      {"A:=C*(O-L;\r\nB:=A;", 1, 1, "第1行第1列: A:=C*(O-L;\r\n括号不配匹"},
+      // a statement over two lines: the line of the unknown function
+      {"A:=1;\r\nX:MA(C,5)\r\n  +F(C);", 3, 4, "第3行第4列: X:MA(C,5) +F(C);\r\n函数:F 尚不支持!"},
+      {"A:=1; B:=C+;", 1, 7, "第1行第7列: B:=C+;\r\n运算符不配匹!"},
+      // a moved-out part fails: its own reason, not the bare "第n行错误!"
+      {"X:MA(C+,5);", 1, 1, "第1行第1列: X:MA(C+,5);\r\n运算符不配匹!"},
+      {"X:MA(C+O,NOSUCH);", 1, 10, "第1行第10列: X:MA(C+O,NOSUCH);\r\nMA(X,N)参数N:nosuch不存在!"},
+      // a temporary in the reason becomes the expression it stands for
+      {"X:MA(DRAWTEXT(C>O,C,'A'),5);", 1, 1,
+       "第1行第1列: X:MA(DRAWTEXT(C>O,C,'A'),5);\r\nMA(X,N)参数X:(DRAWTEXT((C>O),C,'A'))不存在!"},
+      // a run failure without a reason of its own
+      {"\r\n\r\n{注释}\r\n   A:XYZ;", 4, 4, "第4行第4列: A:XYZ;\r\n该语句无法计算，请检查其中的名称和参数!"},
+      {"买:=1;卖:=C*(O;", 1, 6, "第1行第6列: 卖:=C*(O;\r\n括号不配匹"},
+      {"A:=1;\r\n B:NOSUCH(CLOSE);", 2, 4, "第2行第4列: B:NOSUCH(CLOSE);\r\nnosuch(close)中的变量未定义!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    FormulaTestResult r = testFormula(c.text);
+    ASSERT_FALSE(r.ok);
+    EXPECT_EQ(r.line, c.line);
+    EXPECT_EQ(r.column, c.column);
+    EXPECT_EQ(r.shown, c.shown);
+    EXPECT_NE(r.report.find("===============\r\n" + std::string(c.shown) + "\r\n===============\r\n测试错误"),
+              std::string::npos)
+        << r.report;
+  }
+  // Nothing to point at: the reason alone.
+  FormulaTestResult empty = testFormula("");
+  EXPECT_EQ(empty.shown, "程序长度不能为空!");
+  EXPECT_EQ(empty.line, 0);
 }
 
 TEST(EditorText, TestFormulaPassesOnTheSampleBars) {

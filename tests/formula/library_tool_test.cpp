@@ -61,6 +61,53 @@ TEST_F(LibraryTool, RunByName) {
   EXPECT_EQ(run("run --bars " + bars.string() + " --name MA -e 'X:C;'", &out), 2);
 }
 
+// Futures bars: open interest in the first quantity column, volume in the
+// second. The command line gives CAPITAL the newest open interest, as a chart
+// pane does, so MCST runs and is a price.
+TEST_F(LibraryTool, McstOnFuturesBars) {
+  auto futures = dir.write("RBL8.txt",
+                           "20240102,10,11,9,10,100,50\r\n"     // typical price 10, weight 50/200
+                           "20240103,10,13,10,13,150,100\r\n"   // 12, weight 0.5: 0.5*12 + 0.5*10 = 11
+                           "20240104,13,16,13,16,200,100\r\n");  // 15, weight 0.5: 0.5*15 + 0.5*11 = 13
+  std::string out;
+  ASSERT_EQ(run("run --bars " + futures.string() + " --name MCST", &out), 0) << out;
+  EXPECT_NE(out.find("date,time,mcst\n20240102,0,10.000000\n20240103,0,11.000000\n20240104,0,13.000000\n"),
+            std::string::npos)
+      << out;
+  // The same through a raw indicator file read back.
+  auto raw = dir / "RBL8_日线.bin";
+  ASSERT_EQ(run("export --bars " + futures.string() + " --name MCST --to " + raw.string() + " --as raw", &out), 0)
+      << out;
+  ASSERT_EQ(run("import " + raw.string(), &out), 0) << out;
+  EXPECT_NE(out.find("\n20240104,0,13.000000\n"), std::string::npos) << out;
+  // Without any open interest there is no capital to give: the formula's own message.
+  auto none = dir.write("NONE.txt", "20240102,10,11,9,10,0,50\r\n20240103,10,13,10,13,0,100\r\n");
+  EXPECT_EQ(run("run --bars " + none.string() + " --name MCST", &out), 1);
+  EXPECT_NE(out.find("capital错误!"), std::string::npos) << out;
+}
+
+// Every formula of the catalogue runs without an error on every real daily file.
+TEST_F(LibraryTool, WholeCatalogueOnEveryDailyFile) {
+  auto data = testing::realDayDataDir();
+  if (data.empty()) GTEST_SKIP() << "no real daily data";
+  std::vector<std::string> names;
+  builtinCatalogue().GetList(kFuncTypeAll, names);
+  ASSERT_EQ(names.size(), 39u);
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(data)) {
+    if (entry.path().extension() != ".txt") continue;
+    ++files;
+    for (const auto& name : names) {
+      std::string out;
+      EXPECT_EQ(run("run --home " + dir.path().string() + " --bars " + entry.path().string() + " --name '" + name + "'",
+                    &out),
+                0)
+          << entry.path().filename() << " " << name << ": " << out.substr(0, 300);
+    }
+  }
+  EXPECT_GT(files, 0);
+}
+
 TEST_F(LibraryTool, ExportRawThenImportPrintsTheSameRun) {
   std::string ran, imported, out;
   ASSERT_EQ(run("run --bars " + bars.string() + " --name MACD", &ran), 0) << ran;

@@ -3,6 +3,7 @@
 
 #include <bit>
 
+#include "common/sqlite.h"
 #include "common/text.h"
 #include "support/testsupport.h"
 
@@ -122,6 +123,27 @@ TEST_F(MarketTools, DemoWritesAHome) {
   EXPECT_FALSE(fs::exists(dir / "demo/mindata/IFL8.txt"));
   EXPECT_NE(run(tool("corvane-bars") + " info " + (dir / "demo/daydata/RBL8.txt").string()).find("first 2022010"),
             std::string::npos);
+
+  // Complete: the program starts over it only with the formula store, and its own
+  // account service hands out data/sxf.db for "下载配置".
+  auto count = [](const fs::path& file, const std::string& table) {
+    auto db = sql::Database::open(file, sql::OpenMode::ReadOnly);
+    auto st = db.prepare("select count(*) from " + table);
+    st.step();
+    return std::stoi(st.text(0));
+  };
+  const fs::path store = dir / "demo/Stock.Bin";
+  ASSERT_TRUE(fs::exists(store));
+  EXPECT_EQ(count(store, "公式分类"), 2);
+  const int formulas = count(store, "公式库");
+  EXPECT_GT(formulas, 30);
+  EXPECT_EQ(count(dir / "demo/data/sxf.db", "tblsxf"), 2);
+  EXPECT_EQ(count(dir / "demo/sxf.db", "tblsxf"), 2);
+  // Written again, the trader's formulas stay.
+  sql::Database::open(store, sql::OpenMode::ReadWrite)
+      .exec("insert into 公式库 (名称, 描述, 内容, 分类名称, 类型) values ('MINE', '', 'X:C;', '常用指标', 1)");
+  ASSERT_EQ(runCommand(tool("corvane-demo") + " --home " + (dir / "demo").string() + " --years 1 --instruments 2", &out), 0);
+  EXPECT_EQ(count(store, "公式库"), formulas + 1);
 }
 
 }  // namespace

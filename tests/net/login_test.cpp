@@ -122,6 +122,39 @@ TEST_F(LoginTest, RefusalsAreShownAndClearTheFields) {
   EXPECT_TRUE(context.userName.empty());
 }
 
+TEST_F(LoginTest, EachAttemptShowsItsOwnResult) {
+  auto l = logic();
+  l.open("127.0.0.1", server->port());
+  // Unknown user, then the right user with a wrong password: the label tells the
+  // second attempt's reason, not the first's.
+  EXPECT_EQ(l.login("nobody", "x", false).label, "用户不存在!");
+  EXPECT_EQ(l.login("alice", "wrong", false).label, "密码错误!");
+  EXPECT_EQ(l.login("nobody", "x", false).label, "用户不存在!");
+}
+
+TEST_F(LoginTest, EmptyFieldsAskForThemAndSendNothing) {
+  auto l = logic();
+  l.open("127.0.0.1", server->port());
+  struct Case {
+    const char *name, *password, *label;
+    bool focusPassword;
+  } cases[] = {
+      {"", "", "请输入账号！", false},
+      {"  ", "secret1", "请输入账号！", false},
+      {"", "secret1", "请输入账号！", false},
+      {"alice", "", "请输入密码！", true},
+  };
+  for (const Case& c : cases) {
+    const LoginOutcome out = l.login(c.name, c.password, false);
+    EXPECT_FALSE(out.ok) << c.label;
+    EXPECT_EQ(out.label, c.label) << "[" << c.name << "]";
+    EXPECT_EQ(out.focusPassword, c.focusPassword) << c.label;
+    EXPECT_FALSE(out.clearFields) << c.label;
+  }
+  EXPECT_TRUE(sent.empty());
+  EXPECT_TRUE(sink.messages.empty());
+}
+
 TEST_F(LoginTest, NoServiceShowsTheTransportError) {
   const int port = server->port();
   server->stop();
@@ -129,9 +162,10 @@ TEST_F(LoginTest, NoServiceShowsTheTransportError) {
   l.open("127.0.0.1", port);
   ASSERT_EQ(sink.messages.size(), 1u);
   EXPECT_EQ(sink.messages[0].first, MessageKind::Error);
+  EXPECT_EQ(sink.messages[0].second, "无法连接账户服务，请检查网络或服务器设置后重试。");
   const LoginOutcome out = l.login("alice", "secret1", false);
   EXPECT_FALSE(out.ok);
-  EXPECT_FALSE(out.label.empty());
+  EXPECT_EQ(out.label, "无法连接账户服务，请检查网络或服务器设置后重试。");
   EXPECT_FALSE(out.clearFields);
 }
 

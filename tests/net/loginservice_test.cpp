@@ -116,8 +116,46 @@ TEST(LoginService, AServiceThatAnswersIsUsedAndNothingStarts) {
   Program p(program.path(), server.port());
   p.service.open();
   EXPECT_FALSE(p.service.localService());
+  EXPECT_EQ(p.service.serviceText(), "账户服务 127.0.0.1:" + std::to_string(server.port()));
   EXPECT_TRUE(p.service.login("bob", "pw", false).ok) << p.sink.texts().back();
   EXPECT_FALSE(std::filesystem::exists(program / "accounts.db"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LoginService, TwoHomesEachGetTheirOwnServiceAndAccounts) {
+  TempDir homeA, homeB;
+  const int port = freePort(homeA / "probe");
+  Program a(homeA.path(), port);
+  a.service.open();
+  ASSERT_TRUE(a.service.localService());
+  EXPECT_EQ(a.service.port(), port);
+  EXPECT_EQ(a.service.serviceText(), "本机账户服务（" + homeA.path().string() + "）");
+  ASSERT_TRUE(a.service.createAccount({"alice", "pwA", "pwA", "1", "2", "a@b.c"}).ok);
+
+  // A second program over another home, same port: A's service is not its own.
+  Program b(homeB.path(), port);
+  b.service.open();
+  ASSERT_TRUE(b.service.localService());
+  EXPECT_NE(b.service.port(), port);
+  EXPECT_EQ(b.service.serviceText(), "本机账户服务（" + homeB.path().string() + "）");
+  const LoginOutcome unknown = b.service.login("alice", "pwA", false);
+  EXPECT_FALSE(unknown.ok);
+  EXPECT_EQ(unknown.label, "用户不存在!");
+  ASSERT_TRUE(b.service.createAccount({"alice", "pwB", "pwB", "1", "2", "a@b.c"}).ok);
+  EXPECT_TRUE(b.service.login("alice", "pwB", false).ok);
+  EXPECT_FALSE(a.service.login("alice", "pwB", false).ok);
+  EXPECT_TRUE(a.service.login("alice", "pwA", false).ok);
+
+  // A third program over home A shares A's running service and its accounts.
+  Program a2(homeA.path(), port);
+  a2.service.open();
+  EXPECT_FALSE(a2.service.localService());
+  EXPECT_EQ(a2.service.port(), port);
+  EXPECT_NE(a2.service.serviceText().find("本机账户服务"), std::string::npos);
+  EXPECT_TRUE(a2.service.login("alice", "pwA", false).ok);
 }
 
 }  // namespace

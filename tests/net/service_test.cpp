@@ -2,6 +2,7 @@
 // rules, the transfer edge cases and hostile peers.
 #include <gtest/gtest.h>
 
+#include <asio/error.hpp>
 #include <chrono>
 #include <thread>
 
@@ -391,8 +392,13 @@ TEST_F(ServiceTest, HostilePeersAreCutOffAndOthersKeepBeingServed) {
     data = Value("kvtalice,guess");
     EXPECT_FALSE(c.Execute(kCmdLogin, data));
     EXPECT_EQ(data.asString(), "登录失败次数过多,连接已断开!");
+    // The service hung up; the client notices and asks again over a new link.
+    for (int i = 0; i < 500 && !c.connection().peerClosed(); ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(c.connection().peerClosed());
+    const auto links = c.connection().generation();
     data = Value("kvtalice,a1");
-    EXPECT_THROW(c.Execute(kCmdLogin, data), NetError);  // the service hung up
+    EXPECT_TRUE(c.Execute(kCmdLogin, data));
+    EXPECT_EQ(c.connection().generation(), links + 1);
   }
   EXPECT_GE(server->stats().protocolErrors, 5u);
 }
@@ -454,4 +460,104 @@ TEST_F(ServiceTest, EmbeddedServiceStartsOnlyWhenNobodyAnswers) {
   Value data("kvtcarol,pw,[1],[2],[3],[mac],[CorvaneClient]");
   EXPECT_TRUE(c.Execute(kCmdCreateAccount, data));
   EXPECT_TRUE(fs::exists(local / "service" / "accounts.db"));
+}
+
+TEST_F(ServiceTest, ALinkTheServiceClosedWhileIdleIsOpenedAgain) {
+  // The file channel sits idle past the service's idle time-out (as between the
+  // login and "下载配置"); the next transfer goes over a new, logged-in link.
+  addUser("kvtalice", "a1");
+  fs::create_directories(home / "data");
+  corvane::writeFileBytes(home / "data" / "sxf.db", "fee table");
+  auto ch = channel("kvtalice,a1");
+  EXPECT_EQ(ch->files.readFileINfo("data/sxf.db").size, 9);
+  for (int i = 0; i < 500 && !ch->conn.peerClosed(); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(ch->conn.peerClosed());
+  ch->files.DownFile("data/sxf.db", local / "sxf.db");
+  std::string bytes;
+  ASSERT_TRUE(corvane::readFileBytes(local / "sxf.db", bytes));
+  EXPECT_EQ(bytes, "fee table");
+  EXPECT_EQ(withIndex(ch->sent, kCmdLogin).size(), 2u);
+}
+
+TEST(TransportErrors, TheUserReadsWhatHappenedAndWhatToDo) {
+  struct Case {
+    std::error_code ec;
+    NetStage stage;
+    const char* text;
+  } cases[] = {
+      {asio::error::connection_refused, NetStage::Connect, "无法连接账户服务，请检查网络或服务器设置后重试。"},
+      {asio::error::timed_out, NetStage::Connect, "无法连接账户服务，请检查网络或服务器设置后重试。"},
+      {asio::error::host_not_found, NetStage::Connect,
+       "找不到账户服务器，请检查 config.ini 或 IP.list 中的服务器地址后重试。"},
+      {asio::error::broken_pipe, NetStage::Transfer, "与账户服务的连接已断开，请重试。"},
+      {asio::error::connection_reset, NetStage::Transfer, "与账户服务的连接已断开，请重试。"},
+      {asio::error::eof, NetStage::Transfer, "与账户服务的连接已断开，请重试。"},
+      {asio::error::timed_out, NetStage::Transfer, "账户服务长时间没有应答，请检查网络后重试。"},
+      {asio::error::no_buffer_space, NetStage::Transfer, "与账户服务通信失败，请检查网络后重试。"},
+      {asio::error::address_in_use, NetStage::Listen,
+       "无法启动账户服务：端口已被其他程序占用，请关闭该程序或换一个端口后重试。"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(transportErrorText(c.ec, c.stage), c.text) << c.ec.message();
+    const NetError e = transportError(c.ec, c.stage, "127.0.0.1:1");
+    EXPECT_EQ(e.detail(), "127.0.0.1:1: " + c.ec.message());  // the system's text stays in the detail
+  }
+  // A real refusal reaches the caller in the same words.
+  int closedPort = 0;
+  {
+    TempDir scratch;
+    ServerOptions o;
+    o.home = scratch.path();
+    o.listenAddress = "127.0.0.1";
+    o.port = 0;
+    RemoteServer probe(o);
+    probe.start();
+    closedPort = probe.port();
+  }
+  TRemoteServerDIOCPImpl c;
+  c.setHost("127.0.0.1");
+  c.setPort(closedPort);
+  Value data("kvtalice,a1");
+  try {
+    c.Execute(kCmdLogin, data);
+    ADD_FAILURE() << "nobody listens there";
+  } catch (const NetError& e) {
+    EXPECT_STREQ(e.what(), "无法连接账户服务，请检查网络或服务器设置后重试。");
+    EXPECT_NE(e.detail().find("127.0.0.1:" + std::to_string(closedPort)), std::string::npos);
+  }
+}
+
+TEST_F(ServiceTest, AnotherHomesInProcessServiceIsNeverUsed) {
+  int port = 0;
+  {
+    ServerOptions o;
+    o.home = local / "probe";
+    o.listenAddress = "127.0.0.1";
+    o.port = 0;
+    RemoteServer probe(o);
+    probe.start();
+    port = probe.port();
+  }
+  const fs::path homeA = local / "a", homeB = local / "b";
+  auto a = startLocalServiceIfNeeded("127.0.0.1", port, homeA, 300ms);
+  ASSERT_NE(a.local, nullptr);
+  EXPECT_EQ(a.port, port);
+  EXPECT_TRUE(sameHome(*askServedHome("127.0.0.1", port, 2s), homeA));
+  // Program B over another home: its own service on another port.
+  auto b = startLocalServiceIfNeeded("127.0.0.1", port, homeB, 300ms);
+  ASSERT_NE(b.local, nullptr);
+  EXPECT_NE(b.port, port);
+  EXPECT_TRUE(sameHome(b.servedHome, homeB));
+  EXPECT_TRUE(fs::exists(homeB / "accounts.db"));
+  // A second program over home A (spelt another way) shares A's running service.
+  auto again = startLocalServiceIfNeeded("127.0.0.1", port, local / "b" / ".." / "a", 300ms);
+  EXPECT_EQ(again.local, nullptr);
+  EXPECT_EQ(again.port, port);
+  EXPECT_TRUE(sameHome(again.servedHome, homeA));
+  // A standalone service names no home: every program uses it.
+  EXPECT_EQ(askServedHome("127.0.0.1", server->port(), 2s), std::string());
+  auto standalone = startLocalServiceIfNeeded("127.0.0.1", server->port(), homeB, 300ms);
+  EXPECT_EQ(standalone.local, nullptr);
+  EXPECT_TRUE(standalone.servedHome.empty());
+  EXPECT_TRUE(sameHome(askServedHome("127.0.0.1", b.port, 2s).value_or("?"), homeB));
 }

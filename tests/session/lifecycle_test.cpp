@@ -298,5 +298,81 @@ TEST(Instrument, PickRandomCodeListsEveryFileBreadthFirst) {
   EXPECT_THAT(h.s().codeList(), ::testing::Contains(code));
 }
 
+// "滑点" and "皮肤" are kept like the other settings: after "保存设置" and a restart
+// the slippage box reads what was saved and the orders pay it.
+TEST(Settings, SlippageAndSkinSurviveARestart) {
+  Harness h;
+  h.writeBars("RBL8", dayBars(20240102, {100, 101, 102}));
+  h.s().Startup();
+  h.s().SetSlippage("1");
+  EXPECT_EQ(h.s().account().huaPoint, 1);  // at once, not only at the next instrument
+  h.s().settings().quantity = "1";
+  h.s().KeyS();
+  const double price = h.s().account().jsj();
+  EXPECT_NEAR(h.s().account().kdccj, price - 0.0001, 1e-9);
+  h.s().KeyZ();
+  h.s().SetSkin(2);
+  h.s().SaveSettings();
+  IniFile ini(h.home.path() / "config.ini");
+  EXPECT_EQ(ini.readString("kvtalice", "滑点"), "1");
+  EXPECT_EQ(ini.readString("kvtalice", "皮肤"), "2");
+
+  CollectingSink sink;
+  TrainingSession again(sink);
+  ASSERT_TRUE(again.LoginWithoutService("alice"));
+  again.Startup();
+  EXPECT_EQ(again.settings().slippage, "1");
+  EXPECT_EQ(again.settings().skin, 2);
+  EXPECT_EQ(again.account().huaPoint, 1);
+  again.settings().quantity = "1";
+  again.KeyS();
+  EXPECT_NEAR(again.account().kdccj, again.account().jsj() - 0.0001, 1e-9);
+  // "重置" reads the settings again: the slippage stays applied.
+  again.xtcsh();
+  EXPECT_EQ(again.account().huaPoint, 1);
+}
+
+TEST(Settings, SkinIsKeptWhenChosenAndBadValuesFallBack) {
+  Harness h;
+  h.s().SetSkin(1);
+  h.s().SetSkin(7);  // not a skin: nothing changes
+  EXPECT_EQ(h.s().settings().skin, 1);
+  EXPECT_EQ(IniFile(h.home.path() / "config.ini").readString("kvtalice", "皮肤"), "1");
+  {
+    CollectingSink sink;
+    TrainingSession again(sink);
+    ASSERT_TRUE(again.LoginWithoutService("alice"));
+    again.xtcsh();  // no "保存设置" and no exit in between
+    EXPECT_EQ(again.settings().skin, 1);
+  }
+  IniFile ini(h.home.path() / "config.ini");
+  ini.writeString("kvtalice", "皮肤", "9");
+  ini.writeString("kvtalice", "滑点", "x");
+  std::string error;
+  ASSERT_TRUE(ini.saveAs(h.home.path() / "config.ini", &error)) << error;
+  h.s().xtcsh();
+  EXPECT_EQ(h.s().settings().skin, 0);
+  EXPECT_EQ(h.s().account().huaPoint, 0);
+}
+
+// The funds box is for the next account initialisation; the archive keeps the
+// funds its run started with. The page shows both, and initialising makes them one.
+TEST(Settings, FundsOfTheArchiveAndOfTheNextInitialisation) {
+  Harness h;
+  h.writeBars("TST", dayBars(20240102, std::vector<double>(40, 100)));
+  h.load("TST", 0, 1, "1000000");
+  h.s().SetInitialFunds("50000");
+  EXPECT_EQ(h.s().ArchiveInitialFunds(), "1000000");
+  EXPECT_EQ(h.s().settings().initialFunds, "50000");
+  h.s().settings().barNumber = "25";
+  h.s().settings().initialBars = "10";
+  h.s().InitialiseAccount(kYes);
+  EXPECT_EQ(h.s().ArchiveInitialFunds(), "50000");
+  EXPECT_DOUBLE_EQ(h.s().account().kyzj, 50000);
+  EXPECT_EQ(h.s().settings().barNumber, "1");
+  h.s().context().currentArchive.clear();
+  EXPECT_EQ(h.s().ArchiveInitialFunds(), "");
+}
+
 }  // namespace
 }  // namespace corvane::sessiontest

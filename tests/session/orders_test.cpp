@@ -359,15 +359,143 @@ TEST(AutoPlay, QuantityFromTheBoxOrFromCW) {
     h.writeBars("TST", dayBars(20240102, {100, 100, 100}));
     h.load("TST", 0, 1);
     ASSERT_TRUE(h.s().chart().LoadWfc(h.s().chart().K_Main(), "SIG"));
-    h.s().settings().quantity = "3.0000";  // not a whole number: 1 lot
+    h.s().settings().quantity = "3.0000";  // as the box is filled: 3 lots
     h.s().GetCondition();
-    const double expected = withCw ? std::trunc(h.s().account().nZdkc * 0.5) : 1;
+    const double expected = withCw ? std::trunc(h.s().account().nZdkc * 0.5) : 3;
     h.s().TogglePlay();
     h.s().AutoPlayTick();
     ASSERT_EQ(h.trades().size(), 1u) << withCw;
     EXPECT_EQ(h.trades()[0].quantity, formatNum(expected));
     EXPECT_EQ(h.s().settings().quantity, withCw ? formatNum(expected) : "3.0000");
   }
+}
+
+// A quantity is a whole number of lots on every order path: the buttons refuse in
+// a box, the keys and signal trading in the status bar, nothing is traded.
+struct QuantityCase {
+  const char* text;
+  double lots;         // lots opened, 0: refused
+  const char* reason;  // the refusal
+  double playLots;     // lots a buy signal of automatic play opens, 0: refused
+};
+
+class QuantityTest : public ::testing::TestWithParam<QuantityCase> {};
+
+TEST_P(QuantityTest, EveryOrderPathTradesWholeLotsOnly) {
+  const QuantityCase& c = GetParam();
+  const std::string want = c.lots > 0 ? formatNum(c.lots) : "";
+  for (int path = 0; path < 3; ++path) {
+    SCOPED_TRACE(path == 0 ? "button" : path == 1 ? "key" : "signal");
+    Harness h;
+    h.catalogue.texts["SIG"] = "B:C*0+1;";
+    h.writeBars("TST", dayBars(20240102, {100, 100, 100}));
+    h.load("TST", 0, 1);
+    h.s().settings().quantity = c.text;
+    if (path == 0) h.s().PressLongOpen();
+    if (path == 1) h.s().KeyB();
+    if (path == 2) {
+      ASSERT_TRUE(h.s().chart().LoadWfc(h.s().chart().K_Main(), "SIG"));
+      h.s().TogglePlay();
+      h.s().AutoPlayTick();
+    }
+    const double lots = path == 2 ? c.playLots : c.lots;
+    if (lots > 0) {
+      ASSERT_EQ(h.trades().size(), 1u);
+      EXPECT_EQ(h.trades()[0].quantity, formatNum(lots));
+      EXPECT_EQ(h.s().account().ddcc, lots);
+      continue;
+    }
+    EXPECT_TRUE(h.trades().empty());
+    EXPECT_EQ(h.s().account().zcc(), 0);
+    if (path == 0) {
+      EXPECT_THAT(h.texts(), ElementsAre(c.reason));
+    } else {
+      EXPECT_TRUE(h.sink.messages.empty());
+      EXPECT_EQ(h.s().statusNote().text, c.reason);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, QuantityTest,
+    ::testing::Values(QuantityCase{"1", 1, "", 1}, QuantityCase{"2", 2, "", 2}, QuantityCase{" 3 ", 3, "", 3},
+                      QuantityCase{"2.0000", 2, "", 2},  // as a double click fills the box
+                      QuantityCase{"1.5", 0, kWholeLotsOnly, 0}, QuantityCase{"0.5", 0, kWholeLotsOnly, 0},
+                      QuantityCase{"0", 0, "买卖数量不对！", 0}, QuantityCase{"-1", 0, "买卖数量不对！", 0},
+                      // a box without a number: automatic play trades its one lot
+                      QuantityCase{"abc", 0, "买卖数量不对！", 1}, QuantityCase{"", 0, "买卖数量不对！", 1},
+                      QuantityCase{"99999999999999999999", 0, "资金不足！", 0}));
+
+TEST_F(OrderHarness, MostLotsShownAreWholeAndCanBeOpened) {
+  h.s().GetCondition();
+  const double most = h.s().account().nZdkc;
+  EXPECT_GT(most, 0);
+  EXPECT_EQ(most, std::trunc(most));
+  EXPECT_NE(h.s().positionText().find("最大可开仓：" + formatNum(most) + "\r\n"), std::string::npos);
+  h.s().settings().quantity = formatNum(most + 1);
+  h.s().KeyB();
+  EXPECT_EQ(h.s().statusNote().text, "资金不足！");
+  h.s().settings().quantity = formatNum(most);
+  h.s().KeyB();
+  EXPECT_EQ(h.s().account().ddcc, most);
+}
+
+// "自动盈损" says what it closed in the status bar and marks the exit on the bar.
+struct StopNoteCase {
+  const char* name;
+  bool isLong;
+  const char* zs;
+  const char* zy;
+  Bar bar;
+  const char* note;
+};
+
+class AutoStopNoteTest : public ::testing::TestWithParam<StopNoteCase> {};
+
+TEST_P(AutoStopNoteTest, StatusBarAndMark) {
+  const StopNoteCase& c = GetParam();
+  Harness h;
+  h.s().SetTips(true);
+  h.writeBars("TST", {{20240102, 901, 3550, 3550, 3550, 3550}, c.bar});
+  h.load("TST", 0, 0);
+  h.s().settings().quantity = "2";
+  c.isLong ? h.s().KeyB() : h.s().KeyS();
+  h.s().settings().stopPrice = c.zs;
+  h.s().settings().targetPrice = c.zy;
+  h.s().settings().autoStops = true;
+  const auto serial = h.s().statusNote().serial;
+  h.s().NextBar();
+  EXPECT_EQ(h.s().account().zcc(), 0);
+  EXPECT_GT(h.s().statusNote().serial, serial);
+  EXPECT_EQ(h.s().statusNote().text, c.note);
+  EXPECT_EQ(h.s().statusNote().showMs, kAutoStopNoteMs);
+  EXPECT_TRUE(h.sink.messages.empty());  // a note, no box to click away while playing
+  const auto& marks = h.s().chart().K_Main().BSMark;
+  ASSERT_EQ(marks.size(), 1u);  // the keys' openings leave none
+  EXPECT_EQ(marks[0].Mode, c.isLong ? 1 : 0);  // a long is sold, a short bought back
+  EXPECT_EQ(marks[0].Number, 2);
+  EXPECT_EQ(marks[0].date, c.bar.date);
+  EXPECT_EQ(marks[0].time, c.bar.time);
+  // The note's profit is the trade log's.
+  ASSERT_EQ(h.trades().size(), 2u);
+  EXPECT_NE(std::string(c.note).find(formatFixed(strToFloatDef(h.trades()[1].profit, 0), 2)), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Closes, AutoStopNoteTest,
+    ::testing::Values(
+        StopNoteCase{"longStop", true, "3500", "3600", {20240102, 902, 3510, 3520, 3499.8, 3505},
+                     "止损平仓 多单 2 手，价格 3500，盈亏 -1000.00"},
+        StopNoteCase{"longTarget", true, "3500", "3600", {20240102, 902, 3590, 3610, 3580, 3605},
+                     "止盈平仓 多单 2 手，价格 3600，盈亏 1000.00"},
+        StopNoteCase{"shortStop", false, "3600.5", "3400", {20240102, 902, 3590, 3610, 3580, 3605},
+                     "止损平仓 空单 2 手，价格 3600.5，盈亏 -1010.00"},
+        StopNoteCase{"shortTarget", false, "3600", "3400", {20240102, 902, 3385, 3390, 3380, 3385},
+                     "止盈平仓 空单 2 手，价格 3400，盈亏 3000.00"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AutoStopNote, BothSidesOfAHedgeInOneNote) {
+  EXPECT_EQ(AutoStopNote(false, 1, 3, 4000.25, -12.5), "止损平仓 多单 1 手、空单 3 手，价格 4000.25，盈亏 -12.50");
 }
 
 }  // namespace

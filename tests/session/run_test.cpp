@@ -284,19 +284,23 @@ TEST(TimeSharing, NextDayIsReplayedTickByTick) {
   ASSERT_TRUE(h.s().chart().ShowFs());
   EXPECT_EQ(h.s().ticks().size(), 3u);
   EXPECT_DOUBLE_EQ(h.s().chart().PrevClose(), -10000000.0);  // a single revealed day
+  h.s().TickReplayTick();  // the newest bar, shown at its open, gets its close
+  EXPECT_FALSE(h.s().tickReplayOn());  // the day is over
 
-  h.s().NextBar();  // the whole next day
-  EXPECT_EQ(h.s().stock().lastrow(), 6);
-  ASSERT_EQ(h.s().ticks().size(), 4u);
+  h.s().NextBar();  // the next day opens with its first bar
+  EXPECT_EQ(h.s().stock().lastrow(), 3);
+  ASSERT_EQ(h.s().ticks().size(), 1u);
+  EXPECT_DOUBLE_EQ(h.s().chart().PrevClose(), 102);
   EXPECT_TRUE(h.s().tickReplayOn());
-  for (int i = 0; i < 4; ++i) h.s().TickReplayTick();
+  for (int i = 0; i < 3; ++i) h.s().TickReplayTick();
+  EXPECT_EQ(h.s().stock().lastrow(), 6);
+  EXPECT_EQ(h.s().ticks().size(), 4u);
   EXPECT_DOUBLE_EQ(h.s().account().jsj(), 106);
   // Clearing the ticks of the day keeps the price pane's indicator running.
   EXPECT_EQ(h.s().chart().FS_Main().pgs, "PRICE:CLOSE;");
   const Tbian* price = h.s().chart().FS_Main().GetBian("price");
   ASSERT_NE(price, nullptr);
   EXPECT_DOUBLE_EQ(price->last(), 106);
-  h.s().TickReplayTick();
   EXPECT_FALSE(h.s().tickReplayOn());
 
   h.s().NextBar();

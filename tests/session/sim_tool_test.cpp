@@ -57,6 +57,29 @@ TEST(SimTool, RowsOutsideTheFileRangeAreRefused) {
   EXPECT_THAT(out, HasSubstr("error: line 3: load: bad option 'random=-1'\n"));
 }
 
+// Whole lots from the script as from the windows: the buttons' refusals are
+// messages, the keys' are status-bar notes.
+TEST(SimTool, PartsOfLotsAreRefusedOnEveryOrderCommand) {
+  testing::TempDir home;
+  std::filesystem::create_directories(home.path() / "mindata");
+  std::ofstream(home.path() / "mindata" / "TST.txt")
+      << "20240102,0901,100.0000,101.0000,99.0000,100.0000,100.0000,50.0000\r\n"
+         "20240102,0902,100.0000,101.0000,99.0000,100.0000,100.0000,50.0000\r\n";
+  const std::string out = sim(home.path(),
+                              "load TST start=0 last=1\n"
+                              "set tips on\n"
+                              "long-open 1.5\n"
+                              "short-open 0.5\n"
+                              "qty 2.5\n"
+                              "key-b\n"
+                              "key-s\n"
+                              "long-open 2\n"
+                              "long-close 1.5\n");
+  EXPECT_THAT(out, HasSubstr("MSG: 期货按整手交易，买卖数量必须是整数！\nMSG: 期货按整手交易，买卖数量必须是整数！\n"));
+  EXPECT_THAT(out, HasSubstr("NOTE: 期货按整手交易，买卖数量必须是整数！\nNOTE: 期货按整手交易，买卖数量必须是整数！\n"));
+  EXPECT_THAT(out, HasSubstr("MSG: 开多仓成功！\nMSG: 期货按整手交易，买卖数量必须是整数！\n"));
+}
+
 TEST(SimTool, TheSameSeedGivesTheSameRandomRun) {
   std::string bars;
   for (int i = 0; i < 600; ++i) {

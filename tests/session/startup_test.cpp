@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Timers, EveryTickNotifiesTheViewsOnce) {
   Harness h;
   auto bars = dayBars(20240102, {100, 101, 102});
-  auto next = dayBars(20240103, {103, 104});
+  auto next = dayBars(20240103, {103, 104, 105});
   bars.insert(bars.end(), next.begin(), next.end());
   h.writeBars("TST", bars);
   h.load("TST", 0, 2);
@@ -178,6 +178,11 @@ TEST(Timers, EveryTickNotifiesTheViewsOnce) {
   EXPECT_EQ(calls, 2);
   EXPECT_FALSE(h.s().autoPlayOn());
 
+  // The tick replay moves the run like a step: only an active run has one.
+  h.s().ToggleTimeSharing();
+  EXPECT_FALSE(h.s().tickReplayOn());
+  h.s().ToggleTimeSharing();
+  h.s().NewTraining("1000000", "again", [](const std::string&) { return false; });
   h.s().ToggleTimeSharing();
   ASSERT_TRUE(h.s().tickReplayOn());
   calls = 0;
@@ -293,8 +298,12 @@ INSTANTIATE_TEST_SUITE_P(
                       WindowKeyCase{"digit", WindowKey::Digit, '6', false, false, false, true, '6', 2, 0, false},
                       WindowKeyCase{"altLetter", WindowKey::Letter, 'n', false, true, false, false, 0, 2, 0, false},
                       WindowKeyCase{"letterMulti", WindowKey::Letter, 'r', false, false, true, false, 0, 2, 0, false},
+                      WindowKeyCase{"digitMulti", WindowKey::Digit, '6', false, false, true, false, 0, 2, 0, false},
+                      WindowKeyCase{"ctrlBMulti", WindowKey::Letter, 'b', true, false, true, true, 0, 2, 1, false},
                       WindowKeyCase{"pageDown", WindowKey::PageDown, 0, false, false, false, true, 0, 3, 0, false},
                       WindowKeyCase{"pageDownMulti", WindowKey::PageDown, 0, false, false, true, false, 0, 2, 0, false},
+                      WindowKeyCase{"pageUpMulti", WindowKey::PageUp, 0, false, false, true, false, 0, 2, 0, false},
+                      WindowKeyCase{"backspaceMulti", WindowKey::Backspace, 0, false, false, true, false, 0, 2, 0, false},
                       WindowKeyCase{"pageUp", WindowKey::PageUp, 0, false, false, false, true, 0, 1, 0, false},
                       WindowKeyCase{"backspace", WindowKey::Backspace, 0, false, false, false, true, 0, 1, 0, false},
                       WindowKeyCase{"escMulti", WindowKey::Escape, 0, false, false, true, true, 0, 2, 0, true},
@@ -311,6 +320,32 @@ TEST(WindowKeys, PageDownOnlyInTheBarView) {
   h.s().ToggleTimeSharing();
   EXPECT_FALSE(h.s().WindowKeyDown(WindowKey::PageDown, 0, false, false, false).handled);
   EXPECT_EQ(h.s().stock().lastrow(), 1);
+}
+
+// Space in the chart: "播放" / "暂停" in the bar view, the tick replay in the
+// time-sharing view; neither touches the other.
+TEST(WindowKeys, SpacePlaysInTheBarViewAndReplaysTicksInTheTimeSharingView) {
+  Harness h;
+  auto bars = dayBars(20240102, {100, 101});
+  auto next = dayBars(20240103, {102, 103, 104, 105});
+  bars.insert(bars.end(), next.begin(), next.end());
+  h.writeBars("TST", bars);
+  h.load("TST", 0, 2);
+  h.s().SpaceInChart();
+  EXPECT_TRUE(h.s().autoPlayOn());
+  EXPECT_EQ(h.s().playCaption(), "暂停");
+  h.s().SpaceInChart();
+  EXPECT_FALSE(h.s().autoPlayOn());
+  EXPECT_EQ(h.s().playCaption(), "播放");
+
+  h.s().ToggleTimeSharing();
+  ASSERT_TRUE(h.s().tickReplayOn());  // the day goes on: its replay runs
+  h.s().SpaceInChart();
+  EXPECT_FALSE(h.s().tickReplayOn());
+  EXPECT_FALSE(h.s().autoPlayOn());
+  h.s().SpaceInChart();
+  EXPECT_TRUE(h.s().tickReplayOn());
+  EXPECT_FALSE(h.s().autoPlayOn());
 }
 
 TEST(DemoHome, InstrumentsTradeWithTheirContractParameters) {

@@ -43,7 +43,8 @@ TEST(Account, WorkedNumbers) {
        {.kyzj = 92994, .Fdyk = 0, .Bzjzy = 7000, .dtqy = 99994}},
       {"marking at 3510 moves margin and gain",
        [](TqhAcount& a) { bool ok = openTwoAt3500(a); a.Setjsj(3500); a.Setjsj(3510); return ok; }, true, "",
-       {.kyzj = 93174, .Fdyk = 200, .Bzjzy = 7020, .dtqy = 100194, .nZdkc = 93174.0 / 10 / 0.1 / 3500}},
+       // whole lots at the price before the mark, margin 3,500 and fee 3 each
+       {.kyzj = 93174, .Fdyk = 200, .Bzjzy = 7020, .dtqy = 100194, .nZdkc = 26}},
       {"closing 2 at 3510 releases margin less fee",
        [](TqhAcount& a) { openTwoAt3500(a); a.Setjsj(3510); return a.buyClose(2, 3510); }, true, "",
        {.kyzj = 100188, .ddcc = 0, .ddccj = 0, .Fdyk = 200, .fSxf = 6, .zjfse = 7014}},
@@ -59,6 +60,22 @@ TEST(Account, WorkedNumbers) {
        {.kyzj = 100000, .ddcc = 0}},
       {"negative lots are refused short", [](TqhAcount& a) { return a.sellopen(-1, 3500); }, false,
        "买卖数量不对！", {.kyzj = 100000, .kdcc = 0}},
+      {"part of a lot is refused long", [](TqhAcount& a) { return a.buyopen(1.5, 3500); }, false,
+       kWholeLotsOnly, {.kyzj = 100000, .ddcc = 0}},
+      {"part of a lot is refused short", [](TqhAcount& a) { return a.sellopen(0.5, 3500); }, false,
+       kWholeLotsOnly, {.kyzj = 100000, .kdcc = 0}},
+      {"closing part of a lot is refused",
+       [](TqhAcount& a) { openTwoAt3500(a); return a.buyClose(1.5, 3500); }, false, kWholeLotsOnly,
+       {.kyzj = 92994, .ddcc = 2}},
+      {"closing part of a short lot is refused",
+       [](TqhAcount& a) { a.sellopen(2, 3500); return a.sellClose(0.25, 3500); }, false, kWholeLotsOnly,
+       {.kdcc = 2}},
+      {"a lot count that is no number is refused", [](TqhAcount& a) { return a.buyopen(std::nan(""), 3500); }, false,
+       kWholeLotsOnly, {.kyzj = 100000, .ddcc = 0}},
+      // an archive from before whole lots were enforced can still be closed as a whole
+      {"a held fraction closes as a whole",
+       [](TqhAcount& a) { a.ddcc = 1.5; a.ddccj = 3500; a.kyzj = 94750; return a.buyClose(1.5, 3500); }, true, "",
+       {.ddcc = 0}},
       {"funds equal to the cost are not enough",
        [](TqhAcount& a) { a.kyzj = 7006; return a.buyopen(2, 3500); }, false, "资金不足！",
        {.kyzj = 7006, .ddcc = 0}},
@@ -124,6 +141,69 @@ TEST(Account, WorkedNumbers) {
   }
 }
 
+TEST(Account, QuantityTexts) {
+  struct Q {
+    const char* text;
+    std::optional<double> lots;
+    const char* error;
+  };
+  const Q cases[] = {
+      {"1", 1, ""},
+      {"2", 2, ""},
+      {" 3 ", 3, ""},
+      {"3.0000", 3, ""},  // what the quantity box is filled with
+      {"99999999999999999999", 1e20, ""},
+      {"1.5", std::nullopt, kWholeLotsOnly},
+      {"0.5", std::nullopt, kWholeLotsOnly},
+      {"0", std::nullopt, "买卖数量不对！"},
+      {"-1", std::nullopt, "买卖数量不对！"},
+      {"abc", std::nullopt, "买卖数量不对！"},
+      {"", std::nullopt, "买卖数量不对！"},
+      {"2手", std::nullopt, "买卖数量不对！"},
+      {"inf", std::nullopt, "买卖数量不对！"},
+      {"nan", std::nullopt, "买卖数量不对！"},
+      {"1e400", std::nullopt, "买卖数量不对！"},
+  };
+  for (const Q& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string error = "unchanged";
+    const auto lots = LotsFromText(c.text, &error);
+    EXPECT_EQ(lots, c.lots);
+    EXPECT_EQ(error, c.lots ? "unchanged" : c.error);
+  }
+}
+
+// The lots shown as "最大可开仓" are whole and an opening of that many is granted.
+TEST(Account, MostLotsAreWholeAndGranted) {
+  struct M {
+    double funds, price;
+    FeeModel mode;
+    double lots;
+  };
+  const M cases[] = {
+      {100000, 3500, FeeModel::phd, 28},   // 3,503 a lot
+      {3503 * 4, 3500, FeeModel::phd, 3},  // exactly four lots' cost is not enough
+      {3503 * 4 + 0.01, 3500, FeeModel::phd, 4},
+      {3000, 3500, FeeModel::phd, 0},
+      {100000, 4000, FeeModel::pze, 24},  // 4,000 + 12 a lot
+  };
+  for (const M& c : cases) {
+    SCOPED_TRACE(c.funds);
+    TqhAcount acc = worked();
+    acc.nmode = c.mode;
+    acc.kyzj = c.funds;
+    acc.Setjsj(c.price);
+    acc.Setjsj(c.price);  // the count follows the price of the mark before
+    EXPECT_EQ(acc.nZdkc, c.lots);
+    if (c.lots > 0) {
+      TqhAcount more = acc;
+      EXPECT_TRUE(acc.buyopen(c.lots, c.price));
+      EXPECT_FALSE(more.buyopen(c.lots + 1, c.price));
+      EXPECT_EQ(more.sError, "资金不足！");
+    }
+  }
+}
+
 TEST(Account, FirstMarkMovesNoMoneyAndGivesNoLotCount) {
   TqhAcount acc(10000, 1, 0, 3000, 0);
   acc.Setjsj(3100);
@@ -178,7 +258,7 @@ TEST(Account, PositionTextBothSidesWithParameterBlock) {
       " ———— 交易参数 ———— \r\n存档名称：T2023_09_15_14_30_05\r\n交易品种：RB\r\n保证金比率0.1000\r\n"
       " 合约乘数: 10.0000\r\n开仓手续费率:3.0000\r\n 平仓手续费率:3.0000\r\n 手续费计算方式:按手\r\n"
       "滑点值：0.0000\r\n"
-      "可用资金：89491.0002\r\n最大可开仓：25.5689\r\n当前价：3500.0000\r\n"
+      "可用资金：89491.0002\r\n最大可开仓：25.0000\r\n当前价：3500.0000\r\n"
       "多单持仓：2.0000\r\n多单持仓价:3500.0000\r\n空单持仓:1.0000\r\n空单持仓价:3499.9998\r\n"
       "动态权益:99991.0002\r\n保证金占用:10500.0000\r\n浮动盈亏：-0.0020\r\n盈亏比例：-0.0000%\r\n"
       "仓位：10.5009%";

@@ -323,6 +323,26 @@ TEST_F(ArchiveTest, SaveStateStoresFourDecimalTexts) {
   EXPECT_EQ(back.scode, "IF\"L8");
 }
 
+// Values an archive keeps beside its row: one per name, read back per archive,
+// gone with a reset or a deletion of the archive.
+TEST_F(ArchiveTest, ArchiveValuesFollowTheirArchive) {
+  const std::string first = *store.NewArchive("abc", "1000", "");
+  tick();
+  ASSERT_TRUE(store.SaveArchiveValue("k", "1"));
+  ASSERT_TRUE(store.SaveArchiveValue("k", "0"));  // replaced, not added
+  const std::string second = *store.NewArchive("abc", "1000", "");
+  EXPECT_EQ(store.LoadArchiveValue(first, "k"), std::optional<std::string>("0"));
+  EXPECT_EQ(store.LoadArchiveValue(second, "k"), std::nullopt);
+  EXPECT_EQ(store.LoadArchiveValue(first, "other"), std::nullopt);
+  EXPECT_EQ(count("tblConfig"), 1);
+  ASSERT_TRUE(store.SaveArchiveValue("k", "1"));
+  ASSERT_TRUE(store.ResetArchive(second, "1000", "新建训练"));
+  EXPECT_EQ(store.LoadArchiveValue(second, "k"), std::nullopt);
+  ASSERT_TRUE(store.DeleteArchive(first));
+  EXPECT_EQ(count("tblConfig"), 0);
+  EXPECT_TRUE(sink.messages.empty());
+}
+
 TEST_F(ArchiveTest, ExecRunsAStatement) {
   ASSERT_TRUE(store.ExecArchiveSQL("insert into tblConfig values ('a', 'b', 'c', 'd')"));
   EXPECT_EQ(count("tblConfig"), 1);

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "common/text.h"
 #include "formula/formulafile.h"
 #include "formula/funcstr.h"
+#include "formula/futures_info.h"
 #include "formula/indicator_data.h"
 #include "formula/modalstr.h"
 #include "formula/tgs.h"
@@ -262,7 +264,7 @@ std::string report(TGS& gs, bool all) {
 
 // Loads the bar file of --bars at the chosen period into `gs`; 0 on success,
 // else the exit code.
-int loadBars(const Options& o, MessageSink& sink, TGS& gs) {
+int loadBars(const Options& o, MessageSink& sink, TGS& gs, std::shared_ptr<TInfoRecord>& finance) {
   Tstock s(&sink);
   s.fileName = *o.bars;
   if (!s.LoadBars()) {
@@ -282,6 +284,8 @@ int loadBars(const Options& o, MessageSink& sink, TGS& gs) {
   gs.ZhouQi = period;
   gs.StkLabel = gs.StkName = std::filesystem::path(*o.bars).stem().string();
   if (!feedBars(gs, s.Bars(period))) return formulaError(gs.FErrorString);
+  // The contract's capital, as a chart pane gets it before every run.
+  supplyFuturesFinance(gs, finance);
   return 0;
 }
 
@@ -293,7 +297,8 @@ int run(const Options& o, const std::string& text) {
   }
   StreamSink sink(std::cerr);
   TGS gs(nullptr);
-  if (int rc = loadBars(o, sink, gs)) return rc;
+  std::shared_ptr<TInfoRecord> finance;
+  if (int rc = loadBars(o, sink, gs, finance)) return rc;
   const std::string params = o.params.value_or("");
   if (!gs.SetProgText(text, params)) return formulaError(gs.FErrorString);
   if (o.repeat) {
@@ -343,7 +348,8 @@ int catalogue(const Options& o) {
 int exportData(const Options& o, const std::string& text) {
   StreamSink sink(std::cerr);
   TGS gs(nullptr);
-  if (int rc = loadBars(o, sink, gs)) return rc;
+  std::shared_ptr<TInfoRecord> finance;
+  if (int rc = loadBars(o, sink, gs, finance)) return rc;
   if (!gs.SetProgText(text, o.params.value_or(""))) return formulaError(gs.FErrorString);
   const std::string& kind = *o.as;
   const std::filesystem::path to = *o.to;
@@ -368,6 +374,12 @@ int importData(const Options& o) {
   gs.StkLabel = gs.StkName = std::filesystem::path(path).stem().string();
   bool ran = false;
   if (!DataFromFile(gs, path, &ran)) return formulaError("加载:" + path + " 失败!");
+  if (!ran && !gs.pg1.empty()) {
+    // Loaded and compiled: run again with the capital a chart pane would give it.
+    std::shared_ptr<TInfoRecord> finance;
+    supplyFuturesFinance(gs, finance);
+    if (finance) ran = gs.Run();
+  }
   if (!ran) return formulaError(gs.FErrorString);
   print(report(gs, o.all));
   return 0;

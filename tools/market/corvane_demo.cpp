@@ -4,6 +4,8 @@
 #include <string>
 
 #include "common/paths.h"
+#include "formula/formula_store.h"
+#include "formula/funcstr.h"
 #include "market/demo.h"
 #include "toolargs.h"
 
@@ -22,6 +24,9 @@ instruments are replaced):
   qhwinbase.dat      the instrument table with the 106 main-contract (L8) and index (L9) entries
   sxf.db             contract multiplier, margin rate and fees of the demo instruments
                      (a file that already holds rows is kept)
+  data/sxf.db        the same table, handed out by the program's own account service
+                     for 工具 -> 下载配置
+  Stock.Bin          the default formula store (an existing store is kept)
   set log temp pic daydata mindata min5data export   the working directories
 Instruments: RBL8 CUL8 IFL8 ML8 SRL8 TAL8 JDL8 CL8. The same seed gives the same files.
 
@@ -62,6 +67,12 @@ int main(int argc, char** argv) {
   DemoSummary summary;
   std::string error;
   if (!WriteDemoHome(programDir(), options, &summary, &error)) {
+    std::fprintf(stderr, "%s: %s\n", kTool, error.c_str());
+    return 1;
+  }
+  // The trader's own formulas stay.
+  const auto store = resolveCi(programDir(), kStoreFileName);
+  if (!FormulaStore(store).exists() && !writeDefaultStore(store, builtinCatalogue(), &error)) {
     std::fprintf(stderr, "%s: %s\n", kTool, error.c_str());
     return 1;
   }

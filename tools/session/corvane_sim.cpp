@@ -30,7 +30,8 @@ come from FILE (or standard input), one a line; '#' starts a comment. It logs in
 (creating sxf.db and log.mt3 when missing), starts up as the program does (the
 user's section of config.ini, the current archive, its instrument) and at the end
 saves the settings and the archive state like a confirmed exit. Every message of
-the run is printed as "MSG: TEXT"; an unknown or malformed command prints
+the run is printed as "MSG: TEXT", every status-bar note (the keys' refusals, the
+automatic stops) as "NOTE: TEXT"; an unknown or malformed command prints
 "error: ..." and the run goes on (the exit code is then 1). The chart is drawn
 off-screen: every order archives a picture of it in log\ as the program does.
 
@@ -269,7 +270,7 @@ class Runner {
     if (k == "fee") return choice("lot", "turnover", [&](bool a) { s_.SetFeeMode(a ? FeeModel::phd : FeeModel::pze); });
     if (k == "stopmode")
       return choice("points", "percent", [&](bool a) { s_.SetStopMode(a ? StopMode::Points : StopMode::Percent); });
-    if (k == "slippage") return s_.settings().slippage = v, true;
+    if (k == "slippage") return s_.SetSlippage(v), true;
     if (k == "stop") return s_.SetStopDistance(v), true;
     if (k == "target") return s_.SetTargetDistance(v), true;
     if (k == "funds") return s_.SetInitialFunds(v), true;
@@ -423,10 +424,12 @@ int main(int argc, char** argv) {
     if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
     const auto w = words(line);
     if (w.empty()) continue;
+    const auto noted = session.statusNote().serial;
     if (!runner.run(w)) {
       std::cout << "error: line " << lineNo << ": " << runner.error() << "\n";
       failed = true;
     }
+    if (session.statusNote().serial != noted) std::cout << "NOTE: " << session.statusNote().text << "\n";
     std::cout.flush();
   }
   session.xttc();

@@ -1,0 +1,86 @@
+#include "net/neterror.h"
+
+#include <asio/error.hpp>
+
+namespace corvane::net {
+
+namespace {
+
+constexpr const char* kCannotConnect = "无法连接账户服务，请检查网络或服务器设置后重试。";
+constexpr const char* kHostUnknown = "找不到账户服务器，请检查 config.ini 或 IP.list 中的服务器地址后重试。";
+constexpr const char* kConnectionLost = "与账户服务的连接已断开，请重试。";
+constexpr const char* kNoAnswer = "账户服务长时间没有应答，请检查网络后重试。";
+constexpr const char* kTransferFailed = "与账户服务通信失败，请检查网络后重试。";
+constexpr const char* kPortTaken = "无法启动账户服务：端口已被其他程序占用，请关闭该程序或换一个端口后重试。";
+constexpr const char* kPortDenied = "无法启动账户服务：没有使用该端口的权限，请换一个大于 1024 的端口后重试。";
+constexpr const char* kNoSuchAddress = "无法启动账户服务：本机没有这个地址，请检查监听地址后重试。";
+constexpr const char* kListenFailed = "无法启动账户服务，请检查网络设置后重试。";
+
+// asio reports system errors in a category of its own that does not compare to
+// the standard conditions: the same errno in the system category does.
+std::error_code normalised(const std::error_code& ec) {
+  if (ec.category() == asio::error::get_system_category()) return {ec.value(), std::system_category()};
+  return ec;
+}
+
+// System codes compare by their meaning (errno values from any category);
+// asio's own (end of stream, name look-up) by identity.
+bool oneOf(const std::error_code& ec, std::initializer_list<std::errc> conditions,
+           std::initializer_list<std::error_code> codes = {}) {
+  for (const auto c : conditions)
+    if (normalised(ec) == c) return true;
+  for (const auto& c : codes)
+    if (ec == c) return true;
+  return false;
+}
+
+bool lookupFailed(const std::error_code& ec) {
+  return oneOf(ec, {}, {asio::error::host_not_found, asio::error::host_not_found_try_again, asio::error::no_data,
+                        asio::error::no_recovery, asio::error::service_not_found});
+}
+
+bool linkLost(const std::error_code& ec) {
+  return oneOf(ec,
+               {std::errc::broken_pipe, std::errc::connection_reset, std::errc::connection_aborted,
+                std::errc::not_connected, std::errc::bad_file_descriptor, std::errc::operation_canceled},
+               {asio::error::eof, asio::error::shut_down});
+}
+
+}  // namespace
+
+std::string transportErrorText(const std::error_code& ec, NetStage stage) {
+  switch (stage) {
+    case NetStage::Connect:
+      return lookupFailed(ec) ? kHostUnknown : kCannotConnect;
+    case NetStage::Transfer:
+      if (normalised(ec) == std::errc::timed_out) return kNoAnswer;
+      if (linkLost(ec)) return kConnectionLost;
+      return kTransferFailed;
+    case NetStage::Listen:
+      if (normalised(ec) == std::errc::address_in_use) return kPortTaken;
+      if (normalised(ec) == std::errc::permission_denied) return kPortDenied;
+      if (normalised(ec) == std::errc::address_not_available) return kNoSuchAddress;
+      return kListenFailed;
+  }
+  return kTransferFailed;
+}
+
+NetError transportError(const std::error_code& ec, NetStage stage, const std::string& where) {
+  return NetError(transportErrorText(ec, stage), (where.empty() ? "" : where + ": ") + ec.message());
+}
+
+std::string fileErrorReason(const std::error_code& code) {
+  const std::error_code ec = normalised(code);
+  if (ec == std::errc::no_space_on_device) return "磁盘已满";
+  if (ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted) return "没有写入权限";
+  if (ec == std::errc::read_only_file_system) return "磁盘只读";
+  if (ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory) return "文件或目录不存在";
+  if (ec == std::errc::device_or_resource_busy || ec == std::errc::text_file_busy) return "文件正被其他程序使用";
+  if (ec == std::errc::file_too_large) return "文件太大";
+  if (ec == std::errc::too_many_files_open || ec == std::errc::too_many_files_open_in_system)
+    return "打开的文件太多";
+  if (ec == std::errc::is_a_directory) return "同名的目录已存在";
+  return "读写出错";
+}
+
+}  // namespace corvane::net

@@ -1,0 +1,265 @@
+// The time-sharing view and its tick replay: the view shows the current day up to
+// the present only, each replay tick moves the present by one base bar (bar view,
+// account and archive follow), and "下一K线" in the view moves by whole days.
+#include <gtest/gtest.h>
+
+#include "common/format.h"
+#include "session_fixture.h"
+
+namespace corvane::sessiontest {
+namespace {
+
+// Day 1: rows 0-4 (closes 100..104); day 2: rows 5-10 (110..115); day 3: rows 11-13 (120..122).
+std::vector<Bar> threeDays() {
+  auto bars = dayBars(20240102, {100, 101, 102, 103, 104});
+  for (auto day : {dayBars(20240103, {110, 111, 112, 113, 114, 115}), dayBars(20240104, {120, 121, 122})})
+    bars.insert(bars.end(), day.begin(), day.end());
+  return bars;
+}
+
+class TimeSharingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    h.writeBars("TST", bars);
+    h.load("TST", 0, 6);
+    s().NextBar();  // the present: row 7, 2024-01-03 09:03, close 112, drawn whole
+    ASSERT_EQ(s().stock().lastrow(), 7);
+  }
+  TrainingSession& s() { return h.s(); }
+  // The replay position the archive holds now (what a restart resumes).
+  int archivedLastRow() {
+    TqhAcount scratch(0, 0, 0, 0, 0);
+    auto point = s().archive().ResumeArchive(s().context().currentArchive, scratch);
+    return point && point->found ? point->lastRow : -1;
+  }
+  // The account is marked at the present bar's close, the chart's and the view's newest price.
+  void expectMarkedAtThePresent() {
+    const Price present = s().stock().CurValue();
+    EXPECT_DOUBLE_EQ(s().account().jsj(), present.Sps);
+    EXPECT_DOUBLE_EQ(s().chart().K_Main().GetLast("close"), present.Sps);
+    if (s().chart().ZhouQi() == wsmin1) {
+      EXPECT_DOUBLE_EQ(s().chart().K_Main().GetLast("time"), present.Ssj);
+    }
+    ASSERT_FALSE(s().ticks().empty());
+    EXPECT_EQ(s().ticks().back().ntime, present.Ssj);
+    EXPECT_DOUBLE_EQ(s().ticks().back().close, present.Sps);
+  }
+
+  std::vector<Bar> bars = threeDays();
+  Harness h;
+};
+
+TEST_F(TimeSharingTest, ShowsTheDayUpToThePresentOnly) {
+  s().ToggleTimeSharing();
+  ASSERT_TRUE(s().timeSharingShown());
+  EXPECT_EQ(s().stock().lastrow(), 7);  // nothing revealed
+  EXPECT_EQ(s().stock().Bars(wsmin1).size(), 8u);
+  ASSERT_EQ(s().ticks().size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(s().ticks()[i].ndate, 20240103);
+    EXPECT_EQ(s().ticks()[i].ntime, 901 + i);
+    EXPECT_DOUBLE_EQ(s().ticks()[i].close, 110 + i);
+  }
+  EXPECT_EQ(s().Tickindex(), 3);
+  const Tbian* close = s().chart().FS_Main().GetBian("close");
+  ASSERT_NE(close, nullptr);
+  EXPECT_EQ(close->len, 3);
+  EXPECT_DOUBLE_EQ(s().chart().PrevClose(), 104);
+  EXPECT_TRUE(s().tickReplayOn());
+  s().GetCondition();
+  expectMarkedAtThePresent();
+}
+
+TEST_F(TimeSharingTest, EachTickRevealsOneMinuteAndTheAccountTradesThere) {
+  s().ToggleTimeSharing();
+  s().settings().quantity = "1";
+  s().PressLongOpen();  // at the present, 112
+  ASSERT_EQ(s().account().ddcc, 1);
+  EXPECT_DOUBLE_EQ(s().account().ddccj, 112);
+  for (int row = 8; row <= 10; ++row) {
+    s().TickReplayTick();
+    EXPECT_EQ(s().stock().lastrow(), row);
+    EXPECT_EQ(s().ticks().size(), static_cast<std::size_t>(row - 4));
+    expectMarkedAtThePresent();
+    EXPECT_EQ(archivedLastRow(), row);
+  }
+  // The day's last minute ends the replay; a further tick or Space reveals nothing.
+  EXPECT_FALSE(s().tickReplayOn());
+  s().TickReplayTick();
+  s().ToggleTickReplay();
+  EXPECT_FALSE(s().tickReplayOn());
+  EXPECT_EQ(s().stock().lastrow(), 10);
+  // An order in the view fills at the present and is dated there.
+  s().PressLongClose();
+  ASSERT_FALSE(h.trades().empty());
+  EXPECT_DOUBLE_EQ(strToFloatDef(h.trades().back().price, 0), 115);
+  EXPECT_EQ(s().chart().GetLastDate().substr(0, 8), "20240103");
+}
+
+TEST_F(TimeSharingTest, LeavingShowsTheBarsUpToTheMinuteReached) {
+  s().ToggleTimeSharing();
+  s().TickReplayTick();
+  s().TickReplayTick();
+  s().ToggleTimeSharing();
+  EXPECT_FALSE(s().timeSharingShown());
+  EXPECT_FALSE(s().tickReplayOn());
+  EXPECT_EQ(s().chart().ZhouQi(), wsmin1);
+  EXPECT_EQ(s().chart().GetDataLength(), 10);
+  EXPECT_DOUBLE_EQ(s().chart().GetLast("time"), 905);
+  EXPECT_DOUBLE_EQ(s().chart().GetLast("close"), 114);
+  EXPECT_DOUBLE_EQ(s().account().jsj(), 114);
+  // Back in the view the replay goes on from there.
+  s().ToggleTimeSharing();
+  EXPECT_EQ(s().ticks().size(), 5u);
+  s().TickReplayTick();
+  EXPECT_EQ(s().stock().lastrow(), 10);
+}
+
+TEST_F(TimeSharingTest, PausedReplayRevealsNothing) {
+  s().ToggleTimeSharing();
+  s().ToggleTickReplay();
+  ASSERT_FALSE(s().tickReplayOn());
+  s().TickReplayTick();
+  EXPECT_EQ(s().stock().lastrow(), 7);
+  s().ToggleTickReplay();
+  EXPECT_TRUE(s().tickReplayOn());
+}
+
+// Other moves of the replay while the view is shown: the view follows the present.
+TEST_F(TimeSharingTest, StepBackAndPositioningInTheViewShowTheNewPresent) {
+  s().ToggleTimeSharing();
+  s().TickReplayTick();
+  s().StepBack();  // row 7 again
+  ASSERT_EQ(s().stock().lastrow(), 7);
+  EXPECT_EQ(s().ticks().size(), 3u);
+  EXPECT_EQ(s().chart().FS_Main().GetBian("close")->len, 3);
+  s().GetCondition();
+  expectMarkedAtThePresent();
+
+  s().settings().barNumber = "3";  // row 2, on day 1
+  s().PositionToBar();
+  ASSERT_EQ(s().stock().lastrow(), 2);
+  ASSERT_EQ(s().ticks().size(), 3u);
+  EXPECT_EQ(s().ticks().back().ndate, 20240102);
+  EXPECT_EQ(s().chart().FS_Main().GetBian("close")->len, 3);
+  s().GetCondition();
+  expectMarkedAtThePresent();
+}
+
+// A restart without an orderly exit resumes at the minute the replay reached.
+TEST_F(TimeSharingTest, RestartResumesWhereTheReplayWas) {
+  s().xttc();  // the settings (the code) as a previous exit left them
+  s().ToggleTimeSharing();
+  s().settings().quantity = "1";
+  s().PressLongOpen();
+  s().TickReplayTick();
+  s().TickReplayTick();
+  ASSERT_EQ(s().stock().lastrow(), 9);
+
+  const std::string archive = s().context().currentArchive;
+  CollectingSink sink;
+  TrainingSession again(sink);
+  again.LoginWithoutService("alice");
+  again.context().currentArchive = archive;
+  again.Startup();
+  EXPECT_EQ(again.stock().lastrow(), 9);
+  EXPECT_DOUBLE_EQ(again.chart().GetLast("time"), 905);
+  EXPECT_EQ(again.account().ddcc, 1);
+  EXPECT_DOUBLE_EQ(again.account().ddccj, 112);
+}
+
+// "下一K线" in the view: mid-day to the day's close, at the close to the next day's
+// first minute, from where the replay goes on.
+TEST_F(TimeSharingTest, NextBarGoesToTheCloseThenOpensTheNextDay) {
+  s().ToggleTimeSharing();
+  s().NextBar();
+  EXPECT_EQ(s().stock().lastrow(), 10);
+  EXPECT_EQ(s().ticks().size(), 6u);
+  EXPECT_FALSE(s().tickReplayOn());
+  EXPECT_EQ(archivedLastRow(), 10);
+  s().GetCondition();
+  expectMarkedAtThePresent();
+
+  s().NextBar();
+  EXPECT_EQ(s().stock().lastrow(), 11);
+  ASSERT_EQ(s().ticks().size(), 1u);
+  EXPECT_EQ(s().ticks()[0].ndate, 20240104);
+  EXPECT_DOUBLE_EQ(s().chart().PrevClose(), 115);
+  EXPECT_TRUE(s().tickReplayOn());
+  EXPECT_EQ(archivedLastRow(), 11);
+  s().GetCondition();
+  expectMarkedAtThePresent();
+  s().TickReplayTick();
+  EXPECT_EQ(s().stock().lastrow(), 12);
+  expectMarkedAtThePresent();
+
+  // The view moves by days: back in the bar view the daily chart ends at the minute reached.
+  s().ToggleTimeSharing();
+  EXPECT_EQ(s().chart().ZhouQi(), wsDay);
+  EXPECT_EQ(s().chart().GetDataLength(), 3);
+  EXPECT_DOUBLE_EQ(s().chart().GetLast("close"), 121);
+}
+
+TEST_F(TimeSharingTest, NextBarAtTheEndOfTheData) {
+  s().ToggleTimeSharing();
+  for (int i = 0; i < 4; ++i) s().NextBar();  // close of day 2, day 3, its close, the end
+  EXPECT_EQ(s().stock().lastrow(), 13);
+  EXPECT_TRUE(h.saw("数据已到最后，请更新数据！"));
+  EXPECT_FALSE(s().tickReplayOn());
+}
+
+// In two-step mode the newest bar shown at its open shows its open in the view too;
+// the first tick shows its close, the next ones whole minutes.
+TEST(TimeSharing, OpenOnlyBarShowsItsCloseWithTheFirstTick) {
+  Harness h;
+  h.writeBars("TST", threeDays());
+  h.s().SetMode(TrainingMode::TwoStep);
+  h.load("TST", 0, 6);  // row 6: open 110, close 111, shown at its open
+  h.s().ToggleTimeSharing();
+  ASSERT_EQ(h.s().ticks().size(), 2u);
+  EXPECT_DOUBLE_EQ(h.s().ticks().back().close, 110);
+  h.s().GetCondition();
+  EXPECT_DOUBLE_EQ(h.s().account().jsj(), 110);
+  ASSERT_TRUE(h.s().tickReplayOn());
+  h.s().TickReplayTick();
+  EXPECT_EQ(h.s().stock().lastrow(), 6);
+  ASSERT_EQ(h.s().ticks().size(), 2u);
+  EXPECT_DOUBLE_EQ(h.s().ticks().back().close, 111);
+  EXPECT_EQ(h.s().chart().FS_Main().GetBian("close")->len, 2);
+  EXPECT_DOUBLE_EQ(h.s().account().jsj(), 111);
+  h.s().TickReplayTick();
+  EXPECT_EQ(h.s().stock().lastrow(), 7);
+  EXPECT_DOUBLE_EQ(h.s().account().jsj(), 112);
+}
+
+// Daily base data: a day is one tick; the view shows the current day and nothing
+// after it, and "下一K线" reveals the next day.
+TEST(TimeSharing, DailyBaseShowsTheCurrentDayOnly) {
+  Harness h;
+  const auto days = calendarBars(10);
+  h.writeBars("DAY", days, true);
+  h.s().SetBasePeriod(BasePeriod::Day);
+  h.load("DAY", 0, 5);
+  h.s().NextBar();  // row 6 whole
+  h.s().ToggleTimeSharing();
+  EXPECT_EQ(h.s().stock().lastrow(), 6);
+  ASSERT_EQ(h.s().ticks().size(), 1u);
+  EXPECT_EQ(h.s().ticks()[0].ndate, days[6].date);
+  EXPECT_DOUBLE_EQ(h.s().ticks()[0].close, days[6].close);
+  EXPECT_DOUBLE_EQ(h.s().chart().PrevClose(), days[5].close);
+  EXPECT_FALSE(h.s().tickReplayOn());
+  h.s().TickReplayTick();
+  EXPECT_EQ(h.s().stock().lastrow(), 6);
+  h.s().GetCondition();
+  EXPECT_DOUBLE_EQ(h.s().account().jsj(), days[6].close);
+
+  h.s().NextBar();
+  EXPECT_EQ(h.s().stock().lastrow(), 7);
+  ASSERT_EQ(h.s().ticks().size(), 1u);
+  EXPECT_DOUBLE_EQ(h.s().ticks()[0].close, days[7].close);
+  h.s().GetCondition();
+  EXPECT_DOUBLE_EQ(h.s().account().jsj(), days[7].close);
+}
+
+}  // namespace
+}  // namespace corvane::sessiontest
