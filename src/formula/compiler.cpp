@@ -158,6 +158,8 @@ class StatementCompiler {
       : funcs_(funcs), dst_(dst), error_(error) {}
 
   bool compile(const std::string& statement, int n, int depth = 0);
+  // The first message of a failure (that of the innermost part that failed).
+  const std::string& firstError() const { return firstError_; }
 
  private:
   bool moveOutCalls(std::string& expr, bool hasTarget, const std::string& quoted, int n, int depth);
@@ -168,11 +170,6 @@ class StatementCompiler {
     if (firstError_.empty()) firstError_ = message;
     error_ = std::move(message);
   }
-
- public:
-  const std::string& firstError() const { return firstError_; }
-
- private:
 
   const TFunclist& funcs_;
   std::vector<std::string>& dst_;

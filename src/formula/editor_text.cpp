@@ -273,15 +273,15 @@ std::string withoutStatementNumber(const std::string& message) {
 
 // A run's message without the lines the run adds after it (instrument and
 // file, then "第k行发现错误:" + the compiled line).
+// A formula the text calls failing adds its own such lines first.
 std::string runCause(const std::string& message) {
-  std::size_t at = message.rfind("行发现错误:");
   std::string cause = message;
-  if (at != std::string::npos) {
-    std::size_t mark = message.rfind("\r\n第", at);
-    if (mark != std::string::npos) {
-      std::size_t line = mark > 0 ? message.rfind("\r\n", mark - 1) : std::string::npos;
-      cause = message.substr(0, line == std::string::npos ? mark : line);
-    }
+  for (int k = 0; k < 8; ++k) {
+    const std::size_t at = cause.rfind("行发现错误:");
+    const std::size_t mark = at == std::string::npos ? at : cause.rfind("\r\n第", at);
+    if (mark == std::string::npos) break;
+    const std::size_t line = mark > 0 ? cause.rfind("\r\n", mark - 1) : std::string::npos;
+    cause.resize(line == std::string::npos ? mark : line);
   }
   return std::string(trimView(cause));
 }

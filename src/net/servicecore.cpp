@@ -32,6 +32,7 @@ constexpr const char* kBadRequest = "请求数据格式错误!";
 constexpr const char* kUploadGap = "上传数据不连续!";
 constexpr const char* kUploadTooLarge = "上传文件太大!";
 constexpr const char* kStoreFailed = "服务器保存文件失败!";
+constexpr const char* kAccountsFailed = "账户服务的数据库出错，请稍后重试或联系服务管理员。";
 std::string accessDenied(const std::string& name) { return "无权访问文件[" + name + "]!"; }
 std::string badFileName(const std::string& name) { return "错误的文件名[" + name + "]!"; }
 std::string readOnly(const std::string& name) { return "文件[" + name + "]不允许上传!"; }
@@ -176,7 +177,9 @@ ServiceReply ServiceCore::handle(ServiceSession& s, const Value& request) {
   } catch (const std::exception&) {
     // Storage trouble (disk, database): refuse this request, keep serving.
     s.abandonUpload();
-    return {resultReply(false, text::kStoreFailed), false, false};
+    const std::int64_t index = request.getInt("cmd.index", -1);
+    const bool files = index == kCmdDownload || index == kCmdUpload || index == kCmdFileInfo;
+    return {resultReply(false, files ? text::kStoreFailed : text::kAccountsFailed), false, false};
   }
 }
 

@@ -37,7 +37,8 @@ std::string describeDatabaseError(const sql::SqliteError& error) {
     case SQLITE_IOERR:
       return "数据库文件读写出错";
     default:
-      return "数据库错误 " + message;
+      // SQLite's own (English) text is no help to a trader; the code identifies the cause.
+      return "数据库出错（错误码 " + std::to_string(error.code()) + "）";
   }
 }
 

@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QWidgetAction>
 #include <QToolBar>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 
@@ -510,6 +511,36 @@ TEST_F(MainWindowFlow, SkinSlippageFundsAndBarNumberAcrossARestart) {
     EXPECT_EQ(page.cbbCszj->currentText(), QStringLiteral("10000"));
     page.cbbCszj->setEditText(QStringLiteral("50000"));
     picture(&w, "settings-funds.png");
+
+    // "自动盈损" says in the status bar what it closed and marks it on the chart.
+    w.leftPages()->setCurrentIndex(0);
+    w.chart()->setFocus();
+    QTest::keyClick(w.chart(), Qt::Key_PageDown);
+    w.quantityBox()->setText(QStringLiteral("1"));
+    s.settings().quantity = "1";
+    QTest::keyClick(w.chart(), Qt::Key_B, Qt::ControlModifier);
+    ASSERT_EQ(s.account().ddcc, 1);
+    const double stop = std::round(s.chart().GetLast("high") * 2);  // far above: the next bar's low is below
+    for (QLineEdit* box : {w.stopBox(), w.targetBox()}) {
+      box->setFocus();
+      box->selectAll();
+      QTest::keyClicks(box, box == w.stopBox() ? QString::number(stop) : QStringLiteral("0"));
+    }
+    QCheckBox* autoStops = nullptr;
+    for (QCheckBox* c : w.findChildren<QCheckBox*>())
+      if (c->text() == QStringLiteral("自动盈损")) autoStops = c;
+    ASSERT_NE(autoStops, nullptr);
+    autoStops->setChecked(true);
+    const auto marks = s.chart().K_Main().BSMark.size();
+    w.nextButton()->click();
+    EXPECT_EQ(s.account().zcc(), 0);
+    EXPECT_TRUE(w.chartStatus()->currentMessage().startsWith(
+        QStringLiteral("止损平仓 多单 1 手，价格 %1，盈亏 ").arg(stop)))
+        << w.chartStatus()->currentMessage().toStdString();
+    EXPECT_EQ(s.chart().K_Main().BSMark.size(), marks + 1);
+    picture(&w, "auto-stop.png");
+    autoStops->setChecked(false);
+    w.leftPages()->setCurrentWidget(&page);
 
     QLineEdit* barBox = w.rightPages()->widget(2)->findChild<QLineEdit*>();
     ASSERT_NE(barBox, nullptr);

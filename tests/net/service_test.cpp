@@ -561,3 +561,16 @@ TEST_F(ServiceTest, AnotherHomesInProcessServiceIsNeverUsed) {
   EXPECT_TRUE(standalone.servedHome.empty());
   EXPECT_TRUE(sameHome(askServedHome("127.0.0.1", b.port, 2s).value_or("?"), homeB));
 }
+
+TEST_F(ServiceTest, ABrokenAccountDatabaseIsReportedInTheSystemsWords) {
+  addUser("kvtalice", "a1");
+  corvane::writeFileBytes(home / "accounts.db", std::string(4096, 'x'));  // no database any more
+  auto c = client();
+  Value data("kvtalice,a1");
+  try {
+    c.Execute(kCmdLogin, data);
+    ADD_FAILURE() << "the login cannot be checked";
+  } catch (const NetError& e) {
+    EXPECT_STREQ(e.what(), "账户服务的数据库出错，请稍后重试或联系服务管理员。");
+  }
+}

@@ -91,6 +91,12 @@ int main(int argc, char** argv) {
     const auto s = server.stats();
     std::cout << "corvane-server: stopped after " << s.accepted << " connections, " << s.requests
               << " requests" << std::endl;
+  } catch (const corvane::net::NetError& e) {
+    // The operator sees the cause as the system reported it, too.
+    std::cerr << "corvane-server: " << e.what();
+    if (!e.detail().empty()) std::cerr << " (" << e.detail() << ")";
+    std::cerr << "\n";
+    return 1;
   } catch (const std::exception& e) {
     std::cerr << "corvane-server: " << e.what() << "\n";
     return 1;
