@@ -285,7 +285,7 @@ bool TEditFunc1::testFormula() {
   if (r.ok) return true;
   memo2_->ensureLineVisible(memo2_->lines() - 1);  // the error block ends the report
   if (r.where.valid()) {
-    errorLine_ = r.where.line;
+    errorLine_ = r.line > 0 ? r.line - 1 : r.where.line;  // the line the message names
     memo1_->markerAdd(errorLine_, kErrorMarker);
     memo1_->SendScintilla(QsciScintillaBase::SCI_SETINDICATORCURRENT, static_cast<unsigned long>(kErrorIndicator));
     memo1_->SendScintilla(QsciScintillaBase::SCI_INDICATORFILLRANGE, static_cast<unsigned long>(r.where.offset),

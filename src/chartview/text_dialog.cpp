@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <QIcon>
+#include <QPixmap>
 
 #include "chartview/chart_renderer.h"
 
@@ -40,7 +42,11 @@ LineTextDialog::LineTextDialog(const XXLine& line, QWidget* parent) : QDialog(pa
 
 void LineTextDialog::SetColour(std::uint32_t c) {
   colour_ = c;
-  colourButton_->setStyleSheet(QStringLiteral("color: %1").arg(ToQColor(c).name()));
+  // A swatch of the colour beside the caption: a light colour as the caption's
+  // own colour could not be read on the button.
+  QPixmap swatch(14, 14);
+  swatch.fill(ToQColor(c));
+  colourButton_->setIcon(QIcon(swatch));
 }
 
 void LineTextDialog::Apply(XXLine& line) const {

@@ -1,5 +1,7 @@
 #include "common/text.h"
 
+#include "common/errortext.h"
+
 #include <iconv.h>
 
 #include <cerrno>
@@ -250,13 +252,13 @@ std::vector<std::string_view> splitLines(std::string_view text) {
 bool readFileBytes(const std::filesystem::path& path, std::string& out, std::string* error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    if (error) *error = "cannot open " + path.string() + ": " + std::strerror(errno);
+    if (error) *error = fileOpenFailedText(path, std::error_code(errno, std::generic_category()));
     return false;
   }
   in.seekg(0, std::ios::end);
   auto size = in.tellg();
   if (size < 0) {
-    if (error) *error = "cannot read " + path.string();
+    if (error) *error = fileReadFailedText(path);
     return false;
   }
   out.resize(static_cast<std::size_t>(size));
@@ -264,7 +266,7 @@ bool readFileBytes(const std::filesystem::path& path, std::string& out, std::str
   in.read(out.data(), size);
   if (in.gcount() != size) {
     out.resize(static_cast<std::size_t>(in.gcount()));
-    if (error) *error = "cannot read " + path.string();
+    if (error) *error = fileReadFailedText(path);
     return false;
   }
   return true;
@@ -275,7 +277,7 @@ bool writeFileBytes(const std::filesystem::path& path, std::string_view bytes, s
   if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (out) out.close();
   if (!out) {
-    if (error) *error = "cannot write " + path.string() + ": " + std::strerror(errno);
+    if (error) *error = fileWriteFailedText(path, std::error_code(errno, std::generic_category()));
     return false;
   }
   return true;
@@ -293,7 +295,7 @@ bool replaceFileBytes(const std::filesystem::path& path, std::string_view bytes,
   std::filesystem::rename(temp, path, ec);
   if (ec) {
     std::filesystem::remove(temp, ec);
-    if (error) *error = "cannot write " + path.string() + ": " + ec.message();
+    if (error) *error = fileWriteFailedText(path, ec);
     return false;
   }
   return true;

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <utility>
 
+#include "common/errortext.h"
 #include "common/paths.h"
 #include "common/sqlite.h"
 #include "formula/funcstr.h"
@@ -180,7 +181,7 @@ bool writeDefaultStore(const std::filesystem::path& file, const TFuncStr& catalo
     std::filesystem::rename(tmp, file, ec);
     if (ec) {
       ok = false;
-      if (error) *error = "cannot write " + file.string() + ": " + ec.message();
+      if (error) *error = fileWriteFailedText(file, ec);
     }
   } else if (error) {
     *error = store.error();

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "common/errortext.h"
 #include "net/neterror.h"
 
 namespace corvane::net {
@@ -29,7 +30,7 @@ bool isSqliteDatabase(const fs::path& file) {
 void moveOrThrow(const fs::path& from, const fs::path& to) {
   std::error_code ec;
   fs::rename(from, to, ec);
-  if (ec) throw NetError("无法写入文件[" + to.string() + "]（" + fileErrorReason(ec) + "），请检查磁盘空间和文件权限后重试。");
+  if (ec) throw NetError(fileWriteFailedText(to, ec));
 }
 
 }  // namespace

@@ -55,7 +55,5 @@ enum class NetStage {
 std::string transportErrorText(const std::error_code& ec, NetStage stage);
 // A transport failure as the error the callers pass on.
 NetError transportError(const std::error_code& ec, NetStage stage, const std::string& where = {});
-// A short reason for a failed file operation ("磁盘已满", "没有写入权限" ...).
-std::string fileErrorReason(const std::error_code& ec);
 
 }  // namespace corvane::net

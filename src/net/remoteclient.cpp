@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "common/paths.h"
+#include "common/errortext.h"
 #include "net/neterror.h"
 
 namespace corvane::net {
@@ -17,7 +18,7 @@ std::string incompleteDownload(const std::string& remote) { return "下载文件
 // `ec`: the cause when known (else errno of the failed stream operation).
 std::string localWriteFailed(const std::string& path, std::error_code ec = {}) {
   if (!ec && errno != 0) ec = std::error_code(errno, std::generic_category());
-  return "无法写入文件[" + path + "]（" + fileErrorReason(ec) + "），请检查磁盘空间和文件权限后重试。";
+  return fileWriteFailedText(path, ec);
 }
 }  // namespace
 

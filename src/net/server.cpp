@@ -348,8 +348,8 @@ ServiceEndpoint startLocalServiceIfNeeded(const std::string& host, int port, con
   try {
     server->start();
   } catch (const NetError&) {
-    // The port is held by something that does not answer: any free port serves,
-    // the client follows the service.
+    // The port is held (by something that does not answer, or by the service of
+    // another home): any free port serves, the client follows the service.
     options.port = 0;
     server = std::make_unique<RemoteServer>(options);
     server->start();

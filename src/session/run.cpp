@@ -526,7 +526,6 @@ bool TrainingSession::replayLocked() {
 void TrainingSession::saveReplayState() {
   TqhAcount valued = account_;
   if (stock_.nIndex >= 0 && stock_.nIndex < stock_.fcount && account_.jsj() > 0) {
-    valued.huaPoint = 0;  // a valuation, not a trade
     valued.Setjsj(stock_.Fp[static_cast<std::size_t>(stock_.nIndex)].Sps);
   }
   store_.SaveArchiveState(valued, stock_.lastrow(), stock_.startrow, stock_.fileName.string());

@@ -52,10 +52,11 @@ bool TqhAcount::refusePartOfLot(double q, double held) {
 // The most whole lots an opening at p would be granted: margin and opening fee
 // must stay below the available funds (strictly, as buyopen asks).
 double TqhAcount::affordableLots(double p) const {
-  const double perLot = margin(1, p) + openingFee(1, p);
+  const double slip = slippage() * sxf.nhycs;
+  const double perLot = margin(1, p) + openingFee(1, p) + slip;
   if (!(perLot > 0) || !(kyzj > 0)) return 0;
   double q = std::floor(kyzj / perLot);
-  while (q > 0 && !(kyzj > margin(q, p) + openingFee(q, p))) q -= 1;
+  while (q > 0 && !(kyzj > margin(q, p) + openingFee(q, p) + q * slip)) q -= 1;
   return std::max(q, 0.0);
 }
 
@@ -84,6 +85,12 @@ double TqhAcount::closingFee(double q, double p) const {
   return nmode == FeeModel::phd ? sxf.fMcf * 10000 * q : q * p * sxf.nhycs * sxf.fMcf;
 }
 
+// Slippage is a cost of each fill, paid once when a position is opened and once
+// when it is closed: a long buys hp above the market and sells hp below it, a
+// short the other way round. Margin always follows the market price, as the marks
+// do; the slippage goes into the fill price (so the floating and closed profit
+// show it) and straight out of the funds.
+
 bool TqhAcount::buyopen(double q, double p) {
   sError.clear();
   if (q <= 0) {
@@ -91,78 +98,77 @@ bool TqhAcount::buyopen(double q, double p) {
     return false;
   }
   if (refusePartOfLot(q, 0)) return false;
-  const double fee = openingFee(q, p);
-  const double cost = margin(q, p) + fee;
-  if (!(kyzj > cost)) {
-    sError = kNoFunds;
-    return false;
-  }
-  kyzj -= cost;
-  addToPosition(ddcc, ddccj, q, p);
-  zjfse = cost;
-  fSxf = fee;
-  return true;
+  return open(ddcc, ddccj, q, p, p + slippage());
 }
 
 bool TqhAcount::sellopen(double q, double p) {
-  p -= slippage();
-  sError = kNoFunds;
+  sError.clear();
   if (q <= 0) {
     sError = kWrongQuantity;
     return false;
   }
   if (refusePartOfLot(q, 0)) return false;
-  sError = kNoFunds;
-  const double fee = openingFee(q, p);
-  const double cost = margin(q, p) + fee;
-  if (!(kyzj > cost)) return false;
+  return open(kdcc, kdccj, q, p, p - slippage());
+}
+
+bool TqhAcount::open(double& lots, double& average, double q, double market, double fill) {
+  const double fee = openingFee(q, fill);
+  const double slip = q * slippage() * sxf.nhycs;
+  const double cost = margin(q, market) + fee + slip;
+  if (!(kyzj > cost)) {
+    sError = kNoFunds;
+    return false;
+  }
   kyzj -= cost;
-  addToPosition(kdcc, kdccj, q, p);
+  addToPosition(lots, average, q, fill);
   zjfse = cost;
   fSxf = fee;
   return true;
 }
 
 bool TqhAcount::buyClose(double q, double p) {
-  p -= slippage();
-  const double fee = closingFee(q, p);
-  const double release = margin(q, p) - fee;
+  sError.clear();
   if (!(ddcc >= q && q > 0)) {
     sError = kWrongQuantity;
     return false;
   }
   if (refusePartOfLot(q, ddcc)) return false;
-  Fdyk = q * sxf.nhycs * (p - ddccj);
-  kyzj += release;
-  takeFromPosition(ddcc, ddccj, q);
-  zjfse = release;
-  fSxf = fee;
+  const double fill = p - slippage();
+  Fdyk = q * sxf.nhycs * (fill - ddccj);
+  close(ddcc, ddccj, q, p, fill);
   return true;
 }
 
 bool TqhAcount::sellClose(double q, double p) {
-  sError = kWrongQuantity;
-  p += slippage();
-  if (q <= 0) return false;
-  const double fee = closingFee(q, p);
-  const double release = margin(q, p) - fee;
-  if (!(kdcc >= q)) return false;
+  sError.clear();
+  if (!(q > 0 && kdcc >= q)) {
+    sError = kWrongQuantity;
+    return false;
+  }
   if (refusePartOfLot(q, kdcc)) return false;
-  Fdyk = q * sxf.nhycs * (kdccj - p);
-  kyzj += release;
-  takeFromPosition(kdcc, kdccj, q);
-  zjfse = release;
-  fSxf = fee;
+  const double fill = p + slippage();
+  Fdyk = q * sxf.nhycs * (kdccj - fill);
+  close(kdcc, kdccj, q, p, fill);
   return true;
 }
 
+void TqhAcount::close(double& lots, double& average, double q, double market, double fill) {
+  const double fee = closingFee(q, fill);
+  const double slip = q * slippage() * sxf.nhycs;
+  const double release = margin(q, market) - fee - slip;
+  kyzj += release;
+  takeFromPosition(lots, average, q);
+  zjfse = release;
+  fSxf = fee;
+}
+
 void TqhAcount::Setjsj(double x) {
-  const double M = sxf.nhycs, B = sxf.fBzjbl, hp = slippage();
-  // Only a price move moves money: the views mark again and again at the same price
-  // (feed, refresh, trading panel), and each of those must not charge the slippage.
+  const double M = sxf.nhycs, B = sxf.fBzjbl;
+  // Marking moves the price change between funds and margin; slippage belongs to
+  // the fills and is not charged here.
   if (Fjsj > 0 && x != Fjsj) {
     const double a = (x - Fjsj) * (ddcc + kdcc) * M * B;
-    const double b = ((x - Fjsj - hp) * ddcc + (Fjsj - x - hp) * kdcc) * M;
+    const double b = ((x - Fjsj) * ddcc + (Fjsj - x) * kdcc) * M;
     kyzj = kyzj - a + b;
   }
   nZdkc = B * Fjsj * M > 0 ? affordableLots(Fjsj) : 0;

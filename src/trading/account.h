@@ -94,6 +94,9 @@ class TqhAcount : public TAcount {
   double openingFee(double q, double p) const;
   double closingFee(double q, double p) const;
   double margin(double q, double p) const { return q * p * sxf.nhycs * sxf.fBzjbl; }
+  // One fill: margin at the market price, fee and slippage at the fill price.
+  bool open(double& lots, double& average, double q, double market, double fill);
+  void close(double& lots, double& average, double q, double market, double fill);
   double affordableLots(double p) const;
   bool refusePartOfLot(double q, double held);
 

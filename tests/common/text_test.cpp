@@ -85,7 +85,7 @@ TEST(Text, LinesWrittenAsGbkWithCrLf) {
   EXPECT_EQ(*back, (std::vector<std::string>{"日线数据跨度", "x"}));
   std::string err;
   EXPECT_FALSE(readTextLines(dir / "missing.txt", &err));
-  EXPECT_FALSE(err.empty());
+  EXPECT_EQ(err, "无法打开文件[" + (dir / "missing.txt").string() + "]（文件或目录不存在），请检查文件是否存在、是否可以读取。");
 }
 
 TEST(Text, ReplacingAFileKeepsTheOldOneWhenTheWriteFails) {
@@ -100,7 +100,8 @@ TEST(Text, ReplacingAFileKeepsTheOldOneWhenTheWriteFails) {
   std::filesystem::create_directory(dir / "a.txt.part");  // the write beside it cannot happen
   std::string err;
   EXPECT_FALSE(replaceFileBytes(p, "lost", &err));
-  EXPECT_FALSE(err.empty());
+  // What went wrong and what to do, in the system's words.
+  EXPECT_EQ(err, "无法写入文件[" + (dir / "a.txt.part").string() + "]（同名的目录已存在），请检查磁盘空间和文件权限后重试。");
   ASSERT_TRUE(readFileBytes(p, bytes));
   EXPECT_EQ(bytes, "new");
 }

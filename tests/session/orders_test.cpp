@@ -235,13 +235,13 @@ TEST_F(OrderHarness, CloseAllMarksBeforeEachCloseAndOnePoint) {
   EXPECT_TRUE(h.sink.messages.empty());
 }
 
-TEST(Marking, OnlyAPriceMoveChargesTheSlippage) {
+TEST(Marking, MarksMoveOnlyThePriceChangeAndNeverChargeSlippage) {
   Harness h;
   h.writeBars("TST", {{20240102, 901, 100, 100, 100, 100},
                       {20240102, 902, 100, 106, 99, 105},
                       {20240102, 903, 105, 106, 104, 105},
                       {20240102, 904, 105, 105, 102, 103}});
-  h.s().settings().slippage = "10";  // 0.001 a mark and side
+  h.s().settings().slippage = "10";  // 0.001 on each fill, none on a mark
   h.load("TST", 0, 0);
   h.s().settings().quantity = "1";
   h.s().KeyB();
@@ -254,13 +254,13 @@ TEST(Marking, OnlyAPriceMoveChargesTheSlippage) {
   h.s().RedrawChart();
   h.s().GetCondition();
   EXPECT_DOUBLE_EQ(h.s().account().kyzj, funds);
-  // M 10, B 1: each step moves the margin and the gain of the move, less the slippage once.
+  // M 10, B 1: each step moves the margin and the gain of the move, and nothing else.
   struct Step { double move; };
   for (Step step : {Step{5}, Step{0}, Step{-2}}) {
     h.s().NextBar();
     h.s().PositionTextDoubleClick();
     h.s().GetCondition();
-    const double expected = step.move == 0 ? funds : funds - step.move * 10 + (step.move - 0.001) * 10;
+    const double expected = funds - step.move * 10 + step.move * 10;
     EXPECT_NEAR(h.s().account().kyzj, expected, 1e-9) << "move " << step.move;
     funds = h.s().account().kyzj;
   }

@@ -85,9 +85,9 @@ TEST(Account, WorkedNumbers) {
       {"turnover fee: 1 lot at 4000 with 0.45 per 10,000",
        [](TqhAcount& a) { a.nmode = FeeModel::pze; a.sxf.fmrf = 0.000045; return a.buyopen(1, 4000); }, true, "",
        {.kyzj = 100000 - 4000 - 1.8, .fSxf = 1.8}},
-      {"slippage lowers the short price, not the long one",
+      {"slippage: a long buys above the market, a short sells below it",
        [](TqhAcount& a) { a.huaPoint = 10; return a.sellopen(1, 4000) && a.buyopen(1, 4000); }, true, "",
-       {.ddccj = 4000, .kdccj = 3999.999}},
+       {.kyzj = 100000 - 8006 - 2 * 0.01, .ddccj = 4000.001, .kdccj = 3999.999}},
       {"short closed with slippage pays the higher price",
        [](TqhAcount& a) { a.sellopen(1, 4000); a.huaPoint = 10; return a.sellClose(1, 3990); }, true, "",
        {.kdcc = 0, .kdccj = 0, .Fdyk = 10 * (4000 - 3990.001)}},
@@ -100,16 +100,29 @@ TEST(Account, WorkedNumbers) {
          return true;
        },
        true, "", {.kyzj = 100000 - 4000 - 3, .Fdyk = 0, .Bzjzy = 4000, .dtqy = 100000 - 3}},
-      {"a price move charges the slippage once per side, marking again there nothing",
+      {"price moves charge no slippage, however many there are",
        [](TqhAcount& a) {
          a.Setjsj(4000);
          a.buyopen(1, 4000);
          a.sellopen(1, 4000);
          a.huaPoint = 10;
-         for (int i = 0; i < 3; ++i) a.Setjsj(4010);
+         for (int i = 0; i < 3; ++i) {
+           a.Setjsj(4010);
+           a.Setjsj(4000);
+         }
+         a.Setjsj(4010);
          return true;
        },
-       true, "", {.kyzj = 100000 - 8006 - 2 * 10 * 0.1 * 10 + (10 - 0.001) * 10 + (-10 - 0.001) * 10, .Fdyk = 0}},
+       true, "", {.kyzj = 100000 - 8006 - 2 * 10 * 0.1 * 10, .Fdyk = 0}},
+      {"a round trip pays the slippage once on each fill",
+       [](TqhAcount& a) {
+         a.huaPoint = 10;
+         a.Setjsj(4000);
+         a.buyopen(1, 4000);
+         for (int i = 0; i < 4; ++i) a.Setjsj(i % 2 ? 4010 : 4005);
+         return a.buyClose(1, 4010);
+       },
+       true, "", {.kyzj = 100000 - 6 + 100 - 2 * 0.01, .ddcc = 0, .Fdyk = 10 * (4009.999 - 4000.001)}},
       {"short gains when the price falls",
        [](TqhAcount& a) { a.Setjsj(4000); a.sellopen(1, 4000); a.Setjsj(3990); return true; }, true, "",
        {.kyzj = 100000 - 4003 + 10 + 100, .Fdyk = 100, .Bzjzy = 3990}},
@@ -258,9 +271,9 @@ TEST(Account, PositionTextBothSidesWithParameterBlock) {
       " ———— 交易参数 ———— \r\n存档名称：T2023_09_15_14_30_05\r\n交易品种：RB\r\n保证金比率0.1000\r\n"
       " 合约乘数: 10.0000\r\n开仓手续费率:3.0000\r\n 平仓手续费率:3.0000\r\n 手续费计算方式:按手\r\n"
       "滑点值：0.0000\r\n"
-      "可用资金：89491.0002\r\n最大可开仓：25.0000\r\n当前价：3500.0000\r\n"
-      "多单持仓：2.0000\r\n多单持仓价:3500.0000\r\n空单持仓:1.0000\r\n空单持仓价:3499.9998\r\n"
-      "动态权益:99991.0002\r\n保证金占用:10500.0000\r\n浮动盈亏：-0.0020\r\n盈亏比例：-0.0000%\r\n"
+      "可用资金：89490.9940\r\n最大可开仓：25.0000\r\n当前价：3500.0000\r\n"
+      "多单持仓：2.0000\r\n多单持仓价:3500.0002\r\n空单持仓:1.0000\r\n空单持仓价:3499.9998\r\n"
+      "动态权益:99990.9940\r\n保证金占用:10500.0000\r\n浮动盈亏：-0.0060\r\n盈亏比例：-0.0001%\r\n"
       "仓位：10.5009%";
   EXPECT_EQ(text, expected);
 }

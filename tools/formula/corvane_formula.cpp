@@ -43,7 +43,8 @@ Compiles and runs indicator formulas as a chart pane does.
   compile    prints the compiled lines, one a line.
   run        loads BARFILE into the replay series with every row revealed, takes the newest
              10001 bars (at most) of period P, feeds date, time, open, high, low, close, amount
-             (first quantity column) and vol (second quantity column), runs the formula and
+             (first quantity column) and vol (second quantity column), gives CAPITAL the
+             newest open interest (the first quantity column) as a chart pane does, runs the formula and
              prints one "#line ENTRY" per output entry, one "#ls NAME=VALUE" per single value,
              then a table: "date,time," and the output series names, one row per bar, values
              "%.6f", an invalid value as an empty field.
