@@ -475,6 +475,10 @@ LineHandles ComputeHandles(const XXLine& l, const std::array<Pt, 3>& p, const Pa
         h.rec[0] = square({a.x, P.T}, 50);
         h.body = {a.x - 5, P.T, a.x + 5, P.B};
         break;
+      case kToolText:  // the box the text is drawn in
+        h.rec[0] = square(a, 25);
+        h.body = {a.x, a.y, a.x + 200, a.y + 200};
+        break;
       default:
         h.rec[0] = square(a, 25);
         h.body = square(a, 100);

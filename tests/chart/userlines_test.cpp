@@ -330,7 +330,7 @@ TEST(UserLineHandles, HandlesAndHitAreas) {
       {22, {295, 95, 305, 105}, {290, 90, 310, 110}},
       {29, {680, 50, 780, 150}, {50, 95, 730, 105}},
       {30, {250, -30, 350, 70}, {295, 20, 305, 384}},
-      {24, {275, 75, 325, 125}, {200, 0, 400, 200}},
+      {24, {275, 75, 325, 125}, {300, 100, 500, 300}},  // the text's box below and right of the point
   };
   for (const OneCase& c : ones) {
     LineHandles h = ComputeHandles(tool(c.type), {Pt{300, 100}, Pt{}, Pt{}}, g);
