@@ -135,7 +135,6 @@ void TrainingSession::xtcsh() {
   if (!ini.load(configPath(), &error)) sink_.show(MessageKind::Error, error);
   SessionSettings read = readUserSettings(ini, section);
   // Boxes that config.ini does not hold keep what they show.
-  read.targetPrice = settings_.targetPrice;
   read.quantity = settings_.quantity;
   const double stop = read.stopDistance, target = read.targetDistance;
   settings_ = read;

@@ -38,6 +38,8 @@ SessionSettings readUserSettings(const IniFile& ini, std::string_view section) {
   s.stopDistance = ini.readFloat(section, "nSetzs", 100);
   s.targetDistance = ini.readFloat(section, "nSetzy", 100);
   s.stopPrice = ini.readString(section, "止损价", "0");
+  // The target is kept with the stop: an open position resumes with both of its exits.
+  s.targetPrice = ini.readString(section, "止盈价", "0");
   s.autoStops = ini.readBool(section, "自动盈损", false);
   s.techWindows = ini.readInteger(section, "ntec", 3);
   // Slippage and skin are kept too, so a restart trades and looks as saved.
@@ -67,6 +69,7 @@ void writeUserSettings(IniFile& ini, std::string_view section, const SessionSett
   ini.writeFloat(section, "nSetzs", s.stopDistance);
   ini.writeFloat(section, "nSetzy", s.targetDistance);
   ini.writeString(section, "止损价", s.stopPrice);
+  ini.writeString(section, "止盈价", s.targetPrice);
   ini.writeBool(section, "自动盈损", s.autoStops);
   ini.writeString(section, "滑点", s.slippage);
   ini.writeInteger(section, "皮肤", s.skin);

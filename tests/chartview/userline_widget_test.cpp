@@ -159,6 +159,9 @@ TEST_F(LineWidgetTest, TextPlacedThroughTheDialogIsDrawnAtItsPlace) {
   EXPECT_GT(inked, 40) << "no text drawn near the point placed";
   if (const char* dir = std::getenv("CORVANE_SHOTS_DIR"))
     img.save(QString::fromLocal8Bit(dir) + QStringLiteral("/text-tool.png"));
+  // A click on the words picks the text box up.
+  QTest::mouseClick(widget.get(), Qt::LeftButton, Qt::NoModifier, at + QPoint(40, 8));
+  EXPECT_TRUE(chart->K_Main().FLine[0].Bedit);
 }
 
 }  // namespace

@@ -332,6 +332,26 @@ TEST(Settings, SlippageAndSkinSurviveARestart) {
   EXPECT_EQ(again.account().huaPoint, 1);
 }
 
+// Both exits of an open position come back after a restart, not the stop alone.
+TEST(Settings, AnOpenPositionsStopAndTargetSurviveARestart) {
+  Harness h;
+  h.writeBars("RBL8", dayBars(20240102, {100, 101, 102}));
+  h.s().Startup();
+  h.s().settings().quantity = "1";
+  h.s().KeyB();
+  const std::string stop = h.s().settings().stopPrice, target = h.s().settings().targetPrice;
+  ASSERT_NE(target, "0.0000");
+  h.s().xttc();
+
+  CollectingSink sink;
+  TrainingSession again(sink);
+  ASSERT_TRUE(again.LoginWithoutService("alice"));
+  again.Startup();
+  ASSERT_EQ(again.account().ddcc, 1);
+  EXPECT_EQ(again.settings().stopPrice, stop);
+  EXPECT_EQ(again.settings().targetPrice, target);
+}
+
 TEST(Settings, SkinIsKeptWhenChosenAndBadValuesFallBack) {
   Harness h;
   h.s().SetSkin(1);
