@@ -331,7 +331,9 @@ QWidget* MainWindow::buildChartPage() {
   session_.onPositionMoved = [this] {
     if (dzq_->isVisible()) dzq_->RedrawLater();
   };
-  connect(saveViews, &QAction::triggered, this, [this] { dzq_->view().SaveConfig(); });
+  connect(saveViews, &QAction::triggered, this, [this] {
+    if (!dzq_->view().SaveConfig()) sink_.show(MessageKind::Refusal, "请先显示多周期同列，再保存其设置！");
+  });
   connect(loadViews, &QAction::triggered, this, [this] {
     dzq_->view().LoadConfig();
     dzq_->Redraw();

@@ -80,6 +80,7 @@ bool MultiPeriodView::SetLayout(int layout) {
 
 void MultiPeriodView::AssignPeriods(int basePeriod, int techWindows) {
   Fperiod = basePeriod;
+  assigned_ = true;
   for (int n = 0; n < kDzqCharts; ++n) {
     TGP& c = *charts_[n];
     c.BeginUpdate();
@@ -115,6 +116,7 @@ void MultiPeriodView::RePosition(int width, int height) {
 }
 
 bool MultiPeriodView::SaveConfig() {
+  if (!assigned_) return false;
   bool ok = true;
   for (auto& c : charts_) ok = c->saveConFig(kDzqConfig) && ok;
   return ok;

@@ -56,7 +56,9 @@ class MultiPeriodView {
   void drawdzq(int basePeriod, const Tstock& stock, const std::string& name = {}, const std::string& label = {});
   // Sizes the shown charts for a window and lays them out (RePosition).
   void RePosition(int width, int height);
-  // Saves or loads the nine charts' configuration "dzq".
+  // Saves or loads the nine charts' configuration "dzq". Saving before the view
+  // was ever shown writes nothing and returns false: its charts have no periods
+  // of their own yet, and storing them would override the assignment for good.
   bool SaveConfig();
   bool LoadConfig();
 
@@ -65,6 +67,7 @@ class MultiPeriodView {
   int Ftxsl = kDzq4;
   int Fperiod = 0;
   int width_ = 0, height_ = 0;
+  bool assigned_ = false;
 };
 
 // Feeds a chart the newest (at most 10,001) bars of its period; a period

@@ -71,6 +71,9 @@ TEST_F(MultiPeriodTest, EveryChartIsFedInItsPeriodAndTheConfigurationRoundTrips)
   MultiPeriodView view(&catalogue);
   EXPECT_EQ(view.Layout(), kDzq4);
   EXPECT_EQ(view.Chart(4).Name, "DZQGP4");
+  // Saved before it was ever shown, the view would store periods nobody chose.
+  EXPECT_FALSE(view.SaveConfig());
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "set"));
   view.AssignPeriods(1, 2);
   EXPECT_EQ(view.Chart(3).ZhouQi(), wsDay);
   EXPECT_EQ(view.Chart(3).TechWindows(), 2);
