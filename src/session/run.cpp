@@ -2,6 +2,7 @@
 // time-sharing tick replay, and the life of a training run.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <system_error>
 
 #include "chart/chart_feed.h"
@@ -14,6 +15,24 @@ namespace {
 
 // The reveal phase (the whole-bar flag) as the archive keeps it.
 constexpr const char* kWholeBarValue = "整根K线";
+
+// The exit a side's stop (zs) or target (zy) meets in a bar's range, strictly
+// inside it. A long's target counts only when the range straddles it, a short's
+// target whenever the low is below it: the rule as traders of this system know it.
+struct StopHit {
+  double price;
+  bool target;
+};
+std::optional<StopHit> autoStopHit(bool isLong, double high, double low, double zs, double zy) {
+  if (isLong) {
+    if (high > zy && low < zy) return StopHit{zy, true};
+    if (low < zs) return StopHit{zs, false};
+  } else {
+    if (low < zy) return StopHit{zy, true};
+    if (high > zs && low < zs) return StopHit{zs, false};
+  }
+  return std::nullopt;
+}
 
 // Bars of a period older than the chart window.
 int outsideWindow(std::size_t bars) {
@@ -121,24 +140,26 @@ void TrainingSession::StepBar() {
 }
 
 // Automatic stop-loss and take-profit against the newest bar's range (strict).
-void TrainingSession::checkAutoStops() {
-  if (!settings_.autoStops) return;
+void TrainingSession::checkAutoStops() { checkAutoStopsIn(chart_.GetLast("high"), chart_.GetLast("low")); }
+
+bool TrainingSession::checkAutoStopsIn(double high, double low) {
+  if (!settings_.autoStops || account_.zcc() == 0) return false;
   const double zs = strToFloatDef(settings_.stopPrice, 0);
   const double zy = strToFloatDef(settings_.targetPrice, 0);
-  const double high = chart_.GetLast("high");
-  const double low = chart_.GetLast("low");
+  bool closed = false;
   if (account_.ddcc > 0) {
-    if (high > zy && low < zy)
-      closeByAutoStop(zy, true);
-    else if (low < zs)
-      closeByAutoStop(zs, false);
+    if (const auto hit = autoStopHit(true, high, low, zs, zy)) {
+      closeByAutoStop(hit->price, hit->target);
+      closed = true;
+    }
   }
   if (account_.kdcc > 0) {
-    if (low < zy)
-      closeByAutoStop(zy, true);
-    else if (high > zs && low < zs)
-      closeByAutoStop(zs, false);
+    if (const auto hit = autoStopHit(false, high, low, zs, zy)) {
+      closeByAutoStop(hit->price, hit->target);
+      closed = true;
+    }
   }
+  return closed;
 }
 
 void TrainingSession::NextBar() {
@@ -158,8 +179,8 @@ void TrainingSession::NextBar() {
     StepBar();
     const int after = outsideWindow(stock_.Bars(chart_.ZhouQi()).size());
     if (after > before) chart_.LeftLineMove(before - after);
+    checkAutoStops();
   }
-  checkAutoStops();
   positionMoved();
   saveReplayState();
 }
@@ -367,7 +388,9 @@ void TrainingSession::replayMinute() {
   account_.Setjsj(t.close);
   checkEndOfDay();
   marginCall();
-  checkAutoStops();
+  // The minute's own range: the chart behind the view may show whole days, whose
+  // range holds prices from before the position was opened.
+  checkAutoStopsIn(m.Spg, m.Spd);
   positionMoved();
   saveReplayState();
 }
@@ -380,11 +403,18 @@ void TrainingSession::replayMinute() {
 void TrainingSession::nextDayInTimeSharing() {
   const int before = outsideWindow(stock_.Bars(chart_.ZhouQi()).size());
   if (!wholeBar_ || dayGoesOn()) {
-    while (dayGoesOn()) stock_.Next();
+    // Minute by minute, so the margin call and the automatic stops meet every
+    // minute of the rest of the day at its own prices.
     wholeBar_ = true;
+    watchMinute(before);
+    while (dayGoesOn()) {
+      stock_.Next();
+      watchMinute(before);
+    }
   } else {
     stock_.Next();
     wholeBar_ = settings_.mode != TrainingMode::TwoStep;
+    watchMinute(before);
   }
   refillBehindView(before);
   showDayTicks();
@@ -392,6 +422,29 @@ void TrainingSession::nextDayInTimeSharing() {
   checkEndOfDay();
   account_.Setjsj(chart_.GetLast("close"));
   marginCall();
+}
+
+// The newest base bar, just revealed without drawing: the account is marked at its
+// close (its open while only the open is shown) and, when it reaches a stop, a
+// target or a margin call, the chart behind the view is brought up to it first so
+// the close is logged and marked at that minute.
+void TrainingSession::watchMinute(int outsideBefore) {
+  if (account_.zcc() == 0) return;
+  const Price& m = stock_.Bars(wsmin1).back();
+  const double high = wholeBar_ ? m.Spg : m.Spk, low = wholeBar_ ? m.Spd : m.Spk;
+  account_.Setjsj(wholeBar_ ? m.Sps : m.Spk);
+  if (account_.kyzj < 0) {
+    refillBehindView(outsideBefore);
+    marginCall();
+    return;
+  }
+  if (!settings_.autoStops) return;
+  const double zs = strToFloatDef(settings_.stopPrice, 0), zy = strToFloatDef(settings_.targetPrice, 0);
+  const bool longHit = account_.ddcc > 0 && autoStopHit(true, high, low, zs, zy);
+  const bool shortHit = account_.kdcc > 0 && autoStopHit(false, high, low, zs, zy);
+  if (!longHit && !shortHit) return;
+  refillBehindView(outsideBefore);
+  checkAutoStopsIn(high, low);
 }
 
 void TrainingSession::ToggleTimeSharing() {

@@ -263,6 +263,8 @@ class TrainingSession {
   void checkEndOfDay();
   void marginCall();
   void checkAutoStops();
+  bool checkAutoStopsIn(double high, double low);  // true when it closed a position
+  void watchMinute(int outsideBefore);
   void closeByAutoStop(double price, bool target);
   void positionMoved();
   void fillChart();

@@ -200,6 +200,40 @@ TEST_F(TimeSharingTest, NextBarGoesToTheCloseThenOpensTheNextDay) {
   EXPECT_DOUBLE_EQ(s().chart().GetLast("close"), 121);
 }
 
+// "下一K线" in the view plays the rest of the day minute by minute: a stop above the
+// day's earlier low (from before the position) stays, one a later minute reaches
+// closes the position at that minute.
+TEST(TimeSharing, RestOfTheDayMeetsTheStopsMinuteByMinute) {
+  for (const bool dip : {false, true}) {
+    SCOPED_TRACE(dip ? "a later minute dips through the stop" : "only the day's earlier low is below the stop");
+    Harness h;
+    auto bars = threeDays();
+    if (dip) bars[9].low = 105;  // 2024-01-03 09:05
+    h.writeBars("TST", bars);
+    h.load("TST", 0, 6);
+    h.s().NextBar();  // present: row 7, close 112; the day's low so far 109
+    h.s().ToggleTimeSharing();
+    h.s().settings().quantity = "1";
+    h.s().PressLongOpen();
+    ASSERT_EQ(h.s().account().ddcc, 1);
+    h.s().settings().autoStops = true;
+    h.s().settings().stopPrice = "109.5";
+    h.s().settings().targetPrice = "200";
+    h.s().NextBar();
+    EXPECT_EQ(h.s().stock().lastrow(), 10);
+    if (dip) {
+      EXPECT_EQ(h.s().account().ddcc, 0);
+      ASSERT_FALSE(h.trades().empty());
+      EXPECT_EQ(h.trades().back().direction, "多平");
+      EXPECT_DOUBLE_EQ(strToFloatDef(h.trades().back().price, 0), 109.5);
+      EXPECT_NE(h.s().statusNote().text.find("止损平仓"), std::string::npos);
+    } else {
+      EXPECT_EQ(h.s().account().ddcc, 1);
+      EXPECT_EQ(h.directions().size(), 1u);
+    }
+  }
+}
+
 TEST_F(TimeSharingTest, NextBarAtTheEndOfTheData) {
   s().ToggleTimeSharing();
   for (int i = 0; i < 4; ++i) s().NextBar();  // close of day 2, day 3, its close, the end
