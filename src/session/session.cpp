@@ -198,18 +198,7 @@ void TrainingSession::writeUserValue(const char* key, const std::string& value) 
   if (!ini.saveAs(configPath(), &error)) sink_.show(MessageKind::Error, error);
 }
 
-void TrainingSession::writeInitialFunds() {
-  const std::string& section = context_.loginKey;
-  if (section.empty()) return;
-  IniFile ini;
-  std::string error;
-  if (!ini.load(configPath(), &error)) {
-    sink_.show(MessageKind::Error, error);
-    return;
-  }
-  ini.writeString(section, "初始资金", settings_.initialFunds);
-  if (!ini.saveAs(configPath(), &error)) sink_.show(MessageKind::Error, error);
-}
+void TrainingSession::writeInitialFunds() { writeUserValue("初始资金", settings_.initialFunds); }
 
 // --- refresh of the trading panel ---
 

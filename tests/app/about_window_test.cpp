@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "window_test_support.h"
+
 #include <QApplication>
 
 #include "support/testsupport.h"
@@ -9,14 +11,8 @@
 namespace corvane {
 namespace {
 
-QApplication& app() {
-  static int argc = 1;
-  static char name[] = "app_tests";
-  static char* argv[] = {name, nullptr};
-  // Never destroyed: the pointing devices QTest makes must outlive it.
-  static QApplication* instance = qApp ? qApp : new QApplication(argc, argv);
-  return *instance;
-}
+using apptest::app;
+using apptest::picture;
 
 TEST(AboutWindow, ShowsVersionAndDataSpans) {
   app();

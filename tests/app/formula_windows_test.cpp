@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "window_test_support.h"
 #include "app/chart_commands.h"
 #include "app/formula_editor.h"
 #include "app/formula_tree.h"
@@ -36,19 +37,8 @@
 namespace corvane {
 namespace {
 
-QApplication& app() {
-  static int argc = 1;
-  static char name[] = "app_formula_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* instance = qApp ? qApp : new QApplication(argc, argv);
-  return *instance;
-}
-
-// Pictures of the windows when CORVANE_APP_PICS names a folder.
-void picture(QWidget* w, const char* name) {
-  if (const char* dir = std::getenv("CORVANE_APP_PICS"))
-    w->grab().save(QString::fromStdString((std::filesystem::path(dir) / name).string()));
-}
+using apptest::app;
+using apptest::picture;
 
 class FormulaWindows : public ::testing::Test {
  protected:

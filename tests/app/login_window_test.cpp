@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <filesystem>
 
+#include "window_test_support.h"
 #include "app/login_window.h"
 #include "app/main_window.h"
 #include "app/message_sink.h"
@@ -25,21 +26,11 @@
 namespace corvane {
 namespace {
 
+using apptest::app;
+using apptest::picture;
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-QApplication& app() {
-  static int argc = 1;
-  static char name[] = "app_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* instance = qApp ? qApp : new QApplication(argc, argv);
-  return *instance;
-}
-
-void picture(QWidget* w, const char* name) {
-  if (const char* dir = std::getenv("CORVANE_APP_PICS"))
-    w->grab().save(QString::fromStdString((fs::path(dir) / name).string()));
-}
 
 int freePort(const fs::path& scratch) {
   net::ServerOptions o;

@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "window_test_support.h"
 #include "app/icons.h"
 #include "app/login_window.h"
 #include "app/lookup_panel.h"
@@ -44,20 +45,8 @@
 namespace corvane {
 namespace {
 
-QApplication& app() {
-  static int argc = 1;
-  static char name[] = "app_tests";
-  static char* argv[] = {name, nullptr};
-  // Never destroyed: the pointing devices QTest makes must outlive it.
-  static QApplication* instance = qApp ? qApp : new QApplication(argc, argv);
-  return *instance;
-}
-
-// Pictures of the windows when CORVANE_APP_PICS names a folder.
-void picture(QWidget* w, const char* name) {
-  if (const char* dir = std::getenv("CORVANE_APP_PICS"))
-    w->grab().save(QString::fromStdString((std::filesystem::path(dir) / name).string()));
-}
+using apptest::app;
+using apptest::picture;
 
 // One program run over `home`: session, login service, main window.
 struct ProgramRun {
