@@ -22,7 +22,6 @@ DataImportWindow::DataImportWindow(Prompter& prompts, QWidget* parent, fs::path 
       "说明：\r\n包含代码   为要导出的品种，留空为全部导出，支持多品种同时导出，逗号分隔（IF,RB,RU）等\r\n"
       "选择路径   为通达信主程序安装路径"));
   explanation->setWordWrap(true);
-  explanation->setStyleSheet(QStringLiteral("color: #333;"));
   name_ = new QLineEdit;
   name_->setPlaceholderText(QStringLiteral("例如 IF,RB,RU"));
   path_ = new QLineEdit;

@@ -121,7 +121,6 @@ FeeSettingsWindow::FeeSettingsWindow(Prompter& prompts, QWidget* parent, fs::pat
   form->addRow(QStringLiteral("卖出费率(%%)"), closeFee_);
   auto* note = new QLabel(QStringLiteral("按手收费时费率为每手金额；按成交额收费时单位为万分之一。"));
   note->setWordWrap(true);
-  note->setStyleSheet(QStringLiteral("color: #555;"));
 
   auto* load = new QPushButton(QStringLiteral("载入商品"));
   auto* setSelected = new QPushButton(QStringLiteral("修改选中"));

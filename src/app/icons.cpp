@@ -119,6 +119,8 @@ QIcon MakeToolIcon(ToolIcon kind, const QString& label) {
 void ApplyVisualStyle(VisualStyle style) {
   qApp->setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   QPalette pal = qApp->style()->standardPalette();
+  // Notes on the pages are drawn in the link colour: rust on the light skin.
+  pal.setColor(QPalette::Link, QColor(160, 64, 0));
   if (style == VisualStyle::Auric) {
     // Warm gold on deep brown.
     pal.setColor(QPalette::Window, QColor(58, 44, 30));
@@ -130,6 +132,7 @@ void ApplyVisualStyle(VisualStyle style) {
     pal.setColor(QPalette::ButtonText, QColor(255, 226, 150));
     pal.setColor(QPalette::Highlight, QColor(200, 150, 40));
     pal.setColor(QPalette::HighlightedText, QColor(30, 20, 10));
+    pal.setColor(QPalette::Link, QColor(255, 190, 100));
     pal.setColor(QPalette::ToolTipBase, QColor(92, 70, 40));
     pal.setColor(QPalette::ToolTipText, QColor(255, 236, 190));
     pal.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(150, 130, 100));
@@ -146,6 +149,7 @@ void ApplyVisualStyle(VisualStyle style) {
     pal.setColor(QPalette::ButtonText, QColor(214, 232, 250));
     pal.setColor(QPalette::Highlight, QColor(70, 140, 210));
     pal.setColor(QPalette::HighlightedText, Qt::white);
+    pal.setColor(QPalette::Link, QColor(140, 200, 255));
     pal.setColor(QPalette::ToolTipBase, QColor(54, 66, 80));
     pal.setColor(QPalette::ToolTipText, QColor(230, 240, 250));
     pal.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(120, 130, 140));

@@ -53,7 +53,8 @@ SettingsPage::SettingsPage(TrainingSession& session, BoxSink& sink, std::functio
   cbbCszj->setEditText(QStringLiteral("10000"));
   btnInit = new QPushButton(QStringLiteral("账户初始化"), funds);
   auto* note = new QLabel(QStringLiteral("初始资金：可以选择也可以输入金额\n确定后，点击系统目录菜单->账户初始化"), funds);
-  note->setStyleSheet(QStringLiteral("color: #a04000;"));
+  // The skins' note colour: the palette's link colour, set readable for each skin.
+  note->setForegroundRole(QPalette::Link);
   // The box is not the running archive's money: both are shown, each named.
   archiveFunds = new QLabel(funds);
   archiveFunds->setTextInteractionFlags(Qt::TextSelectableByMouse);
