@@ -49,7 +49,6 @@ struct Fixture {
   }
   BenchCatalogue catalogue;
   Tstock stock;
-  TqhAcount account{10000, 0, 0, 0, 0};
   TGP chart{&catalogue, {"MACD"}};
 };
 
@@ -57,7 +56,7 @@ void BM_FillChart10001ThreePanes(benchmark::State& state) {
   setProgramDir(std::filesystem::temp_directory_path());
   Fixture f;
   for (auto _ : state) {
-    FillChart(f.chart, f.stock, f.account, true);
+    FillChart(f.chart, f.stock, true);
     benchmark::DoNotOptimize(f.chart.GetLast("close"));
   }
 }
@@ -66,7 +65,7 @@ BENCHMARK(BM_FillChart10001ThreePanes)->Unit(benchmark::kMicrosecond);
 void BM_RerunThreePanes(benchmark::State& state) {
   setProgramDir(std::filesystem::temp_directory_path());
   Fixture f;
-  FillChart(f.chart, f.stock, f.account, true);
+  FillChart(f.chart, f.stock, true);
   for (auto _ : state) benchmark::DoNotOptimize(f.chart.RunShownPanes());
 }
 BENCHMARK(BM_RerunThreePanes)->Unit(benchmark::kMicrosecond);

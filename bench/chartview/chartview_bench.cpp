@@ -148,7 +148,8 @@ void fullRedraw(benchmark::State& state, int panes, std::vector<std::string> for
   QImage image;
   redraw(*chart, renderer, image);
   for (auto _ : state) redraw(*chart, renderer, image);
-  state.counters["visible_bars"] = chart->K_Main().nRight - chart->K_Main().nLeft;
+  const PaneScene* main = chart->SceneOf(chart->K_Main());
+  state.counters["visible_bars"] = main ? main->nRight - main->nLeft : 0;
   state.counters["scale"] = chart->Scale();
 }
 

@@ -101,6 +101,18 @@ void BM_NextBarWithArchiveWrite(benchmark::State& state) {
 }
 BENCHMARK(BM_NextBarWithArchiveWrite)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
 
+// The archive row of one step alone (funds, positions and replay range into log.mt3).
+void BM_ArchiveRowWrite(benchmark::State& state) {
+  TrainingSession* s = &sharedSession();
+  TqhAcount account = s->account();
+  std::int64_t row = s->stock().lastrow();
+  for (auto _ : state) {
+    account.kyzj += 1;
+    if (!s->archive().SaveArchiveState(account, ++row, 0, "BENCH")) state.SkipWithError("the row was not written");
+  }
+}
+BENCHMARK(BM_ArchiveRowWrite)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
+
 // `next 1000` stays proportional: no later step costs more than the first.
 void BM_ThousandSteps(benchmark::State& state) {
   NullSink sink;

@@ -12,6 +12,7 @@
 #include "app/formula_windows.h"
 #include "chart/hittest.h"
 #include "chartview/chart_widget.h"
+#include "chartview/colour.h"
 #include "chartview/pictures.h"
 #include "common/paths.h"
 #include "formula/editor_text.h"
@@ -22,17 +23,6 @@ namespace corvane {
 namespace {
 QString q(const std::string& s) { return QString::fromStdString(s); }
 QString qpath(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
-std::uint32_t toColour(const QColor& c) {
-  return static_cast<std::uint32_t>(c.red()) | (static_cast<std::uint32_t>(c.green()) << 8) |
-         (static_cast<std::uint32_t>(c.blue()) << 16);
-}
-QColor fromColour(std::uint32_t v) { return QColor(v & 0xff, (v >> 8) & 0xff, (v >> 16) & 0xff); }
-
-const char* const kSwitches[] = {"显示光标", "显示指标栏", "显示信息板", "切换分时图", "分时全高",
-                                 "分时全宽", "显示上边", "显示下边", "显示右边", "显示左边"};
-const char* const kFills[] = {"取消渐变", "左到右", "右到左", "上到下", "下到上",
-                              "左上到右下", "左下到右上", "右上到左下", "右下到左上", "中间扩散"};
-const char* const kCounts[] = {"一", "二", "三", "四", "五", "六", "七", "八", "九", "十"};
 }  // namespace
 
 ChartCommands::ChartCommands(TGP& chart, ChartWidget* widget, QWidget* window)
@@ -64,10 +54,7 @@ ChartCommands::ChartCommands(TGP& chart, ChartWidget* widget, QWidget* window)
 
 ChartCommands::~ChartCommands() = default;
 
-TChartPane& ChartCommands::currentPane() {
-  if (chart_.ShowFs()) return chart_.FCurWindow == &chart_.FS_VOL() ? chart_.FS_VOL() : chart_.FS_Main();
-  return chart_.GS(chart_.CURGS());
-}
+TChartPane& ChartCommands::currentPane() { return currentCommandPane(chart_); }
 
 TChartPane& ChartCommands::target() { return target_ ? *target_ : currentPane(); }
 
@@ -82,88 +69,96 @@ void ChartCommands::popup(const QPoint& at) {
 QMenu* ChartCommands::menu() {
   if (menu_) return menu_;
   menu_ = new QMenu(window_);
-  QMenu* m = menu_;
-  auto add = [this](QMenu* into, const char* caption, auto&& f) {
-    QAction* a = into->addAction(QString::fromUtf8(caption));
-    connect(a, &QAction::triggered, this, f);
-    return a;
-  };
-  add(m, "指标用法注释", [this] { ShowNote(); });
-  add(m, "调整指标参数", [this] { Tiao(); });
-  add(m, "修改指标公式", [this] { EditFunc(); });
-  add(m, "恢复默认指标", [this] { RestoreDefault(); });
-  add(m, "加载指标公式", [this] { LoadFormulaFile(); });
-  m->addSeparator();
-  add(m, "保存原始数据", [this] { SaveRawData(); });
-  add(m, "加载原始数据", [this] { LoadRawData(); });
-  add(m, "保存指标数据", [this] { ExportData(PaneExport::Text); });
-  add(m, "保存EXCEL", [this] { ExportData(PaneExport::Excel); });
-  add(m, "保存全部EXCEL", [this] { ExportData(PaneExport::ExcelAll); });
-  m->addSeparator();
-  QAction* high = add(m, "高清图像", [this] { Toggle(QStringLiteral("高清图像")); });
-  QAction* bar3d = add(m, "立体图", [this] { Toggle(QStringLiteral("立体图")); });
-  high->setCheckable(true);
-  bar3d->setCheckable(true);
-  add(m, "保存指标图像", [this] { SavePanePicture(); });
-  add(m, "保存整个图像", [this] { SaveWholePicture(); });
-  add(m, "保存到粘贴板", [this] { CopyPicture(); });
-  m->addSeparator();
-  QMenu* fill = m->addMenu(QStringLiteral("背景渐变"));
-  for (int i = 0; i < 10; ++i) add(fill, kFills[i], [this, i] { SetFill(static_cast<BackStyle>(i)); });
-  add(m, "前景色", [this] { ForegroundColour(); });
-  add(m, "背景色", [this] { BackgroundColour(); });
-  add(m, "取消背景", [this] { CancelBackground(); });
-  m->addSeparator();
-  add(m, "普通K线", [this] { SetKStyle(ksBar); });
-  add(m, "美国线", [this] { SetKStyle(ksAmericia); });
-  m->addSeparator();
-  QMenu* parts = m->addMenu(QStringLiteral("部分设置"));
-  std::vector<QAction*> checks{high, bar3d};
-  for (const char* caption : kSwitches) {
-    const QString c = QString::fromUtf8(caption);
-    QAction* a = add(parts, caption, [this, c] { Toggle(c); });
-    a->setCheckable(true);
-    checks.push_back(a);
-  }
-  QMenu* formulas = m->addMenu(QStringLiteral("技术指标"));
-  connect(formulas, &QMenu::aboutToShow, this, [this, formulas] {
-    formulas->clear();
-    const auto& tabs = chart_.TabList();
-    for (std::size_t i = 3; i < tabs.size(); ++i) {
-      const QString name = q(tabs[i]);
-      formulas->addAction(name, this, [this, name] { LoadFormula(name); });
-    }
-  });
-  QMenu* counts = m->addMenu(QStringLiteral("窗口个数"));
-  for (int n = 1; n <= 10; ++n) {
-    QAction* a = add(counts, (std::string(kCounts[n - 1]) + "个窗口").c_str(), [this, n] { SetPaneCount(n); });
-    a->setShortcut(QKeySequence(Qt::ALT | static_cast<Qt::Key>(Qt::Key_0 + n % 10)));
-  }
-  add(m, "删除窗口", [this] { DeleteWindow(); });
-  connect(m, &QMenu::aboutToShow, this, [this, checks] {
-    for (QAction* a : checks) a->setChecked(Switch(a->text()));
-  });
+  fillMenu(menu_, chartPaneMenu());
   return menu_;
 }
 
-bool ChartCommands::CallMenu(const QString& caption) {
-  const QString want = caption.trimmed();
-  std::function<QAction*(QMenu*)> find = [&](QMenu* m) -> QAction* {
-    if (m == nullptr) return nullptr;
-    if (m->title() == QStringLiteral("技术指标")) emit m->aboutToShow();
-    for (QAction* a : m->actions()) {
-      if (a->menu()) {
-        if (QAction* hit = find(a->menu())) return hit;
-      } else if (!a->isSeparator() && a->text() == want) {
-        return a;
+void ChartCommands::fillMenu(QMenu* into, const std::vector<ChartMenuEntry>& entries) {
+  using Kind = ChartMenuEntry::Kind;
+  for (const ChartMenuEntry& e : entries) {
+    switch (e.kind) {
+      case Kind::Separator: into->addSeparator(); break;
+      case Kind::Submenu: fillMenu(into->addMenu(q(e.title)), e.children); break;
+      case Kind::Formulas: {
+        QMenu* formulas = into->addMenu(q(e.title));
+        connect(formulas, &QMenu::aboutToShow, this, [this, formulas] { fillFormulas(formulas); });
+        break;
+      }
+      case Kind::Command: {
+        const ChartCommandItem item = e.item;
+        QAction* a = into->addAction(q(item.caption));
+        connect(a, &QAction::triggered, this, [this, item] { run(item); });
+        if (!item.shortcut.empty()) a->setShortcut(QKeySequence::fromString(q(item.shortcut)));
+        a->setCheckable(chartCommandCheckable(item));
+        // The action is the connection's context: a menu that is cleared and
+        // filled again on each opening leaves no call behind to a deleted item.
+        auto follow = [this, a, item] {
+          a->setEnabled(chartCommandEnabled(chart_, item));
+          if (a->isCheckable()) a->setChecked(chartCommandChecked(chart_, item));
+        };
+        follow();
+        connect(into, &QMenu::aboutToShow, a, follow);
+        break;
       }
     }
-    return nullptr;
-  };
-  QAction* a = find(menu());
-  if (!a) return false;
-  a->trigger();
-  return true;
+  }
+}
+
+void ChartCommands::fillFormulas(QMenu* into) {
+  into->clear();
+  const auto& tabs = chart_.TabList();
+  for (std::size_t i = 3; i < tabs.size(); ++i) {
+    const ChartCommandItem item{ChartCommand::LoadFormula, 0, tabs[i], {}};
+    into->addAction(q(item.caption), this, [this, item] { run(item); });
+  }
+}
+
+void ChartCommands::run(const ChartCommandItem& item) {
+  using C = ChartCommand;
+  if (!chartCommandEnabled(chart_, item)) return;
+  switch (item.command) {
+    case C::ShowNote: ShowNote(); return;
+    case C::AdjustParameters: Tiao(); return;
+    case C::EditFormula: EditFunc(); return;
+    case C::LoadFormulaFile: LoadFormulaFile(); return;
+    case C::SaveRawData: SaveRawData(); return;
+    case C::LoadRawData: LoadRawData(); return;
+    case C::ExportText: ExportData(PaneExport::Text); return;
+    case C::ExportExcel: ExportData(PaneExport::Excel); return;
+    case C::ExportExcelAll: ExportData(PaneExport::ExcelAll); return;
+    case C::SavePanePicture: SavePanePicture(); return;
+    case C::SaveWholePicture: SaveWholePicture(); return;
+    case C::CopyPicture: CopyPicture(); return;
+    case C::ForegroundColour: ForegroundColour(); return;
+    case C::BackgroundColour: BackgroundColour(); return;
+    case C::MultiPeriod:
+      if (openMultiPeriod) openMultiPeriod();
+      return;
+    case C::Switch:
+      // The cursor switch goes through the control (its value window follows).
+      if (static_cast<ChartSwitch>(item.arg) == ChartSwitch::Cursor && widget_) {
+        widget_->SetShowCursor(!chart_.ShowCursor());
+        return;
+      }
+      break;
+    default: break;
+  }
+  runChartCommand(chart_, target(), item);
+}
+
+bool ChartCommands::CallMenu(const QString& caption) {
+  const std::string want = caption.trimmed().toStdString();
+  if (const ChartCommandItem* item = findChartCommand(chartPaneMenu(), want)) {
+    run(*item);
+    return true;
+  }
+  const auto& tabs = chart_.TabList();
+  for (std::size_t i = 3; i < tabs.size(); ++i) {
+    if (tabs[i] != want) continue;
+    run({ChartCommand::LoadFormula, 0, want, {}});
+    return true;
+  }
+  return false;
 }
 
 // --- formula windows ---
@@ -208,7 +203,6 @@ void ChartCommands::LoadFormulaFile() {
   loadFormulaFile(chart_, target(), file.toStdString());
 }
 
-void ChartCommands::LoadFormula(const QString& name) { loadFormulaByName(chart_, target(), name.toStdString()); }
 
 // --- data ---
 
@@ -267,71 +261,19 @@ void ChartCommands::CopyPicture() {
 
 // --- colours, styles, switches ---
 
-void ChartCommands::SetFill(BackStyle style) {
-  chart_.FillStyle = style;
-  redraw();
-}
-
 void ChartCommands::ForegroundColour() {
-  QColor c = fromColour(chart_.LineColor());
+  QColor c = ToQColor(chart_.LineColor());
   if (!askColour(c)) return;
-  chart_.SetLineColor(toColour(c));
+  chart_.SetLineColor(FromQColor(c));
   redraw();
 }
 
 void ChartCommands::BackgroundColour() {
-  QColor c = fromColour(chart_.FillColor);
+  QColor c = ToQColor(chart_.FillColor);
   if (!askColour(c)) return;
-  chart_.FillColor = toColour(c);
+  chart_.FillColor = FromQColor(c);
   if (chart_.FillStyle == wNone) chart_.FillStyle = wTop;  // a colour alone would not show
   redraw();
 }
-
-void ChartCommands::CancelBackground() { SetFill(wNone); }
-
-void ChartCommands::SetKStyle(TKStyple style) { chart_.SetKStyle(style); }
-
-bool ChartCommands::Switch(const QString& c) const {
-  const TGP& g = chart_;
-  if (c == QStringLiteral("显示光标")) return g.ShowCursor();
-  if (c == QStringLiteral("显示指标栏")) return g.ShowTab();
-  if (c == QStringLiteral("显示信息板")) return g.ShowCurWindow();
-  if (c == QStringLiteral("切换分时图")) return g.ShowFs();
-  if (c == QStringLiteral("分时全高")) return g.FsFull;
-  if (c == QStringLiteral("分时全宽")) return g.FsAll;
-  if (c == QStringLiteral("显示上边")) return g.ShowTop();
-  if (c == QStringLiteral("显示下边")) return g.ShowBottom();
-  if (c == QStringLiteral("显示右边")) return g.ShowRight();
-  if (c == QStringLiteral("显示左边")) return g.ShowLeft();
-  if (c == QStringLiteral("高清图像")) return g.High();
-  if (c == QStringLiteral("立体图")) return g.ShowBar3d();
-  return false;
-}
-
-void ChartCommands::Toggle(const QString& c) {
-  const bool v = !Switch(c);
-  TGP& g = chart_;
-  if (c == QStringLiteral("显示光标")) {
-    if (widget_) widget_->SetShowCursor(v);
-    else g.SetShowCursor(v);
-  } else if (c == QStringLiteral("显示指标栏")) g.SetShowTab(v);
-  else if (c == QStringLiteral("显示信息板")) g.SetShowCurWindow(v);
-  else if (c == QStringLiteral("切换分时图")) g.SetShowFs(v);
-  else if (c == QStringLiteral("分时全高")) { g.FsFull = v; redraw(); }
-  else if (c == QStringLiteral("分时全宽")) { g.FsAll = v; redraw(); }
-  else if (c == QStringLiteral("显示上边")) g.SetShowTop(v);
-  else if (c == QStringLiteral("显示下边")) g.SetShowBottom(v);
-  else if (c == QStringLiteral("显示右边")) g.SetShowRight(v);
-  else if (c == QStringLiteral("显示左边")) g.SetShowLeft(v);
-  else if (c == QStringLiteral("高清图像")) g.SetHigh(v);
-  else if (c == QStringLiteral("立体图")) g.SetShowBar3d(v);
-}
-
-void ChartCommands::SetPaneCount(int n) {
-  if (chart_.ShowFs()) return;  // no pane count in the time-sharing view
-  chart_.SetTechWindows(n);
-}
-
-void ChartCommands::DeleteWindow() { chart_.DelCurWin(); }
 
 }  // namespace corvane

@@ -1,8 +1,9 @@
-// The chart's own pop-up menu and the pane commands it reaches: the formula
-// editor, the parameter and notes windows, default and catalogue indicators,
-// data exports, pictures, colours, bar styles, display switches and the pane
-// count. The main window's chart menu calls the same commands. What is not
-// window work lives in chart/pane_commands.h.
+// The chart's command set on screen: menus built from its entries (the chart's
+// own pop-up menu, the window's pop-up menu, the multi-period charts' items)
+// and the commands that need a window: the formula editor, the parameter and
+// notes windows, files asked for, data exports, pictures and colours. The rules
+// (when enabled, which pane) and the commands without a window live in
+// chart/pane_commands.h.
 #pragma once
 
 #include <QColor>
@@ -11,6 +12,7 @@
 #include <QString>
 #include <functional>
 #include <map>
+#include <vector>
 
 #include "chart/pane_commands.h"
 
@@ -50,8 +52,17 @@ class ChartCommands : public QObject {
   // The control's menu, built once; popup opens it at a point of the widget.
   QMenu* menu();
   void popup(const QPoint& widgetPos);
-  // Performs the item whose caption equals `caption` trimmed; false when there is none.
+  // Adds the entries to a menu: each item performs its command, and its check
+  // mark and enabled state follow the chart whenever the menu opens.
+  void fillMenu(QMenu* into, const std::vector<ChartMenuEntry>& entries);
+  // Performs one command of the set (nothing when it is disabled).
+  void run(const ChartCommandItem& item);
+  // Performs the item of the control's menu whose caption equals `caption`
+  // trimmed (or a formula of 技术指标); false when there is none. For scripts
+  // and tests: the windows run their entries.
   bool CallMenu(const QString& caption);
+  // 多周期同列: the window that shows the view sets this.
+  std::function<void()> openMultiPeriod;
 
   // --- the commands ---
   void ShowNote();         // 指标用法注释 (current pane)
@@ -65,19 +76,12 @@ class ChartCommands : public QObject {
   void SavePanePicture();   // 保存指标图像
   void SaveWholePicture();  // 保存整个图像
   void CopyPicture();       // 保存到粘贴板
-  void SetFill(BackStyle style);
   void ForegroundColour();
   void BackgroundColour();
-  void CancelBackground();
-  void SetKStyle(TKStyple style);
-  void Toggle(const QString& caption);  // the items of 部分设置
-  bool Switch(const QString& caption) const;
-  void LoadFormula(const QString& name);  // 技术指标
-  void SetPaneCount(int n);
-  void DeleteWindow();
 
  private:
   void redraw();
+  void fillFormulas(QMenu* into);
   QMenu* menu_ = nullptr;
   TGP& chart_;
   ChartWidget* widget_;

@@ -43,9 +43,11 @@
 #include "app/settings_page.h"
 #include "chart/hittest.h"
 #include "chartview/chart_widget.h"
+#include "chartview/pictures.h"
 #include "common/format.h"
 #include "common/paths.h"
 #include "formula/formula_store.h"
+#include "market/periods.h"
 #include "net/login.h"
 #include "net/loginservice.h"
 #include "session/session.h"
@@ -177,15 +179,8 @@ MainWindow::MainWindow(TrainingSession& session, net::LoginService& service, Box
   session_.onChanged = [this] { refresh(); };
   chartErrorListener_ = session_.AddChartErrorListener(
       [this](const std::string& error) { stat1_->showMessage(q(error), kStatusNoteMs); });
-  // The picture of each order: the whole chart as drawn now.
-  session_.snapshot = [this](const std::filesystem::path& file) {
-    TGP& chart = session_.chart();
-    QImage image(std::max(chart.Width(), 10), std::max(chart.Height(), 10), QImage::Format_RGB32);
-    chart_->renderer().render(chart, image);
-    std::error_code ec;
-    std::filesystem::create_directories(file.parent_path(), ec);
-    return image.save(QString::fromStdString(file.string()), "JPG", 85);
-  };
+  // The picture of each order, through the one writer corvane-sim uses too.
+  session_.snapshot = MakeSnapshotWriter(session_.chart(), chart_->renderer());
   qApp->installEventFilter(this);
 }
 
@@ -214,8 +209,10 @@ void MainWindow::buildMenu() {
   look->addAction(QStringLiteral("白色主题"), this, [this] { setTheme(false); });
   look->addAction(QStringLiteral("黑色主题"), this, [this] { setTheme(true); });
   look->addSeparator();
-  look->addAction(QStringLiteral("美国线"), this, [this] { session_.chart().SetKStyle(ksAmericia); });
-  look->addAction(QStringLiteral("蜡烛图"), this, [this] { session_.chart().SetKStyle(ksBar); });
+  for (const ChartMenuEntry& e : chartLookMenu()) {
+    const ChartCommandItem item = e.item;
+    look->addAction(q(item.caption), this, [this, item] { commands_->run(item); });
+  }
 
   QMenu* tools = menuBar()->addMenu(QStringLiteral("工具"));
   actDraw_ = tools->addAction(QStringLiteral("划线"));
@@ -258,26 +255,14 @@ QWidget* MainWindow::buildChartPage() {
   tlbTB_->setIconSize(QSize(22, 22));
   actNew_ = tlbTB_->addAction(MakeToolIcon(ToolIcon::New), QStringLiteral("新建存档"), this, &MainWindow::newTraining);
   tlbTB_->addSeparator();
-  struct P {
-    const char* label;
-    const char* hint;
-    TWeekStyle ws;
-    int ratio;
-    bool minute;
-  };
-  const P periods[] = {{"1", "1分钟", wsmin1, 1, true},     {"3", "3分钟", wsMin3, 3, true},
-                       {"5", "5分钟", wsMin5, 5, true},     {"10", "10分钟", wsmin10, 10, true},
-                       {"15", "15分钟", wsMin15, 15, true}, {"30", "30分钟", wsMin30, 30, true},
-                       {"60", "60分钟", wsMin60, 60, true}, {"日", "日线", wsDay, 1, false},
-                       {"周", "周线", wsWeek, 5, false},    {"月", "月线", wsMonth, 22, false},
-                       {"季", "季线", wsJi, 66, false},     {"年", "年线", wsYear, 250, false}};
-  for (const P& p : periods) {
-    QAction* a = tlbTB_->addAction(MakeToolIcon(ToolIcon::Period, QString::fromUtf8(p.label)),
-                                   QString::fromUtf8(p.hint));
-    const TWeekStyle ws = p.ws;
-    const int ratio = p.ratio;
-    connect(a, &QAction::triggered, this, [this, ws, ratio] { switchPeriod(ws, ratio); });
-    periodButtons_.push_back({a, ws, ratio, p.minute});
+  // The period buttons of the period table; the minute ones work over 1-minute data only.
+  for (const PeriodRow& p : PeriodTable()) {
+    if (p.button.empty()) continue;
+    QAction* a = tlbTB_->addAction(MakeToolIcon(ToolIcon::Period, q(std::string(p.button))),
+                                   q(std::string(p.chartCaption)));
+    const TWeekStyle ws = p.period;
+    connect(a, &QAction::triggered, this, [this, ws] { switchPeriod(ws); });
+    periodButtons_.push_back({a, ws, p.dayRatio == 0});
   }
   tlbTB_->addSeparator();
   tlbTB_->addAction(MakeToolIcon(ToolIcon::Tree), QStringLiteral("指标树"), this, &MainWindow::toggleFormulaTree);
@@ -320,6 +305,8 @@ QWidget* MainWindow::buildChartPage() {
   dzq_->extendMenu = [this](QMenu* menu, int n) {
     ChartCommands* c = dzqCommands_[n];
     c->setTarget(c->chart()->FlastWindow);
+    menu->addSeparator();
+    c->fillMenu(menu, multiPeriodChartMenu());
     QMenu* sub = c->menu();
     sub->setTitle(QStringLiteral("指标命令"));
     menu->addSeparator();
@@ -344,6 +331,7 @@ QWidget* MainWindow::buildChartPage() {
   });
   chart_->setContextMenuPolicy(Qt::CustomContextMenu);
   commands_ = new ChartCommands(session_.chart(), chart_, this);
+  commands_->openMultiPeriod = [this] { showMultiPeriod(); };
   pmMIN_ = buildPopup(true);
   pmDay_ = buildPopup(false);
   connect(chart_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -417,58 +405,34 @@ QWidget* MainWindow::buildChartPage() {
 QMenu* MainWindow::buildPopup(bool minuteBase) {
   auto* menu = new QMenu(this);
   QMenu* periods = menu->addMenu(QStringLiteral("周期切换"));
-  struct P {
-    const char* caption;
-    TWeekStyle ws;
-    int ratio;
-  };
-  const P minute[] = {{"1分钟", wsmin1, 1},       {"3分钟", wsMin3, 3},     {"5分钟", wsMin5, 5},
-                      {"10分钟", wsmin10, 10},    {"15分钟", wsMin15, 15},  {"30分钟", wsMin30, 30},
-                      {"60分钟", wsMin60, 60},    {"240分钟", wsMin240, 240}, {"480分钟", wsMin480, 480}};
-  const P longer[] = {{"日线", wsDay, 240}, {"周线", wsWeek, 1680}, {"月线", wsMonth, 5280},
-                      {"季度线", wsJi, 15840}, {"年线", wsYear, 60000}};
-  auto add = [&](const P& p) {
-    const TWeekStyle ws = p.ws;
-    const int ratio = p.ratio;
-    return periods->addAction(QString::fromUtf8(p.caption), this, [this, ws, ratio] { switchPeriod(ws, ratio); });
+  // The period items of the period table: the minute periods in the menu for
+  // 1-minute data only; the ratio follows the base data whichever route is taken.
+  auto add = [&](const PeriodRow& p) {
+    const TWeekStyle ws = p.period;
+    return periods->addAction(q(std::string(p.caption)), this, [this, ws] { switchPeriod(ws); });
   };
   if (minuteBase) {
-    for (const P& p : minute) {
+    for (const PeriodRow& p : PeriodTable()) {
+      if (p.caption.empty() || p.dayRatio > 0) continue;
       QAction* a = add(p);
-      if (p.ratio != 10 && p.ratio != 3 && p.ratio < 240) minuteMenuItems_.push_back(a);
+      if (p.period != wsmin10 && p.period != wsMin3 && p.minuteRatio < 240) minuteMenuItems_.push_back(a);
     }
     periods->addSeparator();
   }
-  for (const P& p : longer) add(p);
+  for (const PeriodRow& p : PeriodTable())
+    if (!p.caption.empty() && p.dayRatio > 0) add(p);
 
-  QMenu* panes = menu->addMenu(QStringLiteral("窗口个数"));
-  const char* counts[] = {"一", "二", "三", "四", "五", "六", "七", "八", "九", "十"};
-  for (int n = 1; n <= 10; ++n) {
-    panes->addAction(QString::fromUtf8(counts[n - 1]) + QStringLiteral("个窗口  Alt+") + QString::number(n % 10), this,
-                     [this, n] { session_.chart().SetTechWindows(n); });
-  }
-  panes->addAction(QStringLiteral("删除窗口"), this, [this] { session_.chart().DelCurWin(); });
+  commands_->fillMenu(menu, chartWindowMenu());
   if (minuteBase) {  // Alt+1 ... Alt+0 on the chart itself, once
-    for (int n = 1; n <= 10; ++n) {
+    for (int digit = 0; digit <= 9; ++digit) {
+      const ChartCommandItem item = paneCountKey(digit);
       auto* key = new QAction(chart_);
-      key->setShortcut(QKeySequence(Qt::ALT | static_cast<Qt::Key>(Qt::Key_0 + n % 10)));
+      key->setShortcut(QKeySequence::fromString(q(item.shortcut)));
       key->setShortcutContext(Qt::WidgetShortcut);
-      connect(key, &QAction::triggered, this, [this, n] {
-        if (!session_.chart().ShowFs()) session_.chart().SetTechWindows(n);
-      });
+      connect(key, &QAction::triggered, this, [this, item] { commands_->run(item); });
       chart_->addAction(key);
     }
   }
-  QMenu* formulas = menu->addMenu(QStringLiteral("当前指标"));
-  formulas->addAction(QStringLiteral("恢复所有默认指标"), this, [this] { session_.chart().ReStoreWfc(); });
-  // Both items put every pane back to its default indicator (the chart's own
-  // pane menu keeps the single-pane 恢复默认指标).
-  formulas->addAction(QStringLiteral("恢复默认指标"), this, [this] { session_.chart().ReStoreWfc(); });
-  formulas->addAction(QStringLiteral("修改指标公式"), this, [this] { commands_->CallMenu(QStringLiteral("修改指标公式")); });
-  formulas->addAction(QStringLiteral("指标用法注释"), this, [this] { commands_->ShowNote(); });
-  formulas->addAction(QStringLiteral("调整指标参数"), this, [this] { commands_->Tiao(); });
-  menu->addAction(QStringLiteral("多周期同列"), this, &MainWindow::showMultiPeriod);
-  menu->addAction(QStringLiteral("保存EXCEL"));  // has no effect
   return menu;
 }
 
@@ -754,7 +718,8 @@ void MainWindow::refresh() {
   edtgpdm_->setVisible(st.showDateCode);
   if (!edtgpdm_->hasFocus() && !edtgpdm_->view()->isVisible() && edtgpdm_->currentText() != q(session_.account().scode))
     edtgpdm_->setEditText(q(session_.account().scode));
-  // The main pane's title names the instrument (the chart empties it with its data).
+  // The main pane's title names the instrument: set when another one is loaded
+  // (the chart keeps it while its data is replaced).
   TGP& chart = session_.chart();
   const std::string& code = session_.account().scode;
   if (!code.empty() && chart.StkLabel() != code) {
@@ -789,8 +754,8 @@ void MainWindow::syncTimers() {
 
 // --- actions ---
 
-void MainWindow::switchPeriod(TWeekStyle zhouQi, int ratio) {
-  act([&] { session_.SwitchPeriod(zhouQi, ratio); });
+void MainWindow::switchPeriod(TWeekStyle zhouQi) {
+  act([&] { session_.SwitchPeriod(zhouQi); });
 }
 
 void MainWindow::openLookup(const QString& first) { kb_->open(first); }

@@ -121,7 +121,6 @@ class MainWindow : public QMainWindow {
   struct PeriodButton {
     QAction* action;
     TWeekStyle zhouQi;
-    int ratio;
     bool minute;
   };
   void buildMenu();
@@ -133,7 +132,7 @@ class MainWindow : public QMainWindow {
   QMenu* buildPopup(bool minuteBase);
   void fillFormulaTree();
   void act(const std::function<void()>& work);  // one session call, then refresh
-  void switchPeriod(TWeekStyle zhouQi, int ratio);
+  void switchPeriod(TWeekStyle zhouQi);  // ratio from the period table
   void openLookup(const QString& first);
   void closeLookup();
   void pickEntry(const QString& entry);

@@ -36,11 +36,10 @@ void FeedChartBars(TGP& chart, TWeekStyle p, const std::vector<Price>& bars, boo
   for (int c = 0; c < 8; ++c) chart.AddALL(names[c], columns[c].data(), n, c == 7);
 }
 
-void FillChart(TGP& chart, const Tstock& stock, TqhAcount& account, bool showWholeLastBar) {
+void FillChart(TGP& chart, const Tstock& stock, bool showWholeLastBar) {
   const TWeekStyle p = chart.ZhouQi();
   const std::vector<Price>& bars = stock.Bars(p);
   if (bars.empty()) return;
-  account.Setjsj(bars.back().Sps);
   FeedChartBars(chart, p, bars, showWholeLastBar);
 }
 

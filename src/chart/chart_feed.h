@@ -6,19 +6,17 @@
 #include "common/messages.h"
 #include "market/price.h"
 #include "market/tstock.h"
-#include "trading/account.h"
 
 namespace corvane {
 
 inline constexpr int kChartWindowBars = 10001;
 
 // Hands the chart the newest (at most 10,001) bars of its period as the series
-// date, time, open, high, low, close, amount, vol, and sets the account's
-// settlement price to the newest bar's close. With showWholeLastBar false the
+// date, time, open, high, low, close, amount, vol. With showWholeLastBar false the
 // newest bar shows its open only. Nothing changes when the period has no bars.
-void FillChart(TGP& chart, const Tstock& stock, TqhAcount& account, bool showWholeLastBar);
-// The bar half of FillChart without the account: empties K_Main, then hands it the
-// newest (at most 10,001) of these bars of period p.
+// The chart only shows: the account is marked from the replay series itself.
+void FillChart(TGP& chart, const Tstock& stock, bool showWholeLastBar);
+// Empties K_Main, then hands it the newest (at most 10,001) of these bars of period p.
 void FeedChartBars(TGP& chart, TWeekStyle p, const std::vector<Price>& bars, bool showWholeLastBar);
 
 // The revealed 1-minute bars of the day n days back (0 = the current day, n past

@@ -75,8 +75,6 @@ struct RBsMark {
   float money = 0, PeiMoney = 0, Number = 0, PeiNumber = 0;
 };
 
-struct PaneScene;
-
 // A pane of the chart: its formula object plus what the chart sets on it and what
 // the pane's drawing and the input handling read and write.
 class TChartPane : public TGS {
@@ -88,11 +86,9 @@ class TChartPane : public TGS {
   // pane's compiled indicator so the next bars run it again.
   void ClearBars();
 
-  // Written by the layout (Left, Top) and by the pane's drawing (margins).
-  TRect FRect{};
-  double MAXValue = 0, MinValue = 0;  // vertical range of the last drawing
-  float FSCALE = 5;
-  std::int32_t FLeftBar = 0, nLeft = 0, nRight = 0, FCurLeft = 0;
+  // Cursor bar and value, set by the cursor handling (what the layout computes
+  // is in the chart's scene, never here).
+  std::int32_t FCurLeft = 0;
   float FCurValue = static_cast<float>(kInvalid);
 
   bool ShowTop = true, ShowLeft = true, ShowRight = false, ShowBottom = false;
@@ -110,9 +106,6 @@ class TChartPane : public TGS {
   // The finance record the chart made for a futures contract (capital = open
   // interest); a record given from elsewhere is never replaced.
   std::shared_ptr<TInfoRecord> HostFinance;
-
-  // What the last layout computed for drawing this pane (null before the first).
-  std::shared_ptr<PaneScene> Scene;
 };
 
 // The value of series `name` of a pane at bar `index`: false (out untouched) when

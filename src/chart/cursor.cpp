@@ -66,6 +66,9 @@ int ShownPaneTop(const TGP& chart, int index) {
 
 PaneGeometry ShownPaneGeometry(TGP& chart, int index, int lineHeight) {
   TChartPane& pane = ShownPane(chart, index);
+  // The geometry the last layout drew the pane with.
+  if (const PaneScene* scene = chart.SceneOf(pane)) return scene->geo;
+  // Not laid out yet: the same rules without a value range.
   const bool fs = chart.ShowFs();
   PaneMargins mg = ComputePaneMargins(lineHeight, pane.ShowTop, pane.ShowBottom, pane.ShowLeft, pane.ShowRight,
                                       chart.BarWidth(), fs);
@@ -76,8 +79,6 @@ PaneGeometry ShownPaneGeometry(TGP& chart, int index, int lineHeight) {
   g.b = mg.b;
   g.W = chart.Width();
   g.H = fs ? (index == 0 ? chart.FSH() : chart.VOLH()) : chart.GSH(index);
-  g.MinValue = pane.MinValue;
-  g.MaxValue = pane.MAXValue;
   g.scale = chart.Scale();
   g.leftBar = chart.LeftBar();
   g.barCount = fs ? chart.FS_Main().getdatalen() : chart.GetDataLength();

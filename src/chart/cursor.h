@@ -18,8 +18,9 @@ namespace corvane {
 
 class TGP;
 
-// Geometry of a shown pane as its drawing lays it out: margins from the text
-// line height g (text height of "H" + 2), its range from the last drawing.
+// Geometry of a shown pane as the last layout drew it (from the chart's scene);
+// before the first layout, margins from the text line height g (text height of
+// "H" + 2) and no value range.
 // index: 0..TechWindows-1 in the bar view; 0 FS_Main, 1 FS_VOL in the
 // time-sharing view.
 PaneGeometry ShownPaneGeometry(TGP& chart, int index, int lineHeight);

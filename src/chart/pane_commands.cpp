@@ -192,4 +192,232 @@ bool applyParameters(TGP& chart, TChartPane& pane, const std::vector<ParamValue>
   return loadFormulaText(chart, pane, text);
 }
 
+// --- the command set ---
+
+namespace {
+
+using Kind = ChartMenuEntry::Kind;
+
+ChartMenuEntry command(ChartCommand c, std::string caption, int arg = 0, std::string shortcut = {}) {
+  ChartMenuEntry e;
+  e.item = {c, arg, std::move(caption), std::move(shortcut)};
+  return e;
+}
+ChartMenuEntry separator() {
+  ChartMenuEntry e;
+  e.kind = Kind::Separator;
+  return e;
+}
+ChartMenuEntry submenu(std::string title, std::vector<ChartMenuEntry> children) {
+  ChartMenuEntry e;
+  e.kind = Kind::Submenu;
+  e.title = std::move(title);
+  e.children = std::move(children);
+  return e;
+}
+
+constexpr const char* kCountNames[] = {"一", "二", "三", "四", "五", "六", "七", "八", "九", "十"};
+
+std::string altDigit(int n) { return "Alt+" + std::to_string(n % 10); }
+
+std::vector<ChartMenuEntry> buildPaneMenu() {
+  using C = ChartCommand;
+  std::vector<ChartMenuEntry> m{
+      command(C::ShowNote, "指标用法注释"),
+      command(C::AdjustParameters, "调整指标参数"),
+      command(C::EditFormula, "修改指标公式"),
+      command(C::RestoreDefault, "恢复默认指标"),
+      command(C::LoadFormulaFile, "加载指标公式"),
+      separator(),
+      command(C::SaveRawData, "保存原始数据"),
+      command(C::LoadRawData, "加载原始数据"),
+      command(C::ExportText, "保存指标数据"),
+      command(C::ExportExcel, "保存EXCEL"),
+      command(C::ExportExcelAll, "保存全部EXCEL"),
+      separator(),
+      command(C::Switch, "高清图像", static_cast<int>(ChartSwitch::HighQuality)),
+      command(C::Switch, "立体图", static_cast<int>(ChartSwitch::Bar3d)),
+      command(C::SavePanePicture, "保存指标图像"),
+      command(C::SaveWholePicture, "保存整个图像"),
+      command(C::CopyPicture, "保存到粘贴板"),
+      separator(),
+  };
+  const char* fills[] = {"取消渐变", "左到右", "右到左", "上到下", "下到上",
+                         "左上到右下", "左下到右上", "右上到左下", "右下到左上", "中间扩散"};
+  std::vector<ChartMenuEntry> fill;
+  for (int i = 0; i < 10; ++i) fill.push_back(command(C::Fill, fills[i], i));
+  m.push_back(submenu("背景渐变", std::move(fill)));
+  m.push_back(command(C::ForegroundColour, "前景色"));
+  m.push_back(command(C::BackgroundColour, "背景色"));
+  m.push_back(command(C::CancelBackground, "取消背景"));
+  m.push_back(separator());
+  m.push_back(command(C::BarStyle, "普通K线", ksBar));
+  m.push_back(command(C::BarStyle, "美国线", ksAmericia));
+  m.push_back(separator());
+  const std::pair<const char*, ChartSwitch> parts[] = {
+      {"显示光标", ChartSwitch::Cursor},          {"显示指标栏", ChartSwitch::TabBar},
+      {"显示信息板", ChartSwitch::InfoBoard},     {"切换分时图", ChartSwitch::TimeSharing},
+      {"分时全高", ChartSwitch::TimeSharingFullHeight}, {"分时全宽", ChartSwitch::TimeSharingFullWidth},
+      {"显示上边", ChartSwitch::Top},             {"显示下边", ChartSwitch::Bottom},
+      {"显示右边", ChartSwitch::Right},           {"显示左边", ChartSwitch::Left}};
+  std::vector<ChartMenuEntry> switches;
+  for (auto [caption, which] : parts) switches.push_back(command(C::Switch, caption, static_cast<int>(which)));
+  m.push_back(submenu("部分设置", std::move(switches)));
+  ChartMenuEntry formulas;
+  formulas.kind = Kind::Formulas;
+  formulas.title = "技术指标";
+  m.push_back(std::move(formulas));
+  std::vector<ChartMenuEntry> counts;
+  for (int n = 1; n <= 10; ++n) counts.push_back(command(C::PaneCount, paneCountCaption(n), n, altDigit(n)));
+  m.push_back(submenu("窗口个数", std::move(counts)));
+  m.push_back(command(C::DeleteWindow, "删除窗口"));
+  return m;
+}
+
+std::vector<ChartMenuEntry> buildWindowMenu() {
+  using C = ChartCommand;
+  std::vector<ChartMenuEntry> counts;
+  // The window's items name their key in the caption; the keys belong to the chart.
+  for (int n = 1; n <= 10; ++n) counts.push_back(command(C::PaneCount, paneCountCaption(n) + "  " + altDigit(n), n));
+  counts.push_back(command(C::DeleteWindow, "删除窗口"));
+  // Both restore items put every pane back (the chart's own menu keeps the
+  // single-pane 恢复默认指标).
+  return {submenu("窗口个数", std::move(counts)),
+          submenu("当前指标", {command(C::RestoreAllDefaults, "恢复所有默认指标"),
+                               command(C::RestoreAllDefaults, "恢复默认指标"),
+                               command(C::EditFormula, "修改指标公式"), command(C::ShowNote, "指标用法注释"),
+                               command(C::AdjustParameters, "调整指标参数")}),
+          command(C::MultiPeriod, "多周期同列"), command(C::Inert, "保存EXCEL")};
+}
+
+}  // namespace
+
+const std::vector<ChartMenuEntry>& chartPaneMenu() {
+  static const std::vector<ChartMenuEntry> menu = buildPaneMenu();
+  return menu;
+}
+
+const std::vector<ChartMenuEntry>& chartWindowMenu() {
+  static const std::vector<ChartMenuEntry> menu = buildWindowMenu();
+  return menu;
+}
+
+const std::vector<ChartMenuEntry>& multiPeriodChartMenu() {
+  // 恢复默认指标 puts every pane of that chart back.
+  static const std::vector<ChartMenuEntry> menu{command(ChartCommand::RestoreAllDefaults, "恢复默认指标"),
+                                                command(ChartCommand::DeleteWindow, "删除窗口")};
+  return menu;
+}
+
+const std::vector<ChartMenuEntry>& chartLookMenu() {
+  static const std::vector<ChartMenuEntry> menu{command(ChartCommand::BarStyle, "美国线", ksAmericia),
+                                                command(ChartCommand::BarStyle, "蜡烛图", ksBar)};
+  return menu;
+}
+
+std::string paneCountCaption(int n) {
+  if (n < 1 || n > 10) return {};
+  return std::string(kCountNames[n - 1]) + "个窗口";
+}
+
+ChartCommandItem paneCountKey(int digit) {
+  const int n = digit == 0 ? 10 : digit;
+  return {ChartCommand::PaneCount, n, paneCountCaption(n), altDigit(n)};
+}
+
+bool chartCommandEnabled(const TGP& chart, const ChartCommandItem& item) {
+  // The time-sharing view has no pane count: its two panes stay.
+  if (item.command == ChartCommand::PaneCount || item.command == ChartCommand::DeleteWindow) return !chart.ShowFs();
+  return true;
+}
+
+bool chartCommandCheckable(const ChartCommandItem& item) { return item.command == ChartCommand::Switch; }
+
+bool chartCommandChecked(const TGP& chart, const ChartCommandItem& item) {
+  return chartCommandCheckable(item) && switchOn(chart, static_cast<ChartSwitch>(item.arg));
+}
+
+bool switchOn(const TGP& g, ChartSwitch which) {
+  switch (which) {
+    case ChartSwitch::HighQuality: return g.High();
+    case ChartSwitch::Bar3d: return g.ShowBar3d();
+    case ChartSwitch::Cursor: return g.ShowCursor();
+    case ChartSwitch::TabBar: return g.ShowTab();
+    case ChartSwitch::InfoBoard: return g.ShowCurWindow();
+    case ChartSwitch::TimeSharing: return g.ShowFs();
+    case ChartSwitch::TimeSharingFullHeight: return g.FsFull;
+    case ChartSwitch::TimeSharingFullWidth: return g.FsAll;
+    case ChartSwitch::Top: return g.ShowTop();
+    case ChartSwitch::Bottom: return g.ShowBottom();
+    case ChartSwitch::Right: return g.ShowRight();
+    case ChartSwitch::Left: return g.ShowLeft();
+  }
+  return false;
+}
+
+void setSwitch(TGP& g, ChartSwitch which, bool v) {
+  switch (which) {
+    case ChartSwitch::HighQuality: g.SetHigh(v); break;
+    case ChartSwitch::Bar3d: g.SetShowBar3d(v); break;
+    case ChartSwitch::Cursor: g.SetShowCursor(v); break;
+    case ChartSwitch::TabBar: g.SetShowTab(v); break;
+    case ChartSwitch::InfoBoard: g.SetShowCurWindow(v); break;
+    case ChartSwitch::TimeSharing: g.SetShowFs(v); break;
+    case ChartSwitch::TimeSharingFullHeight:
+      g.FsFull = v;
+      g.ReDraw();
+      break;
+    case ChartSwitch::TimeSharingFullWidth:
+      g.FsAll = v;
+      g.ReDraw();
+      break;
+    case ChartSwitch::Top: g.SetShowTop(v); break;
+    case ChartSwitch::Bottom: g.SetShowBottom(v); break;
+    case ChartSwitch::Right: g.SetShowRight(v); break;
+    case ChartSwitch::Left: g.SetShowLeft(v); break;
+  }
+}
+
+bool runChartCommand(TGP& chart, TChartPane& pane, const ChartCommandItem& item) {
+  if (!chartCommandEnabled(chart, item)) return false;
+  switch (item.command) {
+    case ChartCommand::RestoreDefault: restoreDefaultFormula(chart, pane); return true;
+    case ChartCommand::RestoreAllDefaults: chart.ReStoreWfc(); return true;
+    case ChartCommand::LoadFormula: loadFormulaByName(chart, pane, item.caption); return true;
+    case ChartCommand::Fill:
+      chart.FillStyle = static_cast<BackStyle>(item.arg);
+      chart.ReDraw();
+      return true;
+    case ChartCommand::CancelBackground:
+      chart.FillStyle = wNone;
+      chart.ReDraw();
+      return true;
+    case ChartCommand::BarStyle: chart.SetKStyle(static_cast<TKStyple>(item.arg)); return true;
+    case ChartCommand::Switch: {
+      const auto which = static_cast<ChartSwitch>(item.arg);
+      setSwitch(chart, which, !switchOn(chart, which));
+      return true;
+    }
+    case ChartCommand::PaneCount: chart.SetTechWindows(item.arg); return true;
+    case ChartCommand::DeleteWindow: chart.DelCurWin(); return true;
+    case ChartCommand::Inert: return true;
+    default: return false;
+  }
+}
+
+TChartPane& currentCommandPane(TGP& chart) {
+  if (chart.ShowFs()) return chart.FCurWindow == &chart.FS_VOL() ? chart.FS_VOL() : chart.FS_Main();
+  return chart.GS(chart.CURGS());
+}
+
+const ChartCommandItem* findChartCommand(const std::vector<ChartMenuEntry>& menu, std::string_view caption) {
+  const std::string want = trimmed(caption);
+  for (const ChartMenuEntry& e : menu) {
+    if (e.kind == Kind::Command && e.item.caption == want) return &e.item;
+    if (e.kind == Kind::Submenu)
+      if (const ChartCommandItem* hit = findChartCommand(e.children, want)) return hit;
+  }
+  return nullptr;
+}
+
 }  // namespace corvane

@@ -4,6 +4,7 @@
 // parameter rows. A window asks, shows the answer and calls these.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -76,5 +77,105 @@ PaneCommandResult saveNotes(TGP& chart, TChartPane& pane, std::string_view notes
 // default: 恢复缺省) written into the INPUT statements and run.
 std::vector<ParamValue> paneParameters(const TChartPane& pane);
 bool applyParameters(TGP& chart, TChartPane& pane, const std::vector<ParamValue>& rows);
+
+// --- The chart's command set ---
+// Every command the chart offers: its own pop-up menu, the menus of the nine
+// multi-period charts and the main window's pop-up menu, menu items and keys
+// are all built from these entries. A window performs a command by its entry,
+// never by its caption.
+
+enum class ChartCommand : std::uint8_t {
+  ShowNote,            // 指标用法注释 (current pane)
+  AdjustParameters,    // 调整指标参数
+  EditFormula,         // 修改指标公式
+  RestoreDefault,      // 恢复默认指标: the pane under the mouse
+  RestoreAllDefaults,  // every pane back to its default indicator
+  LoadFormulaFile,     // 加载指标公式
+  LoadFormula,         // one formula of the selected group (技术指标); the caption is its name
+  SaveRawData,
+  LoadRawData,
+  ExportText,
+  ExportExcel,
+  ExportExcelAll,
+  SavePanePicture,
+  SaveWholePicture,
+  CopyPicture,
+  Fill,  // arg: BackStyle
+  ForegroundColour,
+  BackgroundColour,
+  CancelBackground,
+  BarStyle,  // arg: TKStyple
+  Switch,    // arg: ChartSwitch
+  PaneCount,  // arg: 1..10
+  DeleteWindow,
+  MultiPeriod,  // 多周期同列 (the window shows the view)
+  Inert,        // an item without effect (the window menu's "保存EXCEL")
+};
+
+// The chart's display switches of the pop-up menu ("高清图像", "立体图" and "部分设置").
+enum class ChartSwitch : std::uint8_t {
+  HighQuality, Bar3d, Cursor, TabBar, InfoBoard, TimeSharing, TimeSharingFullHeight, TimeSharingFullWidth,
+  Top, Bottom, Right, Left,
+};
+
+struct ChartCommandItem {
+  ChartCommand command = ChartCommand::Inert;
+  int arg = 0;
+  std::string caption;
+  std::string shortcut;  // e.g. "Alt+1"; empty: none
+};
+
+struct ChartMenuEntry {
+  enum class Kind : std::uint8_t {
+    Command,
+    Separator,
+    Submenu,
+    Formulas,  // filled when it opens: one LoadFormula item per formula of the selected group
+  };
+  Kind kind = Kind::Command;
+  ChartCommandItem item;                 // Command
+  std::string title;                     // Submenu, Formulas
+  std::vector<ChartMenuEntry> children;  // Submenu
+};
+
+// The chart's own pop-up menu, in its order.
+const std::vector<ChartMenuEntry>& chartPaneMenu();
+// The main window's pop-up menu over the chart after its "周期切换": "窗口个数"
+// (with "删除窗口"), "当前指标", "多周期同列" and "保存EXCEL".
+const std::vector<ChartMenuEntry>& chartWindowMenu();
+// A multi-period chart's chart items after its periods and layouts.
+const std::vector<ChartMenuEntry>& multiPeriodChartMenu();
+// The main window's "外观" items of the bar style ("美国线", "蜡烛图").
+const std::vector<ChartMenuEntry>& chartLookMenu();
+
+// "一个窗口" … "十个窗口" (n = 1..10).
+std::string paneCountCaption(int n);
+// The pane count of the key Alt+digit: Alt+1 … Alt+9 give 1 … 9, Alt+0 gives 10.
+ChartCommandItem paneCountKey(int digit);
+
+// Whether a command can be performed now: the pane count is not changed (no
+// pane count, no pane deleted) while the time-sharing view is shown; everything
+// else always.
+bool chartCommandEnabled(const TGP& chart, const ChartCommandItem& item);
+// Whether an item shows a check box, and whether it is checked (the switches).
+bool chartCommandCheckable(const ChartCommandItem& item);
+bool chartCommandChecked(const TGP& chart, const ChartCommandItem& item);
+
+bool switchOn(const TGP& chart, ChartSwitch which);
+void setSwitch(TGP& chart, ChartSwitch which, bool on);
+
+// Performs a command that needs no window on `pane` (the pane under the
+// mouse). False when it is disabled or needs a window (dialogs, questions,
+// files asked for, pictures, the multi-period view).
+bool runChartCommand(TGP& chart, TChartPane& pane, const ChartCommandItem& item);
+
+// The pane the commands act on when no pane was under the mouse: in the
+// time-sharing view its volume pane when that is current, else its price pane;
+// otherwise the current pane of the group.
+TChartPane& currentCommandPane(TGP& chart);
+
+// The item with this caption (trimmed) in a menu and its submenus; null when
+// there is none. For scripts and tests: the windows hold their entries.
+const ChartCommandItem* findChartCommand(const std::vector<ChartMenuEntry>& menu, std::string_view caption);
 
 }  // namespace corvane

@@ -447,7 +447,9 @@ bool hasBars(TChartPane& pane) {
 
 }  // namespace
 
-void BuildPaneScene(TChartPane& pane, const SceneInput& in, const TextMetrics& metrics, PaneScene& s) {
+void BuildPaneScene(const TChartPane& model, const SceneInput& in, const TextMetrics& metrics, PaneScene& s) {
+  // Series lookups need the formula object's non-const interface; nothing of the pane is written.
+  TChartPane& pane = const_cast<TChartPane&>(model);
   const bool ts = in.timeSharing;
   s.W = in.width;
   s.H = in.height;
@@ -487,18 +489,8 @@ void BuildPaneScene(TChartPane& pane, const SceneInput& in, const TextMetrics& m
   s.nRight = std::min(geo.leftBar + k, count);
   s.Q = BarBodyWidth(geo.scale);
 
-  TRect& rc = pane.FRect;
-  rc.Left += s.m;
-  rc.Right = rc.Left + s.W - s.m - s.r + 1;
-  rc.Top += s.t;
-  rc.Bottom = s.H + rc.Top - s.t - s.b + 1;
-  pane.FSCALE = static_cast<float>(geo.scale);
-  pane.FLeftBar = geo.leftBar;
-  pane.nLeft = s.nLeft;
-  pane.nRight = s.nRight;
-
   s.drawable = count > 0 && s.H - s.t - s.b >= 5 && s.e > s.m;
-  s.plots = BindPlots(pane, s.cache.Update(pane.LineName));
+  s.plots = BindPlots(pane, pane.DrawList);  // the typed entries of the last run
   s.drawsBars = !ts && (pane.Main || pane.showk == 1);
   s.closeDots = false;
   s.labels.clear();
@@ -529,12 +521,13 @@ void BuildPaneScene(TChartPane& pane, const SceneInput& in, const TextMetrics& m
   s.marks.clear();
   s.hourLines.clear();
   s.hourTimes.clear();
+  s.errors.clear();
   for (Plot& p : s.plots) {
     if (p.kind != PlotKind::SyLine || p.attrs.style != LineStyle::VolStick || p.attrs.nodraw) continue;
     if (s.open.series && s.close.series) continue;
     p.skip = true;
     std::string error = p.name + ":volstick输出需要开盘,收盘原始数据!";
-    if (pane.FErrorString.find(error) == std::string::npos) pane.FErrorString += error;
+    if (s.errors.find(error) == std::string::npos) s.errors += error;
   }
   // DRAWNUMBER_FIX needs its condition and its number as a series or a number:
   // anything else is the formula's error, and the entry draws nothing.
@@ -546,7 +539,7 @@ void BuildPaneScene(TChartPane& pane, const SceneInput& in, const TextMetrics& m
     p.skip = true;
     const std::string error = std::string("DRAWNUMBER_FIX(COND,X,Y,TYPE,NUMBER)中") + part + "错误!";
     if (s.drawError.find(error) == std::string::npos) s.drawError += error;
-    if (pane.FErrorString.find(error) == std::string::npos) pane.FErrorString += error;
+    if (s.errors.find(error) == std::string::npos) s.errors += error;
   }
   PlotArg open, high, low, close;
   if (s.drawsBars) {
@@ -594,8 +587,6 @@ void BuildPaneScene(TChartPane& pane, const SceneInput& in, const TextMetrics& m
     geo.MinValue = s.range.min;
     s.format = ComputeAxisFormat(s.range.max, pane.FBarWidth, metrics.digitWidth);
   }
-  pane.MAXValue = geo.MaxValue;
-  pane.MinValue = geo.MinValue;
 
   const int plotH = s.H - s.t - s.b;
   const double N = geo.PixelsPerValue();

@@ -131,10 +131,9 @@ struct PaneScene {
   std::vector<int> hourLines;          // tick-by-tick period: columns where the hour changes
   std::vector<DateMark> hourTimes;     // their times under the date axis
   bool closeDots = false;              // only closes: a circle per bar
-  PlotCache cache;                     // parsed drawing list, kept between layouts
-  // Errors of drawing directives this layout found (also added to the pane's
-  // FErrorString), and what the chart last told of them (kept between layouts).
-  std::string drawError, toldDrawError;
+  // Every error this layout found in the pane's drawing list, and those of its
+  // drawing directives, which the chart tells once per program.
+  std::string errors, drawError;
 
   int X(int i) const { return geo.BarLeft(i); }
   int Xc(int i) const { return geo.BarCentre(i); }
@@ -160,10 +159,9 @@ struct SceneInput {
   TQuanStyle quan = qsNone;
 };
 
-// Lays one pane out and computes everything it draws. Writes the pane's drawing
-// fields (FRect moved in by the margins, MAXValue, MinValue, FSCALE, FLeftBar,
-// nLeft, nRight) as the chart's input handling reads them.
-void BuildPaneScene(TChartPane& pane, const SceneInput& in, const TextMetrics& metrics, PaneScene& out);
+// Lays one pane out and computes everything it draws into `out`; the pane is
+// only read (its series are looked up by name, which may build a derived one).
+void BuildPaneScene(const TChartPane& pane, const SceneInput& in, const TextMetrics& metrics, PaneScene& out);
 
 // Title items of a pane at bar `bar` (the cursor's bar or the last visible one).
 std::vector<TitleItem> ComputeTitleItems(const PaneScene& scene, int bar);

@@ -1,6 +1,6 @@
-// Typed plots: each entry of a pane's drawing list ("kind=args::attributes")
-// parsed once into its kind, argument texts and attributes, then bound to the
-// pane's series for a drawing. Painters read these, never the entry texts.
+// Typed plots: each typed entry of a pane's drawing list (kind, argument texts
+// and attributes, as the run made it) bound to the pane's series for a drawing.
+// Painters read these, never the entry texts.
 #pragma once
 
 #include <cstdint>
@@ -8,56 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include "formula/draw_entry.h"
 #include "formula/tbian.h"
 
 namespace corvane {
 
 class TGS;
 class ScalarTable;
-
-enum class PlotKind : std::uint8_t {
-  SyLine, DrawKLine, StickLine, StickBar, PartLine, PolyLine, DrawText, DrawTextFix, DrawNumber,
-  DrawNumberFix, DrawIcon, DrawBmp, DrawGbk, DrawRectRel, DrawBand, Twr, Btx, Unknown
-};
-PlotKind PlotKindOf(std::string_view kind);
-
-enum class PenStyle : std::uint8_t { Solid, Dash, Dot, DashDot, DashDotDot };
-
-// Drawing style of an output line, by the first style word found.
-enum class LineStyle : std::uint8_t { Line, PointDot, CircleDot, CrossDot, ColorStick, FsStick, VolStick };
-
-inline constexpr std::uint32_t kPlotWhite = 0xFFFFFF;
-
-// The attribute part of an entry.
-struct PlotAttributes {
-  std::uint32_t colour = kPlotWhite;  // pen and text colour, 0x00BBGGRR
-  PenStyle pen = PenStyle::Solid;
-  int width = 1;
-  LineStyle style = LineStyle::Line;
-  bool nodraw = false;
-  bool linedot = false;    // "linedot": also the dotted constant line
-  bool lineStick = false;  // "linestick": line plus sticks
-  bool stick = false;      // "stick": sticks only
-};
-
-// One entry as parsed from its text (no series bound yet).
-struct ParsedEntry {
-  PlotKind kind = PlotKind::Unknown;
-  std::string kindText;
-  std::vector<std::string> args;  // argument texts, separators inside quotes kept
-  std::string attributeText;      // lower-case attribute part
-  PlotAttributes attrs;
-};
-
-// Splits at "::", then at the first "=", then the arguments at "," outside
-// single quotes; a trailing empty argument (left by the attribute separator) is dropped.
-ParsedEntry ParseDrawEntry(std::string_view entry);
-// Applies an attribute list, later items overriding earlier ones.
-PlotAttributes ParseAttributes(std::string_view text);
-
-// A colour text: the fixed colour names, "COLOR" + BBGGRR, or (not starting with
-// "COLOR") a named constant of the pane; white otherwise.
-std::uint32_t ResolveColourName(std::string_view text, const ScalarTable* constants = nullptr);
 
 // An argument bound to the pane: a series, a number, or neither (text).
 struct PlotArg {
@@ -66,6 +23,11 @@ struct PlotArg {
   int len = 0;
   bool isNumber = false;
   double number = 0;
+  // Worked out when the entry is bound, so painters read no texts: the colour
+  // of a colour argument (STICKBAR, PARTLINE, DRAWGBK, DRAWBAND, DRAWRECTREL) and
+  // the picture number of DRAWICON.
+  std::uint32_t colour = kPlotWhite;
+  int icon = 0;
 
   bool ok() const { return series || isNumber; }
   // Value at bar i: the number, the series value, or invalid.
@@ -89,7 +51,8 @@ struct Plot {
   }
 };
 
-// Parsed entries of a drawing list, kept while the list does not change.
+// Entries read back from the texts of a drawing list, kept while the list does
+// not change (the chart binds the run's typed entries instead).
 class PlotCache {
  public:
   // Parses the list again only when its texts changed since the last call.
@@ -102,8 +65,9 @@ class PlotCache {
   std::uint64_t parses_ = 0;
 };
 
-// Binds parsed entries to the pane's series (series lookup first, then number).
-std::vector<Plot> BindPlots(TGS& pane, const std::vector<ParsedEntry>& entries);
+// Binds the typed entries of a run to the pane's series (series lookup first,
+// then number) and works out their colour and picture-number arguments.
+std::vector<Plot> BindPlots(TGS& pane, const std::vector<DrawEntry>& entries);
 PlotArg BindArg(TGS& pane, const std::string& text);
 
 }  // namespace corvane

@@ -60,6 +60,7 @@ TGP::TGP(const FormulaCatalogue* catalogue, std::vector<std::string> mainFormula
   forEachPane([](TChartPane& p) { p.Prevclose = kInvalid; });
   FCurWindow = &main;
   SetBarWidth(50);
+  setTitles();
   std::error_code ec;
   std::filesystem::create_directories(homePath("temp"), ec);  // a missing temp folder only matters to exports
 }
@@ -189,18 +190,8 @@ void TGP::SetSize(int width, int height) {
 
 std::int32_t TGP::PaneTop(int i) const { return PaneTops(FGSH)[std::clamp(i, 0, kPaneCount - 1)]; }
 
-void TGP::placePanes() {
-  PaneHeights tops = PaneTops(FGSH);
-  for (int i = 0; i < kPaneCount; ++i) {
-    TChartPane& p = *GS_[i];
-    p.FRect = {0, tops[i], width_, tops[i] + FGSH[i]};
-    p.FSCALE = static_cast<float>(FScale);
-    p.FLeftBar = FLeftBar;
-  }
-  FS_Main_->FRect = {0, 0, width_, FFSH};
-  FS_VOL_->FRect = {0, FFSH, width_, FFSH + FVOLH};
-}
-
+// The panes' names follow the chart's (set when a name, the period or the code
+// switch changes, so a layout finds them in place).
 void TGP::setTitles() {
   const std::string name = FShowCode ? FSTKNAME : "已隐藏";
   const std::string label = FShowCode ? FSTKLABEL : "已隐藏";
@@ -215,24 +206,22 @@ void TGP::ReDraw() {
   if (FLock || width_ < 10 || height_ < 10) return;
   if (curx > width_ && cury != -2) curx = cury = -1;
   if (FGSH[0] == 0) defaultLayout();
-  setTitles();
+  if (FShowFs && FFSH == 0) {
+    FsSplit sp = SplitTimeSharing(height_, FTechWindows);
+    FFSH = sp.FSH;
+    FVOLH = sp.VOLH;
+  }
+  LayoutChart(*this, LiveLayoutRequest(*this), scene_);
   if (!FShowFs) {
-    VisibleWindowState s{FLeftBar, FOldLeftBar, FScale, FOldFScale, FOLDWD, 0};
-    const TChartPane& main = *GS_[0];
-    s = ComputeVisibleWindow(s, width_, main.ShowLeft ? FBarWidth : 0, main.ShowRight ? FBarWidth : 0,
-                             GetDataLength());
+    // The visible window the layout settled on becomes the chart's.
+    const VisibleWindowState& s = scene_.window;
     FLeftBar = s.FLeftBar;
     FScale = s.FScale;
     FOldFScale = s.OldFScale;
     FOLDWD = s.OLDWD;
     visibleCount_ = s.visibleCount;
-  } else if (FFSH == 0) {
-    FsSplit sp = SplitTimeSharing(height_, FTechWindows);
-    FFSH = sp.FSH;
-    FVOLH = sp.VOLH;
   }
-  placePanes();
-  buildScenes();
+  tellLayoutErrors();
   ++redraws_;
   if (OnRepaint) OnRepaint();
   if (!FShowFs) FOldLeftBar = FLeftBar;
@@ -284,6 +273,7 @@ void TGP::SetZhouQi(TWeekStyle v) {
   FZhouQi = v;
   forEachPane([v](TChartPane& p) { p.ZhouQi = v; });
   FWEEK = std::string(ZhouQiCaption(v));
+  setTitles();
   ReDraw();
 }
 
@@ -376,6 +366,7 @@ void TGP::SetShowCursor(bool v) {
 
 void TGP::SetShowCode(bool v) {
   FShowCode = v;
+  setTitles();
   ReDraw();
 }
 
@@ -403,16 +394,19 @@ void TGP::Setzuobiao(TZuoBiao v) {
 
 void TGP::SetStkName(const std::string& v) {
   FSTKNAME = v;
+  setTitles();
   ReDraw();
 }
 
 void TGP::SetStkLabel(const std::string& v) {
   FSTKLABEL = v;
+  setTitles();
   ReDraw();
 }
 
 void TGP::SetWeek(const std::string& v) {
   FWEEK = v;
+  setTitles();
   ReDraw();
 }
 

@@ -1,18 +1,21 @@
 // TGP: the chart model. It owns the twelve panes (K_Main = GS[0], GS[1..9],
 // FS_Main, FS_VOL), feeds them the bar series, keeps the visible window and the
-// layout, holds user lines and trade marks and stores its configuration. It
-// neither paints nor handles input: a view calls ReDraw (or is told through
-// OnRepaint) and reads every number it needs from here and from the panes.
+// pane heights, holds user lines and trade marks and stores its configuration.
+// It neither paints nor handles input: a view calls ReDraw (or is told through
+// OnRepaint) and reads what was laid out from Scene() (see chart_scene.h);
+// layout itself never writes into the model.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "chart/chart_scene.h"
 #include "chart/chart_types.h"
 #include "chart/layout.h"
 #include "chart/pane_scene.h"
@@ -119,18 +122,24 @@ class TGP {
   TChartPane* FlastWindow = nullptr;   // pane of the last press
 
   // --- drawing state ---
-  // Lays the chart out for drawing (default layout, visible window, pane
-  // placement, titles) and asks the view to repaint. Nothing while locked or
-  // smaller than 10 x 10 pixels.
+  // Lays the chart out for drawing (LayoutChart at the control's size), keeps
+  // the scene, adopts the visible window it settled on, tells new layout errors
+  // and asks the view to repaint. Nothing while locked or smaller than 10 x 10 pixels.
   void ReDraw();
+  // The scene of the last ReDraw: what painters, hit tests and the cursor read.
+  const ChartScene& Scene() const { return scene_; }
+  const PaneScene* SceneOf(const TChartPane& pane) const { return scene_.Of(pane); }
+  // Makes `scene` the last layout (a scene LayoutChart made for this chart),
+  // without telling errors or repainting.
+  void AdoptScene(ChartScene scene);
   void BeginUpdate() { FLock = true; }
   void EndUpdate();
   bool Locked() const { return FLock; }
   int RedrawCount() const { return redraws_; }  // layouts made by ReDraw
   // Measures of the chart font used by the layout (a painter installs its own).
   TextMetrics Metrics;
-  // Panes shown by the last layout, top to bottom (the two time-sharing panes
-  // in the time-sharing view); each carries its PaneScene.
+  // Panes shown, top to bottom (the two time-sharing panes in the time-sharing
+  // view); the scene of the last layout holds what each draws.
   std::vector<const TChartPane*> ShownPanes() const;
 
   // Size of the control (a resize applies the resize rule).
@@ -262,11 +271,11 @@ class TGP {
                         double amount, double vol, double adv, double Dec);
   void writeBar(bool append, double ndate, double nTime, double open, double High, double Low, double Close,
                 double amount, double vol, double adv, double Dec);
+  friend void LayoutChart(const TGP& chart, const LayoutRequest& request, ChartScene& out);
   void defaultLayout();
   void markLowestPane();
-  void placePanes();
   void setTitles();
-  void buildScenes();
+  void tellLayoutErrors();
   TChartPane* paneOfWin(int WIN);
   TChartPane* currentPane();
   bool installProgram(TChartPane& pane, const std::string& text);
@@ -304,6 +313,8 @@ class TGP {
   std::string FSTKNAME, FSTKLABEL = "000001", FWEEK;
   std::vector<std::string> FTabList;
   std::vector<std::string> allFormulas_, advancedFormulas_;
+  ChartScene scene_;  // the last layout
+  std::map<const TChartPane*, std::string> toldDrawErrors_;  // what was told of each pane's directives
 };
 
 }  // namespace corvane

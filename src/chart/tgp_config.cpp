@@ -1,6 +1,5 @@
-// TGP: the formulas of the panes and the configuration file.
-#include <nlohmann/json.hpp>
-
+// TGP: the formulas of the panes and the configuration file (its codec is chart_config).
+#include "chart/chart_config.h"
 #include "chart/tgp.h"
 #include "common/paths.h"
 #include "common/text.h"
@@ -98,27 +97,20 @@ void TGP::ReStoreWfc() {
 }
 
 bool TGP::saveConFig(const std::string& sname) {
-  using nlohmann::json;
   std::filesystem::path path = configPath(sname);
-  json doc = json::object();
   std::string bytes;
-  if (std::filesystem::exists(path) && readFileBytes(path, bytes)) {
-    // A damaged file is replaced: nothing in it could be read back anyway.
-    doc = json::parse(bytes, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) {
-      if (OnError) OnError("配置文件格式错误,已重写: " + path.string());
-      doc = json::object();
-    }
-  }
-  if (!doc["gs"].is_object()) doc["gs"] = json::object();
-  json& mine = doc["gs"][Name];
-  if (!mine.is_object()) mine = json::object();
-  mine["zhouqi"] = static_cast<int>(FZhouQi);
-  for (int i = 0; i < kPaneCount; ++i) mine[std::to_string(i)] = GS_[i]->pgs;
+  std::optional<std::string_view> existing;
+  if (std::filesystem::exists(path) && readFileBytes(path, bytes)) existing = bytes;
+  ChartConfig config;
+  config.period = static_cast<int>(FZhouQi);
+  for (int i = 0; i < kPaneCount; ++i) config.programs[i] = GS_[i]->pgs;
+  bool damaged = false;
+  const std::string text = EncodeChartConfig(existing, Name, config, &damaged);
+  if (damaged && OnError) OnError("配置文件格式错误,已重写: " + path.string());
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
   std::string error;
-  if (!replaceFileBytes(path, doc.dump(2, ' ', false, json::error_handler_t::replace), &error)) {
+  if (!replaceFileBytes(path, text, &error)) {
     if (OnError) OnError("配置文件无法保存: " + path.string() + " " + error);
     return false;
   }
@@ -126,7 +118,6 @@ bool TGP::saveConFig(const std::string& sname) {
 }
 
 bool TGP::LoadConfig(const std::string& sname) {
-  using nlohmann::json;
   std::filesystem::path path = configPath(sname);
   std::string bytes;
   if (!std::filesystem::exists(path) || !readFileBytes(path, bytes)) return false;
@@ -134,30 +125,13 @@ bool TGP::LoadConfig(const std::string& sname) {
 }
 
 bool TGP::LoadConfigText(std::string_view text, const std::string& where) {
-  using nlohmann::json;
-  json doc = json::parse(text, nullptr, false);
-  const json* mine = nullptr;
-  if (!doc.is_discarded() && doc.is_object()) {
-    auto gs = doc.find("gs");
-    if (gs != doc.end() && gs->is_object()) {
-      auto it = gs->find(Name);
-      if (it != gs->end() && it->is_object()) mine = &*it;
-    }
-  }
-  if (!mine) {
+  const std::optional<ChartConfig> config = DecodeChartConfig(text, Name);
+  if (!config) {
     if (OnError) OnError("配置文件格式错误: " + where);
     return false;
   }
-  auto period = mine->find("zhouqi");
-  if (period != mine->end() && period->is_number_integer()) {
-    long long p = period->get<long long>();
-    if (p >= 0 && p <= wsNone) SetZhouQi(static_cast<TWeekStyle>(p));
-  }
-  for (int i = 0; i < kPaneCount; ++i) {
-    auto key = mine->find(std::to_string(i));
-    std::string program = key != mine->end() && key->is_string() ? key->get<std::string>() : std::string();
-    installProgram(*GS_[i], program);
-  }
+  if (config->period) SetZhouQi(static_cast<TWeekStyle>(*config->period));
+  for (int i = 0; i < kPaneCount; ++i) installProgram(*GS_[i], config->programs[i]);
   ReDraw();
   return true;
 }

@@ -19,13 +19,13 @@ bool PaneValueAt(TChartPane& pane, std::string_view name, int index, double& out
 
 void TChartPane::ClearBars() {
   std::string keepText = pgs, keepStripped = pg;
-  std::vector<std::string> keepLines = pg1;
+  std::vector<CompiledLine> keepLines = program;
   auto keepParams = ParamStr;
   ClearData();
   mainbian->clear();  // a pane sharing its parent's bars empties them too
   pgs = std::move(keepText);
   pg = std::move(keepStripped);
-  pg1 = std::move(keepLines);
+  SetProgram(std::move(keepLines));
   ParamStr = keepParams;
 }
 
@@ -46,7 +46,7 @@ void TGP::supplyFinance(TChartPane& pane) {
 }
 
 bool TGP::runPane(TChartPane& pane) {
-  if (pane.pg1.empty()) return true;  // a pane without an indicator shows frame and title only
+  if (pane.program.empty()) return true;  // a pane without an indicator shows frame and title only
   supplyFinance(pane);
   if (pane.Run()) return true;
   reportError(pane);
@@ -65,9 +65,9 @@ void TGP::runTimeSharing() {
 }
 
 void TGP::ClearData() {
-  FSTKNAME.clear();
-  FSTKLABEL.clear();
+  // The instrument's name and code stay: only its data goes.
   FWEEK.clear();
+  setTitles();
   FLeftBar = 0;
   forEachPane([](TChartPane& p) {
     p.ClearBars();

@@ -1,7 +1,32 @@
-// TGP: the drawing data of every shown pane, computed at each layout.
+// Layout of the whole chart: a function of the model and a size, writing only
+// the scene.
+#include "chart/chart_scene.h"
+
+#include <algorithm>
+#include <array>
+
 #include "chart/tgp.h"
 
 namespace corvane {
+
+const PaneScene* ChartScene::Of(const TChartPane& pane) const {
+  for (const ShownPaneScene& p : panes)
+    if (p.pane == &pane) return &p.scene;
+  return nullptr;
+}
+
+int ChartScene::IndexOf(const TChartPane* pane) const {
+  for (int i = 0; i < static_cast<int>(panes.size()); ++i)
+    if (panes[i].pane == pane) return i;
+  return -1;
+}
+
+std::vector<std::string> ChartScene::Errors() const {
+  std::vector<std::string> out;
+  for (const ShownPaneScene& p : panes)
+    if (!p.scene.errors.empty()) out.push_back(p.scene.errors);
+  return out;
+}
 
 std::vector<const TChartPane*> TGP::ShownPanes() const {
   std::vector<const TChartPane*> out;
@@ -13,53 +38,147 @@ std::vector<const TChartPane*> TGP::ShownPanes() const {
   return out;
 }
 
-void TGP::buildScenes() {
-  std::vector<std::string> tell;
-  auto build = [&](TChartPane& pane, int height, bool ts, bool volume, int cursorBar) {
-    if (!pane.Scene) pane.Scene = std::make_shared<PaneScene>();
+LayoutRequest LiveLayoutRequest(const TGP& chart) {
+  return {chart.Width(), chart.Height(), chart.ShowTab(), chart.curx, chart.cury};
+}
+
+ChartScene LayoutChart(const TGP& chart, const LayoutRequest& request) {
+  ChartScene out;
+  LayoutChart(chart, request, out);
+  return out;
+}
+
+void LayoutChart(const TGP& chart, const LayoutRequest& req, ChartScene& out) {
+  const int n = chart.FTechWindows;
+  // Pane heights at the requested size, as SetSize and SetShowTab would make them.
+  PaneHeights heights = chart.FGSH;
+  std::int32_t fsh = chart.FFSH, volh = chart.FVOLH;
+  int oldAvailable = chart.FOLDHD;
+  if (req.width != chart.width_ || req.height != chart.height_) {
+    const int a = AvailableHeight(req.height, chart.FShowTab);
+    if (fsh != 0) {
+      heights = ResizePaneHeights(heights, n, oldAvailable, a);
+      if (fsh + volh > 0 && fsh + volh != req.height) {
+        fsh = static_cast<std::int32_t>(static_cast<std::int64_t>(fsh) * req.height / (fsh + volh));
+        volh = req.height - fsh;
+      }
+    } else {
+      const FsSplit s = SplitTimeSharing(req.height, n);
+      fsh = s.FSH;
+      volh = s.VOLH;
+      heights = DefaultPaneHeights(a, n);
+    }
+    oldAvailable = a;
+  }
+  if (req.showTab != chart.FShowTab)
+    heights = ResizePaneHeights(heights, n, oldAvailable != 0 ? oldAvailable : req.height,
+                                AvailableHeight(req.height, req.showTab));
+  if (heights[0] == 0) heights = DefaultPaneHeights(AvailableHeight(req.height, req.showTab), n);
+
+  out.width = req.width;
+  out.height = req.height;
+  out.timeSharing = chart.FShowFs;
+  out.showTab = req.showTab;
+  VisibleWindowState w{chart.FLeftBar, chart.FOldLeftBar, chart.FScale, chart.FOldFScale, chart.FOLDWD, 0};
+  if (!chart.FShowFs) {
+    const TChartPane& main = *chart.GS_[0];
+    w = ComputeVisibleWindow(w, req.width, main.ShowLeft ? chart.FBarWidth : 0, main.ShowRight ? chart.FBarWidth : 0,
+                             chart.GetDataLength());
+  } else if (fsh == 0) {
+    const FsSplit sp = SplitTimeSharing(req.height, n);
+    fsh = sp.FSH;
+    volh = sp.VOLH;
+  }
+  out.window = w;
+  out.heights = heights;
+  out.fsh = fsh;
+  out.volh = volh;
+
+  // The panes' scenes of the last layout give their storage and parsed lists to
+  // the new ones: in place when the same panes are shown in the same order.
+  std::array<const TChartPane*, kPaneCount> shown{};
+  std::size_t count = 0;
+  if (chart.FShowFs) {
+    shown[count++] = chart.FS_Main_.get();
+    shown[count++] = chart.FS_VOL_.get();
+  } else {
+    for (int i = 0; i < n; ++i) shown[count++] = chart.GS_[i].get();
+  }
+  bool same = out.panes.size() == count;
+  for (std::size_t i = 0; same && i < count; ++i) same = out.panes[i].pane == shown[i];
+  if (!same) {
+    std::vector<ShownPaneScene> before = std::move(out.panes);
+    out.panes.clear();
+    out.panes.resize(count);
+    for (std::size_t i = 0; i < count; ++i)
+      for (ShownPaneScene& old : before)
+        if (old.pane == shown[i]) {
+          out.panes[i].scene = std::move(old.scene);
+          old.pane = nullptr;
+          break;
+        }
+  }
+  int next = 0;
+  auto build = [&](const TChartPane& pane, int top, int height, bool ts, bool volume, int cursorBar) {
+    ShownPaneScene& entry = out.panes[next++];
+    entry.pane = &pane;
+    entry.top = top;
+    entry.height = height;
     SceneInput in;
-    in.width = width_;
+    in.width = req.width;
     in.height = height;
-    in.leftBar = ts ? 0 : FLeftBar;
-    in.scale = FScale;
+    in.leftBar = ts ? 0 : w.FLeftBar;
+    in.scale = w.FScale;
     in.timeSharing = ts;
     in.volumePane = volume;
-    in.fsAll = FsAll;
-    in.pr10 = PR10;
-    in.fsCol = FsCol;
-    in.fsCount = FfsCount;
+    in.fsAll = chart.FsAll;
+    in.pr10 = chart.PR10;
+    in.fsCol = chart.FsCol;
+    in.fsCount = chart.FfsCount;
     in.cursorBar = cursorBar;
-    in.quan = FQuanStyle;
-    BuildPaneScene(pane, in, Metrics, *pane.Scene);
-    // A directive's error is told once for a program, not at every layout.
-    PaneScene& sc = *pane.Scene;
-    const std::string key = sc.drawError.empty() ? std::string() : pane.pgs + "\n" + sc.drawError;
-    if (key != sc.toldDrawError) {
-      sc.toldDrawError = key;
-      if (!key.empty()) tell.push_back(sc.drawError);
-    }
+    in.quan = chart.FQuanStyle;
+    BuildPaneScene(pane, in, chart.Metrics, entry.scene);
   };
 
-  if (FShowFs) {
+  const int curx = req.curx, cury = req.cury;
+  if (chart.FShowFs) {
     // Title values follow the cursor's tick while the cursor is shown.
     int tick = -1;
-    const int m = FS_Main_->ShowLeft ? FBarWidth : 0, r = FS_Main_->ShowRight ? FBarWidth : 0;
-    const double scale = FfsCount > 0 ? static_cast<double>(width_ - r - m) / FfsCount : 0;
-    if (FShowCursor && cury >= 0 && curx >= m && scale > 0) tick = static_cast<int>((curx - m) / scale);
-    build(*FS_Main_, FFSH, true, false, tick);
-    build(*FS_VOL_, FVOLH, true, true, tick);
+    const TChartPane& fs = *chart.FS_Main_;
+    const int m = fs.ShowLeft ? chart.FBarWidth : 0, r = fs.ShowRight ? chart.FBarWidth : 0;
+    const double scale = chart.FfsCount > 0 ? static_cast<double>(req.width - r - m) / chart.FfsCount : 0;
+    if (chart.FShowCursor && cury >= 0 && curx >= m && scale > 0) tick = static_cast<int>((curx - m) / scale);
+    build(fs, 0, fsh, true, false, tick);
+    build(*chart.FS_VOL_, fsh, volh, true, true, tick);
   } else {
     // Title values follow the cursor's bar while the cursor is shown.
     int cursorBar = -1;
-    if (FShowCursor && curx >= 0) {
+    if (chart.FShowCursor && curx >= 0) {
       if (cury == -2) {
         cursorBar = curx;
       } else if (cury >= 0) {
-        const int m = GS_[0]->ShowLeft ? FBarWidth : 0;
-        if (curx >= m && FScale > 0) cursorBar = static_cast<int>((curx - m) / FScale) + FLeftBar;
+        const int m = chart.GS_[0]->ShowLeft ? chart.FBarWidth : 0;
+        if (curx >= m && w.FScale > 0) cursorBar = static_cast<int>((curx - m) / w.FScale) + w.FLeftBar;
       }
     }
-    for (int i = 0; i < FTechWindows; ++i) build(*GS_[i], FGSH[i], false, false, cursorBar);
+    const PaneHeights tops = PaneTops(heights);
+    for (int i = 0; i < n; ++i) build(*chart.GS_[i], tops[i], heights[i], false, false, cursorBar);
+  }
+}
+
+void TGP::AdoptScene(ChartScene scene) { scene_ = std::move(scene); }
+
+void TGP::tellLayoutErrors() {
+  // A directive's error is told once for a program, not at every layout.
+  std::vector<std::string> tell;
+  for (const ShownPaneScene& p : scene_.panes) {
+    const PaneScene& sc = p.scene;
+    const std::string key = sc.drawError.empty() ? std::string() : p.pane->pgs + "\n" + sc.drawError;
+    std::string& told = toldDrawErrors_[p.pane];
+    if (key != told) {
+      told = key;
+      if (!key.empty()) tell.push_back(sc.drawError);
+    }
   }
   // Told after every pane is laid out: a listener may show a window and draw again.
   if (OnError)

@@ -104,7 +104,8 @@ struct ChartRenderer::Impl {
     number(p, right - numberWidth(s), top, s);
   }
 
-  void paintPane(QPainter& p, const TGP& chart, const TChartPane& pane, int top);
+  void render(const TGP& chart, const ChartScene& scene, int width, int height, QImage& image);
+  void paintPane(QPainter& p, const TGP& chart, const TChartPane& pane, const PaneScene& s, int top);
   void paintFrame(QPainter& p, const TGP& chart, const PaneScene& s);
   void paintAxes(QPainter& p, const TGP& chart, const PaneScene& s);
   void paintPlots(QPainter& p, const TGP& chart, const TChartPane& pane, const PaneScene& s);
@@ -142,40 +143,40 @@ TextMetrics ChartRenderer::Metrics() const {
 }
 
 void ChartRenderer::render(const TGP& chart, QImage& image) {
-  const int w = std::max(chart.Width(), 1), h = std::max(chart.Height(), 1);
+  d->render(chart, chart.Scene(), chart.Width(), chart.Height(), image);
+}
+
+void ChartRenderer::render(const TGP& chart, const ChartScene& scene, QImage& image) {
+  d->render(chart, scene, scene.width, scene.height, image);
+}
+
+void ChartRenderer::Impl::render(const TGP& chart, const ChartScene& scene, int width, int height, QImage& image) {
+  const int w = std::max(width, 1), h = std::max(height, 1);
   if (image.width() != w || image.height() != h || image.format() != QImage::Format_RGB32)
     image = QImage(w, h, QImage::Format_RGB32);
-  d->bg = chart.Color;
+  bg = chart.Color;
   QPainter p(&image);
-  if (chart.Width() < 10 || chart.Height() < 10) {
+  if (width < 10 || height < 10) {
     p.fillRect(0, 0, w, h, ToQColor(chart.Color));
     return;
   }
   // Each pane fills its own rows; only what no pane covers is filled here.
   int covered = 0;
-  if (chart.ShowFs()) {
-    const auto panes = chart.ShownPanes();
-    d->paintPane(p, chart, *panes[0], 0);
-    d->paintPane(p, chart, *panes[1], chart.FSH());
-    covered = chart.FSH() + chart.VOLH();
-  } else {
-    const auto panes = chart.ShownPanes();
-    for (int i = 0; i < static_cast<int>(panes.size()); ++i) {
-      d->paintPane(p, chart, *panes[i], chart.PaneTop(i));
-      covered = chart.PaneTop(i) + chart.GSH(i);
-    }
+  for (const ShownPaneScene& sp : scene.panes) {
+    paintPane(p, chart, *sp.pane, sp.scene, sp.top);
+    covered = sp.top + sp.height;
   }
-  const int tabTop = chart.ShowTab() && !chart.ShowFs() ? h - TGP::FTABH : h;
+  const bool tab = scene.showTab && !scene.timeSharing;
+  const int tabTop = tab ? h - TGP::FTABH : h;
   if (covered < tabTop) p.fillRect(0, std::max(covered, 0), w, tabTop - std::max(covered, 0), ToQColor(chart.Color));
-  if (chart.ShowTab() && !chart.ShowFs()) d->paintTabBar(p, chart);
-  PaintLineUnderConstruction(p, chart, d->font);
+  if (tab) paintTabBar(p, chart);
+  PaintLineUnderConstruction(p, chart, scene, font);
 }
 
 // --- one pane ---
 
-void ChartRenderer::Impl::paintPane(QPainter& p, const TGP& chart, const TChartPane& pane, int top) {
-  if (!pane.Scene) return;
-  const PaneScene& s = *pane.Scene;
+void ChartRenderer::Impl::paintPane(QPainter& p, const TGP& chart, const TChartPane& pane, const PaneScene& s,
+                                    int top) {
   if (s.W <= 0 || s.H <= 0) return;
   p.save();
   p.translate(0, top);

@@ -1,5 +1,5 @@
 // Paints the chart model onto an image with QtGui only. Everything it draws was
-// laid out by TGP::ReDraw (the panes' PaneScene); the painter reads, never writes.
+// laid out by LayoutChart (the chart's scene); the painter reads, never writes.
 #pragma once
 
 #include <QFont>
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "chart/tgp.h"
+#include "chartview/colour.h"
 
 class QPainter;
 
@@ -30,6 +31,9 @@ class ChartRenderer {
   // axes, tab bar, time-sharing view, user lines and trade marks. No cursor
   // overlay. image must be chart.Width() x chart.Height() (it is resized when it is not).
   void render(const TGP& chart, QImage& image);
+  // The same for a scene laid out elsewhere (LayoutChart at a picture's size):
+  // image becomes scene.width x scene.height; the chart itself is not touched.
+  void render(const TGP& chart, const ChartScene& scene, QImage& image);
 
   // Program directory for the pictures of DRAWBMP and DRAWGBK ("signals\" + name + ".bmp").
   void SetPictureDirectory(const std::string& dir);
@@ -45,8 +49,5 @@ class ChartRenderer {
 // The family the chart writes with: the first installed of a list of fonts that
 // hold Chinese characters, else the default family.
 QString ChartFontFamily();
-
-// Colour number 0x00BBGGRR as a QColor.
-inline QColor ToQColor(std::uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
 }  // namespace corvane

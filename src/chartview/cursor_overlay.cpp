@@ -47,9 +47,9 @@ CursorOverlayStyle CursorOverlayPainter::Style(TGP& chart) const {
   // The pane's axis format: the value divided by the axis unit, the right
   // band without the sign, as the axis labels print it.
   s.formatValue = [c](int pane, double v, bool absolute) {
-    const TChartPane& p = ShownPane(*c, pane);
-    if (!p.Scene) return formatFixed(absolute ? std::fabs(v) : v, 2);
-    const AxisFormat& f = p.Scene->format;
+    const PaneScene* scene = c->SceneOf(ShownPane(*c, pane));
+    if (!scene) return formatFixed(absolute ? std::fabs(v) : v, 2);
+    const AxisFormat& f = scene->format;
     std::string text = absolute ? f.Format(v) : f.FormatPlain(v / f.dh);
     const std::size_t first = text.find_first_not_of(' ');
     return first == std::string::npos ? text : text.substr(first);

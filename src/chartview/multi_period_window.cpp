@@ -7,13 +7,9 @@
 #include <QTimer>
 
 #include "chartview/chart_widget.h"
+#include "market/periods.h"
 
 namespace corvane {
-
-namespace {
-constexpr TWeekStyle kMenuPeriods[] = {wsmin1, wsMin3,  wsMin5, wsmin10, wsMin15, wsMin30, wsMin60, wsMin120,
-                                       wsMin240, wsMin480, wsDay, wsWeek, wsMonth, wsDay45, wsJi, wsYear};
-}
 
 MultiPeriodWindow::MultiPeriodWindow(const FormulaCatalogue* catalogue, QWidget* parent)
     : QWidget(parent), view_(catalogue) {
@@ -40,8 +36,10 @@ MultiPeriodWindow::MultiPeriodWindow(const FormulaCatalogue* catalogue, QWidget*
 QMenu* MultiPeriodWindow::MenuFor(int n) {
   pm1_->clear();
   TGP& target = view_.Chart(n);
-  for (TWeekStyle ws : kMenuPeriods) {
-    QAction* a = pm1_->addAction(QString::fromUtf8(std::string(ZhouQiCaption(ws)).c_str()));
+  // Every period of the period table; the charts follow the replay and never step.
+  for (const PeriodRow& p : PeriodTable()) {
+    const TWeekStyle ws = p.period;
+    QAction* a = pm1_->addAction(QString::fromUtf8(p.chartCaption.data(), static_cast<int>(p.chartCaption.size())));
     a->setCheckable(true);
     a->setChecked(target.ZhouQi() == ws);
     connect(a, &QAction::triggered, this, [this, &target, ws] {
@@ -59,9 +57,7 @@ QMenu* MultiPeriodWindow::MenuFor(int n) {
     const int l = layout;
     connect(a, &QAction::triggered, this, [this, l] { SetLayout(l); });
   }
-  pm1_->addSeparator();
-  pm1_->addAction(QStringLiteral("恢复默认指标"), this, [&target] { target.ReStoreWfc(); });
-  pm1_->addAction(QStringLiteral("删除窗口"), this, [&target] { target.DelCurWin(); });
+  // The chart's commands (恢复默认指标, 删除窗口, the pane menu) come from the host's command set.
   if (extendMenu) extendMenu(pm1_, n);
   return pm1_;
 }

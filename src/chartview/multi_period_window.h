@@ -41,7 +41,7 @@ class MultiPeriodWindow : public QWidget {
   void SetLayout(int layout);
   // The pop-up menu built for chart n (periods, layouts, chart commands).
   QMenu* MenuFor(int n);
-  // Called at the end of MenuFor: the host adds its pane commands for chart n.
+  // Called at the end of MenuFor: the host adds the chart's commands for chart n.
   std::function<void(QMenu*, int)> extendMenu;
   // Closes the view (Esc), as from its own charts.
   void Leave() { leave(); }

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "chart/plots.h"
-#include "chartview/chart_renderer.h"
+#include "chartview/colour.h"
 
 namespace corvane::paint {
 

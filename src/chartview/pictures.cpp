@@ -34,61 +34,37 @@ bool writeImage(const QImage& image, const std::filesystem::path& file, const ch
   return true;
 }
 
-// Runs `draw` with the layout changed by `change`, then puts the layout back.
-class LayoutKeeper {
- public:
-  explicit LayoutKeeper(TGP& chart)
-      : chart_(chart), heights_(chart.PaneHeightList()), fsh_(chart.FSH()), volh_(chart.VOLH()),
-        width_(chart.Width()), height_(chart.Height()), tab_(chart.ShowTab()) {}
-  ~LayoutKeeper() {
-    chart_.BeginUpdate();
-    if (chart_.Width() != width_ || chart_.Height() != height_) chart_.SetSize(width_, height_);
-    if (chart_.ShowTab() != tab_) chart_.SetShowTab(tab_);
-    chart_.SetPaneHeights(heights_);
-    chart_.SetTimeSharingHeights(fsh_, volh_);
-    chart_.EndUpdate();
-  }
-
- private:
-  TGP& chart_;
-  PaneHeights heights_;
-  std::int32_t fsh_, volh_;
-  int width_, height_;
-  bool tab_;
-};
-
 }  // namespace
 
+// Each picture lays out a scene of its own (LayoutChart) and paints that: the
+// live chart's layout is never changed for it.
 bool SaveToBmpAll(TGP& chart, ChartRenderer& renderer, const std::filesystem::path& file, std::string* error) {
+  LayoutRequest request = LiveLayoutRequest(chart);
+  request.showTab = false;
+  request.curx = request.cury = -1;
+  const ChartScene scene = LayoutChart(chart, request);
   QImage image;
-  {
-    LayoutKeeper keep(chart);
-    chart.curx = chart.cury = -1;
-    chart.BeginUpdate();
-    chart.SetShowTab(false);
-    chart.EndUpdate();
-    renderer.render(chart, image);
-  }
+  renderer.render(chart, scene, image);
+  // The trade picture also takes the cursor off the chart on the screen.
+  const bool cursor = chart.curx != -1 || chart.cury != -1;
+  chart.curx = chart.cury = -1;
+  if (cursor) chart.ReDraw();
   return writeImage(image, file, "JPEG", 100, error);
 }
 
 bool SaveToBmp(TGP& chart, ChartRenderer& renderer, const std::filesystem::path& file, std::string* error) {
-  const int curx = chart.curx, cury = chart.cury;
-  chart.curx = chart.cury = -1;
-  chart.ReDraw();
+  LayoutRequest request = LiveLayoutRequest(chart);
+  request.curx = request.cury = -1;
+  const ChartScene scene = LayoutChart(chart, request);
   QImage whole;
-  renderer.render(chart, whole);
-  chart.curx = curx;
-  chart.cury = cury;
-  int top = 0, height = 0;
-  if (chart.ShowFs()) {
-    const bool volume = chart.FCurWindow == &chart.FS_VOL();
-    top = volume ? chart.FSH() : 0;
-    height = volume ? chart.VOLH() : chart.FSH();
-  } else {
-    top = chart.PaneTop(chart.CURGS());
-    height = chart.GSH(chart.CURGS());
-  }
+  renderer.render(chart, scene, whole);
+  const TChartPane* current = nullptr;
+  if (chart.ShowFs())
+    current = chart.FCurWindow == &chart.FS_VOL() ? &chart.FS_VOL() : &chart.FS_Main();
+  else
+    current = &chart.GS(chart.CURGS());
+  const int i = scene.IndexOf(current);
+  const int top = i >= 0 ? scene.panes[i].top : 0, height = i >= 0 ? scene.panes[i].height : 0;
   if (height <= 0) return fail(error, "当前窗口没有可保存的图像");
   QImage pane = whole.copy(0, top, whole.width(), height).convertToFormat(QImage::Format_RGB888);
   return writeImage(pane, file, "BMP", -1, error);
@@ -117,14 +93,14 @@ bool SaveChartPicture(TGP& chart, ChartRenderer& renderer, const std::filesystem
     return fail(error, "图片大小无效: " + std::to_string(width) + "x" + std::to_string(height));
   if ((width > 0 && width < 10) || (height > 0 && height < 10))
     return fail(error, "图片太小: " + std::to_string(width) + "x" + std::to_string(height));
-  QImage image;
-  {
-    LayoutKeeper keep(chart);
-    chart.BeginUpdate();
-    if (width > 0 && height > 0) chart.SetSize(width, height);
-    chart.EndUpdate();
-    renderer.render(chart, image);
+  LayoutRequest request = LiveLayoutRequest(chart);
+  if (width > 0 && height > 0) {
+    request.width = width;
+    request.height = height;
   }
+  const ChartScene scene = LayoutChart(chart, request);
+  QImage image;
+  renderer.render(chart, scene, image);
   return writeImage(image, file, format, 100, error);
 }
 
@@ -133,6 +109,13 @@ std::function<bool(const std::filesystem::path&)> MakeSnapshotWriter(TGP& chart,
   return [&chart, renderer](const std::filesystem::path& file) {
     std::string error;
     return SaveToBmpAll(chart, *renderer, file, &error);
+  };
+}
+
+std::function<bool(const std::filesystem::path&)> MakeSnapshotWriter(TGP& chart, ChartRenderer& renderer) {
+  return [&chart, &renderer](const std::filesystem::path& file) {
+    std::string error;
+    return SaveToBmpAll(chart, renderer, file, &error);
   };
 }
 

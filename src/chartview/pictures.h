@@ -33,8 +33,12 @@ bool BmpSaveToclipboard(const QImage& screen, std::string* error = nullptr);
 bool SaveChartPicture(TGP& chart, ChartRenderer& renderer, const std::filesystem::path& file, int width = 0,
                       int height = 0, std::string* error = nullptr);
 
-// A snapshot hook for the training session: every order's picture through SaveToBmpAll.
+// The one writer of an order's picture, whichever route placed the order (the
+// main window, corvane-sim): the training session's snapshot hook, writing
+// SaveToBmpAll's picture of the chart.
 std::function<bool(const std::filesystem::path&)> MakeSnapshotWriter(TGP& chart,
                                                                       std::shared_ptr<ChartRenderer> renderer);
+// The same over a renderer the caller keeps alive (a chart widget's own).
+std::function<bool(const std::filesystem::path&)> MakeSnapshotWriter(TGP& chart, ChartRenderer& renderer);
 
 }  // namespace corvane

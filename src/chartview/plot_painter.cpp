@@ -13,7 +13,7 @@
 #include <mutex>
 
 #include "chart/tgp.h"
-#include "chartview/chart_renderer.h"
+#include "chartview/colour.h"
 #include "chartview/icons.h"
 #include "chartview/paint_helpers.h"
 #include "chart/theme.h"
@@ -406,10 +406,8 @@ class Painter {
     }
   }
 
-  std::uint32_t colourArg(const PlotArg& a) const {
-    if (a.isNumber) return static_cast<std::uint32_t>(static_cast<std::int64_t>(a.number)) & 0xFFFFFF;
-    return ResolveColourName(a.plainText(), &pane_.ls);
-  }
+  // Colour arguments are read when the entry is bound.
+  std::uint32_t colourArg(const PlotArg& a) const { return a.colour; }
 
   void stickBar(const Plot& pl) {
     const PlotArg &a = pl.arg(0), &b = pl.arg(1);
@@ -566,7 +564,7 @@ class Painter {
   void drawIcon(const Plot& pl) {
     const PlotArg &cond = pl.arg(0), &price = pl.arg(1);
     if (!cond.ok() || !price.ok()) return;
-    const int icon = std::atoi(pl.arg(2).plainText().c_str());
+    const int icon = pl.arg(2).icon;
     if (!HasIcon(icon)) return;
     for (int i = from(); i < to(); ++i) {
       double c = cond.at(i), v = price.at(i);
@@ -624,14 +622,8 @@ class Painter {
     int x2 = s_.m + trunc(W * v(2) / 1000), y2 = s_.t + trunc(H * v(3) / 1000) + 1;
     if (y2 < y1) std::swap(y1, y2);
     if (x2 < x1) std::swap(x1, x2);
-    // The colour: a named constant of the pane, else an integer, else red.
-    std::uint32_t colour = 255;
-    const std::string text = pl.arg(4).plainText();
-    double num = 0;
-    if (const ScalarTable::Item* item = pane_.ls.find(toLowerAscii(text)); item && item->numeric)
-      colour = static_cast<std::uint32_t>(static_cast<std::int64_t>(item->value)) & 0xFFFFFF;
-    else if (pl.arg(4).isNumber) colour = static_cast<std::uint32_t>(static_cast<std::int64_t>(pl.arg(4).number)) & 0xFFFFFF;
-    else if (!text.empty() && std::sscanf(text.c_str(), "%lf", &num) == 1) colour = static_cast<std::uint32_t>(num) & 0xFFFFFF;
+    // The colour (a named constant of the pane, else an integer, else red) is read when bound.
+    const std::uint32_t colour = pl.arg(4).colour;
     if (x1 == x2 || y1 == y2) {
       p_.setPen(makePen(colour == 0 ? white_ : colour));
       p_.drawLine(x1, y1, x2, y2);

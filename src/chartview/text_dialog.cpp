@@ -10,7 +10,7 @@
 #include <QIcon>
 #include <QPixmap>
 
-#include "chartview/chart_renderer.h"
+#include "chartview/colour.h"
 
 namespace corvane {
 

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <array>
 
-#include "chartview/chart_renderer.h"
+#include "chartview/colour.h"
 #include "chartview/direct_paint.h"
 #include "chart/theme.h"
 
@@ -40,13 +40,6 @@ QPen pen(std::uint32_t colour, int width, Qt::PenStyle style) {
 
 QRect plotRect(const PaneScene& s) {
   return QRect(QPoint(s.geo.m, s.geo.t), QPoint(s.geo.W - s.geo.r, s.geo.H - s.geo.b));
-}
-
-int shownIndex(const TGP& chart, const TChartPane* pane) {
-  const auto panes = chart.ShownPanes();
-  for (int i = 0; i < static_cast<int>(panes.size()); ++i)
-    if (panes[i] == pane) return i;
-  return -1;
 }
 
 }  // namespace
@@ -251,12 +244,12 @@ void PaintUserLines(QPainter& p, const TChartPane& pane, const PaneScene& s, con
   }
 }
 
-void PaintLineUnderConstruction(QPainter& p, const TGP& chart, const QFont& font) {
+void PaintLineUnderConstruction(QPainter& p, const TGP& chart, const ChartScene& scene, const QFont& font) {
   if (chart.FCursorType != ctDrawLine || chart.FLineCount < 1 || !chart.FCurWindow) return;
-  const int i = shownIndex(chart, chart.FCurWindow);
-  if (i < 0 || !chart.FCurWindow->Scene) return;
-  const PaneScene& s = *chart.FCurWindow->Scene;
-  const int top = chart.ShowFs() ? (i == 0 ? 0 : chart.FSH()) : chart.PaneTop(i);
+  const int i = scene.IndexOf(chart.FCurWindow);
+  if (i < 0) return;
+  const PaneScene& s = scene.panes[i].scene;
+  const int top = scene.panes[i].top;
   XXLine l = chart.FLine;
   l.FColor = ReadableOn(l.FColor, chart.Color);
   const auto px = ConstructionPixels(chart, top);

@@ -25,7 +25,7 @@ void PaintUserLines(QPainter& p, const TChartPane& pane, const PaneScene& s, con
 // The line being captured, over the finished chart (control coordinates):
 // the pane's plotting rectangle dotted in the line colour, a 10 x 10 square at
 // each captured point (not for the ruler) and the tool's figure, solid.
-void PaintLineUnderConstruction(QPainter& p, const TGP& chart, const QFont& font);
+void PaintLineUnderConstruction(QPainter& p, const TGP& chart, const ChartScene& scene, const QFont& font);
 
 // One figure item in the given pen colour, width and style (pane coordinates).
 void PaintFigure(QPainter& p, const Figure& f, const XXLine& style, const PaneScene& s, const QFont& font,

@@ -154,8 +154,8 @@ bool alternates(const std::vector<Token>& toks) {
 
 class StatementCompiler {
  public:
-  StatementCompiler(const TFunclist& funcs, std::vector<std::string>& dst, std::string& error)
-      : funcs_(funcs), dst_(dst), error_(error) {}
+  StatementCompiler(const TFunclist& funcs, std::vector<CompiledLine>& lines, std::string& error)
+      : funcs_(funcs), lines_(lines), error_(error) {}
 
   bool compile(const std::string& statement, int n, int depth = 0);
   // The first message of a failure (that of the innermost part that failed).
@@ -166,13 +166,19 @@ class StatementCompiler {
   bool flat(const std::string& prefix, const std::string& expr, const std::string& attrs, int n);
   bool temporary(char letter, const std::string& text, int n, int depth, std::string& name);
   std::string reusable(const std::string& text) const;
+  // Adds a compiled line; its text is kept for finding lines to reuse.
+  void emit(const std::string& text) {
+    lines_.push_back(CompiledLine::FromText(text));
+    dst_.push_back(lines_.back().Text());
+  }
   void fail(std::string message) {
     if (firstError_.empty()) firstError_ = message;
     error_ = std::move(message);
   }
 
   const TFunclist& funcs_;
-  std::vector<std::string>& dst_;
+  std::vector<CompiledLine>& lines_;
+  std::vector<std::string> dst_;  // texts of lines_
   std::string& error_;
   std::string firstError_;
 };
@@ -317,12 +323,12 @@ std::string StatementCompiler::reusable(const std::string& text) const {
 bool StatementCompiler::flat(const std::string& prefix, const std::string& expr, const std::string& attrs,
                              int n) {
   if (operatorCount(expr) == 0) {
-    dst_.push_back(prefix + expr + attrs);
+    emit(prefix + expr + attrs);
     return true;
   }
   std::vector<Token> toks = tokenize(expr);
   if (toks.size() == 1) {  // a single operand such as "-5E"
-    dst_.push_back(prefix + expr + attrs);
+    emit(prefix + expr + attrs);
     return true;
   }
   if (!alternates(toks)) {
@@ -334,7 +340,7 @@ bool StatementCompiler::flat(const std::string& prefix, const std::string& expr,
     std::string name = reusable(call);
     if (name.empty()) {
       name = "@L_" + std::to_string(n) + "_" + std::to_string(dst_.size() + 1);
-      dst_.push_back(name + ":=" + call + ";");
+      emit(name + ":=" + call + ";");
     }
     toks.erase(toks.begin() + i, toks.begin() + i + 2);
     toks[i - 1] = {name, false};
@@ -353,13 +359,21 @@ bool StatementCompiler::flat(const std::string& prefix, const std::string& expr,
   pass({"*", "/"});
   pass({"+", "-"});
   for (std::string_view op : {"*", "/", "+", "-", "<", ">", "<=", ">=", "=", "!=", "&", "|", "^"}) pass({op});
-  dst_.push_back(prefix + "BIAO(" + toks[0].text + "," + toks[1].text + "," + toks[2].text + ")" + attrs);
+  emit(prefix + "BIAO(" + toks[0].text + "," + toks[1].text + "," + toks[2].text + ")" + attrs);
   return true;
 }
 
 }  // namespace
 
 bool FormulaCompiler::Compile(std::vector<std::string>& src, std::vector<std::string>& dst, std::string& error,
+                              CompileTrace* trace) {
+  std::vector<CompiledLine> lines;
+  bool ok = Compile(src, lines, error, trace);
+  dst = CompiledTexts(lines);
+  return ok;
+}
+
+bool FormulaCompiler::Compile(std::vector<std::string>& src, std::vector<CompiledLine>& dst, std::string& error,
                               CompileTrace* trace) {
   error.clear();
   dst.clear();

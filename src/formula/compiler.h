@@ -1,4 +1,4 @@
-// The formula compiler: statements in, flat lines out. Each compiled line gives
+// The formula compiler: statements in, flat typed lines out. Each compiled line gives
 // one name the result of exactly one built-in call, one BIAO operation or one
 // plain operand. Names of variables are not looked up here; only function names
 // are tested against the function table.
@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "formula/compiled_line.h"
 
 namespace corvane {
 
@@ -29,6 +31,9 @@ class FormulaCompiler {
   // Preprocesses the statements in `src` (rewritten in place, one statement a
   // line) and compiles them into `dst`, which is cleared first. On failure
   // `error` holds the message and `dst` the lines compiled before the failure.
+  bool Compile(std::vector<std::string>& src, std::vector<CompiledLine>& dst, std::string& error,
+               CompileTrace* trace = nullptr);
+  // The same, giving the texts of the compiled lines.
   bool Compile(std::vector<std::string>& src, std::vector<std::string>& dst, std::string& error,
                CompileTrace* trace = nullptr);
 

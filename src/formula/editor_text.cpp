@@ -703,6 +703,7 @@ FormulaTestResult testFormula(std::string_view text) {
   std::string source(text);
   CompileTrace trace;
   std::string stripped;
+  std::vector<CompiledLine> lines;
   bool compiled = false;
   if (source.empty()) {
     r.message = "程序长度不能为空!";
@@ -713,7 +714,8 @@ FormulaTestResult testFormula(std::string_view text) {
     stripped = GetModalStr(crlfText(source));
     for (std::string_view line : splitLines(stripped)) src.emplace_back(line);
     FormulaCompiler compiler(builtinFunctions());
-    compiled = compiler.Compile(src, r.compiled, r.message, &trace);
+    compiled = compiler.Compile(src, lines, r.message, &trace);
+    r.compiled = CompiledTexts(lines);
     if (!compiled) r.where = locateStatement(text, trace.failedStatement);
   }
   if (compiled) {
@@ -723,7 +725,7 @@ FormulaTestResult testFormula(std::string_view text) {
     gs.pgs = source;
     gs.Clear();
     gs.pg = std::move(stripped);
-    gs.pg1 = r.compiled;
+    gs.SetProgram(std::move(lines));
     r.ok = gs.Run();
     r.outputCount = static_cast<int>(gs.LineName.size());
     if (!r.ok) {

@@ -20,14 +20,9 @@ namespace {
 constexpr int kMaxReferenceDepth = 8;
 const char* const kDefaultColours[] = {"colorwhite", "coloryellow", "colormagenta",
                                        "colorgreen", "colorgray",   "colorblue"};
+constexpr std::uint32_t kDefaultColourValues[] = {0xFFFFFF, 0x00FFFF, 0xFF00FF, 0x00FF00, 0x808080, 0xFF0000};
 
 const FormulaCatalogue* gDefaultCatalogue = nullptr;
-
-std::string trimmed(std::string_view s) {
-  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-  return std::string(s);
-}
 
 // A parameter text as an integer: fractions are truncated, anything else is 0.
 std::int32_t paramValue(const std::string& text) {
@@ -104,6 +99,32 @@ bool TGS::Compile(std::vector<std::string>& src, std::vector<std::string>& dst) 
   return compiler.Compile(src, dst, FErrorString);
 }
 
+bool TGS::Compile(std::vector<std::string>& src, std::vector<CompiledLine>& dst) {
+  FormulaCompiler compiler(Getfunc());
+  return compiler.Compile(src, dst, FErrorString);
+}
+
+void TGS::SetProgram(std::vector<CompiledLine> lines) {
+  program = std::move(lines);
+  pg1 = CompiledTexts(program);
+}
+
+void TGS::AddDrawEntry(DrawEntry entry) {
+  LineName.push_back(entry.Text());
+  DrawList.push_back(std::move(entry));
+}
+
+DrawEntry TGS::LineEntry(const std::string& name, const std::string& attributeText) const {
+  if (!PlainEntryArgument(name)) return ParseDrawEntry("syline=" + name + "::" + attributeText);
+  DrawEntry e;
+  e.kind = PlotKind::SyLine;
+  e.kindText = "syline";
+  e.args.push_back(name);
+  e.attributeText = attributeText;
+  e.attrs = attributeText == lineAttributes_ ? lineStyle_ : ParseAttributes(attributeText);
+  return e;
+}
+
 bool TGS::install(const std::string& text, const std::string& params, bool* compiled) {
   if (compiled) *compiled = false;
   pgs = text;
@@ -114,12 +135,12 @@ bool TGS::install(const std::string& text, const std::string& params, bool* comp
   std::string stripped = GetModalStr(crlfLines(text));
   std::vector<std::string> src;
   for (std::string_view line : splitLines(stripped)) src.emplace_back(line);
-  std::vector<std::string> dst;
+  std::vector<CompiledLine> dst;
   if (!Compile(src, dst)) return false;
   if (compiled) *compiled = true;
   Clear();
   pg = std::move(stripped);
-  pg1 = std::move(dst);
+  SetProgram(std::move(dst));
   return Run(params);
 }
 
@@ -141,11 +162,12 @@ bool TGS::loadprogram(const std::string& FileName, const std::string& FParamStr)
 }
 
 bool TGS::Run(const std::string& FParamStr) {
-  if (pg1.empty() || getdatalen() == 0) {
+  if (program.empty() || getdatalen() == 0) {
     FErrorString = "公式长度为零或原始数据为零!";
     return false;
   }
   LineName.clear();
+  DrawList.clear();
   ls.clear();
   std::vector<std::string> params;
   if (!FParamStr.empty()) params = splitOutsideQuotes(FParamStr, ',');
@@ -160,7 +182,7 @@ bool TGS::Run(const std::string& FParamStr) {
   if (QuanStyle != qsNone && !ShowFs && saved_.size() == 0) applyAdjustment(QuanStyle);
   FErrorString.clear();
   int colour = 0;
-  for (std::size_t i = 0; i < pg1.size(); ++i) {
+  for (std::size_t i = 0; i < program.size(); ++i) {
     LineResult r = runLine(i, colour);
     if (r == LineResult::Ok) continue;
     if (r == LineResult::Failed)
@@ -171,110 +193,88 @@ bool TGS::Run(const std::string& FParamStr) {
   return true;
 }
 
+// The lines run as the compiler typed them; nothing of their text is read here.
 TGS::LineResult TGS::runLine(std::size_t index, int& colour) {
-  std::string line = toLowerAscii(trimmed(pg1[index]));
-  if (line.empty() || std::strchr("#*{", line[0]) != nullptr) return LineResult::Ok;
-
-  std::string target, expr;
-  bool output = false;
-  if (std::size_t p = line.find(":="); p != std::string::npos) {
-    target = line.substr(0, p);
-    expr = line.substr(p + 2);
-  } else if (std::size_t p = line.find(':'); p != std::string::npos && !(line.find('\'') < p)) {
-    target = line.substr(0, p);
-    expr = line.substr(p + 1);
-    output = true;
-  } else {
-    expr = line;
+  const CompiledLine& line = program[index];
+  switch (line.action) {
+    case LineAction::Skip:
+      return LineResult::Ok;
+    case LineAction::TechTitle:
+      Ftechtitle = line.runExpr;
+      return LineResult::Ok;
+    case LineAction::TechName:
+      Ftechname = line.runExpr;
+      return LineResult::Ok;
+    case LineAction::DrawK:
+      showk = line.drawK ? 1 : 0;
+      return LineResult::Ok;
+    default:
+      break;
   }
-  std::size_t lastClose = expr.rfind(')');
-  std::size_t comma = expr.find(',', lastClose == std::string::npos ? 0 : lastClose);
-  std::string attrs;
-  if (comma != std::string::npos) {
-    attrs = expr.substr(comma + 1);
-    expr.resize(comma);
+  lineAttributes_ = line.runAttributes;
+  lineStyle_ = line.style;
+  if (line.assign == LineAssign::Output && !line.runTarget.empty()) {
+    if (!line.hasColour) {
+      lineAttributes_ = std::string(kDefaultColours[colour % 6]) + "," + line.runAttributes;
+      lineStyle_.colour = kDefaultColourValues[colour % 6];
+      ++colour;
+    }
+    AddDrawEntry(LineEntry(line.runTarget, lineAttributes_));
   }
-
-  if (target == "techtitle") {
-    Ftechtitle = expr;
-    return LineResult::Ok;
-  }
-  if (target == "techname") {
-    Ftechname = expr;
-    return LineResult::Ok;
-  }
-  if (target == "drawk") {
-    showk = expr == "true" ? 1 : 0;
-    return LineResult::Ok;
-  }
-  if (output && !target.empty()) {
-    if (attrs.find("color") == std::string::npos) attrs = std::string(kDefaultColours[colour++ % 6]) + "," + attrs;
-    LineName.push_back("syline=" + target + "::" + attrs);
-  }
-  std::size_t open = expr.find('(');
-  if (open != std::string::npos && expr.rfind(')') != std::string::npos && expr.rfind(')') > open)
-    return runCall(target, expr, attrs, index);
-  return runPlain(target, expr, attrs, colour);
+  if (line.action == LineAction::Operand) return runPlain(line, colour);
+  return runCall(line, index);
 }
 
-TGS::LineResult TGS::runCall(std::string& target, const std::string& expr, const std::string& attrs,
-                             std::size_t index) {
-  std::size_t open = expr.find('('), close = expr.rfind(')');
-  std::string name = expr.substr(0, open);
-  std::string argText = expr.substr(open + 1, close - open - 1);
-  std::vector<std::string> parts;
-  if (!argText.empty()) parts = splitOutsideQuotes(argText, ',');
-
-  if (SubFunc fn = Getfunc().getfunc(name)) {
+TGS::LineResult TGS::runCall(const CompiledLine& line, std::size_t index) {
+  const std::vector<std::string>& parts = line.runArgs;
+  if (line.action == LineAction::BuiltIn) {
     if (parts.size() > static_cast<std::size_t>(kMaxCallArgs)) {
-      FErrorString = toUpperAscii(name) + "的参数个数超过" + std::to_string(kMaxCallArgs) + "个!";
+      FErrorString = toUpperAscii(line.runName) + "的参数个数超过" + std::to_string(kMaxCallArgs) + "个!";
       return LineResult::Failed;
     }
     TXX args;
     for (std::size_t i = 0; i < parts.size(); ++i) args[i] = parts[i];
-    args[parts.size()] = "::" + attrs;
-    if (!isDrawingDirective(name) && target.empty()) {
+    args[parts.size()] = "::" + lineAttributes_;
+    std::string target = line.runTarget;
+    if (!line.directive && target.empty()) {
       target = "@TT_" + std::to_string(index);
-      LineName.push_back("syline=" + target + "::" + attrs);
+      AddDrawEntry(LineEntry(target, lineAttributes_));
     }
-    return fn(*this, target, name, args) ? LineResult::Ok : LineResult::Failed;
+    return line.function(*this, target, line.runName, args) ? LineResult::Ok : LineResult::Failed;
   }
 
   // A formula of the catalogue: every argument must be a single value.
-  std::string formula, output;
-  for (char c : name)
-    if (c != '"') formula += c;
-  if (std::size_t dot = formula.find('.'); dot != std::string::npos) {
-    output = formula.substr(dot + 1);
-    formula.resize(dot);
-  }
   std::string params;
   for (const auto& part : parts) {
     double v = 0;
     if (!teststr(part, v)) {
-      FErrorString = name + "(" + argText + ")中的变量未定义!";
+      FErrorString = line.runName + "(" + line.runArgText + ")中的变量未定义!";
       return LineResult::FailedNoSuffix;
     }
     params += formatFixed(v, 0) + ",";
   }
   Tbian& result = refs_.add("@ref", getdatalen());
-  if (!evaluateReference(formula, output, params, result)) return LineResult::Failed;
-  if (!target.empty()) {
-    Tbian& out = targetSeries(target);
+  if (!evaluateReference(line.formula, line.output, params, result)) return LineResult::Failed;
+  if (!line.runTarget.empty()) {
+    Tbian& out = targetSeries(line.runTarget);
     std::copy(result.value.begin(), result.value.begin() + out.len, out.value.begin());
   }
   return LineResult::Ok;
 }
 
-TGS::LineResult TGS::runPlain(const std::string& target, const std::string& expr, std::string attrs,
-                              int& colour) {
+TGS::LineResult TGS::runPlain(const CompiledLine& line, int& colour) {
+  const std::string& target = line.runTarget;
+  const std::string& expr = line.runExpr;
   double v = 0;
   if (target.empty()) {
     // A number or a single value is drawn as a constant line; anything else draws nothing.
     if (teststr(expr, v)) {
-      if (attrs.find("color") == std::string::npos)
-        attrs = std::string(kDefaultColours[colour++ % 6]) + "," + attrs;
-      LineName.push_back("syline=" + expr + "::" + attrs);
+      if (!line.hasColour) {
+        lineAttributes_ = std::string(kDefaultColours[colour % 6]) + "," + line.runAttributes;
+        lineStyle_.colour = kDefaultColourValues[colour % 6];
+        ++colour;
+      }
+      AddDrawEntry(LineEntry(expr, lineAttributes_));
     }
     return LineResult::Ok;
   }

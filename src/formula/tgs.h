@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "formula/compiled_line.h"
+#include "formula/draw_entry.h"
 #include "formula/funclist.h"
 #include "formula/tables.h"
 #include "formula/tbian.h"
@@ -70,6 +72,9 @@ class TGS {
   // The same for a Base64 formula file.
   bool loadprogram(const std::string& FileName, const std::string& FParamStr = {});
   bool Compile(std::vector<std::string>& src, std::vector<std::string>& dst);
+  bool Compile(std::vector<std::string>& src, std::vector<CompiledLine>& dst);
+  // Installs compiled lines as the program (their texts become pg1) without running them.
+  void SetProgram(std::vector<CompiledLine> lines);
   const std::string& GetProgText() const { return pgs; }
   bool Run(const std::string& FParamStr = {});
 
@@ -106,14 +111,20 @@ class TGS {
   double* scratch() { return scratch_.data(); }
   const FormulaCatalogue* catalogueInUse() const;
   MessageSink& messages() const;
+  // Adds an entry to the drawing list (typed, and its text to LineName).
+  void AddDrawEntry(DrawEntry entry);
+  // The "syline" entry of a series or constant drawn with `attributeText`.
+  DrawEntry LineEntry(const std::string& name, const std::string& attributeText) const;
 
   // --- state (names as the chart and the exports know them) ---
   std::shared_ptr<SeriesTable> mainbian;  // base series, shared with children
   SeriesTable namebian;                   // computed series, temporaries included
   ScalarTable ls;                         // single values
-  std::vector<std::string> LineName;      // output entries of the last run
+  std::vector<std::string> LineName;      // output entries of the last run, as texts
+  std::vector<DrawEntry> DrawList;        // the same entries, typed (what the chart draws)
   std::string pgs, pg;                    // source text, text without comments
-  std::vector<std::string> pg1;           // compiled lines
+  std::vector<std::string> pg1;           // compiled lines, as texts
+  std::vector<CompiledLine> program;      // compiled lines, typed (what a run executes)
   std::array<Param, kParamSlots> ParamStr;
   std::string Ftechname, Ftechtitle, FErrorString;
   std::string StkName, StkLabel, FFileName;
@@ -136,8 +147,8 @@ class TGS {
   enum class LineResult { Ok, Failed, FailedNoSuffix };
   bool install(const std::string& text, const std::string& params, bool* compiled);
   LineResult runLine(std::size_t index, int& colour);
-  LineResult runCall(std::string& target, const std::string& expr, const std::string& attrs, std::size_t index);
-  LineResult runPlain(const std::string& target, const std::string& expr, std::string attrs, int& colour);
+  LineResult runCall(const CompiledLine& line, std::size_t index);
+  LineResult runPlain(const CompiledLine& line, int& colour);
   bool evaluateReference(const std::string& formula, const std::string& output, const std::string& params,
                          Tbian& into);
   Tbian* scalarSeries(const ScalarTable::Item& item);
@@ -153,6 +164,9 @@ class TGS {
   SeriesTable refs_;   // formula.output names
   std::unordered_map<std::string, std::uint64_t> derived_;  // name -> base version computed at
   std::unordered_map<std::string, std::pair<double, int>> scalarFill_;
+  // The attributes of the line running (a default colour put in front).
+  std::string lineAttributes_;
+  PlotAttributes lineStyle_;
 };
 
 // Texts a run prints for its scalars: "%f".

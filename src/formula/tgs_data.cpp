@@ -65,10 +65,12 @@ void TGS::GetBianList(std::vector<std::pair<std::string, const Tbian*>>& SL) con
 
 void TGS::Clear() {
   LineName.clear();
+  DrawList.clear();
   namebian.clear();
   ls.clear();
   pg.clear();
   pg1.clear();
+  program.clear();
   Ftechname.clear();
   Ftechtitle.clear();
   for (auto& p : ParamStr) p.Name.clear();

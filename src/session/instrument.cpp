@@ -7,6 +7,7 @@
 #include "chart/chart_feed.h"
 #include "common/format.h"
 #include "common/paths.h"
+#include "session/periods.h"
 #include "session/session.h"
 
 namespace corvane {
@@ -61,7 +62,7 @@ bool fileExists(const std::filesystem::path& path) {
 std::filesystem::path TrainingSession::DataFilePath() {
   const std::string code(trimBlanks(settings_.code));
   FCode = code;
-  const TWeekStyle base = settings_.basePeriod == BasePeriod::Minute ? wsmin1 : wsDay;
+  const TWeekStyle base = basePeriodOf(settings_.basePeriod);
   stock_.speriod = base;
   chart_.SetZhouQi(base);
   return homePath(std::string(dataDir(settings_.basePeriod)) + "\\" + code + ".TXT");
@@ -111,7 +112,6 @@ void TrainingSession::LoadCurrent() {
     account_.scode = path.stem().string();
     ticks_.clear();
     fillChart();
-    markAtChartClose();
   }
   GetCondition();
 }
@@ -124,7 +124,6 @@ void TrainingSession::LoadRandomStart() {
   ticks_.clear();
   chart_.SetShowFs(false);
   fillChart();
-  markAtChartClose();
   account_.sxf.sCode = settings_.code;
   ApplyContract(settings_.code);
   GetCondition();

@@ -77,15 +77,18 @@ bool TrainingSession::CloseShort(double qty) {
 
 void TrainingSession::WriteTradeLog(const std::string& direction, const std::string& pictureName,
                                     const std::string& quantityText) {
-  store_.AddTradeRecord(
-      tradeRecordFromAccount(account_, direction, chart_.GetLastDate(), quantityText, pictureName, now()));
+  // The date of the shown bar of the replay ("date-time"; "0-0" without bars).
+  const std::optional<Price> bar = shownBar();
+  const std::string date = bar ? formatFixed(bar->Srq, 0) + "-" + formatFixed(bar->Ssj, 0) : std::string("0-0");
+  store_.AddTradeRecord(tradeRecordFromAccount(account_, direction, date, quantityText, pictureName, now()));
 }
 
 void TrainingSession::AddTradeMark(std::uint8_t kind, double qty) {
+  const std::optional<Price> bar = shownBar();
   RBsMark mark;
   mark.Mode = kind;
-  mark.date = static_cast<std::int32_t>(std::trunc(chart_.K_Main().GetLast("date")));
-  mark.time = static_cast<std::int32_t>(std::trunc(chart_.K_Main().GetLast("time")));
+  mark.date = bar ? bar->Srq : 0;
+  mark.time = bar ? bar->Ssj : 0;
   mark.Number = static_cast<float>(qty);
   chart_.K_Main().BSMark.push_back(mark);
   chart_.ReDraw();

@@ -8,56 +8,31 @@
 namespace corvane {
 namespace {
 
-struct Entry {
+struct Alias {
   TWeekStyle period;
-  int toolbar;  // 0: no toolbar button
-  int menu;
-  const char* alias;
+  const char* name;
 };
 
-constexpr std::array<Entry, 14> kItems = {{
-    {wsmin1, 1, 1, "1min"},
-    {wsMin3, 3, 3, "3min"},
-    {wsMin5, 5, 5, "5min"},
-    {wsmin10, 10, 10, "10min"},
-    {wsMin15, 15, 15, "15min"},
-    {wsMin30, 30, 30, "30min"},
-    {wsMin60, 60, 60, "60min"},
-    {wsMin240, 0, 240, "240min"},
-    {wsMin480, 0, 480, "480min"},
-    {wsDay, 1, 240, "day"},
-    {wsWeek, 5, 1680, "week"},
-    {wsMonth, 22, 5280, "month"},
-    {wsJi, 66, 15840, "season"},
-    {wsYear, 250, 60000, "year"},
+constexpr std::array<Alias, 14> kAliases = {{
+    {wsmin1, "1min"},    {wsMin3, "3min"},   {wsMin5, "5min"},   {wsmin10, "10min"}, {wsMin15, "15min"},
+    {wsMin30, "30min"},  {wsMin60, "60min"}, {wsMin240, "240min"}, {wsMin480, "480min"}, {wsDay, "day"},
+    {wsWeek, "week"},    {wsMonth, "month"}, {wsJi, "season"},   {wsYear, "year"},
 }};
-
-const Entry* find(TWeekStyle period) {
-  for (const Entry& e : kItems)
-    if (e.period == period) return &e;
-  return nullptr;
-}
 
 }  // namespace
 
-std::optional<int> toolbarRatio(TWeekStyle period) {
-  const Entry* e = find(period);
-  if (!e) return std::nullopt;
-  return e->toolbar ? e->toolbar : e->menu;
-}
+TWeekStyle basePeriodOf(BasePeriod base) { return base == BasePeriod::Minute ? wsmin1 : wsDay; }
 
-std::optional<int> menuRatio(TWeekStyle period) {
-  const Entry* e = find(period);
-  return e ? std::optional<int>(e->menu) : std::nullopt;
+std::optional<int> periodRatio(BasePeriod base, TWeekStyle period) {
+  return PeriodRatio(basePeriodOf(base), period);
 }
 
 std::optional<TWeekStyle> parsePeriodName(std::string_view text) {
-  for (const Entry& e : kItems) {
-    const std::string minutes = std::to_string(e.menu);
-    if (equalsIgnoreCase(text, e.alias) || text == WeekStyleCaption(e.period) ||
-        equalsIgnoreCase(text, WeekStyleName(e.period)))
-      return e.period;
-    if (e.period <= wsMin480 && text == minutes) return e.period;
+  for (const Alias& a : kAliases) {
+    const PeriodRow* row = FindPeriod(a.period);
+    if (equalsIgnoreCase(text, a.name) || text == row->caption || equalsIgnoreCase(text, WeekStyleName(a.period)))
+      return a.period;
+    if (a.period <= wsMin480 && text == std::to_string(row->minuteRatio)) return a.period;
   }
   return std::nullopt;
 }

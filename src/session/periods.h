@@ -1,25 +1,21 @@
-// The period items of the chart's menus and toolbar: the chart period each one
-// shows and the display ratio it sets (base bars per displayed bar).
+// The period items of the chart's menus and toolbar over the session's base data
+// (the table itself is market/periods.h) and the period names scripts use.
 #pragma once
 
 #include <optional>
 #include <string_view>
 
+#include "market/periods.h"
 #include "market/price.h"
+#include "session/settings.h"
 
 namespace corvane {
 
-struct PeriodItem {
-  TWeekStyle zhouQi;
-  int ratio;
-};
-
-// The toolbar's ratio of a period ("日线" 1, "周线" 5 ...); periods only the pop-up
-// menu offers (240 and 480 minutes) give the menu's ratio. nullopt for a period
-// that no item offers.
-std::optional<int> toolbarRatio(TWeekStyle period);
-// The pop-up menu's ratio ("日线" 240, "周线" 1680 ...); nullopt when not offered.
-std::optional<int> menuRatio(TWeekStyle period);
+// The chart period of the base data: wsmin1 over 1-minute data, wsDay over daily data.
+TWeekStyle basePeriodOf(BasePeriod base);
+// The display ratio a period item sets over this base data (日线: 240 over
+// 1-minute data, 1 over daily data); nullopt for a period not offered over it.
+std::optional<int> periodRatio(BasePeriod base, TWeekStyle period);
 
 // A period by name: "wsMin5", "5", "5分钟", "5min", "day", "week", "month",
 // "season", "year" (any letter case). nullopt for anything else.

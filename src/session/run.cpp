@@ -7,6 +7,7 @@
 
 #include "chart/chart_feed.h"
 #include "common/format.h"
+#include "session/periods.h"
 #include "session/session.h"
 #include "session/signals.h"
 
@@ -51,7 +52,39 @@ void TrainingSession::positionMoved() {
   if (onPositionMoved) onPositionMoved();
 }
 
-void TrainingSession::fillChart() { FillChart(chart_, stock_, account_, wholeBar_); }
+void TrainingSession::fillChart() { FillChart(chart_, stock_, wholeBar_); }
+
+std::optional<Price> TrainingSession::shownBar() const {
+  const std::vector<Price>& bars = stock_.Bars(chart_.ZhouQi());
+  if (bars.empty()) return std::nullopt;
+  Price bar = bars.back();
+  if (!wholeBar_) bar.Spg = bar.Spd = bar.Sps = bar.Spk;
+  return bar;
+}
+
+std::optional<double> TrainingSession::settlementPrice() const {
+  if (chart_.ShowFs()) {
+    // The time-sharing view's newest tick: the newest base minute.
+    const std::vector<Price>& m1 = stock_.Bars(wsmin1);
+    if (m1.empty()) return std::nullopt;
+    return wholeBar_ ? m1.back().Sps : m1.back().Spk;
+  }
+  const auto bar = shownBar();
+  return bar ? std::optional<double>(bar->Sps) : std::nullopt;
+}
+
+void TrainingSession::settle() {
+  const auto price = settlementPrice();
+  if (!price) return;
+  // Funds read back from an archive are valued at the newest revealed bar's close
+  // (see saveReplayState): while only its open is shown, that close is taken
+  // first, so the mark at the open moves the money from there.
+  if (account_.jsj() <= 0 && !wholeBar_) {
+    const std::vector<Price>& bars = stock_.Bars(chart_.ZhouQi());
+    if (!bars.empty()) account_.Setjsj(bars.back().Sps);
+  }
+  account_.Settle(*price);
+}
 
 void TrainingSession::ClearChart() {
   chart_.ClearData();
@@ -90,10 +123,17 @@ void TrainingSession::SwitchPeriod(TWeekStyle zhouQi, int ratio) {
   ShowPeriod(ratio);
 }
 
+bool TrainingSession::SwitchPeriod(TWeekStyle zhouQi) {
+  const std::optional<int> ratio = periodRatio(settings_.basePeriod, zhouQi);
+  if (!ratio) return false;
+  SwitchPeriod(zhouQi, *ratio);
+  return true;
+}
+
 // One base bar, or the rest of the chart's current bar, as the step setting says.
 void TrainingSession::advance() {
   const TWeekStyle shown = chart_.ZhouQi();
-  const TWeekStyle base = settings_.basePeriod == BasePeriod::Minute ? wsmin1 : wsDay;
+  const TWeekStyle base = basePeriodOf(settings_.basePeriod);
   if (settings_.step == StepMode::Base || shown == base)
     stock_.Next();
   else
@@ -111,11 +151,12 @@ void TrainingSession::checkEndOfDay() {
   }
 }
 
-void TrainingSession::marginCall() {
-  if (!(account_.kyzj < 0 && account_.zcc() > 0)) return;
+bool TrainingSession::marginCall() {
+  if (!(account_.kyzj < 0 && account_.zcc() > 0)) return false;
   if (account_.ddcc > 0) CloseLong(account_.ddcc);
   if (account_.kdcc > 0) CloseShort(account_.kdcc);
   tip("保证金不足，强制平仓！");
+  return true;
 }
 
 void TrainingSession::StepBar() {
@@ -132,15 +173,17 @@ void TrainingSession::StepBar() {
     advance();
     wholeBar_ = settings_.mode != TrainingMode::TwoStep;
   }
+  // The chart shows the revealed bar; the refresh marks the account at it, once.
   ShowPeriod(stock_.period);
   checkEndOfDay();
-  account_.Setjsj(chart_.GetLast("close"));
-  marginCall();
-  GetCondition();
+  if (marginCall()) settle();  // the closes leave the account at its settlement price
+  showCondition();
 }
 
-// Automatic stop-loss and take-profit against the newest bar's range (strict).
-void TrainingSession::checkAutoStops() { checkAutoStopsIn(chart_.GetLast("high"), chart_.GetLast("low")); }
+// Automatic stop-loss and take-profit against the shown bar's own range (strict).
+void TrainingSession::checkAutoStops() {
+  if (const auto bar = shownBar()) checkAutoStopsIn(bar->Spg, bar->Spd);
+}
 
 bool TrainingSession::checkAutoStopsIn(double high, double low) {
   if (!settings_.autoStops || account_.zcc() == 0) return false;
@@ -385,7 +428,7 @@ void TrainingSession::replayMinute() {
   drawTick(t, !sameMinute, true);
   if (static_cast<int>(ticks_.size()) > chart_.fsCount()) chart_.SetfsCount(static_cast<int>(ticks_.size()));
   FTickindex = static_cast<int>(ticks_.size());
-  account_.Setjsj(t.close);
+  settle();  // at the minute's close
   checkEndOfDay();
   marginCall();
   // The minute's own range: the chart behind the view may show whole days, whose
@@ -420,7 +463,7 @@ void TrainingSession::nextDayInTimeSharing() {
   showDayTicks();
   tickReplay_ = tickReplayCanGoOn();
   checkEndOfDay();
-  account_.Setjsj(chart_.GetLast("close"));
+  settle();
   marginCall();
 }
 
@@ -432,7 +475,7 @@ void TrainingSession::watchMinute(int outsideBefore) {
   if (account_.zcc() == 0) return;
   const Price& m = stock_.Bars(wsmin1).back();
   const double high = wholeBar_ ? m.Spg : m.Spk, low = wholeBar_ ? m.Spd : m.Spk;
-  account_.Setjsj(wholeBar_ ? m.Sps : m.Spk);
+  settle();  // at the minute's close (its open while only the open is shown)
   if (account_.kyzj < 0) {
     refillBehindView(outsideBefore);
     marginCall();

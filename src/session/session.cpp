@@ -202,15 +202,12 @@ void TrainingSession::writeInitialFunds() { writeUserValue("初始资金", setti
 
 // --- refresh of the trading panel ---
 
-void TrainingSession::markAtChartClose() {
-  // Without bars the chart has no close: the account keeps its price rather than
-  // being marked to the no-value marker.
-  const double close = chart_.GetLast("close");
-  if (chart_.GetDataLength() > 0 && close != kInvalid) account_.Setjsj(close);
+void TrainingSession::GetCondition() {
+  settle();
+  showCondition();
 }
 
-void TrainingSession::GetCondition() {
-  markAtChartClose();
+void TrainingSession::showCondition() {
   positionColour_ = account_.Fdyk > 0 ? ProfitColour::Red
                     : account_.Fdyk < 0 ? ProfitColour::Blue
                                         : ProfitColour::Black;

@@ -136,6 +136,10 @@ class TrainingSession {
   void ClearChart();
   // A period item of the menus or the toolbar: chart period, then ShowPeriod(ratio).
   void SwitchPeriod(TWeekStyle zhouQi, int ratio);
+  // The same with the ratio the period table gives over the base data (日线: 240
+  // over 1-minute data, 1 over daily data), whichever route chose the period.
+  // False, and nothing changes, for a period not offered over the base data.
+  bool SwitchPeriod(TWeekStyle zhouQi);
   void TogglePlay();      // "播放" / "暂停"
   void AutoPlayTick();    // one tick of the automatic-play timer
   void ToggleTimeSharing();  // the time-sharing view on or off
@@ -261,7 +265,7 @@ class TrainingSession {
   void startFreshArchive();
   void advance();
   void checkEndOfDay();
-  void marginCall();
+  bool marginCall();  // true when it closed the positions
   void checkAutoStops();
   bool checkAutoStopsIn(double high, double low);  // true when it closed a position
   void watchMinute(int outsideBefore);
@@ -277,7 +281,17 @@ class TrainingSession {
   void refillBehindView(int outsideBefore);
   void replayMinute();
   void nextDayInTimeSharing();
-  void markAtChartClose();
+  // The newest bar of the replay series in the chart's period as the chart shows
+  // it: while the whole-bar flag is off its open only (high, low and close the
+  // open). None without bars.
+  std::optional<Price> shownBar() const;
+  // The account's settlement price: the shown bar's close; in the time-sharing
+  // view the newest minute's close (its open while only the open is shown).
+  std::optional<double> settlementPrice() const;
+  // Marks the account at the settlement price (without bars it keeps its price).
+  void settle();
+  // The trading panel's texts and colours from the account as it stands.
+  void showCondition();
   void setPriceFields(bool isLong, double p);
   bool afterOpen(const char* direction, double qty);
   bool afterClose(const char* direction, double qty);

@@ -179,6 +179,11 @@ void TqhAcount::Setjsj(double x) {
   dtqy = kyzj + Bzjzy;
 }
 
+void TqhAcount::Settle(double x) {
+  Setjsj(x);
+  nZdkc = sxf.fBzjbl * x * sxf.nhycs > 0 ? affordableLots(x) : 0;
+}
+
 std::string TqhAcount::GetQhPosition(const std::string& archiveName) const {
   const auto F = [](double v) { return formatNum(v); };
   std::string a = "可用资金：" + F(kyzj) + kCrLf + "最大可开仓：" + F(nZdkc) + kCrLf + "当前价：" + F(Fjsj) + kCrLf;

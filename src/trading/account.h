@@ -60,6 +60,10 @@ class TqhAcount : public TAcount {
   double jsj() const { return Fjsj; }
   void Setjsj(double x);
   void setJsj(double x) { Setjsj(x); }
+  // The replay's mark: Setjsj(x), with the lots that could still be opened counted
+  // at x itself rather than at the price before (as marking at x a second time
+  // would). Marking at the price it already stands at moves no money.
+  void Settle(double x);
   // Forgets the settlement price: the next Setjsj only records its price and moves
   // no money. For funds read back from an archive, which are valued at the price
   // the next mark gives (the newest revealed bar's close).

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include "common/format.h"
 #include "common/paths.h"
@@ -280,19 +281,82 @@ bool ArchiveStore::ResetArchive(const std::string& a, const std::string& funds, 
          }).has_value();
 }
 
+namespace {
+
+// What a file looks like from outside: another file put in its place, or a write
+// by another connection that reached the main file, changes it.
+struct FileStamp {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  timespec mtime{};
+  bool operator==(const FileStamp& o) const {
+    return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+           mtime.tv_nsec == o.mtime.tv_nsec;
+  }
+};
+
+std::optional<FileStamp> stampOf(const std::filesystem::path& file) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0) return std::nullopt;
+  return FileStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+}
+
+}  // namespace
+
+// The connection of the archive row writes, with its update statement.
+struct ArchiveStore::StateWriter {
+  std::filesystem::path file;
+  FileStamp stamp;
+  Database db;
+  Statement update;
+
+  // While no row writer runs the file goes back to its rollback journal, so readers
+  // (corvane-archive) leave no log files beside it. Not when another file has taken
+  // its place: the log names would then be another file's.
+  ~StateWriter() {
+    const std::optional<FileStamp> now = stampOf(file);
+    if (!now || now->dev != stamp.dev || now->ino != stamp.ino) return;
+    { Statement finished = std::move(update); }  // finalized first
+    sqlite3_exec(db.handle(), "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+  }
+};
+
+ArchiveStore::~ArchiveStore() = default;
+
 bool ArchiveStore::SaveArchiveState(const TqhAcount& account, std::int64_t lastRow, std::int64_t startRow,
                                     const std::string& dataFile) {
-  return guarded(sink_, path(), "保存存档", OpenMode::ReadWrite, [&](Database& db) {
-           auto st = db.prepare(
-               "update [TblMainHis] set [kyzj]=?1, [ddcc]=?2, [kdcc]=?3, [ddccj]=?4, [kdccj]=?5, [dqh]=?6, "
-               "[gpdm]=?7, [ksh]=?8 where [sSaveID]=?9;");
-           st.bind(1, formatNum(account.kyzj)).bind(2, formatNum(account.ddcc)).bind(3, formatNum(account.kdcc));
-           st.bind(4, formatNum(account.ddccj)).bind(5, formatNum(account.kdccj));
-           st.bind(6, formatNum(static_cast<double>(lastRow))).bind(7, dataFile);
-           st.bind(8, formatNum(static_cast<double>(startRow))).bind(9, context_.currentArchive);
-           st.run();
-           return true;
-         }).has_value();
+  const std::filesystem::path file = path();
+  try {
+    const std::optional<FileStamp> stamp = stampOf(file);
+    if (writer_ && (writer_->file != file || !stamp || !(*stamp == writer_->stamp))) writer_.reset();
+    if (!writer_) {
+      Database db = openExistingDatabase(file, OpenMode::ReadWrite);
+      // First the statement: a file without the archive table is left as it is.
+      Statement update = db.prepare(
+          "update [TblMainHis] set [kyzj]=?1, [ddcc]=?2, [kdcc]=?3, [ddccj]=?4, [kdccj]=?5, [dqh]=?6, "
+          "[gpdm]=?7, [ksh]=?8 where [sSaveID]=?9;");
+      // A killed program leaves the last committed row with either setting; only a
+      // power loss may cost the newest rows (the journal mode stays with the file).
+      db.prepare("PRAGMA journal_mode=WAL").step();
+      db.exec("PRAGMA synchronous=NORMAL");
+      writer_.reset(new StateWriter{file, {}, std::move(db), std::move(update)});
+    }
+    Statement& st = writer_->update;
+    st.reset();
+    st.bind(1, formatNum(account.kyzj)).bind(2, formatNum(account.ddcc)).bind(3, formatNum(account.kdcc));
+    st.bind(4, formatNum(account.ddccj)).bind(5, formatNum(account.kdccj));
+    st.bind(6, formatNum(static_cast<double>(lastRow))).bind(7, dataFile);
+    st.bind(8, formatNum(static_cast<double>(startRow))).bind(9, context_.currentArchive);
+    st.run();
+    st.reset();
+    writer_->stamp = stampOf(file).value_or(FileStamp{});
+    return true;
+  } catch (const sql::SqliteError& e) {
+    writer_.reset();
+    sink_.show(MessageKind::Error, databaseFailureText("保存存档", file, e));
+    return false;
+  }
 }
 
 bool ArchiveStore::SaveArchiveValue(const std::string& name, const std::string& value) {

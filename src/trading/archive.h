@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -95,6 +96,9 @@ class ArchiveStore {
   // `path` empty: log.mt3 in the program directory (looked up at every operation).
   ArchiveStore(ArchiveContext& context, MessageSink& sink, std::filesystem::path path = {},
                Clock clock = {});
+  ~ArchiveStore();
+  ArchiveStore(const ArchiveStore&) = delete;
+  ArchiveStore& operator=(const ArchiveStore&) = delete;
 
   std::filesystem::path path() const;
   ArchiveContext& context() { return context_; }
@@ -115,7 +119,11 @@ class ArchiveStore {
                                         const std::string& memo);
   // Empties archive `a` and restarts it for the current user with `funds`.
   bool ResetArchive(const std::string& a, const std::string& funds, const std::string& memo);
-  // Funds, positions and replay range into the current archive's row.
+  // Funds, positions and replay range into the current archive's row. Written at
+  // every step: through a connection kept open with its statement prepared, the
+  // file in write-ahead-log mode with synchronous=NORMAL (a killed program leaves
+  // the last committed row; only a power loss may lose the newest rows). The
+  // connection is opened again when the file was replaced or changed by another.
   bool SaveArchiveState(const TqhAcount& account, std::int64_t lastRow, std::int64_t startRow,
                         const std::string& dataFile);
   // A value of the current archive that its row has no column for, kept in
@@ -149,6 +157,8 @@ class ArchiveStore {
   MessageSink& sink_;
   std::filesystem::path path_;
   Clock clock_;
+  struct StateWriter;
+  std::unique_ptr<StateWriter> writer_;
 };
 
 // Before log.mt3 is copied elsewhere (upload): makes sure everything committed is

@@ -35,7 +35,9 @@
 #include "chart/theme.h"
 #include "chartview/chart_widget.h"
 #include "chartview/multi_period_window.h"
+#include "chartview/pictures.h"
 #include "common/paths.h"
+#include "common/text.h"
 #include "formula/funcstr.h"
 #include "market/demo.h"
 #include "net/loginservice.h"
@@ -464,7 +466,7 @@ TEST_F(MainWindowFlow, MultiPeriodViewKeysPlayAndChartHints) {
     picture(w.chart(), caption == std::string("白色主题") ? "theme-white.png" : "theme-black.png");
     const std::uint32_t bg = s.chart().Color;
     EXPECT_EQ(bg, caption == std::string("白色主题") ? 0xFFFFFFu : 0u);
-    const PaneScene& scene = *s.chart().K_Main().Scene;
+    const PaneScene& scene = *s.chart().SceneOf(s.chart().K_Main());
     int inked = 0;
     for (int y = 2; y < scene.g; ++y)
       for (int x = scene.m + 2; x < scene.e; ++x) {
@@ -573,6 +575,68 @@ TEST_F(MainWindowFlow, SkinSlippageFundsAndBarNumberAcrossARestart) {
   again.sink.queueAnswer(true);
   again.window->close();
   ApplyVisualStyle(VisualStyle::Windows);
+}
+
+// An order's picture is the same file whichever route placed the order: the
+// window's hook and corvane-sim's writer give the same JPEG of the same chart.
+// The chart's menus over the command set: in the time-sharing view the pane
+// count stays, from the window's menu as from Alt+digit; a multi-period chart
+// offers the chart's commands after its periods and layouts.
+TEST_F(MainWindowFlow, OneOrderPictureAndOneCommandSet) {
+  ProgramRun run(home.path(), port + 5);
+  ASSERT_TRUE(run.login(true));
+  MainWindow& w = *run.window;
+  TrainingSession& s = *run.session;
+  w.resize(1280, 800);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  ASSERT_TRUE(s.snapshot);
+  const auto byWindow = home / "log" / "window.jpg";
+  const auto bySim = home / "log" / "sim.jpg";
+  ASSERT_TRUE(s.snapshot(byWindow));
+  auto renderer = std::make_shared<ChartRenderer>();
+  renderer->Install(s.chart());
+  ASSERT_TRUE(MakeSnapshotWriter(s.chart(), renderer)(bySim));
+  std::string a, b;
+  ASSERT_TRUE(readFileBytes(byWindow, a));
+  ASSERT_TRUE(readFileBytes(bySim, b));
+  EXPECT_EQ(a.substr(0, 3), "\xFF\xD8\xFF");
+  EXPECT_EQ(QImage(QString::fromStdString(byWindow.string())).size(), QSize(s.chart().Width(), s.chart().Height()));
+  EXPECT_TRUE(a == b) << "the two routes wrote different pictures";
+
+  // Pane count: one rule for every route.
+  QTest::keyClick(w.chart(), Qt::Key_4, Qt::AltModifier);
+  ASSERT_EQ(s.chart().TechWindows(), 4);
+  QTest::keyClick(w.chart(), Qt::Key_F5);
+  ASSERT_TRUE(s.chart().ShowFs());
+  QMenu* panes = nullptr;
+  for (QAction* a : w.minutePopup()->actions())
+    if (a->text() == QStringLiteral("窗口个数")) panes = a->menu();
+  ASSERT_NE(panes, nullptr);
+  emit panes->aboutToShow();
+  for (QAction* a : panes->actions())
+    if (a->text().startsWith(QStringLiteral("二个窗口"))) {
+      EXPECT_FALSE(a->isEnabled());
+      a->trigger();
+    }
+  QTest::keyClick(w.chart(), Qt::Key_2, Qt::AltModifier);
+  EXPECT_EQ(s.chart().TechWindows(), 4);
+  QTest::keyClick(w.chart(), Qt::Key_F5);
+  ASSERT_FALSE(s.chart().ShowFs());
+  emit panes->aboutToShow();
+  for (QAction* a : panes->actions())
+    if (a->text().startsWith(QStringLiteral("二个窗口"))) a->trigger();
+  EXPECT_EQ(s.chart().TechWindows(), 2);
+
+  w.showMultiPeriod();
+  // The menu is made again at each opening: opening it twice reaches no item of the first.
+  emit w.multiPeriodWindow()->MenuFor(0)->aboutToShow();
+  QMenu* again = w.multiPeriodWindow()->MenuFor(0);
+  emit again->aboutToShow();
+  QStringList captions;
+  for (QAction* a : again->actions()) captions << a->text();
+  for (const char* c : {"周线", "九图", "恢复默认指标", "删除窗口", "指标命令"})
+    EXPECT_TRUE(captions.contains(QString::fromUtf8(c))) << c << " " << captions.join(' ').toStdString();
 }
 
 }  // namespace

@@ -44,19 +44,17 @@ class FillChartTest : public ::testing::Test {
   std::vector<std::string> errors;
   NullSink sink;
   Tstock stock{&sink};
-  TqhAcount account{10000, 0, 0, 0, 0};
 };
 
 TEST_F(FillChartTest, HandsOverTheNewest10001Bars) {
   daily(12000);
-  FillChart(*chart, stock, account, true);
+  FillChart(*chart, stock, true);
   ASSERT_EQ(chart->GetDataLength(), 10001);
   EXPECT_EQ(at("date", 0), 1999);
   EXPECT_EQ(chart->GetLast("date"), 11999);
   EXPECT_EQ(at("amount", 0), 3.0 * 1999);  // amount from the first quantity column
   EXPECT_EQ(at("vol", 0), 5.0 * 1999);     // vol from the second
   EXPECT_EQ(chart->GetLast("high"), 12001);
-  EXPECT_EQ(account.jsj(), 12000);
   EXPECT_FALSE(chart->ShowBar3d());
   EXPECT_EQ(chart->ZhouQi(), wsDay);
   EXPECT_DOUBLE_EQ(chart->K_Main().GetLast("ma1"), 11999);  // the indicator ran on the new bars
@@ -64,33 +62,32 @@ TEST_F(FillChartTest, HandsOverTheNewest10001Bars) {
   EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(FillChartTest, OpenOnlyLastBarKeepsTheRealCloseForTheAccount) {
+// The account is marked from the replay series, not here (see the session's run tests).
+TEST_F(FillChartTest, OpenOnlyLastBarShowsItsOpen) {
   daily(5);
-  FillChart(*chart, stock, account, false);
+  FillChart(*chart, stock, false);
   ASSERT_EQ(chart->GetDataLength(), 5);
   for (const char* s : {"open", "high", "low", "close"}) EXPECT_EQ(chart->GetLast(s), 4) << s;
   EXPECT_EQ(at("close", 3), 4);  // earlier bars whole
   EXPECT_EQ(at("high", 3), 5);
-  EXPECT_EQ(account.jsj(), 5);
 }
 
 TEST_F(FillChartTest, APeriodWithoutBarsChangesNothing) {
   daily(20);
-  FillChart(*chart, stock, account, true);
+  FillChart(*chart, stock, true);
   chart->SetZhouQi(wsMin5);
-  FillChart(*chart, stock, account, true);
+  FillChart(*chart, stock, true);
   EXPECT_EQ(chart->GetDataLength(), 20);
-  EXPECT_EQ(account.jsj(), 20);
   chart->SetZhouQi(wsNone);
-  FillChart(*chart, stock, account, true);
+  FillChart(*chart, stock, true);
   EXPECT_EQ(chart->GetDataLength(), 20);
 }
 
 TEST_F(FillChartTest, RefillingShrinksAndGrowsTheSeries) {
   daily(30);
-  FillChart(*chart, stock, account, true);
+  FillChart(*chart, stock, true);
   daily(10);
-  FillChart(*chart, stock, account, true);
+  FillChart(*chart, stock, true);
   EXPECT_EQ(chart->GetDataLength(), 10);
   EXPECT_EQ(chart->K_Main().check("open")->len, 10);
   EXPECT_EQ(chart->GS(1).GetLast("volume"), 45);

@@ -43,6 +43,16 @@ class CursorTest : public ::testing::Test {
       chart->AddALL(name, v->data(), n, false);
     chart->AddALL("vol", vol.data(), n, true);
   }
+  // Gives a pane of the last layout the value range min..max.
+  void setRange(const TChartPane& pane, double min, double max) {
+    ChartScene scene = chart->Scene();
+    for (ShownPaneScene& p : scene.panes)
+      if (p.pane == &pane) {
+        p.scene.geo.MinValue = min;
+        p.scene.geo.MaxValue = max;
+      }
+    chart->AdoptScene(std::move(scene));
+  }
   testing::TempDir dir;
   charttest::TestCatalogue catalogue;
   std::unique_ptr<TGP> chart;
@@ -134,8 +144,7 @@ TEST_F(CursorTest, ValueWindowOpensBesideTheMainPane) {
 TEST_F(CursorTest, MouseCursorBarValueLinesAndAxisBoxes) {
   feed(300);  // LeftBar 124
   chart->SetShowCursor(true);  // redraws: the range below is set after it
-  chart->K_Main().MAXValue = 110;
-  chart->K_Main().MinValue = 10;
+  setRange(chart->K_Main(), 10, 110);
   chart->curx = 200;
   chart->cury = 100;
   UpdateCursorFields(*chart, 16);
@@ -211,8 +220,7 @@ TEST_F(CursorTest, MouseCursorBarValueLinesAndAxisBoxes) {
 TEST_F(CursorTest, KeyboardCursorSitsOnTheBarCentreAndItsClose) {
   feed(300);  // LeftBar 124
   chart->SetShowCursor(true);  // redraws: the range below is set after it
-  chart->K_Main().MAXValue = 300;
-  chart->K_Main().MinValue = 10;
+  setRange(chart->K_Main(), 10, 300);
   chart->curx = 200;
   chart->cury = -2;
   UpdateCursorFields(*chart, 16);
@@ -250,8 +258,7 @@ TEST_F(CursorTest, TimeSharingCursorShowsTheDistanceFromThePreviousClose) {
   chart->Fs_AddALL("vol", vol.data(), 40, true);
   chart->SetPrevClose(10);
   chart->SetShowCursor(true);  // redraws: the range below is set after it
-  chart->FS_Main().MAXValue = 11;
-  chart->FS_Main().MinValue = 9;
+  setRange(chart->FS_Main(), 9, 11);
   chart->curx = 200;
   chart->cury = 100;
   UpdateCursorFields(*chart, 16);

@@ -48,12 +48,11 @@ class FuturesFinanceTest : public ::testing::Test {
   std::vector<std::string> errors;
   NullSink sink;
   Tstock stock{&sink};
-  TqhAcount account{10000, 0, 0, 0, 0};
 };
 
 TEST_F(FuturesFinanceTest, McstRunsWithTheOpenInterestAsCapital) {
   daily(300);
-  FillChart(*chart, stock, account, true);
+  FillChart(*chart, stock, true);
   ASSERT_TRUE(chart->SetWFCZY(3, "MCST"));
   EXPECT_TRUE(errors.empty()) << errors.front();
   const Tbian* m = mcst();
@@ -98,7 +97,7 @@ TEST_F(FuturesFinanceTest, AGivenFinanceRecordIsKept) {
   auto given = std::make_shared<TInfoRecord>();
   given->value[7] = 123400.0f;
   chart->GS(2).FFINANCE = given;
-  FillChart(*chart, stock, account, true);
+  FillChart(*chart, stock, true);
   ASSERT_TRUE(chart->SetWFCZY(3, "MCST"));
   EXPECT_EQ(chart->GS(2).FFINANCE, given);
   double capital = 0;
@@ -127,8 +126,7 @@ TEST(FuturesFinanceRealData, McstRunsOnEveryContract) {
     std::vector<std::string> errors;
     chart.OnError = [&](const std::string& e) { errors.push_back(e); };
     chart.SetSize(1000, 618);
-    TqhAcount account{10000, 0, 0, 0, 0};
-    FillChart(chart, s, account, true);
+    FillChart(chart, s, true);
     EXPECT_TRUE(chart.SetWFCZY(3, "MCST")) << entry.path();
     EXPECT_TRUE(errors.empty()) << entry.path() << ": " << (errors.empty() ? "" : errors.front());
     const Tbian* m = chart.GS(2).check("mcst");

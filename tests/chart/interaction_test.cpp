@@ -499,13 +499,14 @@ namespace {
 TEST_F(InputTest, TheHandOverAUserLineAndAPressSelectsIt) {
   feedBars(*chart, 300);  // the main pane's range is laid out by the redraw
   TChartPane& main = chart->K_Main();
-  ASSERT_GT(main.MAXValue, main.MinValue);
+  const PaneGeometry laid = chart->SceneOf(main)->geo;
+  ASSERT_GT(laid.MaxValue, laid.MinValue);
   XXLine l;
   l.FType = 29;  // a horizontal line at the middle of the range
   l.Fweek = wsDay;
   l.FPointCount = 1;
   l.FXX = {200, 0, 0};
-  l.FYY = {static_cast<float>((main.MAXValue + main.MinValue) / 2), 0, 0};
+  l.FYY = {static_cast<float>((laid.MaxValue + laid.MinValue) / 2), 0, 0};
   main.FLine.push_back(l);
   const PaneGeometry g = ShownPaneGeometry(*chart, 0, input->lineHeight);
   const int row = g.ValueToY(l.FYY[0]);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -170,6 +172,98 @@ TEST_F(PaneCommandsTest, ParameterChangeRewritesInputAndRuns) {
   rows[0].value = rows[0].def;
   ASSERT_TRUE(applyParameters(*chart, pane, rows));
   EXPECT_DOUBLE_EQ(lastOf(pane, "M"), 38);
+}
+
+// The command set as a table: what each command without a window does to a
+// fresh chart, and what is refused (the pane count in the time-sharing view,
+// commands that need a window).
+TEST_F(PaneCommandsTest, CommandSetTable) {
+  using C = ChartCommand;
+  auto sw = [](ChartSwitch s) { return static_cast<int>(s); };
+  struct Case {
+    const char* what;
+    ChartCommandItem item;
+    bool timeSharing;
+    bool runs;
+    std::function<bool(TGP&)> after;
+  } cases[] = {
+      {"pane count", {C::PaneCount, 5}, false, true, [](TGP& g) { return g.TechWindows() == 5; }},
+      {"pane count, time-sharing", {C::PaneCount, 5}, true, false, [](TGP& g) { return g.TechWindows() == 3; }},
+      {"Alt+0", paneCountKey(0), false, true, [](TGP& g) { return g.TechWindows() == 10; }},
+      {"delete window", {C::DeleteWindow}, false, true, [](TGP& g) { return g.TechWindows() == 2; }},
+      {"delete window, time-sharing", {C::DeleteWindow}, true, false,
+       [](TGP& g) { return g.TechWindows() == 3; }},
+      {"fill", {C::Fill, wCenter}, false, true, [](TGP& g) { return g.FillStyle == wCenter; }},
+      {"cancel background", {C::CancelBackground}, false, true, [](TGP& g) { return g.FillStyle == wNone; }},
+      {"American bars", {C::BarStyle, ksAmericia}, false, true, [](TGP& g) { return g.KStyle() == ksAmericia; }},
+      {"tab bar", {C::Switch, sw(ChartSwitch::TabBar)}, false, true, [](TGP& g) { return !g.ShowTab(); }},
+      {"full height", {C::Switch, sw(ChartSwitch::TimeSharingFullHeight)}, true, true,
+       [](TGP& g) { return g.FsFull; }},
+      {"time-sharing off", {C::Switch, sw(ChartSwitch::TimeSharing)}, true, true, [](TGP& g) { return !g.ShowFs(); }},
+      {"3-D bars off", {C::Switch, sw(ChartSwitch::Bar3d)}, false, true, [](TGP& g) { return !g.ShowBar3d(); }},
+      {"restore the pane", {C::RestoreDefault}, false, true,
+       [](TGP& g) { return g.GS(1).GetBian("VOLUME") != nullptr && g.GS(2).GetBian("VOLUME") != nullptr; }},
+      {"restore all", {C::RestoreAllDefaults}, false, true,
+       [](TGP& g) { return g.GS(1).GetBian("VOLUME") != nullptr && g.GS(2).GetBian("DIF") != nullptr; }},
+      {"a catalogue formula", {C::LoadFormula, 0, "KDJ"}, false, true,
+       [](TGP& g) { return g.GS(1).GetBian("K") != nullptr; }},
+      {"the editor needs a window", {C::EditFormula}, false, false, [](TGP& g) { return g.TechWindows() == 3; }},
+      {"the multi-period view needs a window", {C::MultiPeriod}, false, false, [](TGP&) { return true; }},
+      {"保存EXCEL of the window menu", {C::Inert}, false, true, [](TGP& g) { return g.TechWindows() == 3; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    // Pane 1 (the volume pane) is under the mouse; pane 2 is changed to see "restore all".
+    ASSERT_TRUE(chart->SetCurWin(2));
+    loadFormulaByName(*chart, chart->GS(1), "MACD");
+    loadFormulaByName(*chart, chart->GS(2), "VOL");
+    if (c.timeSharing) chart->SetShowFs(true);
+    EXPECT_EQ(chartCommandEnabled(*chart, c.item), c.runs || c.item.command == C::EditFormula ||
+                                                       c.item.command == C::MultiPeriod);
+    EXPECT_EQ(runChartCommand(*chart, chart->GS(1), c.item), c.runs);
+    EXPECT_TRUE(c.after(*chart));
+  }
+}
+
+// Every menu item of the command set can be found by its caption alone, the
+// switches show their state, and the window's items name their keys.
+TEST_F(PaneCommandsTest, CommandMenusAreUnambiguous) {
+  std::vector<std::string> captions;
+  std::function<void(const std::vector<ChartMenuEntry>&)> walk = [&](const std::vector<ChartMenuEntry>& menu) {
+    for (const ChartMenuEntry& e : menu) {
+      if (e.kind == ChartMenuEntry::Kind::Submenu) walk(e.children);
+      if (e.kind != ChartMenuEntry::Kind::Command) continue;
+      captions.push_back(e.item.caption);
+      const ChartCommandItem* found = findChartCommand(chartPaneMenu(), " " + e.item.caption + " ");
+      ASSERT_NE(found, nullptr) << e.item.caption;
+      EXPECT_EQ(found->command, e.item.command) << e.item.caption;
+      EXPECT_EQ(found->arg, e.item.arg) << e.item.caption;
+      EXPECT_EQ(chartCommandCheckable(e.item), e.item.command == ChartCommand::Switch) << e.item.caption;
+    }
+  };
+  walk(chartPaneMenu());
+  std::vector<std::string> sorted = captions;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+  EXPECT_EQ(findChartCommand(chartPaneMenu(), "没有这一项"), nullptr);
+  const ChartCommandItem* tab = findChartCommand(chartPaneMenu(), "显示指标栏");
+  ASSERT_NE(tab, nullptr);
+  EXPECT_TRUE(chartCommandChecked(*chart, *tab));
+  const ChartCommandItem* five = findChartCommand(chartPaneMenu(), "五个窗口");
+  ASSERT_NE(five, nullptr);
+  EXPECT_EQ(five->shortcut, "Alt+5");
+  const ChartCommandItem* ten = findChartCommand(chartWindowMenu(), "十个窗口  Alt+0");
+  ASSERT_NE(ten, nullptr);
+  EXPECT_EQ(ten->arg, 10);
+  EXPECT_EQ(paneCountCaption(11), "");
+  chart->SetShowFs(true);
+  EXPECT_EQ(&currentCommandPane(*chart), &chart->FS_Main());
+  chart->FCurWindow = &chart->FS_VOL();
+  EXPECT_EQ(&currentCommandPane(*chart), &chart->FS_VOL());
+  chart->SetShowFs(false);
+  ASSERT_TRUE(chart->SetCurWin(3));
+  EXPECT_EQ(&currentCommandPane(*chart), &chart->GS(2));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "chart/pane_scene.h"
 #include "chart/tgp.h"
 #include "chart_fixture.h"
+#include "scene_digest.h"
 #include "common/paths.h"
 #include "support/testsupport.h"
 
@@ -173,7 +174,7 @@ class SceneTest : public ::testing::Test {
     chart->AddALL("amount", a.data(), n, false);
     chart->AddALL("vol", v.data(), n, true);
   }
-  const PaneScene& scene(int i) { return *chart->GS(i).Scene; }
+  const PaneScene& scene(int i) { return *chart->SceneOf(chart->GS(i)); }
 
   corvane::testing::TempDir dir;
   charttest::TestCatalogue catalogue;
@@ -216,8 +217,8 @@ TEST_F(SceneTest, MaxEqualsMinPutsTheLineInTheMiddle) {
   EXPECT_NEAR(s.range.max, 100.001, 1e-9);
   EXPECT_NEAR(s.range.min, 99.999, 1e-9);
   EXPECT_NEAR(s.Y(100), (s.t + s.H - s.b) / 2.0, 1.0);
-  EXPECT_EQ(chart->GS(1).MAXValue, s.range.max);
-  EXPECT_EQ(chart->GS(1).nRight, 30);
+  EXPECT_EQ(s.geo.MaxValue, s.range.max);
+  EXPECT_EQ(s.nRight, 30);
 }
 
 TEST_F(SceneTest, AxisRowsAndTheirLabels) {
@@ -327,14 +328,14 @@ TEST_F(SceneTest, VolstickWithoutOpenAndCloseReportsAndSkips) {
   const PaneScene& s = scene(1);
   ASSERT_FALSE(s.plots.empty());
   EXPECT_TRUE(s.plots[0].skip);
-  EXPECT_NE(chart->GS(1).FErrorString.find("v:volstick输出需要开盘,收盘原始数据!"), std::string::npos);
+  EXPECT_NE(s.errors.find("v:volstick输出需要开盘,收盘原始数据!"), std::string::npos);
   chart->ReDraw();  // reported once
-  const std::string& e = chart->GS(1).FErrorString;
+  const std::string& e = scene(1).errors;
   EXPECT_EQ(e.find("volstick"), e.rfind("volstick"));
 }
 
 // DRAWNUMBER_FIX with a condition or number that is neither series nor number:
-// the pane's error text names the part, the chart tells it once, nothing is drawn.
+// the pane scene's errors name the part, the chart tells it once, nothing is drawn.
 TEST_F(SceneTest, DrawNumberFixReportsItsCondAndNumberErrors) {
   std::vector<std::string> told;
   chart->OnError = [&](const std::string& e) { told.push_back(e); };
@@ -366,19 +367,19 @@ TEST_F(SceneTest, DrawNumberFixReportsItsCondAndNumberErrors) {
     EXPECT_EQ(s.drawError, c.error);
     if (c.error.empty()) {
       EXPECT_TRUE(told.empty());
-      EXPECT_EQ(chart->GS(1).FErrorString.find("DRAWNUMBER_FIX"), std::string::npos);
+      EXPECT_EQ(s.errors.find("DRAWNUMBER_FIX"), std::string::npos);
     } else {
       EXPECT_EQ(told, std::vector<std::string>{c.error});  // once, not at every layout
-      EXPECT_NE(chart->GS(1).FErrorString.find(c.error), std::string::npos);
+      EXPECT_NE(s.errors.find(c.error), std::string::npos);
     }
   }
-  // Each new bar runs the pane again: the error stays in its text but is not told again.
+  // Each new bar runs the pane again: the error stays in the pane's scene but is not told again.
   ASSERT_TRUE(chart->SetWFCString(2, "DRAWNUMBER_FIX(1,0.5,0.5,1,NOSUCH);"));
   chart->ReDraw();
   told.clear();
   chart->AddCandle(20200301, 930, 30, 31, 29, 30, 1, 5, 0, 0);
   EXPECT_TRUE(told.empty());
-  EXPECT_NE(chart->GS(1).FErrorString.find(number), std::string::npos);
+  EXPECT_NE(scene(1).errors.find(number), std::string::npos);
 }
 
 TEST_F(SceneTest, CandlesComeFirstAndTradeMarksFindTheirBars) {
@@ -395,6 +396,123 @@ TEST_F(SceneTest, CandlesComeFirstAndTradeMarksFindTheirBars) {
   // B, S, another mode keeps S, a mark off the series is skipped.
   EXPECT_EQ(icons, (std::vector<int>{7, 8, 8}));
   EXPECT_EQ(scene(0).marks[0].x, s.Xc(9) - 8);
+}
+
+// Everything of the model a layout could have written: the chart's view state
+// and, pane by pane, its names, cursor fields, error text, drawing list and series.
+std::string ModelDigest(TGP& chart) {
+  char buf[256];
+  std::snprintf(buf, sizeof buf, "%dx%d left=%d/%d scale=%.9g/%.9g wd=%d hd=%d fs=%d/%d tab=%d cur=%d,%d k=%d n=%d\n",
+                chart.Width(), chart.Height(), chart.LeftBar(), chart.OldLeftBar(), chart.Scale(), chart.OldFScale(),
+                chart.OLDWD(), chart.OLDHD(), chart.FSH(), chart.VOLH(), chart.ShowTab(), chart.curx, chart.cury,
+                chart.VisibleCount(), chart.RedrawCount());
+  std::string out = buf + chart.StkName() + "|" + chart.StkLabel() + "|" + chart.Week() + "\n";
+  for (int h : chart.PaneHeightList()) out += std::to_string(h) + " ";
+  std::vector<TChartPane*> panes;
+  for (int i = 0; i < kPaneCount; ++i) panes.push_back(&chart.GS(i));
+  panes.push_back(&chart.FS_Main());
+  panes.push_back(&chart.FS_VOL());
+  for (TChartPane* p : panes) {
+    std::snprintf(buf, sizeof buf, "\npane cur=%d/%.9g gs=%d bottom=%d lines=%zu len=%d ", p->FCurLeft,
+                  static_cast<double>(p->FCurValue), p->CurGS, p->ShowBottom, p->FLine.size(), p->getdatalen());
+    out += buf + p->StkName + "|" + p->StkLabel + "|" + p->Week + "|" + p->FErrorString + "|";
+    for (const std::string& l : p->LineName) out += l + ";";
+    std::vector<std::pair<std::string, const Tbian*>> series;
+    p->GetBianList(series);
+    for (const auto& [name, b] : series) {
+      out += " " + name + ":";
+      for (int i = 0; i < b->len; ++i) out += std::to_string(b->value[i]) + ",";
+    }
+  }
+  return out;
+}
+
+// A layout made at any size, with or without the tab bar or the cursor, writes
+// nothing into the model, leaves the chart's own scene as it was, and keeps the
+// errors it finds in its scene.
+TEST_F(SceneTest, LayingOutWritesOnlyTheScene) {
+  charttest::feedBars(*chart, 120);
+  ASSERT_TRUE(chart->SetWFCString(2, "V:CLOSE,VOLSTICK;DRAWNUMBER_FIX(NOSUCH,0.5,0.5,1,C);"));
+  chart->SetShowCursor(true);
+  chart->curx = 300;
+  chart->cury = 100;
+  chart->ReDraw();
+  const std::string model = ModelDigest(*chart), live = charttest::SceneDigest(chart->Scene());
+  ASSERT_NE(live.find("DRAWNUMBER_FIX"), std::string::npos) << "the pane's error is in the scene";
+  struct Case {
+    const char* what;
+    LayoutRequest request;
+  } cases[] = {
+      {"own size", LiveLayoutRequest(*chart)},
+      {"smaller", {640, 400, true, -1, -1}},
+      {"larger, no tab bar", {1600, 1000, false, -1, -1}},
+      {"cursor on another bar", {1000, 618, true, 120, 200}},
+      {"keyboard cursor", {1000, 618, true, 50, -2}},
+  };
+  for (bool timeSharing : {false, true}) {
+    chart->SetShowFs(timeSharing);
+    const std::string before = ModelDigest(*chart), scene = charttest::SceneDigest(chart->Scene());
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (timeSharing ? " (time-sharing)" : ""));
+      const ChartScene copy = LayoutChart(*chart, c.request);
+      EXPECT_EQ(copy.width, c.request.width);
+      EXPECT_EQ(copy.panes.size(), timeSharing ? 2u : 3u);
+      EXPECT_EQ(ModelDigest(*chart), before);
+      EXPECT_EQ(charttest::SceneDigest(chart->Scene()), scene);
+      if (!timeSharing) {
+        EXPECT_NE(copy.panes[1].scene.errors.find("DRAWNUMBER_FIX"), std::string::npos);
+      }
+    }
+  }
+  chart->SetShowFs(false);
+  EXPECT_EQ(charttest::SceneDigest(chart->Scene()), live);
+  EXPECT_EQ(chart->GS(1).FErrorString.find("DRAWNUMBER_FIX"), std::string::npos);
+}
+
+// A layout at another size (or without the tab bar) is the one the chart draws
+// after the same resize.
+TEST_F(SceneTest, ALayoutAtAnotherSizeIsWhatTheResizedChartDraws) {
+  charttest::feedBars(*chart, 300);
+  chart->SetTechWindows(4);
+  struct Case {
+    const char* what;
+    int width, height;
+    bool tab, timeSharing;
+  } cases[] = {
+      {"smaller", 700, 450, true, false},
+      {"larger", 1500, 900, true, false},
+      {"tab bar hidden", 1000, 618, false, false},
+      {"time-sharing, smaller", 640, 400, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A second chart made the same way, then resized.
+    TGP resized(&catalogue, charttest::mainGroup());
+    resized.SetSize(1000, 618);
+    charttest::feedBars(resized, 300);
+    resized.SetTechWindows(4);
+    resized.SetShowFs(c.timeSharing);
+    chart->SetShowFs(c.timeSharing);
+    ASSERT_EQ(chart->LeftBar(), resized.LeftBar());
+    const ChartScene copy = LayoutChart(*chart, {c.width, c.height, c.tab, -1, -1});
+    resized.BeginUpdate();
+    resized.SetSize(c.width, c.height);
+    resized.SetShowTab(c.tab);
+    resized.EndUpdate();
+    // The same layout but for the panes' addresses: compare from the first size line on, pane by pane.
+    ASSERT_EQ(copy.panes.size(), resized.Scene().panes.size());
+    EXPECT_EQ(copy.heights, resized.Scene().heights);
+    for (std::size_t i = 0; i < copy.panes.size(); ++i) {
+      EXPECT_EQ(copy.panes[i].top, resized.Scene().panes[i].top) << i;
+      EXPECT_EQ(copy.panes[i].height, resized.Scene().panes[i].height) << i;
+      const PaneGeometry &a = copy.panes[i].scene.geo, &b = resized.Scene().panes[i].scene.geo;
+      EXPECT_EQ(a.leftBar, b.leftBar) << i;
+      EXPECT_EQ(a.scale, b.scale) << i;
+      EXPECT_EQ(a.MaxValue, b.MaxValue) << i;
+      EXPECT_EQ(copy.panes[i].scene.labels.size(), resized.Scene().panes[i].scene.labels.size()) << i;
+    }
+    EXPECT_EQ(chart->Width(), 1000);
+  }
 }
 
 }  // namespace

@@ -1,8 +1,14 @@
 // Drawing-list entries parsed into typed plots: kind, arguments, attributes, colours.
 #include <gtest/gtest.h>
 
+#include "chart/pane_scene.h"
 #include "chart/plots.h"
+#include "chart/tgp.h"
+#include "chart_fixture.h"
+#include "common/paths.h"
 #include "formula/tables.h"
+#include "formula/tgs.h"
+#include "support/testsupport.h"
 
 namespace corvane {
 namespace {
@@ -110,6 +116,73 @@ TEST(PlotParsing, TheCacheParsesAgainOnlyWhenTheListChanges) {
   list.push_back("twr=a");
   EXPECT_EQ(cache.Update(list).back().kind, PlotKind::Twr);
   EXPECT_EQ(cache.parses(), 2u);
+}
+
+// The arguments painters take as colours or picture numbers are read when the
+// entries are bound: colour names, named constants of the pane, numbers.
+TEST(PlotBinding, ColourAndIconArgumentsAreReadWhenBound) {
+  TGS pane;
+  std::vector<double> c = {1, 2, 3};
+  pane.AddAll("close", c.data(), 3);
+  pane.ls.set("mycol", "255");
+  pane.ls.set("named", "colorgreen");
+  auto entry = [](PlotKind kind, std::vector<std::string> args) {
+    DrawEntry e;
+    e.kind = kind;
+    e.args = std::move(args);
+    return e;
+  };
+  struct Case {
+    DrawEntry entry;
+    std::size_t arg;
+    std::uint32_t colour;
+  } cases[] = {
+      {entry(PlotKind::StickBar, {"close", "close", "colorred", "colorgreen"}), 2, 0x0000FF},
+      {entry(PlotKind::StickBar, {"close", "close", "colorred", "colorgreen"}), 3, 0x00FF00},
+      {entry(PlotKind::PartLine, {"close", "mycol", "named"}), 1, 0x0000FF},
+      {entry(PlotKind::PartLine, {"close", "mycol", "named"}), 2, 0x00FF00},
+      {entry(PlotKind::DrawGbk, {"1", "65280", "'colorblue'"}), 1, 0x00FF00},
+      {entry(PlotKind::DrawGbk, {"1", "65280", "'colorblue'"}), 2, 0xFF0000},
+      {entry(PlotKind::DrawBand, {"close", "nosuch", "close", "color123456"}), 1, kPlotWhite},
+      {entry(PlotKind::DrawBand, {"close", "nosuch", "close", "color123456"}), 3, 0x123456},
+      // DRAWRECTREL: a named constant, else a number, else red.
+      {entry(PlotKind::DrawRectRel, {"0", "0", "9", "9", "mycol"}), 4, 0x0000FF},
+      {entry(PlotKind::DrawRectRel, {"0", "0", "9", "9", "65280"}), 4, 0x00FF00},
+      {entry(PlotKind::DrawRectRel, {"0", "0", "9", "9", "'abc'"}), 4, 255},
+      {entry(PlotKind::DrawRectRel, {"0", "0", "9", "9"}), 4, 255},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.entry.args.back());
+    std::vector<Plot> plots = BindPlots(pane, {k.entry});
+    ASSERT_EQ(plots.size(), 1u);
+    EXPECT_EQ(plots[0].arg(k.arg).colour, k.colour) << k.arg;
+  }
+  std::vector<Plot> icon = BindPlots(pane, {entry(PlotKind::DrawIcon, {"1", "close", "'7'"})});
+  EXPECT_EQ(icon[0].arg(2).icon, 7);
+}
+
+// The chart draws the typed entries of the run: what the entry texts say is
+// never read again at layout.
+TEST(PlotBinding, TheChartLaysOutTheRunsTypedEntriesNotTheirTexts) {
+  corvane::testing::TempDir dir;
+  setProgramDir(dir.path());
+  charttest::TestCatalogue catalogue;
+  TGP chart(&catalogue, charttest::mainGroup());
+  chart.SetSize(1000, 618);
+  charttest::feedBars(chart, 60);
+  ASSERT_TRUE(chart.SetWFCString(2, "X:CLOSE,COLORRED,LINETHICK2;STICKLINE(CLOSE>5,CLOSE,5,2,0),COLORGREEN;"));
+  chart.GS(1).LineName = {"twr=nothing::colorblue", "drawicon=a,b,1,::"};
+  chart.ReDraw();
+  const PaneScene* s = chart.SceneOf(chart.GS(1));
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(s->plots.size(), 2u);
+  EXPECT_EQ(s->plots[0].kind, PlotKind::SyLine);
+  EXPECT_EQ(s->plots[0].name, "x");
+  EXPECT_EQ(s->plots[0].attrs.colour, 0x0000FFu);
+  EXPECT_EQ(s->plots[0].attrs.width, 2);
+  ASSERT_NE(s->plots[0].arg(0).series, nullptr);
+  EXPECT_EQ(s->plots[1].kind, PlotKind::StickLine);
+  EXPECT_EQ(s->plots[1].attrs.colour, 0x00FF00u);
 }
 
 }  // namespace

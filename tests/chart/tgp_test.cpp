@@ -205,7 +205,7 @@ TEST_F(TgpTest, ClearDataKeepsTheIndicators) {
   chart->ClearData();
   EXPECT_EQ(chart->GetDataLength(), 0);
   EXPECT_EQ(chart->GS(1).getdatalen(), 0);
-  EXPECT_EQ(chart->StkName(), "");
+  EXPECT_EQ(chart->StkName(), "螺纹");  // the instrument stays named while its data is replaced
   EXPECT_EQ(chart->LeftBar(), 0);
   EXPECT_EQ(chart->CURGS(), 1);
   EXPECT_TRUE(chart->GS(1).CurGS);

@@ -5,7 +5,9 @@
 #include <QImage>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 
+#include "../chart/scene_digest.h"
 #include "chartview/pictures.h"
 #include "render_fixture.h"
 #include "support/testsupport.h"
@@ -93,6 +95,47 @@ TEST(Pictures, SizedPicturesByExtensionAndTheCurrentPane) {
   f.renderer.render(*f.chart, screen);
   ASSERT_TRUE(BmpSaveToFile(screen, dir.path() / "screen.bmp", &error)) << error;
   EXPECT_EQ(QImage(QString::fromStdString((dir.path() / "screen.bmp").string())).size(), QSize(640, 418));
+}
+
+// Every picture is laid out on its own: the chart on the screen keeps its scene,
+// its layout and its cursor, and is not laid out again.
+TEST(Pictures, PicturesLeaveTheLiveChartAsItWas) {
+  corvane::testing::TempDir dir;
+  ChartFixture f(640, 418);
+  f.feed(bars(80));
+  f.chart->SetCurWin(2);
+  struct Case {
+    const char* what;
+    bool timeSharing, cursor;
+    std::function<bool(std::string*)> save;
+  } cases[] = {
+      {"sized picture", false, true, [&](std::string* e) { return SaveChartPicture(*f.chart, f.renderer, dir.path() / "a.png", 320, 200, e); }},
+      {"picture at the chart's size", false, true, [&](std::string* e) { return SaveChartPicture(*f.chart, f.renderer, dir.path() / "b.png", 0, 0, e); }},
+      {"current pane", false, true, [&](std::string* e) { return SaveToBmp(*f.chart, f.renderer, dir.path() / "c.bmp", e); }},
+      {"trade picture", false, false, [&](std::string* e) { return SaveToBmpAll(*f.chart, f.renderer, dir.path() / "d.jpg", e); }},
+      {"time-sharing, sized", true, true, [&](std::string* e) { return SaveChartPicture(*f.chart, f.renderer, dir.path() / "e.png", 500, 300, e); }},
+      {"time-sharing, trade picture", true, false, [&](std::string* e) { return SaveToBmpAll(*f.chart, f.renderer, dir.path() / "f.jpg", e); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    f.chart->SetShowFs(c.timeSharing);
+    f.chart->SetShowCursor(c.cursor);
+    f.chart->curx = c.cursor ? 300 : -1;
+    f.chart->cury = c.cursor ? 100 : -1;
+    f.draw();
+    const std::string scene = charttest::SceneDigest(f.chart->Scene());
+    const PaneHeights heights = f.chart->PaneHeightList();
+    const int redraws = f.chart->RedrawCount(), fsh = f.chart->FSH(), left = f.chart->LeftBar();
+    std::string error;
+    ASSERT_TRUE(c.save(&error)) << error;
+    EXPECT_EQ(charttest::SceneDigest(f.chart->Scene()), scene);
+    EXPECT_EQ(f.chart->RedrawCount(), redraws);
+    EXPECT_EQ(f.chart->PaneHeightList(), heights);
+    EXPECT_EQ(f.chart->FSH(), fsh);
+    EXPECT_EQ(f.chart->LeftBar(), left);
+    EXPECT_EQ(f.chart->Width(), 640);
+    EXPECT_EQ(f.chart->curx, c.cursor ? 300 : -1);
+  }
 }
 
 TEST(Pictures, SimulatorWritesTradePicturesAndThePictureCommand) {

@@ -314,3 +314,63 @@ TEST(TimeSharing, NextDayIsReplayedTickByTick) {
 
 }  // namespace
 }  // namespace corvane::sessiontest
+
+namespace corvane::sessiontest {
+namespace {
+
+// The replay feeds the account; the chart only shows. A bar put into the chart
+// behind the session's back moves no price, no order and no trade mark.
+TEST(ReplayFeedsTheAccount, AChartAlteredBehindTheSessionChangesNoPrice) {
+  Harness h;
+  h.writeBars("TST", dayBars(20240102, {100, 101, 102, 103, 104, 105}));
+  h.load("TST", 0, 1);
+  h.s().SetMode(TrainingMode::ClosePrice);
+  h.s().NextBar();  // 09:03 whole, close 102
+  ASSERT_DOUBLE_EQ(h.s().account().jsj(), 102);
+  h.s().chart().AddCandle(20240102, 904, 500, 600, 400, 550, 1, 1, 0, 0);
+  h.s().GetCondition();
+  EXPECT_DOUBLE_EQ(h.s().account().jsj(), 102);
+  h.s().settings().quantity = "1";
+  h.s().PressLongOpen();
+  EXPECT_DOUBLE_EQ(h.s().account().ddccj, 102);
+  ASSERT_FALSE(h.s().chart().K_Main().BSMark.empty());
+  EXPECT_EQ(h.s().chart().K_Main().BSMark.back().time, 903);
+  ASSERT_EQ(h.trades().size(), 1u);
+  EXPECT_EQ(strToFloatDef(h.trades()[0].price, 0), 102);
+}
+
+// A chart period longer than the base: the account is marked at the replay's
+// aggregated bar as the chart shows it (its open while only the open is shown),
+// and a press of "当前周期" reveals a whole bar of it.
+TEST(ReplayFeedsTheAccount, LongerPeriodsMarkAtTheAggregatedBar) {
+  struct Case {
+    const char* name;
+    TrainingMode mode;
+    StepMode step;
+    int presses;
+    double jsj;
+  };
+  // Closes 100..111 from 09:01; the first 5-minute bar opens at 09:01's open.
+  const Case cases[] = {
+      {"two-step, rest of the bar", TrainingMode::TwoStep, StepMode::Base, 1, 101},
+      {"two-step, a new minute shows the 5-minute bar's open", TrainingMode::TwoStep, StepMode::Base, 2, 100},
+      {"close price, one minute", TrainingMode::ClosePrice, StepMode::Base, 1, 102},
+      {"close price, the whole 5-minute bar", TrainingMode::ClosePrice, StepMode::Current, 1, 104},
+      {"close price, the next whole 5-minute bar", TrainingMode::ClosePrice, StepMode::Current, 2, 109},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    h.writeBars("TST", dayBars(20240102, {100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111}));
+    h.load("TST", 0, 1);
+    h.s().SetMode(c.mode);
+    h.s().SetStep(c.step);
+    h.s().SwitchPeriod(wsMin5, 5);
+    for (int i = 0; i < c.presses; ++i) h.s().NextBar();
+    EXPECT_DOUBLE_EQ(h.s().account().jsj(), c.jsj);
+    EXPECT_DOUBLE_EQ(h.s().chart().GetLast("close"), c.jsj);  // as drawn
+  }
+}
+
+}  // namespace
+}  // namespace corvane::sessiontest

@@ -296,3 +296,37 @@ TEST(Account, PositionTextTurnoverModeAndBadParameters) {
 
 }  // namespace
 }  // namespace corvane
+
+namespace corvane {
+namespace {
+
+// The replay's one mark per step: the money of one Setjsj, the lots counted at the
+// new price, so it leaves the account as marking twice at that price did.
+TEST(Account, SettleIsOneMarkWithTheLotsAtItsPrice) {
+  struct Case {
+    const char* name;
+    double from, to;
+  };
+  const Case cases[] = {{"up", 3500, 3600}, {"down", 3500, 3100}, {"unchanged", 3500, 3500}, {"first mark", 0, 3500}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TqhAcount once = worked(), twice = worked();
+    if (c.from > 0) {
+      for (TqhAcount* a : {&once, &twice}) {
+        a->Setjsj(c.from);
+        ASSERT_TRUE(a->buyopen(2, c.from));
+      }
+    }
+    once.Settle(c.to);
+    twice.Setjsj(c.to);
+    twice.Setjsj(c.to);
+    EXPECT_DOUBLE_EQ(once.kyzj, twice.kyzj);
+    EXPECT_DOUBLE_EQ(once.dtqy, twice.dtqy);
+    EXPECT_DOUBLE_EQ(once.Fdyk, twice.Fdyk);
+    EXPECT_DOUBLE_EQ(once.nZdkc, twice.nZdkc);
+    EXPECT_DOUBLE_EQ(once.jsj(), c.to);
+  }
+}
+
+}  // namespace
+}  // namespace corvane

@@ -3,8 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <ctime>
 #include <thread>
 
@@ -485,6 +487,89 @@ TEST(ArchiveCopy, WriteAheadLogIsFoldedIntoTheMainFile) {
   st.step();
   EXPECT_EQ(st.integer(0), 1);
   EXPECT_FALSE(prepareArchiveForCopy(dir / "none.mt3", sink));
+}
+
+}  // namespace
+}  // namespace corvane
+
+namespace corvane {
+namespace {
+
+// A program killed at any moment leaves the archive whole: a child writes the
+// replay's row in a loop (every field from one counter) and is killed with
+// SIGKILL, after a few rows and after enough for the log to be checkpointed.
+TEST_F(ArchiveTest, AKilledWriterLeavesTheLastRowWhole) {
+  ASSERT_TRUE(store.NewArchive("abc", "1000000", "kill"));
+  for (const std::int64_t rowsBeforeKill : {std::int64_t{50}, std::int64_t{1500}}) {
+    SCOPED_TRACE(rowsBeforeKill);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(ready[0]);
+      NullSink quiet;
+      ArchiveContext own = context;
+      ArchiveStore writer(own, quiet, file);
+      for (std::int64_t i = 1;; ++i) {
+        const double v = static_cast<double>(i);
+        if (!writer.SaveArchiveState(TqhAcount(v, v, v, v, v), i, i, "F" + std::to_string(i))) ::_exit(2);
+        if (i == rowsBeforeKill) {
+          const char c = 1;
+          if (::write(ready[1], &c, 1) != 1) ::_exit(3);
+        }
+      }
+    }
+    ::close(ready[1]);
+    char c = 0;
+    const bool signalled = ::read(ready[0], &c, 1) == 1;  // the rows are written; the loop goes on
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(ready[0]);
+    ASSERT_TRUE(signalled) << "the writer stopped with status " << status;
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    // As a restarted program reads it: the last committed row, every field of it.
+    ArchiveStore reader(context, sink, file);
+    const auto row = reader.LoadArchiveRow(context.currentArchive);
+    ASSERT_TRUE(row);
+    const double n = strToFloatDef(row->kyzj, 0);
+    EXPECT_GE(n, static_cast<double>(rowsBeforeKill));
+    for (const std::string* v : {&row->ddcc, &row->kdcc, &row->ddccj, &row->kdccj, &row->dqh, &row->ksh})
+      EXPECT_EQ(strToFloatDef(*v, -1), n);
+    EXPECT_EQ(row->gpdm, "F" + std::to_string(static_cast<std::int64_t>(n)));
+    {
+      auto db = sql::Database::open(file, sql::OpenMode::ReadOnly);
+      auto check = db.prepare("PRAGMA integrity_check");
+      ASSERT_TRUE(check.step());
+      EXPECT_EQ(check.text(0), "ok");
+    }
+    EXPECT_TRUE(reader.SaveArchiveState(TqhAcount(1, 0, 0, 0, 0), 1, 1, "after"));
+  }
+  EXPECT_TRUE(sink.messages.empty());
+}
+
+// The row writer keeps its connection between steps, but writes into the file now
+// in place: a download puts another log.mt3 there (the old one and its logs moved
+// aside), and the next row goes into the new file.
+TEST_F(ArchiveTest, TheRowGoesIntoTheFileNowInPlace) {
+  ASSERT_TRUE(store.NewArchive("abc", "1000000", "first"));
+  const std::string archive = context.currentArchive;
+  ASSERT_TRUE(prepareArchiveForCopy(file, sink));
+  std::filesystem::copy_file(file, dir / "incoming.mt3");
+  ASSERT_TRUE(store.SaveArchiveState(TqhAcount(111, 0, 0, 0, 0), 1, 0, "A"));
+  for (const std::string log : {"", "-wal", "-shm"})
+    if (std::filesystem::exists(file.string() + log))
+      std::filesystem::rename(file.string() + log, (dir / "old.mt3").string() + log);
+  EXPECT_FALSE(store.SaveArchiveState(TqhAcount(222, 0, 0, 0, 0), 2, 0, "A"));  // no log.mt3: said
+  ASSERT_EQ(sink.messages.size(), 1u);
+  EXPECT_THAT(sink.messages[0].second, HasSubstr("保存存档失败"));
+  std::filesystem::rename(dir / "incoming.mt3", file);
+  ASSERT_TRUE(store.SaveArchiveState(TqhAcount(333, 0, 0, 0, 0), 3, 0, "A"));
+  EXPECT_EQ(strToFloatDef(store.LoadArchiveRow(archive)->kyzj, 0), 333);
+  ArchiveStore old(context, sink, dir / "old.mt3");
+  EXPECT_EQ(strToFloatDef(old.LoadArchiveRow(archive)->kyzj, 0), 111);
 }
 
 }  // namespace

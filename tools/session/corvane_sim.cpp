@@ -47,7 +47,8 @@ Commands:
   date YYYYMMDD        position to a date
   period NAME [RATIO]  chart period (1min 3min 5min 10min 15min 30min 60min 240min
                        480min day week month season year) and display ratio
-                       (default: the toolbar's)
+                       (default: the menus' over the base data, so day is 1
+                       over daily data and 240 over 1-minute data)
   long-open Q, short-open Q, long-close Q, short-close Q
                        the buttons "多开", "空开", "多平", "空平" with quantity Q
   reverse              "反手"
@@ -227,7 +228,9 @@ class Runner {
     if (w.size() < 2 || w.size() > 3) return fail("usage: period NAME [RATIO]");
     auto zq = parsePeriodName(w[1]);
     if (!zq) return fail("period: unknown period '" + w[1] + "'");
-    int ratio = *toolbarRatio(*zq);
+    // The ratio of the period table over the base data. A minute period over daily
+    // data, which no menu offers there, keeps its count of minutes.
+    int ratio = periodRatio(s_.settings().basePeriod, *zq).value_or(FindPeriod(*zq)->minuteRatio);
     if (w.size() == 3) {
       auto r = parseInt(w[2]);
       if (!r || *r <= 0 || *r > 1000000) return fail("period: the ratio must be a positive integer");

@@ -19,13 +19,30 @@ namespace fn {
 // Records "name=arg,arg,...,::attributes"; STICKLINE with a target also gives
 // the target 1 where its first argument is positive.
 CORVANE_BUILTIN(directive) {
-  std::string entry = toLowerAscii(func) + "=";
+  // The arguments up to the first empty slot; the last of them is "::" + attributes
+  // unless an empty argument came first.
+  DrawEntry entry;
+  entry.kindText = toLowerAscii(func);
+  entry.kind = PlotKindOf(entry.kindText);
+  entry.attributePart = false;
   for (const auto& arg : a) {
     if (arg.empty()) break;
-    entry += arg + ",";
+    entry.args.push_back(arg);
   }
-  if (entry.back() == ',') entry.pop_back();
-  gs.LineName.push_back(entry);
+  if (!entry.args.empty() && entry.args.back().starts_with("::")) {
+    entry.attributePart = true;
+    entry.attributeText = entry.args.back().substr(2);
+    entry.args.pop_back();
+  }
+  bool plain = true;
+  for (const auto& arg : entry.args) plain = plain && PlainEntryArgument(arg);
+  if (!plain) {
+    // Read back as the text reads, as odd quotes or a ':' would make it.
+    gs.AddDrawEntry(ParseDrawEntry(entry.Text()));
+  } else {
+    if (entry.attributePart) entry.attrs = gs.LineEntry({}, entry.attributeText).attrs;
+    gs.AddDrawEntry(std::move(entry));
+  }
   if (target.empty() || toLowerAscii(func) != "stickline") return true;
   Operand x = resolve(gs, a[0]);
   if (!x.ok) return fail(gs, upper(func) + "参数X 不存在!");

@@ -47,8 +47,9 @@ CORVANE_BUILTIN(drawLine) {
   Output out(gs, target, {&arg[0], &arg[1], &arg[2], &arg[3], &arg[4]});
   std::copy(line.begin(), line.end(), out.data());
   if (target.starts_with("@")) {
-    std::string entry = "syline=" + target + attributesOf(a);
-    if (std::find(gs.LineName.begin(), gs.LineName.end(), entry) == gs.LineName.end()) gs.LineName.push_back(entry);
+    DrawEntry entry = gs.LineEntry(target, attributesOf(a).substr(2));
+    if (std::find(gs.LineName.begin(), gs.LineName.end(), entry.Text()) == gs.LineName.end())
+      gs.AddDrawEntry(std::move(entry));
   }
   return true;
 }
