@@ -127,7 +127,7 @@ void BM_AutoPlay100ms(benchmark::State& state) {
   for (auto _ : state) {
     Program p("autoplay");
     p.show();
-    p.session->SetPlayInterval("1");
+    p.session->settingsEditor().SetPlayInterval("1");
     std::vector<Clock::time_point> steps;
     auto refresh = p.session->onChanged;
     p.session->onChanged = [&] {

@@ -62,7 +62,7 @@ void ChartCommands::redraw() { chart_.ReDraw(); }
 
 void ChartCommands::popup(const QPoint& at) {
   target_ = HitTest(chart_, at.x(), at.y()).pane;
-  chart_.BLXHX = false;  // no continuous drawing while the menu is open
+  chart_.Pointer().SetContinuousDrawing(false);  // no continuous drawing while the menu is open
   menu()->exec(widget_ ? widget_->mapToGlobal(at) : at);
 }
 

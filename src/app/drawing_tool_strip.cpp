@@ -200,10 +200,10 @@ DrawingToolStrip::DrawingToolStrip(QToolBar* bar, ChartWidget* chart, QObject* p
   width_ = new QSpinBox(bar_);
   width_->setRange(1, 10);
   width_->setValue(1);
-  connect(width_, &QSpinBox::valueChanged, this, [this](int w) { chart_->chart().ChangeLinewide(w); });
+  connect(width_, &QSpinBox::valueChanged, this, [this](int w) { chart_->chart().Lines().SetSelectedWidth(w); });
   bar_->addWidget(width_);
   continuous_ = new QCheckBox(QStringLiteral("连续\n划线"), bar_);
-  connect(continuous_, &QCheckBox::toggled, this, [this](bool on) { chart_->chart().BLXHX = on; });
+  connect(continuous_, &QCheckBox::toggled, this, [this](bool on) { chart_->chart().Pointer().SetContinuousDrawing(on); });
   bar_->addWidget(continuous_);
   SetColour(colour_);
 
@@ -227,13 +227,13 @@ void DrawingToolStrip::SetColour(std::uint32_t c) {
   QPixmap pm(16, 16);
   pm.fill(ToQColor(c));
   colourBox_->setIcon(QIcon(pm));
-  chart_->chart().ChangeLineColor(c);
+  chart_->chart().Lines().SetSelectedColor(c);
 }
 
 void DrawingToolStrip::Choose(int picture) {
   TGP& gp = chart_->chart();
   if (picture == kToolDeleteLast) {
-    gp.delLastline();
+    gp.Lines().DeleteLastOfPressedPane();
   } else {
     chart_->input().capture().Choose({picture, colour_, width_->value(), ""}, hide_ && hide_->isChecked());
     if (IsDrawingTool(picture)) chart_->setFocus();
@@ -243,7 +243,7 @@ void DrawingToolStrip::Choose(int picture) {
 
 void DrawingToolStrip::UpdateButtons() {
   const TGP& gp = chart_->chart();
-  deleteLast_->setEnabled(gp.FlastWindow && !gp.FlastWindow->FLine.empty());
+  deleteLast_->setEnabled(gp.Lines().LastPressed && !gp.Lines().LastPressed->FLine.empty());
 }
 
 }  // namespace corvane

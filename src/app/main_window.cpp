@@ -239,7 +239,7 @@ void MainWindow::buildMenu() {
   for (int i = 0; i < 3; ++i) {
     // The chosen skin is kept for the next start.
     QAction* a = skin->addAction(names[i], this, [this, i] {
-      session_.SetSkin(i);
+      session_.settingsEditor().SetSkin(i);
       ApplyVisualStyle(static_cast<VisualStyle>(i));
     });
     a->setObjectName(QStringLiteral("skin%1").arg(i));
@@ -304,7 +304,7 @@ QWidget* MainWindow::buildChartPage() {
     dzqCommands_[n] = new ChartCommands(dzq_->chartWidget(n)->chart(), dzq_->chartWidget(n), this);
   dzq_->extendMenu = [this](QMenu* menu, int n) {
     ChartCommands* c = dzqCommands_[n];
-    c->setTarget(c->chart()->FlastWindow);
+    c->setTarget(c->chart()->Lines().LastPressed);
     menu->addSeparator();
     c->fillMenu(menu, multiPeriodChartMenu());
     QMenu* sub = c->menu();
@@ -336,7 +336,7 @@ QWidget* MainWindow::buildChartPage() {
   pmDay_ = buildPopup(false);
   connect(chart_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     const bool minute = session_.settings().basePeriod == BasePeriod::Minute;
-    session_.chart().BLXHX = false;  // no continuous drawing while the menu is open
+    session_.chart().Pointer().SetContinuousDrawing(false);  // no continuous drawing while the menu is open
     for (QAction* a : minuteMenuItems_) a->setEnabled(minute);
     commands_->setTarget(HitTest(session_.chart(), at.x(), at.y()).pane);
     (minute ? pmMIN_ : pmDay_)->exec(chart_->mapToGlobal(at));
@@ -511,12 +511,12 @@ QWidget* MainWindow::buildTradingPage() {
   buttons->addWidget(shortClose, 1, 1);
   buttons->addWidget(reverse, 2, 0);
   buttons->addWidget(closeAll, 2, 1);
-  connect(longOpen, &QPushButton::clicked, this, [this] { act([&] { session_.PressLongOpen(); }); });
-  connect(shortOpen, &QPushButton::clicked, this, [this] { act([&] { session_.PressShortOpen(); }); });
-  connect(longClose, &QPushButton::clicked, this, [this] { act([&] { session_.PressLongClose(); }); });
-  connect(shortClose, &QPushButton::clicked, this, [this] { act([&] { session_.PressShortClose(); }); });
-  connect(reverse, &QPushButton::clicked, this, [this] { act([&] { session_.PressReverse(); }); });
-  connect(closeAll, &QPushButton::clicked, this, [this] { act([&] { session_.PressCloseAll(); }); });
+  connect(longOpen, &QPushButton::clicked, this, [this] { act([&] { session_.orderDesk().PressLongOpen(); }); });
+  connect(shortOpen, &QPushButton::clicked, this, [this] { act([&] { session_.orderDesk().PressShortOpen(); }); });
+  connect(longClose, &QPushButton::clicked, this, [this] { act([&] { session_.orderDesk().PressLongClose(); }); });
+  connect(shortClose, &QPushButton::clicked, this, [this] { act([&] { session_.orderDesk().PressShortClose(); }); });
+  connect(reverse, &QPushButton::clicked, this, [this] { act([&] { session_.orderDesk().PressReverse(); }); });
+  connect(closeAll, &QPushButton::clicked, this, [this] { act([&] { session_.orderDesk().PressCloseAll(); }); });
 
   auto* random = new QPushButton(QStringLiteral("随机训练"), group);
   random->setFocusPolicy(Qt::NoFocus);
@@ -670,7 +670,7 @@ void MainWindow::firstShow() {
     if (std::filesystem::exists(page)) help->setSource(QUrl::fromLocalFile(QString::fromStdString(page.string())));
     else help->setHtml(QStringLiteral("<p>使用说明文件 help.html 不在程序目录中。</p>"));
   }
-  session_.GetCondition();
+  session_.orderDesk().GetCondition();
   refresh();
   chart_->setFocus();
 }
@@ -809,7 +809,7 @@ void MainWindow::deleteArchive(const QString& archiveId) {
 void MainWindow::resetArchives() {
   act([&] {
     session_.xtcsh();
-    session_.GetCondition();
+    session_.orderDesk().GetCondition();
   });
   settings_->load();
 }
@@ -895,11 +895,11 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   }
   if (type == QEvent::MouseButtonDblClick) {
     if (watched == edtqhmmsl_) {
-      act([&] { session_.QuantityDoubleClick(); });
+      act([&] { session_.orderDesk().QuantityDoubleClick(); });
       return true;
     }
     if (watched == mmo1_->viewport()) {
-      act([&] { session_.PositionTextDoubleClick(); });
+      act([&] { session_.orderDesk().PositionTextDoubleClick(); });
       return true;
     }
   }

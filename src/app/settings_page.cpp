@@ -136,40 +136,40 @@ SettingsPage::SettingsPage(TrainingSession& session, BoxSink& sink, std::functio
 
   // --- immediate effects ---
   connect(cbbCszj, &QComboBox::currentTextChanged, this, [this](const QString& t) {
-    act([&] { session_.SetInitialFunds(s(t)); });
+    act([&] { session_.settingsEditor().SetInitialFunds(s(t)); });
   });
   connect(cbbCsk, &QComboBox::currentTextChanged, this, [this](const QString& t) {
-    act([&] { session_.SetInitialBars(s(t)); });
+    act([&] { session_.settingsEditor().SetInitialBars(s(t)); });
   });
   connect(edtbfjg, &QLineEdit::textChanged, this, [this](const QString& t) {
-    act([&] { session_.SetPlayInterval(s(t)); });
+    act([&] { session_.settingsEditor().SetPlayInterval(s(t)); });
   });
   connect(edthdvalue, &QLineEdit::textChanged, this, [this](const QString& t) {
     act([&] {
-      session_.SetSlippage(s(t));
-      session_.SetPlayInterval(session_.settings().playInterval);
+      session_.settingsEditor().SetSlippage(s(t));
+      session_.settingsEditor().SetPlayInterval(session_.settings().playInterval);
     });
   });
   connect(edtSzsd, &QLineEdit::textChanged, this, [this](const QString& t) {
-    act([&] { session_.SetStopDistance(s(t)); });
+    act([&] { session_.settingsEditor().SetStopDistance(s(t)); });
   });
   connect(edtSzyd, &QLineEdit::textChanged, this, [this](const QString& t) {
-    act([&] { session_.SetTargetDistance(s(t)); });
+    act([&] { session_.settingsEditor().SetTargetDistance(s(t)); });
   });
   connect(rgjffs, &QButtonGroup::idClicked, this, [this](int id) {
-    act([&] { session_.SetFeeMode(static_cast<FeeModel>(id)); });
+    act([&] { session_.settingsEditor().SetFeeMode(static_cast<FeeModel>(id)); });
   });
-  connect(rgDate, &QButtonGroup::idClicked, this, [this](int id) { act([&] { session_.SetShowDateCode(id == 0); }); });
-  connect(rghigh, &QButtonGroup::idClicked, this, [this](int id) { act([&] { session_.SetShowHighLow(id == 0); }); });
+  connect(rgDate, &QButtonGroup::idClicked, this, [this](int id) { act([&] { session_.settingsEditor().SetShowDateCode(id == 0); }); });
+  connect(rghigh, &QButtonGroup::idClicked, this, [this](int id) { act([&] { session_.settingsEditor().SetShowHighLow(id == 0); }); });
   connect(rgStep, &QButtonGroup::idClicked, this,
-          [this](int id) { act([&] { session_.SetStep(static_cast<StepMode>(id)); }); });
+          [this](int id) { act([&] { session_.settingsEditor().SetStep(static_cast<StepMode>(id)); }); });
   connect(rgperiod, &QButtonGroup::idClicked, this,
-          [this](int id) { act([&] { session_.SetBasePeriod(static_cast<BasePeriod>(id)); }); });
+          [this](int id) { act([&] { session_.settingsEditor().SetBasePeriod(static_cast<BasePeriod>(id)); }); });
   connect(rgMode, &QButtonGroup::idClicked, this,
-          [this](int id) { act([&] { session_.SetMode(static_cast<TrainingMode>(id)); }); });
-  connect(rgtips, &QButtonGroup::idClicked, this, [this](int id) { act([&] { session_.SetTips(id == 0); }); });
+          [this](int id) { act([&] { session_.settingsEditor().SetMode(static_cast<TrainingMode>(id)); }); });
+  connect(rgtips, &QButtonGroup::idClicked, this, [this](int id) { act([&] { session_.settingsEditor().SetTips(id == 0); }); });
   connect(rgYsSet, &QButtonGroup::idClicked, this,
-          [this](int id) { act([&] { session_.SetStopMode(static_cast<StopMode>(id)); }); });
+          [this](int id) { act([&] { session_.settingsEditor().SetStopMode(static_cast<StopMode>(id)); }); });
   connect(btnSave, &QPushButton::clicked, this, [this] { act([&] { session_.SaveSettings(); }); });
   connect(btnInit, &QPushButton::clicked, this, &SettingsPage::initialiseAccount);
 }
@@ -181,14 +181,14 @@ void SettingsPage::act(const std::function<void()>& work) {
 }
 
 void SettingsPage::initialiseAccount() {
-  session_.InitialiseAccount(
+  session_.settingsEditor().InitialiseAccount(
       [this](const std::string& question) { return sink_.ask(q(question), QStringLiteral("提示"), true); });
   load();
   if (refresh_) refresh_();
 }
 
 void SettingsPage::showArchiveFunds() {
-  const std::string funds = session_.ArchiveInitialFunds();
+  const std::string funds = session_.settingsEditor().ArchiveInitialFunds();
   archiveFunds->setText(funds.empty() ? QStringLiteral("（无存档）") : q(funds) + QStringLiteral(" 元"));
 }
 

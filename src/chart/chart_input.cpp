@@ -29,10 +29,10 @@ TabBarLayout ChartInput::TabLayout() const {
 
 void ChartInput::hitTest(int x, int y) {
   ChartHit hit = HitTest(chart_, x, y);
-  chart_.FWeiStyle = hit.wei;
-  chart_.FCurWindow = hit.pane;
+  chart_.Pointer().FWeiStyle = hit.wei;
+  chart_.Lines().Current = hit.pane;
   shape_ = IsSplitArea(hit.wei) ? MouseShape::SplitV : MouseShape::Arrow;
-  if (hit.pane && chart_.FCursorType == ctNone) {
+  if (hit.pane && chart_.Pointer().FCursorType == ctNone) {
     const int i = shownIndexOf(hit.pane);
     if (i >= 0 && UserLineAt(*hit.pane, ShownPaneGeometry(chart_, i, lineHeight), ShownPaneTop(chart_, i), x, y) >= 0)
       shape_ = MouseShape::Hand;
@@ -42,7 +42,7 @@ void ChartInput::hitTest(int x, int y) {
 void ChartInput::selectLineAt(int x, int y) {
   dragPane_ = nullptr;
   dragIndex_ = -1;
-  TChartPane* pane = chart_.FCurWindow;
+  TChartPane* pane = chart_.Lines().Current;
   if (!pane) return;
   const int i = shownIndexOf(pane);
   if (i < 0) return;
@@ -51,7 +51,7 @@ void ChartInput::selectLineAt(int x, int y) {
   const TCursorType mode =
       PressOnLines(*pane, ShownPaneGeometry(chart_, i, lineHeight), x, y - ShownPaneTop(chart_, i));
   if (mode != ctNone) {
-    chart_.FCursorType = mode;
+    chart_.Pointer().FCursorType = mode;
     dragPane_ = pane;
     dragIndex_ = i;
   } else if (wasSelected) {
@@ -65,25 +65,25 @@ bool ChartInput::MouseDown(int x, int y) {
   capture_.lineHeight = lineHeight;
   continueOnRelease_ = false;
   // Capturing the points of a new line owns the press.
-  if (chart_.FCursorType == ctDrawLine) {
+  if (chart_.Pointer().FCursorType == ctDrawLine) {
     capture_.Press(x, y);
     shape_ = MouseShape::Draw;
     return true;
   }
   hitTest(x, y);
   selectLineAt(x, y);
-  chart_.FlastWindow = chart_.FCurWindow;
-  if (chart_.FCursorType == ctPan || chart_.FCursorType == ctEdit) {
+  chart_.Lines().LastPressed = chart_.Lines().Current;
+  if (chart_.Pointer().FCursorType == ctPan || chart_.Pointer().FCursorType == ctEdit) {
     chart_.ReDraw();
     return true;
   }
   // Continuous drawing: a press beside the lines starts the last tool again.
-  if (chart_.BLXHX && chart_.FCurWindow && PaneOfWei(chart_.FWeiStyle) >= 0 && capture_.Rechoose()) {
+  if (chart_.Pointer().BLXHX && chart_.Lines().Current && PaneOfWei(chart_.Pointer().FWeiStyle) >= 0 && capture_.Rechoose()) {
     continueOnRelease_ = true;
     shape_ = MouseShape::Draw;
     return true;
   }
-  const TWeiStyle w = chart_.FWeiStyle;
+  const TWeiStyle w = chart_.Pointer().FWeiStyle;
   if (w == TWeiStyle::wsTab) {
     const TabBarLayout tabs = TabLayout();
     const int t = TabAt(tabs, x);
@@ -109,24 +109,24 @@ bool ChartInput::MouseDown(int x, int y) {
 
 void ChartInput::MouseMove(int x, int y, bool buttonDown, bool active) {
   if (!active) return;
-  chart_.curx = x;
-  chart_.cury = y;  // leaves keyboard mode
-  if (chart_.FCursorType == ctDrawLine) {
+  chart_.Pointer().curx = x;
+  chart_.Pointer().cury = y;  // leaves keyboard mode
+  if (chart_.Pointer().FCursorType == ctDrawLine) {
     capture_.lineHeight = lineHeight;
     capture_.Move(x, y);
     shape_ = MouseShape::Draw;
     return;
   }
-  if (chart_.FCursorType == ctPan || chart_.FCursorType == ctEdit) {
+  if (chart_.Pointer().FCursorType == ctPan || chart_.Pointer().FCursorType == ctEdit) {
     if (buttonDown && dragPane_ && dragIndex_ >= 0 && dragIndex_ < ShownPaneCount(chart_)) {
       const int top = ShownPaneTop(chart_, dragIndex_);
-      DragLines(*dragPane_, ShownPaneGeometry(chart_, dragIndex_, lineHeight), chart_.FCursorType, mpressX_,
+      DragLines(*dragPane_, ShownPaneGeometry(chart_, dragIndex_, lineHeight), chart_.Pointer().FCursorType, mpressX_,
                 mpressY_ - top, x, y - top);
       chart_.ReDraw();
     }
     return;
   }
-  if (chart_.FCursorType != ctNone) return;
+  if (chart_.Pointer().FCursorType != ctNone) return;
   if (!buttonDown) {
     if (mpressX_ == -1 && mpressY_ == -1) hitTest(x, y);
     if (chart_.ShowCursor()) {
@@ -135,7 +135,7 @@ void ChartInput::MouseMove(int x, int y, bool buttonDown, bool active) {
     }
     return;
   }
-  const TWeiStyle w = chart_.FWeiStyle;
+  const TWeiStyle w = chart_.Pointer().FWeiStyle;
   // A boundary held at its limit waits for the mouse to come back to it rather
   // than losing its place under the mouse.
   if (w == TWeiStyle::wsFSize) {
@@ -157,34 +157,34 @@ void ChartInput::MouseMove(int x, int y, bool buttonDown, bool active) {
 void ChartInput::MouseUp(int x, int y) {
   mpressX_ = mpressY_ = -1;
   capture_.lineHeight = lineHeight;
-  if (chart_.FCursorType == ctPan || chart_.FCursorType == ctEdit) {
+  if (chart_.Pointer().FCursorType == ctPan || chart_.Pointer().FCursorType == ctEdit) {
     if (dragPane_) EndDrag(*dragPane_);
     dragPane_ = nullptr;
     dragIndex_ = -1;
-    chart_.FCursorType = ctNone;
+    chart_.Pointer().FCursorType = ctNone;
     chart_.ReDraw();
     return;
   }
-  if (chart_.FCursorType != ctDrawLine) return;
+  if (chart_.Pointer().FCursorType != ctDrawLine) return;
   if (continueOnRelease_) {
     continueOnRelease_ = false;
-    if (capture_.Press(x, y) && chart_.FLine.FPointCount == 1) capture_.Release(x, y);
-  } else if (chart_.FLineCount == 0) {
+    if (capture_.Press(x, y) && chart_.Pointer().FLine.FPointCount == 1) capture_.Release(x, y);
+  } else if (chart_.Pointer().FLineCount == 0) {
     // A release without a captured point (the press was beside every pane) ends drawing.
     capture_.Cancel();
   } else {
     capture_.Release(x, y);
   }
-  if (chart_.FCursorType != ctDrawLine) shape_ = MouseShape::Arrow;
+  if (chart_.Pointer().FCursorType != ctDrawLine) shape_ = MouseShape::Arrow;
 }
 
 void ChartInput::DoubleClick(int x, int y) {
-  if (chart_.FCursorType == ctPan || chart_.FCursorType == ctEdit) return;
+  if (chart_.Pointer().FCursorType == ctPan || chart_.Pointer().FCursorType == ctEdit) return;
   hitTest(x, y);
-  const TWeiStyle w = chart_.FWeiStyle;
+  const TWeiStyle w = chart_.Pointer().FWeiStyle;
   if (ShowHint && (w == TWeiStyle::wsGS1 || w == TWeiStyle::wsFS)) {
-    chart_.curx = x;
-    chart_.cury = y;
+    chart_.Pointer().curx = x;
+    chart_.Pointer().cury = y;
     SetShowCursor(!chart_.ShowCursor());
     return;
   }
@@ -203,7 +203,7 @@ void ChartInput::SetShowCursor(bool v, bool keyboardStart) {
   if (!v) {
     if (BZ_ && OnHideValueWindow) OnHideValueWindow();
     BZ_ = false;
-    chart_.curx = chart_.cury = -1;
+    chart_.Pointer().curx = chart_.Pointer().cury = -1;
   } else if (!BZ_) {
     BZ_ = true;
     if (OnShowValueWindow) OnShowValueWindow(keyboardStart);
@@ -218,7 +218,7 @@ void ChartInput::keyboardCursor(bool left) {
   const bool fs = chart_.ShowFs();
   TChartPane& tgs = fs ? chart_.FS_Main() : chart_.K_Main();
   KeyCursorState s;
-  s.shown = chart_.ShowCursor() && chart_.curx != -1;
+  s.shown = chart_.ShowCursor() && chart_.Pointer().curx != -1;
   s.c = tgs.FCurLeft;
   s.leftBar = chart_.LeftBar();
   s.barCount = tgs.getdatalen();
@@ -230,9 +230,9 @@ void ChartInput::keyboardCursor(bool left) {
   s = left ? KeyCursorLeft(s) : KeyCursorRight(s);
   chart_.BeginUpdate();
   if (!fs && s.leftBar != chart_.LeftBar()) chart_.DragBy(s.leftBar - chart_.LeftBar());
-  chart_.curx = s.c;
-  chart_.cury = -2;
-  if (left) chart_.FCurWindow = &tgs;
+  chart_.Pointer().curx = s.c;
+  chart_.Pointer().cury = -2;
+  if (left) chart_.Lines().Current = &tgs;
   if (!wasShown) {
     SetShowCursor(true, true);
   } else {
@@ -292,12 +292,12 @@ bool ChartInput::KeyDown(ChartKey key, bool ctrl, bool alt, int digit) {
       return true;
     }
     case ChartKey::Delete:
-      DeleteSelectedLines(chart_.FCurWindow);
+      DeleteSelectedLines(chart_.Lines().Current);
       chart_.ReDraw();
       return true;
     case ChartKey::A:
       if (!ctrl) return false;
-      SelectAllLines(chart_.FCurWindow);
+      SelectAllLines(chart_.Lines().Current);
       chart_.ReDraw();
       return true;
     case ChartKey::Tab:
@@ -313,7 +313,7 @@ bool ChartInput::KeyDown(ChartKey key, bool ctrl, bool alt, int digit) {
 
 void ChartInput::FocusLost(bool valueWindowForeground) {
   if (valueWindowForeground) {
-    chart_.curx = chart_.cury = -1;
+    chart_.Pointer().curx = chart_.Pointer().cury = -1;
   } else if (BZ_) {
     BZ_ = false;
     if (OnHideValueWindow) OnHideValueWindow();

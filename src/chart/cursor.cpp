@@ -28,10 +28,10 @@ struct PaneCursorPos {
 
 PaneCursorPos cursorIn(TGP& chart, int index, const PaneGeometry& g) {
   PaneCursorPos p;
-  const bool keyboard = chart.cury == -2;
+  const bool keyboard = chart.Pointer().cury == -2;
   const int nRight = g.VisibleRight();
   if (keyboard) {
-    int bar = std::clamp(chart.curx, g.leftBar, std::max(g.leftBar, nRight - 1));
+    int bar = std::clamp(chart.Pointer().curx, g.leftBar, std::max(g.leftBar, nRight - 1));
     p.rawBar = p.bar = bar;
     p.column = g.BarCentre(bar) - (g.scale > 8 ? 1 : 0);
     if (index == 0) {
@@ -41,9 +41,9 @@ PaneCursorPos cursorIn(TGP& chart, int index, const PaneGeometry& g) {
     return p;
   }
   const int top = ShownPaneTop(chart, index);
-  p.column = chart.curx;
-  p.row = chart.cury > top ? chart.cury - top : -1;
-  p.rawBar = g.BarAt(chart.curx);
+  p.column = chart.Pointer().curx;
+  p.row = chart.Pointer().cury > top ? chart.Pointer().cury - top : -1;
+  p.rawBar = g.BarAt(chart.Pointer().curx);
   p.bar = std::clamp(p.rawBar, g.leftBar, std::max(g.leftBar, g.barCount - 1));
   return p;
 }
@@ -87,17 +87,17 @@ PaneGeometry ShownPaneGeometry(TGP& chart, int index, int lineHeight) {
 }
 
 bool CursorActive(const TGP& chart) {
-  if (chart.curx == -1 && chart.cury == -1) return false;
-  return chart.ShowCursor() || chart.cury == -2;
+  if (chart.Pointer().curx == -1 && chart.Pointer().cury == -1) return false;
+  return chart.ShowCursor() || chart.Pointer().cury == -2;
 }
 
 int TitleBar(const TGP& chart) {
-  if (chart.ShowFs() || !chart.ShowCursor() || chart.curx < 0) return -1;
-  if (chart.cury == -2) return chart.curx;
-  if (chart.cury < 0) return -1;
+  if (chart.ShowFs() || !chart.ShowCursor() || chart.Pointer().curx < 0) return -1;
+  if (chart.Pointer().cury == -2) return chart.Pointer().curx;
+  if (chart.Pointer().cury < 0) return -1;
   const int m = chart.K_Main().ShowLeft ? chart.BarWidth() : 0;
-  if (chart.curx < m || chart.Scale() <= 0) return -1;
-  return static_cast<int>((chart.curx - m) / chart.Scale()) + chart.LeftBar();
+  if (chart.Pointer().curx < m || chart.Scale() <= 0) return -1;
+  return static_cast<int>((chart.Pointer().curx - m) / chart.Scale()) + chart.LeftBar();
 }
 
 void UpdateCursorFields(TGP& chart, int lineHeight) {
@@ -167,8 +167,8 @@ std::string CursorDateText(TGP& chart, int bar) {
 CursorOverlay ComputeCursorOverlay(TGP& chart, const CursorOverlayStyle& style) {
   CursorOverlay o;
   o.pen = ~chart.Color & 0xFFFFFF;
-  if (!chart.HintInf.empty()) {
-    o.hintInf = chart.HintInf;
+  if (!chart.Pointer().HintInf.empty()) {
+    o.hintInf = chart.Pointer().HintInf;
     o.hintX = chart.Width() / 4;
     o.hintY = chart.Height() / 2;
   }
@@ -194,10 +194,10 @@ CursorOverlay ComputeCursorOverlay(TGP& chart, const CursorOverlayStyle& style) 
     const int top = ShownPaneTop(chart, i);
     const int e = g.W - g.r;
     PaneCursorPos p = cursorIn(chart, i, g);
-    if (fs && chart.cury != -2) {
+    if (fs && chart.Pointer().cury != -2) {
       // The time-sharing view shows no cursor over its axis bands.
       PaneGeometry main = ShownPaneGeometry(chart, 0, gH);
-      if (chart.curx < main.m || chart.curx >= main.W - main.r) return o;
+      if (chart.Pointer().curx < main.m || chart.Pointer().curx >= main.W - main.r) return o;
     }
     const bool hasBars = g.barCount > 0;
     if (hasBars && rowInside(g, p.row)) {

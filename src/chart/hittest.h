@@ -16,7 +16,7 @@ namespace corvane {
 
 class TGP;
 
-// What lies under a point, and the pane that receives it (FCurWindow).
+// What lies under a point, and the pane that receives it (the line store's Current).
 struct ChartHit {
   TWeiStyle wei = TWeiStyle::wsNone;
   TChartPane* pane = nullptr;  // null over the tab bar, a boundary or nothing

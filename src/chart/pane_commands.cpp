@@ -406,7 +406,7 @@ bool runChartCommand(TGP& chart, TChartPane& pane, const ChartCommandItem& item)
 }
 
 TChartPane& currentCommandPane(TGP& chart) {
-  if (chart.ShowFs()) return chart.FCurWindow == &chart.FS_VOL() ? chart.FS_VOL() : chart.FS_Main();
+  if (chart.ShowFs()) return chart.Lines().Current == &chart.FS_VOL() ? chart.FS_VOL() : chart.FS_Main();
   return chart.GS(chart.CURGS());
 }
 

@@ -58,7 +58,7 @@ TGP::TGP(const FormulaCatalogue* catalogue, std::vector<std::string> mainFormula
   main.CurGS = true;
   markLowestPane();
   forEachPane([](TChartPane& p) { p.Prevclose = kInvalid; });
-  FCurWindow = &main;
+  lines_.Current = &main;
   SetBarWidth(50);
   setTitles();
   std::error_code ec;
@@ -155,7 +155,7 @@ TChartPane* TGP::paneOfWin(int WIN) {
 }
 
 TChartPane* TGP::currentPane() {
-  if (FShowFs) return FCurWindow == FS_VOL_.get() ? FS_VOL_.get() : FS_Main_.get();
+  if (FShowFs) return lines_.Current == FS_VOL_.get() ? FS_VOL_.get() : FS_Main_.get();
   return GS_[FCURGS].get();
 }
 
@@ -204,7 +204,7 @@ void TGP::setTitles() {
 
 void TGP::ReDraw() {
   if (FLock || width_ < 10 || height_ < 10) return;
-  if (curx > width_ && cury != -2) curx = cury = -1;
+  if (pointer_.curx > width_ && pointer_.cury != -2) pointer_.HideCursor();
   if (FGSH[0] == 0) defaultLayout();
   if (FShowFs && FFSH == 0) {
     FsSplit sp = SplitTimeSharing(height_, FTechWindows);

@@ -15,10 +15,12 @@
 #include <string_view>
 #include <vector>
 
+#include "chart/chart_pointer.h"
 #include "chart/chart_scene.h"
 #include "chart/chart_types.h"
 #include "chart/layout.h"
 #include "chart/pane_scene.h"
+#include "chart/user_line_store.h"
 #include "formula/catalogue.h"
 #include "market/price.h"
 
@@ -106,20 +108,9 @@ class TGP {
   // The same from the text of a configuration file; `where` names it in messages.
   bool LoadConfigText(std::string_view text, const std::string& where);
 
-  // --- user lines and trade marks ---
-  void LeftLineMove(int n);
-  void ClearLine();
-  void HideLine(bool Value);
-  void delLastline();
-  void ChangeLineColor(std::uint32_t acolor);
-  void ChangeLinewide(int aWide);
-  void ChangeLineStyle(std::uint32_t acolor, int aWide);
-  // One file "set\" + i + ".DGS" per pane with lines, replaced whole; a pane without
-  // lines leaves no file. False when a file could not be written or removed (OnError).
-  bool SaveUserLine();
-  bool LoadUserline();
-  TChartPane* FCurWindow = nullptr;    // pane receiving new lines (null: none)
-  TChartPane* FlastWindow = nullptr;   // pane of the last press
+  // --- user lines (their actions, the pane taking new lines, the .DGS files) ---
+  UserLineStore& Lines() { return lines_; }
+  const UserLineStore& Lines() const { return lines_; }
 
   // --- drawing state ---
   // Lays the chart out for drawing (LayoutChart at the control's size), keeps
@@ -219,7 +210,7 @@ class TGP {
 
   // Stored only (the view reads them).
   std::string FormatStr = "%7.2f";
-  std::string HintInf, SPassWord;
+  std::string SPassWord;
   std::uint32_t Color = clBlack, FillColor = clBlue;
   BackStyle FillStyle = wNone;
   bool ShowMenu = true, FsAll = false, FsFull = false, PR10 = false;
@@ -231,13 +222,9 @@ class TGP {
   int FTabType = 0;
   static constexpr int FTABH = kTabHeight;
 
-  // --- cursor and mouse state (kept for the view) ---
-  int curx = -1, cury = -1;
-  TCursorType FCursorType = ctNone;
-  TWeiStyle FWeiStyle = TWeiStyle::wsNone;
-  XXLine FLine;        // line under construction
-  int FLineCount = 0;
-  bool BLXHX = false;  // continuous drawing
+  // --- cursor and mouse state: kept by the input handling, read by layout ---
+  ChartPointer& Pointer() { return pointer_; }
+  const ChartPointer& Pointer() const { return pointer_; }
 
   // --- input events raised by the view ---
   std::function<void(std::int32_t FDate, float FPrice)> OnGPDate;  // Enter on a bar with the cursor shown
@@ -314,6 +301,8 @@ class TGP {
   std::vector<std::string> FTabList;
   std::vector<std::string> allFormulas_, advancedFormulas_;
   ChartScene scene_;  // the last layout
+  UserLineStore lines_{*this};
+  ChartPointer pointer_;
   std::map<const TChartPane*, std::string> toldDrawErrors_;  // what was told of each pane's directives
 };
 

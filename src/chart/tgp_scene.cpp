@@ -39,7 +39,7 @@ std::vector<const TChartPane*> TGP::ShownPanes() const {
 }
 
 LayoutRequest LiveLayoutRequest(const TGP& chart) {
-  return {chart.Width(), chart.Height(), chart.ShowTab(), chart.curx, chart.cury};
+  return {chart.Width(), chart.Height(), chart.ShowTab(), chart.Pointer().curx, chart.Pointer().cury};
 }
 
 ChartScene LayoutChart(const TGP& chart, const LayoutRequest& request) {

@@ -589,26 +589,26 @@ void EndDrag(TChartPane& pane) {
 
 void LineCapture::Choose(const ToolChoice& c, bool hidden) {
   TGP& gp = chart_;
-  gp.FCurWindow = gp.ShowFs() ? &gp.FS_Main() : &gp.K_Main();
+  gp.Lines().Current = gp.ShowFs() ? &gp.FS_Main() : &gp.K_Main();
   pane_ = nullptr;
   paneIndex_ = -1;
-  gp.FLineCount = 0;
+  gp.Pointer().FLineCount = 0;
   if (c.picture == kToolClear) {
-    gp.FCursorType = ctNone;
-    gp.ClearLine();
+    gp.Pointer().FCursorType = ctNone;
+    gp.Lines().ClearAll();
     return;
   }
   if (c.picture == kToolHide) {
-    gp.HideLine(!hidden);
+    gp.Lines().SetShown(!hidden);
     return;
   }
   if (!IsDrawingTool(c.picture)) {
-    gp.FCursorType = ctNone;
+    gp.Pointer().FCursorType = ctNone;
     gp.ReDraw();
     return;
   }
   last_ = c;
-  gp.FCursorType = ctDrawLine;
+  gp.Pointer().FCursorType = ctDrawLine;
   XXLine l;
   l.FType = static_cast<std::uint8_t>(c.picture);
   l.FName = c.hint;
@@ -617,7 +617,7 @@ void LineCapture::Choose(const ToolChoice& c, bool hidden) {
   l.FLineWidth = std::clamp(c.width, 1, 10);
   l.FLineType = 0;
   l.FFontSize = 8;
-  gp.FLine = l;
+  gp.Pointer().FLine = l;
   gp.ReDraw();
 }
 
@@ -628,7 +628,7 @@ bool LineCapture::Rechoose() {
 }
 
 bool LineCapture::ConfineRect(TRect& r) const {
-  if (chart_.FCursorType != ctDrawLine || chart_.FLineCount < 1 || paneIndex_ < 0) return false;
+  if (chart_.Pointer().FCursorType != ctDrawLine || chart_.Pointer().FLineCount < 1 || paneIndex_ < 0) return false;
   TGP& gp = chart_;
   if (paneIndex_ >= ShownPaneCount(gp)) return false;
   const PaneGeometry g = ShownPaneGeometry(gp, paneIndex_, lineHeight);
@@ -639,53 +639,53 @@ bool LineCapture::ConfineRect(TRect& r) const {
 
 bool LineCapture::Press(int x, int y) {
   TGP& gp = chart_;
-  if (gp.FCursorType != ctDrawLine) return false;
-  if (gp.FLineCount > 0) return true;  // the next point is taken at the release
+  if (gp.Pointer().FCursorType != ctDrawLine) return false;
+  if (gp.Pointer().FLineCount > 0) return true;  // the next point is taken at the release
   const ChartHit hit = HitTest(gp, x, y);
-  gp.FCurWindow = hit.pane;
+  gp.Lines().Current = hit.pane;
   if (!hit.pane || hit.paneIndex < 0) return false;
   pane_ = hit.pane;
   paneIndex_ = hit.paneIndex;
-  gp.FlastWindow = pane_;
+  gp.Lines().LastPressed = pane_;
   for (int i = 0; i < 3; ++i) {
-    gp.FLine.FXX[i] = x;
-    gp.FLine.FYY[i] = static_cast<float>(y);
+    gp.Pointer().FLine.FXX[i] = x;
+    gp.Pointer().FLine.FYY[i] = static_cast<float>(y);
   }
-  gp.FLine.nleft = pane_->FCurLeft;
-  gp.FLine.nprice = pane_->FCurValue;
-  gp.FLineCount = 1;
+  gp.Pointer().FLine.nleft = pane_->FCurLeft;
+  gp.Pointer().FLine.nprice = pane_->FCurValue;
+  gp.Pointer().FLineCount = 1;
   gp.ReDraw();
   return true;
 }
 
 void LineCapture::Move(int x, int y) {
   TGP& gp = chart_;
-  if (gp.FCursorType != ctDrawLine || gp.FLineCount < 1 || gp.FLineCount > 2) return;
+  if (gp.Pointer().FCursorType != ctDrawLine || gp.Pointer().FLineCount < 1 || gp.Pointer().FLineCount > 2) return;
   TRect r;
   if (ConfineRect(r)) {
     x = std::clamp(x, r.Left, r.Right);
     y = std::clamp(y, r.Top, r.Bottom);
   }
-  for (int i = gp.FLineCount; i < 3; ++i) {
-    gp.FLine.FXX[i] = x;
-    gp.FLine.FYY[i] = static_cast<float>(y);
+  for (int i = gp.Pointer().FLineCount; i < 3; ++i) {
+    gp.Pointer().FLine.FXX[i] = x;
+    gp.Pointer().FLine.FYY[i] = static_cast<float>(y);
   }
   gp.ReDraw();
 }
 
 void LineCapture::Release(int x, int y) {
   TGP& gp = chart_;
-  if (gp.FCursorType != ctDrawLine) return;
-  if (gp.FLineCount < 1) return;
+  if (gp.Pointer().FCursorType != ctDrawLine) return;
+  if (gp.Pointer().FLineCount < 1) return;
   Move(x, y);
-  ++gp.FLineCount;
-  if (gp.FLineCount >= gp.FLine.FPointCount) finish();
+  ++gp.Pointer().FLineCount;
+  if (gp.Pointer().FLineCount >= gp.Pointer().FLine.FPointCount) finish();
   else gp.ReDraw();
 }
 
 void LineCapture::Cancel() {
-  chart_.FCursorType = ctNone;
-  chart_.FLineCount = 0;
+  chart_.Pointer().FCursorType = ctNone;
+  chart_.Pointer().FLineCount = 0;
   pane_ = nullptr;
   paneIndex_ = -1;
   chart_.ReDraw();
@@ -695,21 +695,21 @@ void LineCapture::finish() {
   TGP& gp = chart_;
   TChartPane* pane = pane_;
   const int index = paneIndex_;
-  gp.FCursorType = ctNone;
-  gp.FLineCount = 0;
+  gp.Pointer().FCursorType = ctNone;
+  gp.Pointer().FLineCount = 0;
   pane_ = nullptr;
   paneIndex_ = -1;
-  if (!pane || index >= ShownPaneCount(gp) || gp.FLine.FType == kToolRuler) {
+  if (!pane || index >= ShownPaneCount(gp) || gp.Pointer().FLine.FType == kToolRuler) {
     gp.ReDraw();
     return;
   }
   const PaneGeometry g = ShownPaneGeometry(gp, index, lineHeight);
   const int top = ShownPaneTop(gp, index);
-  XXLine l = gp.FLine;
+  XXLine l = gp.Pointer().FLine;
   l.Fweek = static_cast<std::uint8_t>(pane->ZhouQi);
   l.fcode = gp.StkLabel().substr(0, 20);
   for (int i = 0; i < 3; ++i) {
-    const int x = gp.FLine.FXX[i], y = static_cast<int>(gp.FLine.FYY[i]) - top;
+    const int x = gp.Pointer().FLine.FXX[i], y = static_cast<int>(gp.Pointer().FLine.FYY[i]) - top;
     l.FXX[i] = AnchorBar(g, x);
     l.FYY[i] = AnchorPrice(g, y);
   }
@@ -728,7 +728,7 @@ void LineCapture::finish() {
 
 std::array<Pt, 3> ConstructionPixels(const TGP& chart, int paneTop) {
   std::array<Pt, 3> p{};
-  for (int i = 0; i < 3; ++i) p[i] = {chart.FLine.FXX[i], static_cast<int>(chart.FLine.FYY[i]) - paneTop};
+  for (int i = 0; i < 3; ++i) p[i] = {chart.Pointer().FLine.FXX[i], static_cast<int>(chart.Pointer().FLine.FYY[i]) - paneTop};
   return p;
 }
 

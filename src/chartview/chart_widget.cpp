@@ -54,7 +54,7 @@ void ChartWidget::HintHide() { input_.ValueWindowClosed(false); valueWindow_->hi
 void ChartWidget::onModelRepaint() {
   baseDirty_ = true;
   // A tool chosen on the strip shows the drawing cursor at once.
-  if (chart_.FCursorType == ctDrawLine) setCursor(DrawingCursor());
+  if (chart_.Pointer().DrawingLine()) setCursor(DrawingCursor());
   else if (input_.Shape() == MouseShape::Draw || cursor().shape() == Qt::BitmapCursor) applyShape();
   if (chart_.ShowFs() != shownFs_) {
     shownFs_ = chart_.ShowFs();

@@ -46,8 +46,8 @@ bool SaveToBmpAll(TGP& chart, ChartRenderer& renderer, const std::filesystem::pa
   QImage image;
   renderer.render(chart, scene, image);
   // The trade picture also takes the cursor off the chart on the screen.
-  const bool cursor = chart.curx != -1 || chart.cury != -1;
-  chart.curx = chart.cury = -1;
+  const bool cursor = chart.Pointer().CursorShown();
+  chart.Pointer().HideCursor();
   if (cursor) chart.ReDraw();
   return writeImage(image, file, "JPEG", 100, error);
 }
@@ -60,7 +60,7 @@ bool SaveToBmp(TGP& chart, ChartRenderer& renderer, const std::filesystem::path&
   renderer.render(chart, scene, whole);
   const TChartPane* current = nullptr;
   if (chart.ShowFs())
-    current = chart.FCurWindow == &chart.FS_VOL() ? &chart.FS_VOL() : &chart.FS_Main();
+    current = chart.Lines().Current == &chart.FS_VOL() ? &chart.FS_VOL() : &chart.FS_Main();
   else
     current = &chart.GS(chart.CURGS());
   const int i = scene.IndexOf(current);

@@ -245,12 +245,12 @@ void PaintUserLines(QPainter& p, const TChartPane& pane, const PaneScene& s, con
 }
 
 void PaintLineUnderConstruction(QPainter& p, const TGP& chart, const ChartScene& scene, const QFont& font) {
-  if (chart.FCursorType != ctDrawLine || chart.FLineCount < 1 || !chart.FCurWindow) return;
-  const int i = scene.IndexOf(chart.FCurWindow);
+  if (chart.Pointer().FCursorType != ctDrawLine || chart.Pointer().FLineCount < 1 || !chart.Lines().Current) return;
+  const int i = scene.IndexOf(chart.Lines().Current);
   if (i < 0) return;
   const PaneScene& s = scene.panes[i].scene;
   const int top = scene.panes[i].top;
-  XXLine l = chart.FLine;
+  XXLine l = chart.Pointer().FLine;
   l.FColor = ReadableOn(l.FColor, chart.Color);
   const auto px = ConstructionPixels(chart, top);
   p.save();
@@ -261,7 +261,7 @@ void PaintLineUnderConstruction(QPainter& p, const TGP& chart, const ChartScene&
   p.drawRect(plotRect(s).adjusted(0, 0, -1, -1));
   if (l.FType != kToolRuler) {
     p.setPen(pen(l.FColor, 1, Qt::SolidLine));
-    for (int k = 0; k < std::min(chart.FLineCount + 1, 3); ++k) p.drawRect(px[k].x - 5, px[k].y - 5, 10, 10);
+    for (int k = 0; k < std::min(chart.Pointer().FLineCount + 1, 3); ++k) p.drawRect(px[k].x - 5, px[k].y - 5, 10, 10);
   }
   XXLine solid = l;
   solid.FLineType = 0;

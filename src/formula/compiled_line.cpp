@@ -26,7 +26,7 @@ void prepareRun(CompiledLine& l) {
   l.runTarget = toLowerAscii(l.target);
   l.runAttributes = toLowerAscii(l.attributes);
   l.hasColour = l.runAttributes.find("color") != std::string::npos;
-  l.style = ParseAttributes(l.runAttributes);
+  if (!l.runAttributes.empty()) l.style = ParseAttributes(l.runAttributes);
   if (l.runTarget == "techtitle" || l.runTarget == "techname" || l.runTarget == "drawk") {
     l.runExpr = toLowerAscii(l.call ? l.name + "(" + joined(l.args) + ")" + l.tail : l.operand);
     l.action = l.runTarget == "techtitle" ? LineAction::TechTitle

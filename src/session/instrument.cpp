@@ -113,7 +113,7 @@ void TrainingSession::LoadCurrent() {
     ticks_.clear();
     fillChart();
   }
-  GetCondition();
+  orderDesk_.GetCondition();
 }
 
 void TrainingSession::LoadRandomStart() {
@@ -126,7 +126,7 @@ void TrainingSession::LoadRandomStart() {
   fillChart();
   account_.sxf.sCode = settings_.code;
   ApplyContract(settings_.code);
-  GetCondition();
+  orderDesk_.GetCondition();
   saveReplayState();  // a restart resumes the new instrument at this start
 }
 

@@ -1,5 +1,6 @@
-// Orders: the four account operations with their pictures, trade rows, marks and
-// equity points, the buttons and keys, the risk closes and signal trading.
+// OrderDesk: the four account operations with their pictures, trade rows, marks
+// and equity points, the buttons and keys, the risk closes, signal trading and the
+// trading panel; at the end the session's key table over the desk and the replay.
 #include <chrono>
 #include <cmath>
 #include <optional>
@@ -12,96 +13,96 @@
 
 namespace corvane {
 
-void TrainingSession::setPriceFields(bool isLong, double p) {
-  const double s = settings_.stopDistance, t = settings_.targetDistance;
+void OrderDesk::setPriceFields(bool isLong, double p) {
+  const double s = session_.settings_.stopDistance, t = session_.settings_.targetDistance;
   double target = 0, stop = 0;
-  if (settings_.stopMode == StopMode::Points) {
+  if (session_.settings_.stopMode == StopMode::Points) {
     target = isLong ? p + t : p - t;
     stop = isLong ? p - s : p + s;
   } else {
     target = isLong ? p * (1 + t / 100) : p * (1 - t / 100);
     stop = isLong ? p * (1 - s / 100) : p * (1 + s / 100);
   }
-  settings_.targetPrice = formatNum(target);
-  settings_.stopPrice = formatNum(stop);
+  session_.settings_.targetPrice = formatNum(target);
+  session_.settings_.stopPrice = formatNum(stop);
 }
 
 // The picture (when a renderer is attached) and the trade row of an accepted order.
-void TrainingSession::recordOrder(const char* direction, double qty) {
+void OrderDesk::recordOrder(const char* direction, double qty) {
   const std::string picture = newRowKey() + ".jpg";
-  if (snapshot) snapshot(homePath("log\\" + picture));
+  if (session_.snapshot) session_.snapshot(homePath("log\\" + picture));
   WriteTradeLog(direction, picture, formatNum(qty));
 }
 
 // After every order the archive holds the account with the replay position it was
 // made at, so the trade log and the archive row never disagree after a restart.
-bool TrainingSession::afterOpen(const char* direction, double qty) {
+bool OrderDesk::afterOpen(const char* direction, double qty) {
   recordOrder(direction, qty);
-  saveReplayState();
+  session_.saveReplayState();
   return true;
 }
 
-bool TrainingSession::afterClose(const char* direction, double qty) {
-  closeProfit_ = account_.Fdyk;  // the marking of a flat account below resets it
+bool OrderDesk::afterClose(const char* direction, double qty) {
+  closeProfit_ = session_.account_.Fdyk;  // the marking of a flat account below resets it
   recordOrder(direction, qty);
-  if (account_.zcc() == 0) {
+  if (session_.account_.zcc() == 0) {
     // Mark the flat account first: the equity then includes the closing fee.
-    account_.Setjsj(account_.jsj());
-    store_.AddEquityPoint(formatNum(account_.dtqy), context_.currentArchive);
+    session_.account_.Setjsj(session_.account_.jsj());
+    session_.store_.AddEquityPoint(formatNum(session_.account_.dtqy), session_.context_.currentArchive);
   }
-  saveReplayState();
+  session_.saveReplayState();
   return true;
 }
 
-bool TrainingSession::OpenLong(double qty) {
-  if (!account_.buyopen(qty, account_.jsj())) return false;
-  setPriceFields(true, account_.jsj());
+bool OrderDesk::OpenLong(double qty) {
+  if (!session_.account_.buyopen(qty, session_.account_.jsj())) return false;
+  setPriceFields(true, session_.account_.jsj());
   return afterOpen("多开", qty);
 }
 
-bool TrainingSession::OpenShort(double qty) {
-  if (!account_.sellopen(qty, account_.jsj())) return false;
-  setPriceFields(false, account_.jsj());
+bool OrderDesk::OpenShort(double qty) {
+  if (!session_.account_.sellopen(qty, session_.account_.jsj())) return false;
+  setPriceFields(false, session_.account_.jsj());
   return afterOpen("空开", qty);
 }
 
-bool TrainingSession::CloseLong(double qty) {
-  if (!account_.buyClose(qty, account_.jsj())) return false;
+bool OrderDesk::CloseLong(double qty) {
+  if (!session_.account_.buyClose(qty, session_.account_.jsj())) return false;
   return afterClose("多平", qty);
 }
 
-bool TrainingSession::CloseShort(double qty) {
-  if (!account_.sellClose(qty, account_.jsj())) return false;
+bool OrderDesk::CloseShort(double qty) {
+  if (!session_.account_.sellClose(qty, session_.account_.jsj())) return false;
   return afterClose("空平", qty);
 }
 
-void TrainingSession::WriteTradeLog(const std::string& direction, const std::string& pictureName,
+void OrderDesk::WriteTradeLog(const std::string& direction, const std::string& pictureName,
                                     const std::string& quantityText) {
   // The date of the shown bar of the replay ("date-time"; "0-0" without bars).
-  const std::optional<Price> bar = shownBar();
+  const std::optional<Price> bar = session_.shownBar();
   const std::string date = bar ? formatFixed(bar->Srq, 0) + "-" + formatFixed(bar->Ssj, 0) : std::string("0-0");
-  store_.AddTradeRecord(tradeRecordFromAccount(account_, direction, date, quantityText, pictureName, now()));
+  session_.store_.AddTradeRecord(tradeRecordFromAccount(session_.account_, direction, date, quantityText, pictureName, session_.now()));
 }
 
-void TrainingSession::AddTradeMark(std::uint8_t kind, double qty) {
-  const std::optional<Price> bar = shownBar();
+void OrderDesk::AddTradeMark(std::uint8_t kind, double qty) {
+  const std::optional<Price> bar = session_.shownBar();
   RBsMark mark;
   mark.Mode = kind;
   mark.date = bar ? bar->Srq : 0;
   mark.time = bar ? bar->Ssj : 0;
   mark.Number = static_cast<float>(qty);
-  chart_.K_Main().BSMark.push_back(mark);
-  chart_.ReDraw();
+  session_.chart_.K_Main().BSMark.push_back(mark);
+  session_.chart_.ReDraw();
 }
 
-void TrainingSession::CloseAllAt(double price) {
-  if (account_.ddcc > 0) {
-    account_.Setjsj(price);
-    CloseLong(account_.ddcc);
+void OrderDesk::CloseAllAt(double price) {
+  if (session_.account_.ddcc > 0) {
+    session_.account_.Setjsj(price);
+    CloseLong(session_.account_.ddcc);
   }
-  if (account_.kdcc > 0) {
-    account_.Setjsj(price);
-    CloseShort(account_.kdcc);
+  if (session_.account_.kdcc > 0) {
+    session_.account_.Setjsj(price);
+    CloseShort(session_.account_.kdcc);
   }
   GetCondition();
 }
@@ -126,11 +127,11 @@ std::string AutoStopNote(bool target, double longLots, double shortLots, double 
 
 // A close by "自动盈损": every position at the level, each with its mark on the
 // newest bar, and a note in the status bar with the price and the profit.
-void TrainingSession::closeByAutoStop(double price, bool target) {
-  const double longLots = account_.ddcc, shortLots = account_.kdcc;
+void OrderDesk::closeByAutoStop(double price, bool target) {
+  const double longLots = session_.account_.ddcc, shortLots = session_.account_.kdcc;
   double profit = 0, closedLong = 0, closedShort = 0;
   if (longLots > 0) {
-    account_.Setjsj(price);
+    session_.account_.Setjsj(price);
     if (CloseLong(longLots)) {
       AddTradeMark(1, longLots);
       profit += closeProfit_;
@@ -138,7 +139,7 @@ void TrainingSession::closeByAutoStop(double price, bool target) {
     }
   }
   if (shortLots > 0) {
-    account_.Setjsj(price);
+    session_.account_.Setjsj(price);
     if (CloseShort(shortLots)) {
       AddTradeMark(0, shortLots);
       profit += closeProfit_;
@@ -147,22 +148,22 @@ void TrainingSession::closeByAutoStop(double price, bool target) {
   }
   GetCondition();
   if (closedLong > 0 || closedShort > 0) {
-    note(AutoStopNote(target, closedLong, closedShort, price, profit));
-    statusNote_.showMs = kAutoStopNoteMs;  // longer: it may come while playing
+    session_.note(AutoStopNote(target, closedLong, closedShort, price, profit));
+    session_.statusNote_.showMs = kAutoStopNoteMs;  // longer: it may come while playing
   }
 }
 
-void TrainingSession::SignalTrade(double qty) {
-  TChartPane& main = chart_.K_Main();
-  const double L = std::trunc(account_.ddcc), S = std::trunc(account_.kdcc);
+void OrderDesk::SignalTrade(double qty) {
+  TChartPane& main = session_.chart_.K_Main();
+  const double L = std::trunc(session_.account_.ddcc), S = std::trunc(session_.account_.kdcc);
   if (signalOn(formulaValue(main, "b"))) {
     if (S > 0) CloseShort(S);
-    if (L == 0 && !OpenLong(qty)) note(account_.sError);
+    if (L == 0 && !OpenLong(qty)) session_.note(session_.account_.sError);
   } else if (signalOn(formulaValue(main, "s"))) {
     if (L > 0) CloseLong(L);
-    if (S == 0 && !OpenShort(qty)) note(account_.sError);
+    if (S == 0 && !OpenShort(qty)) session_.note(session_.account_.sError);
   }
-  const double ratio = account_.Nykbl * account_.sxf.nhycs;
+  const double ratio = session_.account_.Nykbl * session_.account_.sxf.nhycs;
   auto closeBoth = [&] {
     if (L > 0) CloseLong(L);
     if (S > 0) CloseShort(S);
@@ -183,60 +184,60 @@ struct BoxLots {
 };
 }  // namespace
 
-void TrainingSession::PressLongOpen() {
-  const BoxLots box(settings_.quantity);
+void OrderDesk::PressLongOpen() {
+  const BoxLots box(session_.settings_.quantity);
   if (!box.lots) {
-    refuse(box.error);
+    session_.refuse(box.error);
   } else if (OpenLong(*box.lots)) {
     AddTradeMark(0, *box.lots);
-    tip("开多仓成功！");
+    session_.tip("开多仓成功！");
   } else {
-    refuse(account_.sError);
+    session_.refuse(session_.account_.sError);
   }
   GetCondition();
 }
 
-void TrainingSession::PressShortOpen() {
-  const BoxLots box(settings_.quantity);
+void OrderDesk::PressShortOpen() {
+  const BoxLots box(session_.settings_.quantity);
   if (!box.lots) {
-    refuse(box.error);
+    session_.refuse(box.error);
   } else if (OpenShort(*box.lots)) {
     AddTradeMark(1, *box.lots);
-    tip("开空仓成功");
+    session_.tip("开空仓成功");
   } else {
-    refuse(account_.sError);
+    session_.refuse(session_.account_.sError);
   }
   GetCondition();
 }
 
-void TrainingSession::PressLongClose() {
-  const BoxLots box(settings_.quantity);
+void OrderDesk::PressLongClose() {
+  const BoxLots box(session_.settings_.quantity);
   if (!box.lots) {
-    refuse(box.error);
+    session_.refuse(box.error);
   } else if (CloseLong(*box.lots)) {
     AddTradeMark(1, *box.lots);
-    tip("平多仓成功");
+    session_.tip("平多仓成功");
   } else {
-    refuse(account_.sError);
+    session_.refuse(session_.account_.sError);
   }
   GetCondition();
 }
 
-void TrainingSession::PressShortClose() {
-  const BoxLots box(settings_.quantity);
+void OrderDesk::PressShortClose() {
+  const BoxLots box(session_.settings_.quantity);
   if (!box.lots) {
-    refuse(box.error);
+    session_.refuse(box.error);
   } else if (CloseShort(*box.lots)) {
     AddTradeMark(0, *box.lots);
-    tip("平空仓成功!");
+    session_.tip("平空仓成功!");
   } else {
-    refuse(account_.sError);
+    session_.refuse(session_.account_.sError);
   }
   GetCondition();
 }
 
-void TrainingSession::PressReverse() {
-  const double L = account_.ddcc, S = account_.kdcc;
+void OrderDesk::PressReverse() {
+  const double L = session_.account_.ddcc, S = session_.account_.kdcc;
   if (L > 0) {
     CloseLong(L);
     AddTradeMark(1, L);
@@ -250,47 +251,47 @@ void TrainingSession::PressReverse() {
   GetCondition();
 }
 
-void TrainingSession::PressCloseAll() {
-  if (account_.ddcc > 0) {
-    AddTradeMark(1, account_.ddcc);
-    CloseLong(account_.ddcc);
+void OrderDesk::PressCloseAll() {
+  if (session_.account_.ddcc > 0) {
+    AddTradeMark(1, session_.account_.ddcc);
+    CloseLong(session_.account_.ddcc);
   }
-  if (account_.kdcc > 0) {
-    AddTradeMark(0, account_.kdcc);
-    CloseShort(account_.kdcc);
+  if (session_.account_.kdcc > 0) {
+    AddTradeMark(0, session_.account_.kdcc);
+    CloseShort(session_.account_.kdcc);
   }
   GetCondition();
 }
 
 // The keys show no message box; a refusal goes to the status bar instead, so it is
 // never silent.
-void TrainingSession::KeyB() {
-  const BoxLots box(settings_.quantity);
+void OrderDesk::KeyB() {
+  const BoxLots box(session_.settings_.quantity);
   if (!box.lots)
-    note(box.error);
+    session_.note(box.error);
   else if (!OpenLong(*box.lots))
-    note(account_.sError);
+    session_.note(session_.account_.sError);
   GetCondition();
 }
 
-void TrainingSession::KeyS() {
-  const BoxLots box(settings_.quantity);
+void OrderDesk::KeyS() {
+  const BoxLots box(session_.settings_.quantity);
   if (!box.lots)
-    note(box.error);
+    session_.note(box.error);
   else if (!OpenShort(*box.lots))
-    note(account_.sError);
+    session_.note(session_.account_.sError);
   GetCondition();
 }
 
-void TrainingSession::KeyZ() {
+void OrderDesk::KeyZ() {
   bool done = true;
-  if (account_.ddcc > 0)
-    done = CloseLong(account_.ddcc);
-  else if (account_.kdcc > 0)
-    done = CloseShort(account_.kdcc);
+  if (session_.account_.ddcc > 0)
+    done = CloseLong(session_.account_.ddcc);
+  else if (session_.account_.kdcc > 0)
+    done = CloseShort(session_.account_.kdcc);
   else
-    note(kNothingToClose);
-  if (!done) note(account_.sError);
+    session_.note(kNothingToClose);
+  if (!done) session_.note(session_.account_.sError);
   GetCondition();
 }
 
@@ -310,14 +311,14 @@ WindowKeyResult TrainingSession::WindowKeyDown(WindowKey key, char ch, bool ctrl
     if (key == WindowKey::Letter) {
       r.handled = true;
       switch (upper) {
-        case 'B': KeyB(); break;
-        case 'S': KeyS(); break;
-        case 'Z': KeyZ(); break;
+        case 'B': orderDesk_.KeyB(); break;
+        case 'S': orderDesk_.KeyS(); break;
+        case 'Z': orderDesk_.KeyZ(); break;
         case 'N': NextBar(); break;
         default: r.handled = false; break;
       }
     }
-    GetCondition();
+    orderDesk_.GetCondition();
     return r;
   }
   if (alt || multiPeriodShown) return r;
@@ -344,13 +345,33 @@ WindowKeyResult TrainingSession::WindowKeyDown(WindowKey key, char ch, bool ctrl
   return r;
 }
 
-void TrainingSession::QuantityDoubleClick() {
-  settings_.quantity = formatNum(std::max(account_.ddcc, account_.kdcc));
+void OrderDesk::QuantityDoubleClick() {
+  session_.settings_.quantity = formatNum(std::max(session_.account_.ddcc, session_.account_.kdcc));
 }
 
-void TrainingSession::PositionTextDoubleClick() {
-  account_.BHead = !account_.BHead;
+void OrderDesk::PositionTextDoubleClick() {
+  session_.account_.BHead = !session_.account_.BHead;
   GetCondition();
+}
+
+// --- refresh of the trading panel ---
+
+void OrderDesk::GetCondition() {
+  session_.settle();
+  showCondition();
+}
+
+void OrderDesk::showCondition() {
+  const double floating = session_.account_.Fdyk;
+  session_.positionColour_ = floating > 0   ? ProfitColour::Red
+                             : floating < 0 ? ProfitColour::Blue
+                                            : ProfitColour::Black;
+  if (session_.account_.zcc() == 0) {
+    session_.settings_.targetPrice = formatNum(0);
+    session_.settings_.stopPrice = formatNum(0);
+  }
+  session_.positionText_ = session_.account_.GetQhPosition(session_.context_.currentArchive);
+  session_.statusText_ = "T:" + std::to_string(session_.chart_.GetDataLength()) + "  L：" + std::to_string(session_.chart_.LeftBar());
 }
 
 }  // namespace corvane

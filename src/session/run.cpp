@@ -101,7 +101,7 @@ void TrainingSession::ShowPeriod(int ratio) {
   chart_.BeginUpdate();
   ClearChart();
   fillChart();
-  GetCondition();
+  orderDesk_.GetCondition();
   chart_.EndUpdate();
 }
 
@@ -113,7 +113,7 @@ void TrainingSession::RedrawChart() {
   ClearChart();
   chart_.BeginUpdate();
   fillChart();
-  GetCondition();
+  orderDesk_.GetCondition();
   chart_.EndUpdate();
   positionMoved();
 }
@@ -153,8 +153,8 @@ void TrainingSession::checkEndOfDay() {
 
 bool TrainingSession::marginCall() {
   if (!(account_.kyzj < 0 && account_.zcc() > 0)) return false;
-  if (account_.ddcc > 0) CloseLong(account_.ddcc);
-  if (account_.kdcc > 0) CloseShort(account_.kdcc);
+  if (account_.ddcc > 0) orderDesk_.CloseLong(account_.ddcc);
+  if (account_.kdcc > 0) orderDesk_.CloseShort(account_.kdcc);
   tip("保证金不足，强制平仓！");
   return true;
 }
@@ -177,7 +177,7 @@ void TrainingSession::StepBar() {
   ShowPeriod(stock_.period);
   checkEndOfDay();
   if (marginCall()) settle();  // the closes leave the account at its settlement price
-  showCondition();
+  orderDesk_.showCondition();
 }
 
 // Automatic stop-loss and take-profit against the shown bar's own range (strict).
@@ -192,13 +192,13 @@ bool TrainingSession::checkAutoStopsIn(double high, double low) {
   bool closed = false;
   if (account_.ddcc > 0) {
     if (const auto hit = autoStopHit(true, high, low, zs, zy)) {
-      closeByAutoStop(hit->price, hit->target);
+      orderDesk_.closeByAutoStop(hit->price, hit->target);
       closed = true;
     }
   }
   if (account_.kdcc > 0) {
     if (const auto hit = autoStopHit(false, high, low, zs, zy)) {
-      closeByAutoStop(hit->price, hit->target);
+      orderDesk_.closeByAutoStop(hit->price, hit->target);
       closed = true;
     }
   }
@@ -221,7 +221,7 @@ void TrainingSession::NextBar() {
     const int before = outsideWindow(stock_.Bars(chart_.ZhouQi()).size());
     StepBar();
     const int after = outsideWindow(stock_.Bars(chart_.ZhouQi()).size());
-    if (after > before) chart_.LeftLineMove(before - after);
+    if (after > before) chart_.Lines().ShiftMainPane(before - after);
     checkAutoStops();
   }
   positionMoved();
@@ -240,7 +240,7 @@ void TrainingSession::StepBack() {
     refuse("请切换到基础周期再回退！");
   }
   positionMoved();
-  GetCondition();
+  orderDesk_.GetCondition();
 }
 
 void TrainingSession::PositionToBar() {
@@ -254,7 +254,7 @@ void TrainingSession::PositionToBar() {
     stock_.Setlastrow(a - 1);
     stock_.ReCal(stock_.speriod);
     fillChart();
-    GetCondition();  // the price shown is the close as drawn, not a hidden one
+    orderDesk_.GetCondition();  // the price shown is the close as drawn, not a hidden one
     saveReplayState();
   }
   positionMoved();
@@ -350,7 +350,7 @@ void TrainingSession::AutoPlayTick() {
     return;
   }
   NextBar();
-  SignalTrade(qty);
+  orderDesk_.SignalTrade(qty);
 }
 
 // The time-sharing view shows the ticks (1-minute bars) of the current day up to
@@ -408,7 +408,7 @@ void TrainingSession::showDayTicks() {
 void TrainingSession::refillBehindView(int outsideBefore) {
   fillChart();
   const int after = outsideWindow(stock_.Bars(chart_.ZhouQi()).size());
-  if (after > outsideBefore) chart_.LeftLineMove(outsideBefore - after);
+  if (after > outsideBefore) chart_.Lines().ShiftMainPane(outsideBefore - after);
 }
 
 // One tick of the replay: the next base bar of the day, or the close of the newest
@@ -511,7 +511,7 @@ void TrainingSession::TickReplayTick() {
   if (chart_.ShowFs() && tickReplay_ && tickReplayCanGoOn()) replayMinute();
   // The replay ends with the day's last bar: the timer stops with it.
   tickReplay_ = tickReplay_ && chart_.ShowFs() && tickReplayCanGoOn();
-  GetCondition();
+  orderDesk_.GetCondition();
   changed();
 }
 
@@ -549,12 +549,12 @@ void TrainingSession::NewTraining(const std::string& funds, const std::string& m
     account_.csh(strToFloatDef(funds, 0));
     if (auto name = store_.NewArchive(context_.userName, funds, memo)) {
       saveReplayState();  // the new run starts where the chart stands
-      GetCondition();
+      orderDesk_.GetCondition();
       tip("新建存档  " + *name + "  成功！");
     }
   }
   active_ = true;
-  GetCondition();
+  orderDesk_.GetCondition();
 }
 
 void TrainingSession::ResumeArchive(const std::string& archiveId) {
@@ -602,7 +602,7 @@ void TrainingSession::StopTraining(const Confirm& confirm) {
   saveReplayState();  // the finished archive keeps its final state
   store_.StopArchive();
   active_ = false;
-  GetCondition();
+  orderDesk_.GetCondition();
 }
 
 // Every move of the replay is refused while a position is open: marking it at a
@@ -638,7 +638,7 @@ void TrainingSession::saveReplayState() {
 bool TrainingSession::closeBeforeLeaving(const Confirm& confirm, const char* question) {
   if (account_.zcc() == 0) return true;
   if (!confirm || !confirm(question)) return false;
-  PressCloseAll();
+  orderDesk_.PressCloseAll();
   if (account_.zcc() == 0) return true;
   refuse(account_.sError.empty() ? std::string("平仓失败，当前训练保持不变！") : account_.sError);
   return false;

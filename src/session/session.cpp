@@ -141,8 +141,8 @@ void TrainingSession::xtcsh() {
   if (settings_.code.empty()) settings_.code = PickRandomCode();
   applyLoadedSettings();
   // The distances go through their boxes' change handlers (percent warning included).
-  SetStopDistance(formatNum(stop));
-  SetTargetDistance(formatNum(target));
+  settingsEditor_.SetStopDistance(formatNum(stop));
+  settingsEditor_.SetTargetDistance(formatNum(target));
 
   ResumeArchive(context_.currentArchive);
   active_ = true;
@@ -154,10 +154,10 @@ void TrainingSession::applyLoadedSettings() {
   account_.nmode = settings_.feeMode;
   account_.huaPoint = strToIntDef(settings_.slippage, 0);
   chart_.SetShowHighLow(settings_.showHighLow);
-  SetShowDateCode(settings_.showDateCode);
+  settingsEditor_.SetShowDateCode(settings_.showDateCode);
   intervalMs_ = playIntervalMs(settings_);
   chart_.SetTechWindows(settings_.techWindows);
-  if (!settings_.tips) chart_.HintInf.clear();
+  if (!settings_.tips) chart_.Pointer().ClearHint();
 }
 
 void TrainingSession::xttc() {
@@ -199,24 +199,5 @@ void TrainingSession::writeUserValue(const char* key, const std::string& value) 
 }
 
 void TrainingSession::writeInitialFunds() { writeUserValue("初始资金", settings_.initialFunds); }
-
-// --- refresh of the trading panel ---
-
-void TrainingSession::GetCondition() {
-  settle();
-  showCondition();
-}
-
-void TrainingSession::showCondition() {
-  positionColour_ = account_.Fdyk > 0 ? ProfitColour::Red
-                    : account_.Fdyk < 0 ? ProfitColour::Blue
-                                        : ProfitColour::Black;
-  if (account_.zcc() == 0) {
-    settings_.targetPrice = formatNum(0);
-    settings_.stopPrice = formatNum(0);
-  }
-  positionText_ = account_.GetQhPosition(context_.currentArchive);
-  statusText_ = "T:" + std::to_string(chart_.GetDataLength()) + "  L：" + std::to_string(chart_.LeftBar());
-}
 
 }  // namespace corvane

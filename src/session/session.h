@@ -21,7 +21,9 @@
 #include "market/instruments.h"
 #include "market/tstock.h"
 #include "session/keys.h"
+#include "session/order_desk.h"
 #include "session/settings.h"
+#include "session/settings_editor.h"
 #include "trading/account.h"
 #include "trading/archive.h"
 #include "trading/sxf.h"
@@ -160,27 +162,7 @@ class TrainingSession {
   // then the archive keeps the final state and is marked finished.
   void StopTraining(const Confirm& confirm = {});
   bool DeleteArchive(const std::string& archiveId); // "删除" of the archive list
-  void GetCondition();  // refresh of the trading panel
 
-  // --- orders ---
-  bool OpenLong(double qty);
-  bool OpenShort(double qty);
-  bool CloseLong(double qty);
-  bool CloseShort(double qty);
-  void CloseAllAt(double price);
-  void AddTradeMark(std::uint8_t kind, double qty);
-  void WriteTradeLog(const std::string& direction, const std::string& pictureName, const std::string& quantityText);
-  void SignalTrade(double qty);
-  // The order buttons with the quantity box.
-  void PressLongOpen();    // "多开"
-  void PressShortOpen();   // "空开"
-  void PressLongClose();   // "多平"
-  void PressShortClose();  // "空平"
-  void PressReverse();     // "反手"
-  void PressCloseAll();    // "一键平仓"
-  void KeyB();             // Ctrl+B
-  void KeyS();             // Ctrl+S
-  void KeyZ();             // Ctrl+Z
   // The main window's shortcut keys while its key preview is on (the entry fields
   // of the trading, positioning and settings pages and the open lookup panel turn
   // it off; the code box does not). Ctrl+B, Ctrl+S, Ctrl+Z and Ctrl+N act here and
@@ -189,33 +171,12 @@ class TrainingSession {
   // is "下一K线" (bar view only), Backspace and Page Up "上一K线"; Esc closes a
   // shown multi-period window. `ch` is the key's character (keypad digits as digits).
   WindowKeyResult WindowKeyDown(WindowKey key, char ch, bool ctrl, bool alt, bool multiPeriodShown);
-  void QuantityDoubleClick();      // the larger position into the quantity box
-  void PositionTextDoubleClick();  // parameter block on or off
 
-  // --- settings page (each acts at once as its control does) ---
-  void SetBasePeriod(BasePeriod v);
-  void SetStep(StepMode v);
-  void SetMode(TrainingMode v);
-  void SetTips(bool shown);
-  void SetFeeMode(FeeModel v);
-  void SetStopMode(StopMode v);
-  void SetStopDistance(const std::string& text);
-  void SetTargetDistance(const std::string& text);
-  void SetInitialFunds(const std::string& text);  // also writes "初始资金"
-  void SetInitialBars(const std::string& text);   // writes "初始资金" too
-  void SetPlayInterval(const std::string& text);
-  void SetShowHighLow(bool shown);
-  void SetShowDateCode(bool shown);
-  // "滑点设置": the account trades with it from the next order on.
-  void SetSlippage(const std::string& text);
-  // "皮肤" (0 "传统", 1 "尊贵", 2 "高冷"): kept in config.ini at once.
-  void SetSkin(int skin);
-  // The initial funds of the current archive ("1000000", "2500.50"), empty when
-  // there is no archive. The settings page shows it beside the funds
-  // box, which is for the next account initialisation.
-  std::string ArchiveInitialFunds();
-  // "账户初始化": after the warning, a new start with the initial funds.
-  void InitialiseAccount(const Confirm& confirm);
+  // --- parts ---
+  // The settings page's setters, the archive's initial funds and "账户初始化".
+  SettingsEditor& settingsEditor() { return settingsEditor_; }
+  // Orders, order buttons and keys, trade marks, signal trading, the panel refresh.
+  OrderDesk& orderDesk() { return orderDesk_; }
 
   // --- instrument ---
   std::filesystem::path DataFilePath();
@@ -257,6 +218,8 @@ class TrainingSession {
   bool newEnabled() const { return !active_; }
 
  private:
+  friend class SettingsEditor;
+  friend class OrderDesk;
   void tip(const std::string& text);
   void refuse(const std::string& text);
   void note(const std::string& text);  // status bar note
@@ -269,7 +232,6 @@ class TrainingSession {
   void checkAutoStops();
   bool checkAutoStopsIn(double high, double low);  // true when it closed a position
   void watchMinute(int outsideBefore);
-  void closeByAutoStop(double price, bool target);
   void positionMoved();
   void fillChart();
   // The time-sharing view and its tick replay (run.cpp).
@@ -290,16 +252,10 @@ class TrainingSession {
   std::optional<double> settlementPrice() const;
   // Marks the account at the settlement price (without bars it keeps its price).
   void settle();
-  // The trading panel's texts and colours from the account as it stands.
-  void showCondition();
-  void setPriceFields(bool isLong, double p);
-  bool afterOpen(const char* direction, double qty);
-  bool afterClose(const char* direction, double qty);
   bool instrumentLocked();
   bool replayLocked();
   void saveReplayState();
   bool closeBeforeLeaving(const Confirm& confirm, const char* question);
-  void recordOrder(const char* direction, double qty);
   void applyLoadedSettings();
   std::filesystem::path configPath() const;
   void writeInitialFunds();
@@ -338,7 +294,8 @@ class TrainingSession {
   std::string phaseSavedFor_;  // archive whose reveal phase was saved last, and that phase
   bool phaseSaved_ = false;
   bool startedFresh_ = false;
-  double closeProfit_ = 0;  // profit of the last close, before fees
+  SettingsEditor settingsEditor_{*this};
+  OrderDesk orderDesk_{*this};
 };
 
 }  // namespace corvane

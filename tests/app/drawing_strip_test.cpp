@@ -88,8 +88,8 @@ TEST_F(StripTest, ButtonsChooseToolsWithTheColourAndWidth) {
   strip->SetWidth(3);
   strip->SetColour(0x0000FF);
   strip->Action(21)->trigger();
-  EXPECT_EQ(chart->FCursorType, ctDrawLine);
-  EXPECT_EQ(chart->FLine.FType, 21);
+  EXPECT_EQ(chart->Pointer().FCursorType, ctDrawLine);
+  EXPECT_EQ(chart->Pointer().FLine.FType, 21);
   drawLine(200, 60, 300, 120);
   ASSERT_EQ(chart->K_Main().FLine.size(), 1u);
   EXPECT_EQ(chart->K_Main().FLine[0].FLineWidth, 3);
@@ -99,7 +99,7 @@ TEST_F(StripTest, ButtonsChooseToolsWithTheColourAndWidth) {
 
   // Colour and width recolour and widen the selected lines.
   chart->K_Main().FLine[0].Bedit = true;
-  chart->FCurWindow = &chart->K_Main();
+  chart->Lines().Current = &chart->K_Main();
   strip->SetColour(0x00FF00);
   strip->WidthBox()->setValue(5);
   EXPECT_EQ(chart->K_Main().FLine[0].FColor, 0x00FF00u);
@@ -117,7 +117,7 @@ TEST_F(StripTest, ButtonsChooseToolsWithTheColourAndWidth) {
 
 TEST_F(StripTest, ContinuousDrawingAndClear) {
   strip->ContinuousBox()->setChecked(true);
-  EXPECT_TRUE(chart->BLXHX);
+  EXPECT_TRUE(chart->Pointer().BLXHX);
   strip->Action(1)->trigger();
   drawLine(200, 60, 300, 120);
   // The next press beside the line starts the same tool.
@@ -128,7 +128,7 @@ TEST_F(StripTest, ContinuousDrawingAndClear) {
   widget->input().MouseUp(600, 150);
   EXPECT_EQ(chart->K_Main().FLine.size(), 2u);
   strip->Action(kToolMouse)->trigger();
-  EXPECT_EQ(chart->FCursorType, ctNone);
+  EXPECT_EQ(chart->Pointer().FCursorType, ctNone);
   strip->Action(kToolClear)->trigger();
   EXPECT_TRUE(chart->K_Main().FLine.empty());
 }

@@ -145,8 +145,8 @@ TEST_F(CursorTest, MouseCursorBarValueLinesAndAxisBoxes) {
   feed(300);  // LeftBar 124
   chart->SetShowCursor(true);  // redraws: the range below is set after it
   setRange(chart->K_Main(), 10, 110);
-  chart->curx = 200;
-  chart->cury = 100;
+  chart->Pointer().curx = 200;
+  chart->Pointer().cury = 100;
   UpdateCursorFields(*chart, 16);
   // N = (300 - 21 - 8) / 100 = 2.71; row 100 holds 110 - 79 / 2.71.
   EXPECT_EQ(chart->K_Main().FCurLeft, 124 + 30);
@@ -186,20 +186,20 @@ TEST_F(CursorTest, MouseCursorBarValueLinesAndAxisBoxes) {
 
   // Near the bottom the boxes move up to stay inside the pane; near the left
   // edge the date box stays inside the plotting area.
-  chart->cury = 290;
-  chart->curx = 60;
+  chart->Pointer().cury = 290;
+  chart->Pointer().curx = 60;
   o = ComputeCursorOverlay(*chart, style);
   ASSERT_GE(o.boxes.size(), 1u);
   const int right = std::max(50, 7 + 8 * static_cast<int>(o.boxes[0].text.size()));  // wide texts widen it
   EXPECT_EQ(o.boxes[0].rect, (TRect{1, 282, right, 301}));
   EXPECT_EQ(o.boxes.back().rect.Left, 50 + 1);
-  chart->cury = 295;  // below the plotting area: no horizontal line, no boxes
+  chart->Pointer().cury = 295;  // below the plotting area: no horizontal line, no boxes
   o = ComputeCursorOverlay(*chart, style);
   EXPECT_EQ(o.lines.size(), 3u);
   EXPECT_EQ(o.boxes.size(), 1u);
-  chart->curx = 970;  // over the main pane's right axis: no line through the panes below
+  chart->Pointer().curx = 970;  // over the main pane's right axis: no line through the panes below
   EXPECT_TRUE(ComputeCursorOverlay(*chart, style).lines.empty());
-  chart->curx = 20;  // over the left band: no vertical lines either
+  chart->Pointer().curx = 20;  // over the left band: no vertical lines either
   o = ComputeCursorOverlay(*chart, style);
   EXPECT_TRUE(o.lines.empty());
 
@@ -209,7 +209,7 @@ TEST_F(CursorTest, MouseCursorBarValueLinesAndAxisBoxes) {
   EXPECT_TRUE(ComputeCursorOverlay(*chart, style).empty());
   UpdateCursorFields(*chart, 16);
   EXPECT_EQ(chart->K_Main().FCurLeft, 0);
-  chart->HintInf = "暂停";
+  chart->Pointer().HintInf = "暂停";
   o = ComputeCursorOverlay(*chart, style);
   EXPECT_EQ(o.hintInf, "暂停");
   EXPECT_EQ(o.hintX, 250);
@@ -221,8 +221,8 @@ TEST_F(CursorTest, KeyboardCursorSitsOnTheBarCentreAndItsClose) {
   feed(300);  // LeftBar 124
   chart->SetShowCursor(true);  // redraws: the range below is set after it
   setRange(chart->K_Main(), 10, 300);
-  chart->curx = 200;
-  chart->cury = -2;
+  chart->Pointer().curx = 200;
+  chart->Pointer().cury = -2;
   UpdateCursorFields(*chart, 16);
   CursorOverlay o = ComputeCursorOverlay(*chart, {});
   // Centre of bar 200: 50 + 5 x 76 + trunc(4 / 2); the close 210 lies on row
@@ -235,15 +235,15 @@ TEST_F(CursorTest, KeyboardCursorSitsOnTheBarCentreAndItsClose) {
   EXPECT_EQ(TitleBar(*chart), 200);
   EXPECT_NEAR(chart->K_Main().FCurValue, 300 - (row - 21) * 290 / 271.0, 1e-3);
   // Off the visible bars the cursor is held on the last visible one.
-  chart->curx = 299;
+  chart->Pointer().curx = 299;
   UpdateCursorFields(*chart, 16);
   EXPECT_EQ(chart->K_Main().FCurLeft, 299);
-  chart->curx = 10;
+  chart->Pointer().curx = 10;
   UpdateCursorFields(*chart, 16);
   EXPECT_EQ(chart->K_Main().FCurLeft, 124);
   // Above 8 pixels per bar the line is one pixel left of the centre.
   chart->SetScale(10);
-  chart->curx = chart->LeftBar() + 3;
+  chart->Pointer().curx = chart->LeftBar() + 3;
   o = ComputeCursorOverlay(*chart, {});
   EXPECT_EQ(o.lines.back().x0, 50 + 30 + 4 - 1);
 }
@@ -259,8 +259,8 @@ TEST_F(CursorTest, TimeSharingCursorShowsTheDistanceFromThePreviousClose) {
   chart->SetPrevClose(10);
   chart->SetShowCursor(true);  // redraws: the range below is set after it
   setRange(chart->FS_Main(), 9, 11);
-  chart->curx = 200;
-  chart->cury = 100;
+  chart->Pointer().curx = 200;
+  chart->Pointer().cury = 100;
   UpdateCursorFields(*chart, 16);
   // 100 positions over 900 pixels: 9 per tick; FS_Main t = 21, b = 2.
   EXPECT_EQ(chart->FS_Main().FCurLeft, 16);
@@ -271,16 +271,16 @@ TEST_F(CursorTest, TimeSharingCursorShowsTheDistanceFromThePreviousClose) {
   EXPECT_EQ(o.boxes[1].text, "5.938%");
   EXPECT_EQ(o.boxes[1].textColor, 0x0000FFu);  // red: above the previous close
   EXPECT_EQ(o.boxes[2].text, "09:46");
-  chart->cury = 350;  // below the previous close: green
+  chart->Pointer().cury = 350;  // below the previous close: green
   o = ComputeCursorOverlay(*chart, {});
   EXPECT_EQ(o.boxes[1].textColor, 0x00FF00u);
   // "5.938%" is wider than the 50-pixel band at 8 pixels a character: the box
   // grows to the left instead of cutting it.
-  chart->cury = 100;
+  chart->Pointer().cury = 100;
   o = ComputeCursorOverlay(*chart, {});
   EXPECT_EQ(o.boxes[1].rect.Right, 1000);
   EXPECT_EQ(o.boxes[1].rect.Left, 1000 - 6 * 8 - 6);
-  chart->curx = 960;  // over the right band: no cursor in this view
+  chart->Pointer().curx = 960;  // over the right band: no cursor in this view
   EXPECT_TRUE(ComputeCursorOverlay(*chart, {}).lines.empty());
 }
 

@@ -95,11 +95,11 @@ TEST_F(InputTest, BoundaryBandsAndTheSplitCursor) {
   for (int y : {0, 298, 302, 448, 452, 600}) EXPECT_EQ(BoundaryAt(*chart, y), -1) << y;
   input->MouseMove(100, 300, false);
   EXPECT_EQ(input->Shape(), MouseShape::SplitV);
-  EXPECT_EQ(chart->FWeiStyle, TWeiStyle::wsKSize);
-  EXPECT_EQ(chart->FCurWindow, nullptr);
+  EXPECT_EQ(chart->Pointer().FWeiStyle, TWeiStyle::wsKSize);
+  EXPECT_EQ(chart->Lines().Current, nullptr);
   input->MouseMove(100, 200, false);
   EXPECT_EQ(input->Shape(), MouseShape::Arrow);
-  EXPECT_EQ(chart->FCurWindow, &chart->K_Main());
+  EXPECT_EQ(chart->Lines().Current, &chart->K_Main());
 }
 
 TEST(TabBar, TabsEndBeforeTheRightEdgeAndTheRestIsFiller) {
@@ -153,7 +153,7 @@ TEST_F(InputTest, PressSelectsThePaneAndTheTimeSharingPane) {
   EXPECT_EQ(chart->CURGS(), 2);
   EXPECT_TRUE(chart->GS(2).CurGS);
   EXPECT_FALSE(chart->K_Main().CurGS);
-  EXPECT_EQ(chart->FlastWindow, &chart->GS(2));
+  EXPECT_EQ(chart->Lines().LastPressed, &chart->GS(2));
   input->MouseUp(100, 500);
   EXPECT_EQ(input->MPressX(), -1);
   chart->SetShowFs(true);
@@ -253,11 +253,11 @@ TEST(KeyboardCursor, StepsThroughBarsAndScrollsAtTheEdges) {
 TEST_F(InputTest, LeftAndRightDriveTheKeyboardCursorAndShowTheValueWindow) {
   feedBars(*chart, 300);  // LeftBar 124; the main pane draws trunc(900 / 5) = 180 bars
   EXPECT_TRUE(input->KeyDown(ChartKey::Left));
-  EXPECT_EQ(chart->curx, 298);
-  EXPECT_EQ(chart->cury, -2);
+  EXPECT_EQ(chart->Pointer().curx, 298);
+  EXPECT_EQ(chart->Pointer().cury, -2);
   EXPECT_TRUE(chart->ShowCursor());
   EXPECT_EQ(chart->K_Main().FCurLeft, 298);
-  EXPECT_EQ(chart->FCurWindow, &chart->K_Main());
+  EXPECT_EQ(chart->Lines().Current, &chart->K_Main());
   EXPECT_EQ(shows, std::vector<bool>{true});  // shown once, from the keyboard
   input->KeyDown(ChartKey::Left);
   EXPECT_EQ(chart->K_Main().FCurLeft, 297);
@@ -267,7 +267,7 @@ TEST_F(InputTest, LeftAndRightDriveTheKeyboardCursorAndShowTheValueWindow) {
   chart->DragBy(-1000);
   input->SetShowCursor(false);
   EXPECT_EQ(hides, 1);
-  EXPECT_EQ(chart->curx, -1);
+  EXPECT_EQ(chart->Pointer().curx, -1);
   for (int i = 0; i < 200; ++i) {
     input->KeyDown(ChartKey::Right);
     const int c = chart->K_Main().FCurLeft;
@@ -371,7 +371,7 @@ TEST_F(InputTest, DoubleClickTogglesTheCursorOrMaximisesAPane) {
   input->DoubleClick(210, 120);
   EXPECT_FALSE(chart->ShowCursor());
   EXPECT_FALSE(input->ValueWindowShown());
-  EXPECT_EQ(chart->curx, -1);
+  EXPECT_EQ(chart->Pointer().curx, -1);
   EXPECT_EQ(hides, 1);
   EXPECT_TRUE(clicks.empty());
 
@@ -442,7 +442,7 @@ TEST_F(InputTest, EnterHandsTheCursorBarsDateAndThePreviousClose) {
   EXPECT_EQ(dates[0].first, 20200101 + 298);
   EXPECT_FLOAT_EQ(dates[0].second, 10 + 297);
   chart->DragBy(-1000);
-  chart->curx = 0;  // keyboard cursor on bar 0
+  chart->Pointer().curx = 0;  // keyboard cursor on bar 0
   input->UpdateCursor();
   EXPECT_EQ(chart->K_Main().FCurLeft, 0);
   EXPECT_FALSE(input->KeyDown(ChartKey::Enter));
@@ -463,13 +463,13 @@ TEST_F(InputTest, MovesWithoutFocusAreIgnoredAndFocusLossHidesTheWindow) {
   input->MouseMove(200, 100, false);
   input->DoubleClick(200, 100);
   input->MouseMove(300, 100, false, false);
-  EXPECT_EQ(chart->curx, 200);
+  EXPECT_EQ(chart->Pointer().curx, 200);
   input->FocusLost(false);
   EXPECT_FALSE(input->ValueWindowShown());
   EXPECT_TRUE(chart->ShowCursor());  // the cursor stays on
   input->MouseDown(200, 100);
   input->FocusLost(true);  // the value window took the focus: only the position goes
-  EXPECT_EQ(chart->curx, -1);
+  EXPECT_EQ(chart->Pointer().curx, -1);
   EXPECT_EQ(input->MPressX(), -1);
 }
 
@@ -519,8 +519,8 @@ TEST_F(InputTest, TheHandOverAUserLineAndAPressSelectsIt) {
   input->MouseUp(400, row - 1);
   input->MouseDown(400, row + 40);  // a press beside it clears the selection
   EXPECT_FALSE(main.FLine[0].Bedit);
-  chart->HideLine(true);
-  chart->HideLine(false);  // hidden lines are not under the mouse
+  chart->Lines().SetShown(true);
+  chart->Lines().SetShown(false);  // hidden lines are not under the mouse
   input->MouseMove(400, row, false);
   EXPECT_EQ(input->Shape(), MouseShape::Arrow);
 }

@@ -97,7 +97,7 @@ class UserLinesTest : public ::testing::Test {
 TEST_F(UserLinesTest, LeftLineMoveShiftsTheMainPaneOnly) {
   chart->K_Main().FLine.push_back(sampleLine(100));
   chart->GS(1).FLine.push_back(sampleLine(100));
-  chart->LeftLineMove(-1);
+  chart->Lines().ShiftMainPane(-1);
   EXPECT_EQ(chart->K_Main().FLine[0].FXX, (std::array<std::int32_t, 3>{99, 104, -1}));
   EXPECT_EQ(chart->K_Main().FLine[0].oldfxx[0], 99);
   EXPECT_EQ(chart->GS(1).FLine[0].FXX[0], 100);
@@ -107,21 +107,21 @@ TEST_F(UserLinesTest, EditingCommands) {
   XXLine selected = sampleLine(1);
   selected.Bedit = true;
   chart->K_Main().FLine = {sampleLine(0), selected};
-  chart->FCurWindow = &chart->K_Main();
-  chart->ChangeLineColor(0x0000FF);
-  chart->ChangeLinewide(4);
+  chart->Lines().Current = &chart->K_Main();
+  chart->Lines().SetSelectedColor(0x0000FF);
+  chart->Lines().SetSelectedWidth(4);
   EXPECT_EQ(chart->K_Main().FLine[0].FColor, 0x00FFFFu);
   EXPECT_EQ(chart->K_Main().FLine[1].FColor, 0x0000FFu);
   EXPECT_EQ(chart->K_Main().FLine[1].FLineWidth, 4);
-  chart->HideLine(false);
+  chart->Lines().SetShown(false);
   EXPECT_FALSE(chart->FS_VOL().FShowLine);
-  chart->FlastWindow = &chart->K_Main();
-  chart->delLastline();
+  chart->Lines().LastPressed = &chart->K_Main();
+  chart->Lines().DeleteLastOfPressedPane();
   EXPECT_EQ(chart->K_Main().FLine.size(), 1u);
-  chart->FlastWindow = nullptr;
-  chart->delLastline();  // no pane pressed: nothing
+  chart->Lines().LastPressed = nullptr;
+  chart->Lines().DeleteLastOfPressedPane();  // no pane pressed: nothing
   chart->GS(2).FLine.push_back(sampleLine(3));
-  chart->ClearLine();
+  chart->Lines().ClearAll();
   EXPECT_TRUE(chart->K_Main().FLine.empty());
   EXPECT_TRUE(chart->GS(2).FLine.empty());
 }
@@ -129,12 +129,12 @@ TEST_F(UserLinesTest, EditingCommands) {
 TEST_F(UserLinesTest, SaveAndLoadTheUserLineFiles) {
   chart->K_Main().FLine = {sampleLine(1), sampleLine(2)};
   chart->GS(2).FLine = {sampleLine(7)};
-  ASSERT_TRUE(chart->SaveUserLine());
+  ASSERT_TRUE(chart->Lines().Save());
   EXPECT_TRUE(std::filesystem::exists(dir / "set/0.DGS"));
   EXPECT_FALSE(std::filesystem::exists(dir / "set/1.DGS"));
   TGP other(&catalogue);
   other.GS(2).FLine = {sampleLine(9)};
-  other.LoadUserline();
+  other.Lines().Load();
   ASSERT_EQ(other.K_Main().FLine.size(), 2u);
   EXPECT_EQ(other.K_Main().FLine[1].FXX[0], 2);
   ASSERT_EQ(other.GS(2).FLine.size(), 2u);  // appended after the lines already there
@@ -144,19 +144,19 @@ TEST_F(UserLinesTest, SaveAndLoadTheUserLineFiles) {
 TEST_F(UserLinesTest, DeletedLinesDoNotComeBack) {
   chart->K_Main().FLine = {sampleLine(1)};
   chart->GS(2).FLine = {sampleLine(7)};
-  ASSERT_TRUE(chart->SaveUserLine());
+  ASSERT_TRUE(chart->Lines().Save());
   // The trader deletes the last line of the main pane, keeps the other pane's.
-  chart->FlastWindow = &chart->K_Main();
-  chart->delLastline();
-  ASSERT_TRUE(chart->SaveUserLine());
+  chart->Lines().LastPressed = &chart->K_Main();
+  chart->Lines().DeleteLastOfPressedPane();
+  ASSERT_TRUE(chart->Lines().Save());
   EXPECT_FALSE(std::filesystem::exists(dir / "set/0.DGS"));
   TGP other(&catalogue);
-  other.LoadUserline();
+  other.Lines().Load();
   EXPECT_TRUE(other.K_Main().FLine.empty());
   ASSERT_EQ(other.GS(2).FLine.size(), 1u);
   // All lines cleared: no file is left at all.
-  chart->ClearLine();
-  ASSERT_TRUE(chart->SaveUserLine());
+  chart->Lines().ClearAll();
+  ASSERT_TRUE(chart->Lines().Save());
   EXPECT_FALSE(std::filesystem::exists(dir / "set/2.DGS"));
 }
 
@@ -164,13 +164,13 @@ TEST_F(UserLinesTest, AFailedSaveKeepsTheOldFile) {
   std::vector<std::string> errors;
   chart->OnError = [&](const std::string& e) { errors.push_back(e); };
   chart->K_Main().FLine = {sampleLine(1), sampleLine(2)};
-  ASSERT_TRUE(chart->SaveUserLine());
+  ASSERT_TRUE(chart->Lines().Save());
   std::string before;
   ASSERT_TRUE(readFileBytes(dir / "set/0.DGS", before));
   chart->K_Main().FLine.push_back(sampleLine(3));
   {
     charttest::FileSizeLimit full(before.size());  // the disk fills up during the write
-    EXPECT_FALSE(chart->SaveUserLine());
+    EXPECT_FALSE(chart->Lines().Save());
   }
   ASSERT_EQ(errors.size(), 1u);
   std::string after;
@@ -178,7 +178,7 @@ TEST_F(UserLinesTest, AFailedSaveKeepsTheOldFile) {
   EXPECT_EQ(after, before);
   EXPECT_FALSE(std::filesystem::exists(dir / "set/0.DGS.part"));
   TGP other(&catalogue);
-  other.LoadUserline();
+  other.Lines().Load();
   EXPECT_EQ(other.K_Main().FLine.size(), 2u);
 }
 

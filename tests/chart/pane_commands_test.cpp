@@ -259,7 +259,7 @@ TEST_F(PaneCommandsTest, CommandMenusAreUnambiguous) {
   EXPECT_EQ(paneCountCaption(11), "");
   chart->SetShowFs(true);
   EXPECT_EQ(&currentCommandPane(*chart), &chart->FS_Main());
-  chart->FCurWindow = &chart->FS_VOL();
+  chart->Lines().Current = &chart->FS_VOL();
   EXPECT_EQ(&currentCommandPane(*chart), &chart->FS_VOL());
   chart->SetShowFs(false);
   ASSERT_TRUE(chart->SetCurWin(3));

@@ -203,8 +203,8 @@ TEST_F(SceneTest, TitlesWithParametersValuesAndArrows) {
   // With the cursor on bar 0 every arrow is "-".
   chart->SetShowCursor(true);
   chart->SetLeftBar(1);
-  chart->curx = 0;
-  chart->cury = -2;
+  chart->Pointer().curx = 0;
+  chart->Pointer().cury = -2;
   chart->ReDraw();
   for (const TitleItem& t : scene(1).titleItems) EXPECT_TRUE(t.text.ends_with(" -")) << t.text;
 }
@@ -404,7 +404,7 @@ std::string ModelDigest(TGP& chart) {
   char buf[256];
   std::snprintf(buf, sizeof buf, "%dx%d left=%d/%d scale=%.9g/%.9g wd=%d hd=%d fs=%d/%d tab=%d cur=%d,%d k=%d n=%d\n",
                 chart.Width(), chart.Height(), chart.LeftBar(), chart.OldLeftBar(), chart.Scale(), chart.OldFScale(),
-                chart.OLDWD(), chart.OLDHD(), chart.FSH(), chart.VOLH(), chart.ShowTab(), chart.curx, chart.cury,
+                chart.OLDWD(), chart.OLDHD(), chart.FSH(), chart.VOLH(), chart.ShowTab(), chart.Pointer().curx, chart.Pointer().cury,
                 chart.VisibleCount(), chart.RedrawCount());
   std::string out = buf + chart.StkName() + "|" + chart.StkLabel() + "|" + chart.Week() + "\n";
   for (int h : chart.PaneHeightList()) out += std::to_string(h) + " ";
@@ -434,8 +434,8 @@ TEST_F(SceneTest, LayingOutWritesOnlyTheScene) {
   charttest::feedBars(*chart, 120);
   ASSERT_TRUE(chart->SetWFCString(2, "V:CLOSE,VOLSTICK;DRAWNUMBER_FIX(NOSUCH,0.5,0.5,1,C);"));
   chart->SetShowCursor(true);
-  chart->curx = 300;
-  chart->cury = 100;
+  chart->Pointer().curx = 300;
+  chart->Pointer().cury = 100;
   chart->ReDraw();
   const std::string model = ModelDigest(*chart), live = charttest::SceneDigest(chart->Scene());
   ASSERT_NE(live.find("DRAWNUMBER_FIX"), std::string::npos) << "the pane's error is in the scene";

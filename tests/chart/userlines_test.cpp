@@ -446,22 +446,22 @@ class CaptureTest : public ::testing::Test {
 
 TEST_F(CaptureTest, TwoPointLineIsPressDragRelease) {
   choose(1);
-  EXPECT_EQ(chart->FCursorType, ctDrawLine);
-  EXPECT_EQ(chart->FCurWindow, &chart->K_Main());
+  EXPECT_EQ(chart->Pointer().FCursorType, ctDrawLine);
+  EXPECT_EQ(chart->Lines().Current, &chart->K_Main());
   input->MouseDown(300, 100);
-  EXPECT_EQ(chart->FLineCount, 1);
+  EXPECT_EQ(chart->Pointer().FLineCount, 1);
   EXPECT_EQ(input->Shape(), MouseShape::Draw);
   TRect confine;
   ASSERT_TRUE(input->capture().ConfineRect(confine));
   EXPECT_EQ(confine.Top, geo().t);
   EXPECT_EQ(confine.Bottom, 300 - geo().b);
   input->MouseMove(350, 150, true);
-  EXPECT_EQ(chart->FLine.FXX[1], 350);
+  EXPECT_EQ(chart->Pointer().FLine.FXX[1], 350);
   input->MouseMove(400, 900, true);  // held inside the pane
-  EXPECT_EQ(static_cast<int>(chart->FLine.FYY[1]), confine.Bottom);
+  EXPECT_EQ(static_cast<int>(chart->Pointer().FLine.FYY[1]), confine.Bottom);
   input->MouseMove(400, 120, true);
   input->MouseUp(400, 120);
-  EXPECT_EQ(chart->FCursorType, ctNone);
+  EXPECT_EQ(chart->Pointer().FCursorType, ctNone);
   ASSERT_EQ(chart->K_Main().FLine.size(), 1u);
   const XXLine& l = chart->K_Main().FLine[0];
   const PaneGeometry g = geo();
@@ -484,10 +484,10 @@ TEST_F(CaptureTest, ThreeAndOnePointToolsAndTheRuler) {
   choose(6);
   input->MouseDown(200, 100);
   input->MouseUp(300, 150);
-  EXPECT_EQ(chart->FLineCount, 2);
-  EXPECT_EQ(chart->FCursorType, ctDrawLine);
+  EXPECT_EQ(chart->Pointer().FLineCount, 2);
+  EXPECT_EQ(chart->Pointer().FCursorType, ctDrawLine);
   input->MouseMove(250, 200, false);  // the third point follows the mouse
-  EXPECT_EQ(chart->FLine.FXX[2], 250);
+  EXPECT_EQ(chart->Pointer().FLine.FXX[2], 250);
   input->MouseDown(260, 210);
   input->MouseUp(260, 210);
   ASSERT_EQ(chart->K_Main().FLine.size(), 1u);
@@ -503,9 +503,9 @@ TEST_F(CaptureTest, ThreeAndOnePointToolsAndTheRuler) {
   choose(kToolRuler);
   input->MouseDown(300, 100);
   input->MouseMove(400, 200, true);
-  EXPECT_EQ(chart->FLineCount, 1);  // measuring while held
+  EXPECT_EQ(chart->Pointer().FLineCount, 1);  // measuring while held
   input->MouseUp(400, 200);
-  EXPECT_EQ(chart->FCursorType, ctNone);
+  EXPECT_EQ(chart->Pointer().FCursorType, ctNone);
   EXPECT_EQ(chart->K_Main().FLine.size(), 2u);  // nothing left behind
 
   // A line on an indicator pane goes to that pane with its own coordinates.
@@ -513,15 +513,15 @@ TEST_F(CaptureTest, ThreeAndOnePointToolsAndTheRuler) {
   input->MouseDown(300, 330);
   input->MouseUp(350, 400);
   ASSERT_EQ(chart->GS(1).FLine.size(), 1u);
-  EXPECT_EQ(chart->FlastWindow, &chart->GS(1));
+  EXPECT_EQ(chart->Lines().LastPressed, &chart->GS(1));
 }
 
 TEST_F(CaptureTest, PressesBesideThePanesAndCancelledTextsStoreNothing) {
   choose(1);
   input->MouseDown(300, 610);  // the tab bar
-  EXPECT_EQ(chart->FLineCount, 0);
+  EXPECT_EQ(chart->Pointer().FLineCount, 0);
   input->MouseUp(300, 610);
-  EXPECT_EQ(chart->FCursorType, ctNone);
+  EXPECT_EQ(chart->Pointer().FCursorType, ctNone);
   EXPECT_TRUE(chart->K_Main().FLine.empty());
 
   bool accept = false;
@@ -554,22 +554,22 @@ TEST_F(CaptureTest, StripButtonsThatAreNotTools) {
   EXPECT_TRUE(chart->K_Main().FShowLine);
   choose(1);
   choose(kToolMouse);
-  EXPECT_EQ(chart->FCursorType, ctNone);
+  EXPECT_EQ(chart->Pointer().FCursorType, ctNone);
   choose(kToolClear);
   EXPECT_TRUE(chart->K_Main().FLine.empty());
 }
 
 TEST_F(CaptureTest, ContinuousDrawingStartsTheLastToolAtTheRelease) {
-  chart->BLXHX = true;
+  chart->Pointer().BLXHX = true;
   choose(1);
   input->MouseDown(200, 100);
   input->MouseUp(250, 120);
   ASSERT_EQ(chart->K_Main().FLine.size(), 1u);
   // A press beside the line in browse mode: the tool again, its first point at the release.
   input->MouseDown(600, 200);
-  EXPECT_EQ(chart->FCursorType, ctDrawLine);
+  EXPECT_EQ(chart->Pointer().FCursorType, ctDrawLine);
   input->MouseUp(600, 200);
-  EXPECT_EQ(chart->FLineCount, 1);
+  EXPECT_EQ(chart->Pointer().FLineCount, 1);
   input->MouseMove(700, 220, false);
   input->MouseDown(700, 220);
   input->MouseUp(700, 220);
@@ -587,13 +587,13 @@ TEST_F(CaptureTest, SelectMoveAndDeleteWithTheMouse) {
   input->MouseMove(350, 150, false);
   EXPECT_EQ(input->Shape(), MouseShape::Hand);
   input->MouseDown(350, 150);
-  EXPECT_EQ(chart->FCursorType, ctPan);
+  EXPECT_EQ(chart->Pointer().FCursorType, ctPan);
   EXPECT_TRUE(chart->K_Main().FLine[0].Bedit);
   input->MouseMove(400, 150, true);
   input->MouseUp(400, 150);
-  EXPECT_EQ(chart->FCursorType, ctNone);
+  EXPECT_EQ(chart->Pointer().FCursorType, ctNone);
   EXPECT_EQ(chart->K_Main().FLine[0].FXX[0], before + static_cast<int>(50 / chart->Scale()));
-  chart->ChangeLineColor(0x123456);
+  chart->Lines().SetSelectedColor(0x123456);
   EXPECT_EQ(chart->K_Main().FLine[0].FColor, 0x123456u);
   EXPECT_TRUE(input->KeyDown(ChartKey::Delete));
   EXPECT_TRUE(chart->K_Main().FLine.empty());

@@ -160,7 +160,7 @@ TEST_F(WidgetTest, DoubleClickTogglesTheCursorAndTheValueWindow) {
   QTest::mouseDClick(widget.get(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 120));
   EXPECT_FALSE(chart->ShowCursor());
   EXPECT_FALSE(vw->isVisible());
-  EXPECT_EQ(chart->curx, -1);
+  EXPECT_EQ(chart->Pointer().curx, -1);
   // Closing the window with its close box keeps the cursor; its own button ends it.
   QTest::mouseDClick(widget.get(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 120));
   vw->close();
@@ -169,7 +169,7 @@ TEST_F(WidgetTest, DoubleClickTogglesTheCursorAndTheValueWindow) {
   EXPECT_FALSE(widget->input().ValueWindowShown());
   QTest::keyClick(widget.get(), Qt::Key_Right);  // the cursor is on already: the window stays closed
   EXPECT_FALSE(vw->isVisible());
-  EXPECT_EQ(chart->cury, -2);
+  EXPECT_EQ(chart->Pointer().cury, -2);
   emit vw->closedByButton();
   EXPECT_FALSE(chart->ShowCursor());
 }
@@ -312,7 +312,7 @@ TEST_F(WidgetTest, PicturesForALook) {
     }
   }
   widget->resize(1280, 720);
-  chart->HintInf.clear();
+  chart->Pointer().HintInf.clear();
   QTest::mouseDClick(widget.get(), Qt::LeftButton, Qt::NoModifier, QPoint(640, 200));
   move({640, 200});
   shot("cursor-mouse");
@@ -334,10 +334,10 @@ TEST_F(WidgetTest, PicturesForALook) {
   QTest::keyClick(widget.get(), Qt::Key_Left);
   QTest::keyClick(widget.get(), Qt::Key_Left);
   shot("cursor-keyboard");
-  chart->HintInf = "暂停播放";
+  chart->Pointer().HintInf = "暂停播放";
   chart->ReDraw();
   shot("hintinf");
-  chart->HintInf.clear();
+  chart->Pointer().HintInf.clear();
   QTest::mouseDClick(widget.get(), Qt::LeftButton, Qt::NoModifier, QPoint(300, chart->PaneTop(1) + 40));
   shot("maximised");
   // The time-sharing view with a day of ticks around the previous close.

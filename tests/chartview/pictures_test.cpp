@@ -33,8 +33,8 @@ TEST(Pictures, TradePictureIsAJpegWithoutTabBarAndPutsTheLayoutBack) {
   ChartFixture f(640, 418);
   f.feed(bars(80));
   f.chart->SetShowCursor(true);
-  f.chart->curx = 300;
-  f.chart->cury = 100;
+  f.chart->Pointer().curx = 300;
+  f.chart->Pointer().cury = 100;
   f.draw();
   const PaneHeights before = f.chart->PaneHeightList();
   const auto file = dir.path() / "log" / "T1.bmp";  // the extension does not matter
@@ -46,7 +46,7 @@ TEST(Pictures, TradePictureIsAJpegWithoutTabBarAndPutsTheLayoutBack) {
   // No tab bar: the lowest pane reaches the bottom; its date axis line sits near it.
   EXPECT_TRUE(f.chart->ShowTab());
   EXPECT_EQ(f.chart->PaneHeightList(), before);
-  EXPECT_EQ(f.chart->curx, -1);  // the cursor was cleared
+  EXPECT_EQ(f.chart->Pointer().curx, -1);  // the cursor was cleared
   // A folder that cannot be made: a clear error and no file.
   dir.write("plain", "x");
   EXPECT_FALSE(SaveToBmpAll(*f.chart, f.renderer, dir.path() / "plain" / "x.jpg", &error));
@@ -120,8 +120,8 @@ TEST(Pictures, PicturesLeaveTheLiveChartAsItWas) {
     SCOPED_TRACE(c.what);
     f.chart->SetShowFs(c.timeSharing);
     f.chart->SetShowCursor(c.cursor);
-    f.chart->curx = c.cursor ? 300 : -1;
-    f.chart->cury = c.cursor ? 100 : -1;
+    f.chart->Pointer().curx = c.cursor ? 300 : -1;
+    f.chart->Pointer().cury = c.cursor ? 100 : -1;
     f.draw();
     const std::string scene = charttest::SceneDigest(f.chart->Scene());
     const PaneHeights heights = f.chart->PaneHeightList();
@@ -134,7 +134,7 @@ TEST(Pictures, PicturesLeaveTheLiveChartAsItWas) {
     EXPECT_EQ(f.chart->FSH(), fsh);
     EXPECT_EQ(f.chart->LeftBar(), left);
     EXPECT_EQ(f.chart->Width(), 640);
-    EXPECT_EQ(f.chart->curx, c.cursor ? 300 : -1);
+    EXPECT_EQ(f.chart->Pointer().curx, c.cursor ? 300 : -1);
   }
 }
 

@@ -81,23 +81,23 @@ TEST(UserLinePainting, SelectedLineShowsLimeHandlesAndAFuchsiaOutline) {
 TEST(UserLinePainting, LineUnderConstructionAndRuler) {
   LineFixture f;
   TGP& c = *f.chart;
-  c.FCursorType = ctDrawLine;
-  c.FCurWindow = &c.K_Main();
-  c.FLineCount = 1;
-  c.FLine = f.line(1, {200, 400, 400}, {100, 100, 100});  // control pixels while drawn
-  c.FLine.FColor = 0x0000FF;
+  c.Pointer().FCursorType = ctDrawLine;
+  c.Lines().Current = &c.K_Main();
+  c.Pointer().FLineCount = 1;
+  c.Pointer().FLine = f.line(1, {200, 400, 400}, {100, 100, 100});  // control pixels while drawn
+  c.Pointer().FLine.FColor = 0x0000FF;
   QImage img = f.draw();
   EXPECT_EQ(px(img, 300, 100), 0x0000FFu);
   EXPECT_EQ(px(img, 205, 96), 0x0000FFu);  // the square at the first point
-  c.FLine.FType = kToolRuler;
-  c.FLine.FPointCount = 1;
+  c.Pointer().FLine.FType = kToolRuler;
+  c.Pointer().FLine.FPointCount = 1;
   img = f.draw();
   EXPECT_EQ(px(img, 300, 100), 0x0000FFu);
   int lime = 0;  // the measurement text from the middle column on the first row
   for (int x = 300; x < 420; ++x)
     for (int y = 100; y < 118; ++y) lime += px(img, x, y) == kLime;
   EXPECT_GT(lime, 20);
-  c.FCursorType = ctNone;
+  c.Pointer().FCursorType = ctNone;
   img = f.draw();
   EXPECT_NE(px(img, 300, 100), 0x0000FFu);  // leaves nothing behind
 }

@@ -84,7 +84,7 @@ TEST_F(LineWidgetTest, DrawMoveAndDeleteATwoPointLine) {
   move({420, 160}, Qt::LeftButton);
   QTest::mouseRelease(widget.get(), Qt::LeftButton, Qt::NoModifier, QPoint(420, 160));
   ASSERT_EQ(chart->K_Main().FLine.size(), 1u);
-  EXPECT_EQ(chart->FCursorType, ctNone);
+  EXPECT_EQ(chart->Pointer().FCursorType, ctNone);
   const XXLine drawn = chart->K_Main().FLine[0];
   EXPECT_EQ(drawn.FXX[0], geo().BarAt(300));
   EXPECT_EQ(drawn.FXX[1], geo().BarAt(420));
@@ -97,7 +97,7 @@ TEST_F(LineWidgetTest, DrawMoveAndDeleteATwoPointLine) {
   move(mid);
   EXPECT_EQ(widget->cursor().shape(), Qt::PointingHandCursor);
   QTest::mousePress(widget.get(), Qt::LeftButton, Qt::NoModifier, mid);
-  EXPECT_EQ(chart->FCursorType, ctPan);
+  EXPECT_EQ(chart->Pointer().FCursorType, ctPan);
   move(mid + QPoint(25, 0), Qt::LeftButton);
   move(mid + QPoint(50, 0), Qt::LeftButton);
   QTest::mouseRelease(widget.get(), Qt::LeftButton, Qt::NoModifier, mid + QPoint(50, 0));

@@ -1,4 +1,4 @@
-// Start-up and shut-down settings, archives of a run, account initialisation and
+// Start-up and shut-down settings, archives of a run and
 // the instrument change with its refusals.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -45,12 +45,12 @@ TEST(Settings, SaveWritesTheUserSectionAndTheHeldCode) {
   h.s().Startup();
   h.s().EnterCode("CUL8");
   h.s().settings().quantity = "1";
-  h.s().KeyB();
+  h.s().orderDesk().KeyB();
   h.s().settings().code = "RBL8";  // the code box shows another code
-  h.s().SetTips(true);
-  h.s().SetMode(TrainingMode::TwoStep);
-  h.s().SetStopMode(StopMode::Percent);
-  h.s().SetStopDistance("2.5");
+  h.s().settingsEditor().SetTips(true);
+  h.s().settingsEditor().SetMode(TrainingMode::TwoStep);
+  h.s().settingsEditor().SetStopMode(StopMode::Percent);
+  h.s().settingsEditor().SetStopDistance("2.5");
   h.s().SaveSettings();
   EXPECT_TRUE(h.saw("设置保存成功！"));
 
@@ -77,29 +77,11 @@ TEST(Settings, SaveWritesTheUserSectionAndTheHeldCode) {
   EXPECT_EQ(again.CloseQuestion(), "您还未清仓,确定要退出吗？ ");
 }
 
-TEST(Settings, InitialBarsChangeWritesTheFundsKey) {
-  Harness h;
-  h.s().SetInitialFunds("50000");
-  h.s().SetInitialBars("500");
-  IniFile ini(h.home.path() / "config.ini");
-  EXPECT_EQ(ini.readString("kvtalice", "初始资金"), "50000");
-  EXPECT_FALSE(ini.valueExists("kvtalice", "初始K"));
-}
-
-TEST(Settings, BasePeriodSwitchesTheChartButNotTheBars) {
-  Harness h;
-  h.writeBars("TST", dayBars(20240102, {100, 101, 102}));
-  h.load("TST", 0, 2);
-  h.s().SetBasePeriod(BasePeriod::Day);
-  EXPECT_EQ(h.s().chart().ZhouQi(), wsDay);
-  EXPECT_EQ(h.s().stock().Fp.size(), 3u);
-}
-
 TEST(Archive, NewRunResumeStopAndDelete) {
   Harness h;
   h.writeBars("TST", dayBars(20240102, {100, 101, 102}));
   h.load("TST", 0, 1);
-  h.s().SetTips(true);
+  h.s().settingsEditor().SetTips(true);
   const std::string first = h.s().context().currentArchive;
   h.s().NewTraining("50000", "plan", kNo);  // the unfinished archive is not continued
   const std::string second = h.s().context().currentArchive;
@@ -129,7 +111,7 @@ TEST(Archive, ResumeRestoresAccountAndRange) {
   h.writeBars("TST", dayBars(20240102, {100, 101, 102, 103}));
   h.load("TST", 1, 2);
   h.s().settings().quantity = "2";
-  h.s().KeyS();
+  h.s().orderDesk().KeyS();
   h.s().NextBar();
   const double funds = h.s().account().kyzj;
   const std::string id = h.s().context().currentArchive;
@@ -157,67 +139,12 @@ TEST(Archive, SavedRangePastTheEndOfTheFileShowsUpToTheLastBar) {
   EXPECT_EQ(h.s().chart().GetDataLength(), 3);
 }
 
-struct InitCase {
-  const char* funds;
-  double expected;
-};
-
-class InitialiseTest : public ::testing::TestWithParam<InitCase> {};
-
-TEST_P(InitialiseTest, ResetsAccountArchiveAndLoadsARandomStart) {
-  const InitCase& c = GetParam();
-  Harness h;
-  std::vector<double> closes(40, 100);
-  h.writeBars("TST", dayBars(20240102, closes));
-  h.load("TST", 0, 1);
-  h.s().SetTips(true);
-  h.s().settings().quantity = "1";
-  h.s().KeyB();
-  h.s().StopTraining();
-  h.s().settings().initialFunds = c.funds;
-  h.s().settings().initialBars = "10";
-
-  h.s().InitialiseAccount(kNo);
-  EXPECT_EQ(h.s().account().ddcc, 1);
-
-  h.s().InitialiseAccount(kYes);
-  EXPECT_TRUE(h.saw("账户初始化成功！"));
-  EXPECT_EQ(h.s().account().zcc(), 0);
-  EXPECT_DOUBLE_EQ(h.s().account().kyzj, c.expected);
-  EXPECT_TRUE(h.s().active());
-  EXPECT_EQ(h.s().settings().barNumber, "1");
-  EXPECT_EQ(h.s().settings().quantity, "");
-  EXPECT_EQ(h.s().stock().lastrow() - h.s().stock().startrow, 10);
-  EXPECT_TRUE(h.trades().empty());
-  ASSERT_EQ(h.equity().size(), 1u);
-  EXPECT_DOUBLE_EQ(strToFloatDef(h.equity()[0], -1), c.expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(Funds, InitialiseTest,
-                         ::testing::Values(InitCase{"100000", 100000}, InitCase{"lots", 0}));
-
-TEST(Initialise, WithoutDataFilesResetsAllTheSame) {
-  Harness h;
-  h.s().settings().code = "OLD";
-  h.s().DataFilePath();
-  h.s().chart().SetZhouQi(wsMin5);
-  h.s().InitialiseAccount(kYes);
-  EXPECT_THAT(h.texts()[0], ::testing::StartsWith("路径'"));
-  EXPECT_THAT(h.texts()[0], ::testing::EndsWith("'没有数据文件，请先导入数据文件！"));
-  EXPECT_EQ(h.s().settings().code, "");
-  // The empty code still becomes the current one and the chart follows the base period.
-  EXPECT_EQ(h.s().CurCode(), "");
-  EXPECT_EQ(h.s().chart().ZhouQi(), wsmin1);
-  EXPECT_EQ(h.s().chart().GetDataLength(), 0);
-  EXPECT_TRUE(h.s().active());
-}
-
 TEST(Instrument, ChangeRefusals) {
   Harness h;
   h.writeBars("TST", dayBars(20240102, {100, 101, 102}));
   h.writeBars("OTHER", dayBars(20240102, {200, 201, 202}));
   h.load("TST", 0, 1);
-  h.s().SetTips(true);
+  h.s().settingsEditor().SetTips(true);
 
   h.s().EnterCode("NOPE");
   EXPECT_THAT(h.texts().back(), ::testing::StartsWith("文件："));
@@ -225,7 +152,7 @@ TEST(Instrument, ChangeRefusals) {
   EXPECT_EQ(h.s().settings().code, "TST");  // the box shows the instrument again
 
   h.s().settings().quantity = "1";
-  h.s().KeyB();
+  h.s().orderDesk().KeyB();
   for (auto change : {+[](TrainingSession& s) { s.EnterCode("OTHER"); },
                       +[](TrainingSession& s) { s.PickListEntry("OTHER=OTHER=9"); },
                       +[](TrainingSession& s) { s.RandomTraining(); },
@@ -237,7 +164,7 @@ TEST(Instrument, ChangeRefusals) {
     EXPECT_DOUBLE_EQ(h.s().chart().GetLast("close"), 100);  // 09:02 at its open
   }
 
-  h.s().KeyZ();
+  h.s().orderDesk().KeyZ();
   h.s().EnterCode("other");  // file names match without regard to case
   EXPECT_TRUE(h.saw("数据载入成功！"));
   EXPECT_EQ(h.s().account().scode, "other");
@@ -247,7 +174,7 @@ TEST(Instrument, ContractDefaultsAndSlippage) {
   Harness h;
   h.writeBars("TST", dayBars(20240102, {100, 101}));
   h.s().settings().slippage = "10";
-  h.s().SetFeeMode(FeeModel::phd);
+  h.s().settingsEditor().SetFeeMode(FeeModel::phd);
   h.load("TST", 0, 1);
   EXPECT_DOUBLE_EQ(h.s().account().sxf.nhycs, 10);
   EXPECT_DOUBLE_EQ(h.s().account().sxf.fBzjbl, 1.0);
@@ -298,47 +225,13 @@ TEST(Instrument, PickRandomCodeListsEveryFileBreadthFirst) {
   EXPECT_THAT(h.s().codeList(), ::testing::Contains(code));
 }
 
-// "滑点" and "皮肤" are kept like the other settings: after "保存设置" and a restart
-// the slippage box reads what was saved and the orders pay it.
-TEST(Settings, SlippageAndSkinSurviveARestart) {
-  Harness h;
-  h.writeBars("RBL8", dayBars(20240102, {100, 101, 102}));
-  h.s().Startup();
-  h.s().SetSlippage("1");
-  EXPECT_EQ(h.s().account().huaPoint, 1);  // at once, not only at the next instrument
-  h.s().settings().quantity = "1";
-  h.s().KeyS();
-  const double price = h.s().account().jsj();
-  EXPECT_NEAR(h.s().account().kdccj, price - 0.0001, 1e-9);
-  h.s().KeyZ();
-  h.s().SetSkin(2);
-  h.s().SaveSettings();
-  IniFile ini(h.home.path() / "config.ini");
-  EXPECT_EQ(ini.readString("kvtalice", "滑点"), "1");
-  EXPECT_EQ(ini.readString("kvtalice", "皮肤"), "2");
-
-  CollectingSink sink;
-  TrainingSession again(sink);
-  ASSERT_TRUE(again.LoginWithoutService("alice"));
-  again.Startup();
-  EXPECT_EQ(again.settings().slippage, "1");
-  EXPECT_EQ(again.settings().skin, 2);
-  EXPECT_EQ(again.account().huaPoint, 1);
-  again.settings().quantity = "1";
-  again.KeyS();
-  EXPECT_NEAR(again.account().kdccj, again.account().jsj() - 0.0001, 1e-9);
-  // "重置" reads the settings again: the slippage stays applied.
-  again.xtcsh();
-  EXPECT_EQ(again.account().huaPoint, 1);
-}
-
 // Both exits of an open position come back after a restart, not the stop alone.
 TEST(Settings, AnOpenPositionsStopAndTargetSurviveARestart) {
   Harness h;
   h.writeBars("RBL8", dayBars(20240102, {100, 101, 102}));
   h.s().Startup();
   h.s().settings().quantity = "1";
-  h.s().KeyB();
+  h.s().orderDesk().KeyB();
   const std::string stop = h.s().settings().stopPrice, target = h.s().settings().targetPrice;
   ASSERT_NE(target, "0.0000");
   h.s().xttc();
@@ -350,48 +243,6 @@ TEST(Settings, AnOpenPositionsStopAndTargetSurviveARestart) {
   ASSERT_EQ(again.account().ddcc, 1);
   EXPECT_EQ(again.settings().stopPrice, stop);
   EXPECT_EQ(again.settings().targetPrice, target);
-}
-
-TEST(Settings, SkinIsKeptWhenChosenAndBadValuesFallBack) {
-  Harness h;
-  h.s().SetSkin(1);
-  h.s().SetSkin(7);  // not a skin: nothing changes
-  EXPECT_EQ(h.s().settings().skin, 1);
-  EXPECT_EQ(IniFile(h.home.path() / "config.ini").readString("kvtalice", "皮肤"), "1");
-  {
-    CollectingSink sink;
-    TrainingSession again(sink);
-    ASSERT_TRUE(again.LoginWithoutService("alice"));
-    again.xtcsh();  // no "保存设置" and no exit in between
-    EXPECT_EQ(again.settings().skin, 1);
-  }
-  IniFile ini(h.home.path() / "config.ini");
-  ini.writeString("kvtalice", "皮肤", "9");
-  ini.writeString("kvtalice", "滑点", "x");
-  std::string error;
-  ASSERT_TRUE(ini.saveAs(h.home.path() / "config.ini", &error)) << error;
-  h.s().xtcsh();
-  EXPECT_EQ(h.s().settings().skin, 0);
-  EXPECT_EQ(h.s().account().huaPoint, 0);
-}
-
-// The funds box is for the next account initialisation; the archive keeps the
-// funds its run started with. The page shows both, and initialising makes them one.
-TEST(Settings, FundsOfTheArchiveAndOfTheNextInitialisation) {
-  Harness h;
-  h.writeBars("TST", dayBars(20240102, std::vector<double>(40, 100)));
-  h.load("TST", 0, 1, "1000000");
-  h.s().SetInitialFunds("50000");
-  EXPECT_EQ(h.s().ArchiveInitialFunds(), "1000000");
-  EXPECT_EQ(h.s().settings().initialFunds, "50000");
-  h.s().settings().barNumber = "25";
-  h.s().settings().initialBars = "10";
-  h.s().InitialiseAccount(kYes);
-  EXPECT_EQ(h.s().ArchiveInitialFunds(), "50000");
-  EXPECT_DOUBLE_EQ(h.s().account().kyzj, 50000);
-  EXPECT_EQ(h.s().settings().barNumber, "1");
-  h.s().context().currentArchive.clear();
-  EXPECT_EQ(h.s().ArchiveInitialFunds(), "");
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ TEST_F(LoginFlow, RegisterLogInTradeAndComeBack) {
     code = p.session.CurCode();
     p.session.settings().quantity = "1";
     for (int i = 0; i < 5; ++i) p.session.NextBar();
-    p.session.KeyB();
+    p.session.orderDesk().KeyB();
     EXPECT_EQ(p.session.account().ddcc, 1);
     p.session.NextBar();
     EXPECT_EQ(p.session.CloseQuestion(), "您还未清仓,确定要退出吗？ ");

@@ -30,7 +30,7 @@ TEST_P(AutoStopTest, NewBarRangeAgainstTheLevels) {
   h.writeBars("TST", {{20240102, 901, 3550, 3550, 3550, 3550}, c.bar});
   h.load("TST", 0, 0);
   h.s().settings().quantity = "1";
-  c.isLong ? h.s().KeyB() : h.s().KeyS();
+  c.isLong ? h.s().orderDesk().KeyB() : h.s().orderDesk().KeyS();
   h.s().settings().stopPrice = c.zs;
   h.s().settings().targetPrice = c.zy;
   h.s().settings().autoStops = true;
@@ -69,7 +69,7 @@ TEST(AutoStop, OffMeansNoClose) {
   h.writeBars("TST", {{20240102, 901, 3550, 3550, 3550, 3550}, {20240102, 902, 3510, 3520, 3400, 3505}});
   h.load("TST", 0, 0);
   h.s().settings().quantity = "1";
-  h.s().KeyB();
+  h.s().orderDesk().KeyB();
   h.s().NextBar();
   EXPECT_EQ(h.s().account().ddcc, 1);
 }
@@ -83,10 +83,10 @@ TEST_P(MarginCallTest, ClosesLongThenShortAtTheClose) {
   Harness h;
   h.writeBars("TST", {{20240102, 901, 100, 100, 100, 100}, {20240102, 902, 100, 111, 99, 110}});
   h.load("TST", 0, 0, "2100");
-  h.s().SetTips(tips);
+  h.s().settingsEditor().SetTips(tips);
   h.s().settings().quantity = "1";
-  h.s().KeyB();
-  h.s().KeyS();
+  h.s().orderDesk().KeyB();
+  h.s().orderDesk().KeyS();
   h.s().NextBar();
   EXPECT_THAT(h.directions(), ElementsAre("多开 1.0000", "空开 1.0000", "多平 1.0000", "空平 1.0000"));
   EXPECT_DOUBLE_EQ(strToFloatDef(h.trades()[2].price, 0), 110);
@@ -103,11 +103,11 @@ TEST(EquityPoint, FlatAfterCloseCountsTheClosingFee) {
   h.writeBars("TST", {{20240102, 901, 100, 100, 100, 100}, {20240102, 902, 100, 101, 99, 100}});
   h.load("TST", 0, 0);
   h.s().settings().quantity = "2";
-  h.s().KeyB();  // fee 2 x 100 x 10 x 0.0006 = 1.2
+  h.s().orderDesk().KeyB();  // fee 2 x 100 x 10 x 0.0006 = 1.2
   h.s().settings().quantity = "1";
-  h.s().PressLongClose();  // partial: no point
+  h.s().orderDesk().PressLongClose();  // partial: no point
   EXPECT_EQ(h.equity().size(), 1u);
-  h.s().PressLongClose();  // flat: fees 1.2 + 0.6 + 0.6 = 2.4
+  h.s().orderDesk().PressLongClose();  // flat: fees 1.2 + 0.6 + 0.6 = 2.4
   ASSERT_EQ(h.equity().size(), 2u);
   EXPECT_DOUBLE_EQ(strToFloatDef(h.equity()[1], 0), 999997.6);
   EXPECT_DOUBLE_EQ(h.s().account().kyzj, 999997.6);
@@ -133,11 +133,11 @@ TEST_P(PriceFieldTest, OpeningSetsTargetAndStop) {
   Harness h;
   h.writeBars("TST", {{20240102, 901, c.price, c.price, c.price, c.price}});
   h.load("TST", 0, 0);
-  h.s().SetStopMode(c.mode);
-  h.s().SetStopDistance(c.stop);
-  h.s().SetTargetDistance(c.target);
+  h.s().settingsEditor().SetStopMode(c.mode);
+  h.s().settingsEditor().SetStopDistance(c.stop);
+  h.s().settingsEditor().SetTargetDistance(c.target);
   h.s().settings().quantity = "1";
-  c.isLong ? h.s().PressLongOpen() : h.s().PressShortOpen();
+  c.isLong ? h.s().orderDesk().PressLongOpen() : h.s().orderDesk().PressShortOpen();
   EXPECT_EQ(h.s().settings().targetPrice, c.expectTarget);
   EXPECT_EQ(h.s().settings().stopPrice, c.expectStop);
 }
@@ -150,12 +150,12 @@ INSTANTIATE_TEST_SUITE_P(Modes, PriceFieldTest,
 
 TEST(PriceFields, PercentAbove100IsWarnedAndKept) {
   Harness h;
-  h.s().SetStopMode(StopMode::Percent);
-  h.s().SetStopDistance("150");
+  h.s().settingsEditor().SetStopMode(StopMode::Percent);
+  h.s().settingsEditor().SetStopDistance("150");
   EXPECT_TRUE(h.saw("百分比模式不能超过100%"));
   EXPECT_DOUBLE_EQ(h.s().settings().stopDistance, 150);
-  h.s().SetStopMode(StopMode::Points);
-  h.s().SetTargetDistance("150");
+  h.s().settingsEditor().SetStopMode(StopMode::Points);
+  h.s().settingsEditor().SetTargetDistance("150");
   EXPECT_EQ(h.sink.messages.size(), 1u);
 }
 
@@ -180,16 +180,16 @@ class OrderHarness : public ::testing::Test {
 
 TEST_F(OrderHarness, ButtonsMarkWriteAndReport) {
   h.s().settings().quantity = "2";
-  h.s().PressLongOpen();
+  h.s().orderDesk().PressLongOpen();
   EXPECT_TRUE(h.saw("开多仓成功！"));
   h.s().settings().quantity = "3";
-  h.s().PressLongClose();  // more than held
+  h.s().orderDesk().PressLongClose();  // more than held
   EXPECT_TRUE(h.saw("买卖数量不对！"));
   h.s().settings().quantity = "abc";  // not a number: 0 lots
-  h.s().PressShortOpen();
+  h.s().orderDesk().PressShortOpen();
   EXPECT_EQ(h.texts().back(), "买卖数量不对！");
   h.s().settings().quantity = "2";
-  h.s().PressLongClose();
+  h.s().orderDesk().PressLongClose();
   EXPECT_TRUE(h.saw("平多仓成功"));
 
   EXPECT_THAT(h.directions(), ElementsAre("多开 2.0000", "多平 2.0000"));
@@ -207,7 +207,7 @@ TEST_F(OrderHarness, ButtonsMarkWriteAndReport) {
 TEST_F(OrderHarness, WithoutSnapshotNoPictureButTheRowNamesOne) {
   h.s().snapshot = nullptr;
   h.s().settings().quantity = "1";
-  h.s().KeyB();
+  h.s().orderDesk().KeyB();
   const auto rows = h.trades();
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].picture.size(), 4 + 27 + 4u);
@@ -216,19 +216,19 @@ TEST_F(OrderHarness, WithoutSnapshotNoPictureButTheRowNamesOne) {
 }
 
 TEST_F(OrderHarness, TipsOffHidesSuccessButNotRefusals) {
-  h.s().SetTips(false);
+  h.s().settingsEditor().SetTips(false);
   h.s().settings().quantity = "1";
-  h.s().PressLongOpen();
-  h.s().PressShortClose();
+  h.s().orderDesk().PressLongOpen();
+  h.s().orderDesk().PressShortClose();
   EXPECT_THAT(h.texts(), ElementsAre("买卖数量不对！"));
 }
 
 TEST_F(OrderHarness, CloseAllMarksBeforeEachCloseAndOnePoint) {
   h.s().settings().quantity = "2";
-  h.s().KeyB();
+  h.s().orderDesk().KeyB();
   h.s().settings().quantity = "1";
-  h.s().KeyS();
-  h.s().PressCloseAll();
+  h.s().orderDesk().KeyS();
+  h.s().orderDesk().PressCloseAll();
   EXPECT_THAT(marks(), ElementsAre(102, 1));
   EXPECT_THAT(h.directions(), ElementsAre("多开 2.0000", "空开 1.0000", "多平 2.0000", "空平 1.0000"));
   EXPECT_EQ(h.equity().size(), 2u);
@@ -244,22 +244,22 @@ TEST(Marking, MarksMoveOnlyThePriceChangeAndNeverChargeSlippage) {
   h.s().settings().slippage = "10";  // 0.001 on each fill, none on a mark
   h.load("TST", 0, 0);
   h.s().settings().quantity = "1";
-  h.s().KeyB();
+  h.s().orderDesk().KeyB();
   double funds = h.s().account().kyzj;
   // Looking at the account, switching the period and redrawing move no money.
-  h.s().PositionTextDoubleClick();
-  h.s().PositionTextDoubleClick();
+  h.s().orderDesk().PositionTextDoubleClick();
+  h.s().orderDesk().PositionTextDoubleClick();
   h.s().SwitchPeriod(wsMin5, 5);
   h.s().SwitchPeriod(wsmin1, 1);
   h.s().RedrawChart();
-  h.s().GetCondition();
+  h.s().orderDesk().GetCondition();
   EXPECT_DOUBLE_EQ(h.s().account().kyzj, funds);
   // M 10, B 1: each step moves the margin and the gain of the move, and nothing else.
   struct Step { double move; };
   for (Step step : {Step{5}, Step{0}, Step{-2}}) {
     h.s().NextBar();
-    h.s().PositionTextDoubleClick();
-    h.s().GetCondition();
+    h.s().orderDesk().PositionTextDoubleClick();
+    h.s().orderDesk().GetCondition();
     const double expected = funds - step.move * 10 + step.move * 10;
     EXPECT_NEAR(h.s().account().kyzj, expected, 1e-9) << "move " << step.move;
     funds = h.s().account().kyzj;
@@ -268,8 +268,8 @@ TEST(Marking, MarksMoveOnlyThePriceChangeAndNeverChargeSlippage) {
 
 TEST_F(OrderHarness, ReverseTurnsLongIntoShort) {
   h.s().settings().quantity = "3";
-  h.s().KeyB();
-  h.s().PressReverse();
+  h.s().orderDesk().KeyB();
+  h.s().orderDesk().PressReverse();
   EXPECT_THAT(h.directions(), ElementsAre("多开 3.0000", "多平 3.0000", "空开 3.0000"));
   EXPECT_THAT(marks(), ElementsAre(103));
   EXPECT_EQ(h.s().account().kdcc, 3);
@@ -279,13 +279,13 @@ TEST_F(OrderHarness, ReverseTurnsLongIntoShort) {
 
 TEST_F(OrderHarness, KeysTradeSilentlyAndZClosesLongFirst) {
   h.s().settings().quantity = "1";
-  h.s().KeyZ();  // nothing held
-  h.s().KeyB();
-  h.s().KeyS();
-  h.s().KeyZ();
-  h.s().KeyZ();
+  h.s().orderDesk().KeyZ();  // nothing held
+  h.s().orderDesk().KeyB();
+  h.s().orderDesk().KeyS();
+  h.s().orderDesk().KeyZ();
+  h.s().orderDesk().KeyZ();
   h.s().settings().quantity = "-1";
-  h.s().KeyB();
+  h.s().orderDesk().KeyB();
   EXPECT_THAT(h.directions(), ElementsAre("多开 1.0000", "空开 1.0000", "多平 1.0000", "空平 1.0000"));
   EXPECT_TRUE(h.sink.messages.empty());
   EXPECT_TRUE(marks().empty());
@@ -293,18 +293,18 @@ TEST_F(OrderHarness, KeysTradeSilentlyAndZClosesLongFirst) {
 
 TEST_F(OrderHarness, ClosingRowCarriesItsProfit) {
   h.s().settings().quantity = "1";
-  h.s().KeyB();
+  h.s().orderDesk().KeyB();
   h.s().NextBar();  // close 105
-  h.s().KeyZ();
+  h.s().orderDesk().KeyZ();
   EXPECT_DOUBLE_EQ(strToFloatDef(h.trades()[1].profit, 0), 50);
   EXPECT_DOUBLE_EQ(strToFloatDef(h.trades()[1].price, 0), 105);
 }
 
 TEST_F(OrderHarness, FlatRefreshClearsThePriceFields) {
   h.s().settings().quantity = "1";
-  h.s().KeyB();
+  h.s().orderDesk().KeyB();
   EXPECT_EQ(h.s().settings().targetPrice, "200.0000");
-  h.s().KeyZ();
+  h.s().orderDesk().KeyZ();
   EXPECT_EQ(h.s().settings().targetPrice, "0.0000");
   EXPECT_EQ(h.s().settings().stopPrice, "0.0000");
 }
@@ -325,11 +325,11 @@ TEST_P(SignalTest, MainFormulaTrades) {
   h.writeBars("TST", dayBars(20240102, {100, 100, 100}));
   h.load("TST", 0, 1);
   ASSERT_TRUE(h.s().chart().LoadWfc(h.s().chart().K_Main(), "SIG"));
-  if (c.longLots > 0) h.s().OpenLong(c.longLots);
-  if (c.shortLots > 0) h.s().OpenShort(c.shortLots);
-  h.s().GetCondition();
+  if (c.longLots > 0) h.s().orderDesk().OpenLong(c.longLots);
+  if (c.shortLots > 0) h.s().orderDesk().OpenShort(c.shortLots);
+  h.s().orderDesk().GetCondition();
   const auto before = h.directions().size();
-  h.s().SignalTrade(3);
+  h.s().orderDesk().SignalTrade(3);
   auto all = h.directions();
   EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<long>(before), all.end()), c.trades);
   EXPECT_TRUE(h.sink.messages.empty());
@@ -360,7 +360,7 @@ TEST(AutoPlay, QuantityFromTheBoxOrFromCW) {
     h.load("TST", 0, 1);
     ASSERT_TRUE(h.s().chart().LoadWfc(h.s().chart().K_Main(), "SIG"));
     h.s().settings().quantity = "3.0000";  // as the box is filled: 3 lots
-    h.s().GetCondition();
+    h.s().orderDesk().GetCondition();
     const double expected = withCw ? std::trunc(h.s().account().nZdkc * 0.5) : 3;
     h.s().TogglePlay();
     h.s().AutoPlayTick();
@@ -391,8 +391,8 @@ TEST_P(QuantityTest, EveryOrderPathTradesWholeLotsOnly) {
     h.writeBars("TST", dayBars(20240102, {100, 100, 100}));
     h.load("TST", 0, 1);
     h.s().settings().quantity = c.text;
-    if (path == 0) h.s().PressLongOpen();
-    if (path == 1) h.s().KeyB();
+    if (path == 0) h.s().orderDesk().PressLongOpen();
+    if (path == 1) h.s().orderDesk().KeyB();
     if (path == 2) {
       ASSERT_TRUE(h.s().chart().LoadWfc(h.s().chart().K_Main(), "SIG"));
       h.s().TogglePlay();
@@ -427,16 +427,16 @@ INSTANTIATE_TEST_SUITE_P(
                       QuantityCase{"99999999999999999999", 0, "资金不足！", 0}));
 
 TEST_F(OrderHarness, MostLotsShownAreWholeAndCanBeOpened) {
-  h.s().GetCondition();
+  h.s().orderDesk().GetCondition();
   const double most = h.s().account().nZdkc;
   EXPECT_GT(most, 0);
   EXPECT_EQ(most, std::trunc(most));
   EXPECT_NE(h.s().positionText().find("最大可开仓：" + formatNum(most) + "\r\n"), std::string::npos);
   h.s().settings().quantity = formatNum(most + 1);
-  h.s().KeyB();
+  h.s().orderDesk().KeyB();
   EXPECT_EQ(h.s().statusNote().text, "资金不足！");
   h.s().settings().quantity = formatNum(most);
-  h.s().KeyB();
+  h.s().orderDesk().KeyB();
   EXPECT_EQ(h.s().account().ddcc, most);
 }
 
@@ -455,11 +455,11 @@ class AutoStopNoteTest : public ::testing::TestWithParam<StopNoteCase> {};
 TEST_P(AutoStopNoteTest, StatusBarAndMark) {
   const StopNoteCase& c = GetParam();
   Harness h;
-  h.s().SetTips(true);
+  h.s().settingsEditor().SetTips(true);
   h.writeBars("TST", {{20240102, 901, 3550, 3550, 3550, 3550}, c.bar});
   h.load("TST", 0, 0);
   h.s().settings().quantity = "2";
-  c.isLong ? h.s().KeyB() : h.s().KeyS();
+  c.isLong ? h.s().orderDesk().KeyB() : h.s().orderDesk().KeyS();
   h.s().settings().stopPrice = c.zs;
   h.s().settings().targetPrice = c.zy;
   h.s().settings().autoStops = true;

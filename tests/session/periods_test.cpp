@@ -86,7 +86,7 @@ TEST(PeriodRoutes, TheDayStepsBackAsItsRatioSays) {
     } else {
       h.writeBars("TST", dayBars(20240102, {100, 101, 102, 103, 104, 105}));
     }
-    h.s().SetBasePeriod(c.daily ? BasePeriod::Day : BasePeriod::Minute);
+    h.s().settingsEditor().SetBasePeriod(c.daily ? BasePeriod::Day : BasePeriod::Minute);
     h.load("TST", 0, 4);
     ASSERT_TRUE(h.s().SwitchPeriod(c.period));
     EXPECT_EQ(h.s().stock().period, *periodRatio(h.s().settings().basePeriod, c.period));
@@ -99,7 +99,7 @@ TEST(PeriodRoutes, TheDayStepsBackAsItsRatioSays) {
 TEST(PeriodRoutes, AMinutePeriodOverDailyDataChangesNothing) {
   Harness h;
   h.writeBars("TST", calendarBars(40), true);
-  h.s().SetBasePeriod(BasePeriod::Day);
+  h.s().settingsEditor().SetBasePeriod(BasePeriod::Day);
   h.load("TST", 0, 4);
   const TWeekStyle shown = h.s().chart().ZhouQi();
   EXPECT_FALSE(h.s().SwitchPeriod(wsMin5));

@@ -110,7 +110,7 @@ TEST_P(RestartTest, ResumesExactlyWhereTheRunWas) {
   EXPECT_DOUBLE_EQ(again.account().jsj(), price);
   EXPECT_EQ(again.wholeBar(), h.s().wholeBar());
 
-  again.PressCloseAll();
+  again.orderDesk().PressCloseAll();
   std::vector<TradeListLine> lines;
   again.archive().LoadArchiveTrades(again.context().currentArchive, lines);
   for (std::size_t i = 1; i < lines.size(); ++i)
@@ -149,38 +149,38 @@ const RouteCase kRoutes[] = {
     {"dateThenOrder",
      [](TrainingSession& s) {
        s.PositionToDate("20240108");
-       s.PressLongOpen();
-       s.PressShortOpen();
+       s.orderDesk().PressLongOpen();
+       s.orderDesk().PressShortOpen();
      }},
     // Two-step mode: a restart shows the newest bar as the run last drew it
     // (whole, or its open only) and values the position there.
     {"twoStepWhole",
      [](TrainingSession& s) {
-       s.SetMode(TrainingMode::TwoStep);
+       s.settingsEditor().SetMode(TrainingMode::TwoStep);
        for (int i = 0; i < 3; ++i) s.NextBar();
-       s.PressShortOpen();
+       s.orderDesk().PressShortOpen();
      }},
     {"twoStepOpenOnly",
      [](TrainingSession& s) {
-       s.SetMode(TrainingMode::TwoStep);
+       s.settingsEditor().SetMode(TrainingMode::TwoStep);
        for (int i = 0; i < 4; ++i) s.NextBar();
-       s.PressShortOpen();
+       s.orderDesk().PressShortOpen();
        s.NextBar();
      }},
     {"orderStepsAndPartClose",
      [](TrainingSession& s) {
        s.settings().quantity = "3";
-       s.PressShortOpen();
+       s.orderDesk().PressShortOpen();
        s.NextBar();
        s.NextBar();
        s.settings().quantity = "1";
-       s.PressShortClose();
+       s.orderDesk().PressShortClose();
      }},
     {"positionThenOrderThenStep",
      [](TrainingSession& s) {
        s.settings().barNumber = "400";
        s.PositionToBar();
-       s.KeyB();
+       s.orderDesk().KeyB();
        s.NextBar();
      }},
 };
@@ -212,7 +212,7 @@ TEST(ReplayLock, MovesAreRefusedWhileAPositionIsOpen) {
       h.load("AAA", 100, 200);
       h.s().NextBar();
       h.s().settings().quantity = "2";
-      isLong ? h.s().PressLongOpen() : h.s().PressShortOpen();
+      isLong ? h.s().orderDesk().PressLongOpen() : h.s().orderDesk().PressShortOpen();
       const RunState before = RunState::of(h.s());
       const double price = h.s().account().jsj();
       h.sink.messages.clear();
@@ -229,7 +229,7 @@ TEST(ReplayLock, MovesAreRefusedWhileAPositionIsOpen) {
       // Stepping forward still works; flat, the move is made and saved at once.
       h.s().NextBar();
       EXPECT_EQ(h.s().stock().lastrow(), before.lastrow + 1);
-      h.s().PressCloseAll();
+      h.s().orderDesk().PressCloseAll();
       h.sink.messages.clear();
       move(h.s());
       EXPECT_THAT(h.texts(), ::testing::Not(::testing::Contains(kReplayLocked)));
@@ -276,7 +276,7 @@ TEST(ResumeFromNewRunWindow, LoadsTheArchiveReplayPosition) {
   h.load("AAA", 100, 200);
   h.s().settings().quantity = "1";
   h.s().NextBar();
-  h.s().PressLongOpen();
+  h.s().orderDesk().PressLongOpen();
   h.s().NextBar();
   const RunState first = RunState::of(h.s());
   const std::string firstId = h.s().context().currentArchive;
@@ -321,7 +321,7 @@ TEST_P(LeavingTest, AnOpenPositionIsClosedOnlyWhenTheTraderAgrees) {
   h.load("AAA", 100, 200);
   h.s().NextBar();
   h.s().settings().quantity = "2";
-  h.s().PressShortOpen();
+  h.s().orderDesk().PressShortOpen();
   h.s().NextBar();
   const std::string oldId = h.s().context().currentArchive;
   const RunState before = RunState::of(h.s());
@@ -388,7 +388,7 @@ TEST(Leaving, FlatOrWithoutAQuestionAskerNothingIsAskedOrLost) {
   h.writeBars("AAA", eightDays(1000));
   h.load("AAA", 100, 200);
   h.s().settings().quantity = "1";
-  h.s().PressLongOpen();
+  h.s().orderDesk().PressLongOpen();
   h.s().StopTraining();  // nobody to ask: the position stays, the run goes on
   EXPECT_TRUE(h.s().active());
   EXPECT_EQ(h.s().account().ddcc, 1);
@@ -397,7 +397,7 @@ TEST(Leaving, FlatOrWithoutAQuestionAskerNothingIsAskedOrLost) {
   ASSERT_EQ(h.trades().size(), 1u);
   EXPECT_EQ(h.trades()[0].direction, "多开");
 
-  h.s().PressCloseAll();
+  h.s().orderDesk().PressCloseAll();
   Asked asked;
   h.s().StopTraining(asked.confirm());
   EXPECT_TRUE(asked.questions.empty());
@@ -411,15 +411,15 @@ TEST(ArchiveListReset, ResumingInPlaceKeepsTheAccountsValue) {
     Harness h;
     h.writeBars("AAA", eightDays(1000));
     h.load("AAA", 100, 200);
-    h.s().SetMode(mode);
+    h.s().settingsEditor().SetMode(mode);
     h.s().NextBar();
     h.s().settings().quantity = "2";
-    h.s().PressShortOpen();
+    h.s().orderDesk().PressShortOpen();
     h.s().NextBar();
     const double funds = h.s().account().kyzj, price = h.s().account().jsj();
     h.s().xtcsh();
-    h.s().SetMode(mode);
-    h.s().GetCondition();
+    h.s().settingsEditor().SetMode(mode);
+    h.s().orderDesk().GetCondition();
     EXPECT_NEAR(h.s().account().kyzj, funds, 1e-3);
     EXPECT_DOUBLE_EQ(h.s().account().jsj(), price);
   }

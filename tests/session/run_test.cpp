@@ -24,7 +24,7 @@ TEST_P(RevealTest, PressesRevealAsTheModeSays) {
   Harness h;
   h.writeBars("TST", dayBars(20240102, {100, 101, 102, 103, 104, 105}));
   h.load("TST", 0, 1);
-  h.s().SetMode(c.mode);
+  h.s().settingsEditor().SetMode(c.mode);
   for (int i = 0; i < c.presses; ++i) h.s().NextBar();
   EXPECT_EQ(h.s().stock().lastrow(), c.lastrow);
   EXPECT_DOUBLE_EQ(h.s().chart().GetLast("close"), c.shownClose);
@@ -61,7 +61,7 @@ TEST_P(StepModeTest, OnePressRevealsABaseBarOrTheRestOfTheChartBar) {
   for (int i = 0; i < 30; ++i) closes[i] = 100 + i;
   h.writeBars("TST", dayBars(20240102, closes));
   h.load("TST", 0, 1);  // 09:01 and 09:02 revealed
-  h.s().SetStep(c.step);
+  h.s().settingsEditor().SetStep(c.step);
   h.s().SwitchPeriod(c.period, c.ratio);
   for (int i = 0; i < c.presses; ++i) h.s().NextBar();
   EXPECT_EQ(h.s().stock().lastrow(), c.lastrow);
@@ -93,10 +93,10 @@ TEST_P(OvernightTest, LastBarOfTheDayWarnsOnlyUnderAllConditions) {
   bars.insert(bars.end(), next.begin(), next.end());
   h.writeBars("TST", bars);
   h.load("TST", 0, 1);
-  h.s().SetTips(c.tips);
+  h.s().settingsEditor().SetTips(c.tips);
   h.s().settings().quantity = "1";
-  if (c.position) h.s().KeyB();
-  h.s().SetBasePeriod(c.base);
+  if (c.position) h.s().orderDesk().KeyB();
+  h.s().settingsEditor().SetBasePeriod(c.base);
   h.s().SwitchPeriod(c.period, 1);
   h.s().TogglePlay();
   h.sink.messages.clear();
@@ -120,9 +120,9 @@ TEST(StepBar, MidDayStepDoesNotWarn) {
   Harness h;
   h.writeBars("TST", dayBars(20240102, {100, 101, 102, 103}));
   h.load("TST", 0, 0);
-  h.s().SetTips(true);
+  h.s().settingsEditor().SetTips(true);
   h.s().settings().quantity = "1";
-  h.s().KeyB();
+  h.s().orderDesk().KeyB();
   h.s().NextBar();
   EXPECT_FALSE(h.saw("今天已经收盘，请注意是否要隔夜！"));
 }
@@ -160,7 +160,7 @@ TEST(StepBar, FullChartMovesUserLinesWhenTheOldestBarLeaves) {
   Harness h;
   const auto bars = calendarBars(10010);
   h.writeBars("DAY", bars, true);
-  h.s().SetBasePeriod(BasePeriod::Day);
+  h.s().settingsEditor().SetBasePeriod(BasePeriod::Day);
   h.load("DAY", 0, 10000);
   ASSERT_EQ(h.s().chart().GetDataLength(), 10001);
   XXLine line;
@@ -173,7 +173,7 @@ TEST(StepBar, FullChartMovesUserLinesWhenTheOldestBarLeaves) {
   EXPECT_EQ(firstPoint(), 4999);
   EXPECT_DOUBLE_EQ(h.s().chart().GetLast("date"), bars[10001].date);  // the newest bar is in the window
 
-  h.s().SetMode(TrainingMode::TwoStep);
+  h.s().settingsEditor().SetMode(TrainingMode::TwoStep);
   h.s().NextBar();  // the first half of a two-step press reveals nothing
   EXPECT_EQ(firstPoint(), 4998);
   h.s().NextBar();
@@ -185,7 +185,7 @@ TEST(StepBar, FullChartMovesUserLinesWhenTheOldestBarLeaves) {
 TEST(StepBar, ChartBelowTheWindowKeepsUserLines) {
   Harness h;
   h.writeBars("DAY", calendarBars(10010), true);
-  h.s().SetBasePeriod(BasePeriod::Day);
+  h.s().settingsEditor().SetBasePeriod(BasePeriod::Day);
   h.load("DAY", 0, 9998);
   XXLine line;
   line.FXX = {5000, 5001, 5002};
@@ -235,7 +235,7 @@ TEST(Position, ByDate) {
   bars.insert(bars.end(), next.begin(), next.end());
   h.writeBars("TST", bars);
   h.load("TST", 0, 3);
-  h.s().SetTips(true);
+  h.s().settingsEditor().SetTips(true);
   h.s().PositionToDate("20240105");
   EXPECT_TRUE(h.saw("没找到当前日期20240105"));
   h.s().PositionToDate("20240102");
@@ -324,14 +324,14 @@ TEST(ReplayFeedsTheAccount, AChartAlteredBehindTheSessionChangesNoPrice) {
   Harness h;
   h.writeBars("TST", dayBars(20240102, {100, 101, 102, 103, 104, 105}));
   h.load("TST", 0, 1);
-  h.s().SetMode(TrainingMode::ClosePrice);
+  h.s().settingsEditor().SetMode(TrainingMode::ClosePrice);
   h.s().NextBar();  // 09:03 whole, close 102
   ASSERT_DOUBLE_EQ(h.s().account().jsj(), 102);
   h.s().chart().AddCandle(20240102, 904, 500, 600, 400, 550, 1, 1, 0, 0);
-  h.s().GetCondition();
+  h.s().orderDesk().GetCondition();
   EXPECT_DOUBLE_EQ(h.s().account().jsj(), 102);
   h.s().settings().quantity = "1";
-  h.s().PressLongOpen();
+  h.s().orderDesk().PressLongOpen();
   EXPECT_DOUBLE_EQ(h.s().account().ddccj, 102);
   ASSERT_FALSE(h.s().chart().K_Main().BSMark.empty());
   EXPECT_EQ(h.s().chart().K_Main().BSMark.back().time, 903);
@@ -363,8 +363,8 @@ TEST(ReplayFeedsTheAccount, LongerPeriodsMarkAtTheAggregatedBar) {
     Harness h;
     h.writeBars("TST", dayBars(20240102, {100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111}));
     h.load("TST", 0, 1);
-    h.s().SetMode(c.mode);
-    h.s().SetStep(c.step);
+    h.s().settingsEditor().SetMode(c.mode);
+    h.s().settingsEditor().SetStep(c.step);
     h.s().SwitchPeriod(wsMin5, 5);
     for (int i = 0; i < c.presses; ++i) h.s().NextBar();
     EXPECT_DOUBLE_EQ(h.s().account().jsj(), c.jsj);

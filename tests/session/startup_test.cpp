@@ -132,16 +132,16 @@ TEST_P(OrderKeyTest, RefusalsGoToTheStatusBarNotToABox) {
   Harness h;
   h.writeBars("TST", dayBars(20240102, {100, 101, 102, 103}));
   h.load("TST", 0, 2, "10000");
-  h.s().SetTips(true);
+  h.s().settingsEditor().SetTips(true);
   h.s().settings().quantity = "1";
-  if (c.longFirst) h.s().KeyB();
+  if (c.longFirst) h.s().orderDesk().KeyB();
   h.sink.messages.clear();
   const auto before = h.s().statusNote().serial;
   h.s().settings().quantity = c.quantity;
   switch (c.key) {
-    case 'B': h.s().KeyB(); break;
-    case 'S': h.s().KeyS(); break;
-    default: h.s().KeyZ(); break;
+    case 'B': h.s().orderDesk().KeyB(); break;
+    case 'S': h.s().orderDesk().KeyS(); break;
+    default: h.s().orderDesk().KeyZ(); break;
   }
   EXPECT_TRUE(h.sink.messages.empty());
   if (*c.note) {
@@ -226,7 +226,7 @@ TEST(DatePattern, PickedDateInTheBoxPattern) {
   Harness h;
   h.writeBars("TST", dayBars(20240102, {100, 101}));
   h.load("TST", 0, 1);
-  h.s().SetTips(true);
+  h.s().settingsEditor().SetTips(true);
   h.s().PositionToPickedDate(2024, 1, 2, "yyyymmdd");
   EXPECT_TRUE(h.saw("已找到当前日期20240102"));
   h.s().PositionToPickedDate(2024, 1, 2, "yyyy-mm-dd");  // not a number: not found

@@ -66,14 +66,14 @@ TEST_F(TimeSharingTest, ShowsTheDayUpToThePresentOnly) {
   EXPECT_EQ(close->len, 3);
   EXPECT_DOUBLE_EQ(s().chart().PrevClose(), 104);
   EXPECT_TRUE(s().tickReplayOn());
-  s().GetCondition();
+  s().orderDesk().GetCondition();
   expectMarkedAtThePresent();
 }
 
 TEST_F(TimeSharingTest, EachTickRevealsOneMinuteAndTheAccountTradesThere) {
   s().ToggleTimeSharing();
   s().settings().quantity = "1";
-  s().PressLongOpen();  // at the present, 112
+  s().orderDesk().PressLongOpen();  // at the present, 112
   ASSERT_EQ(s().account().ddcc, 1);
   EXPECT_DOUBLE_EQ(s().account().ddccj, 112);
   for (int row = 8; row <= 10; ++row) {
@@ -90,7 +90,7 @@ TEST_F(TimeSharingTest, EachTickRevealsOneMinuteAndTheAccountTradesThere) {
   EXPECT_FALSE(s().tickReplayOn());
   EXPECT_EQ(s().stock().lastrow(), 10);
   // An order in the view fills at the present and is dated there.
-  s().PressLongClose();
+  s().orderDesk().PressLongClose();
   ASSERT_FALSE(h.trades().empty());
   EXPECT_DOUBLE_EQ(strToFloatDef(h.trades().back().price, 0), 115);
   EXPECT_EQ(s().chart().GetLastDate().substr(0, 8), "20240103");
@@ -133,7 +133,7 @@ TEST_F(TimeSharingTest, StepBackAndPositioningInTheViewShowTheNewPresent) {
   ASSERT_EQ(s().stock().lastrow(), 7);
   EXPECT_EQ(s().ticks().size(), 3u);
   EXPECT_EQ(s().chart().FS_Main().GetBian("close")->len, 3);
-  s().GetCondition();
+  s().orderDesk().GetCondition();
   expectMarkedAtThePresent();
 
   s().settings().barNumber = "3";  // row 2, on day 1
@@ -142,7 +142,7 @@ TEST_F(TimeSharingTest, StepBackAndPositioningInTheViewShowTheNewPresent) {
   ASSERT_EQ(s().ticks().size(), 3u);
   EXPECT_EQ(s().ticks().back().ndate, 20240102);
   EXPECT_EQ(s().chart().FS_Main().GetBian("close")->len, 3);
-  s().GetCondition();
+  s().orderDesk().GetCondition();
   expectMarkedAtThePresent();
 }
 
@@ -151,7 +151,7 @@ TEST_F(TimeSharingTest, RestartResumesWhereTheReplayWas) {
   s().xttc();  // the settings (the code) as a previous exit left them
   s().ToggleTimeSharing();
   s().settings().quantity = "1";
-  s().PressLongOpen();
+  s().orderDesk().PressLongOpen();
   s().TickReplayTick();
   s().TickReplayTick();
   ASSERT_EQ(s().stock().lastrow(), 9);
@@ -177,7 +177,7 @@ TEST_F(TimeSharingTest, NextBarGoesToTheCloseThenOpensTheNextDay) {
   EXPECT_EQ(s().ticks().size(), 6u);
   EXPECT_FALSE(s().tickReplayOn());
   EXPECT_EQ(archivedLastRow(), 10);
-  s().GetCondition();
+  s().orderDesk().GetCondition();
   expectMarkedAtThePresent();
 
   s().NextBar();
@@ -187,7 +187,7 @@ TEST_F(TimeSharingTest, NextBarGoesToTheCloseThenOpensTheNextDay) {
   EXPECT_DOUBLE_EQ(s().chart().PrevClose(), 115);
   EXPECT_TRUE(s().tickReplayOn());
   EXPECT_EQ(archivedLastRow(), 11);
-  s().GetCondition();
+  s().orderDesk().GetCondition();
   expectMarkedAtThePresent();
   s().TickReplayTick();
   EXPECT_EQ(s().stock().lastrow(), 12);
@@ -214,7 +214,7 @@ TEST(TimeSharing, RestOfTheDayMeetsTheStopsMinuteByMinute) {
     h.s().NextBar();  // present: row 7, close 112; the day's low so far 109
     h.s().ToggleTimeSharing();
     h.s().settings().quantity = "1";
-    h.s().PressLongOpen();
+    h.s().orderDesk().PressLongOpen();
     ASSERT_EQ(h.s().account().ddcc, 1);
     h.s().settings().autoStops = true;
     h.s().settings().stopPrice = "109.5";
@@ -247,12 +247,12 @@ TEST_F(TimeSharingTest, NextBarAtTheEndOfTheData) {
 TEST(TimeSharing, OpenOnlyBarShowsItsCloseWithTheFirstTick) {
   Harness h;
   h.writeBars("TST", threeDays());
-  h.s().SetMode(TrainingMode::TwoStep);
+  h.s().settingsEditor().SetMode(TrainingMode::TwoStep);
   h.load("TST", 0, 6);  // row 6: open 110, close 111, shown at its open
   h.s().ToggleTimeSharing();
   ASSERT_EQ(h.s().ticks().size(), 2u);
   EXPECT_DOUBLE_EQ(h.s().ticks().back().close, 110);
-  h.s().GetCondition();
+  h.s().orderDesk().GetCondition();
   EXPECT_DOUBLE_EQ(h.s().account().jsj(), 110);
   ASSERT_TRUE(h.s().tickReplayOn());
   h.s().TickReplayTick();
@@ -272,7 +272,7 @@ TEST(TimeSharing, DailyBaseShowsTheCurrentDayOnly) {
   Harness h;
   const auto days = calendarBars(10);
   h.writeBars("DAY", days, true);
-  h.s().SetBasePeriod(BasePeriod::Day);
+  h.s().settingsEditor().SetBasePeriod(BasePeriod::Day);
   h.load("DAY", 0, 5);
   h.s().NextBar();  // row 6 whole
   h.s().ToggleTimeSharing();
@@ -284,14 +284,14 @@ TEST(TimeSharing, DailyBaseShowsTheCurrentDayOnly) {
   EXPECT_FALSE(h.s().tickReplayOn());
   h.s().TickReplayTick();
   EXPECT_EQ(h.s().stock().lastrow(), 6);
-  h.s().GetCondition();
+  h.s().orderDesk().GetCondition();
   EXPECT_DOUBLE_EQ(h.s().account().jsj(), days[6].close);
 
   h.s().NextBar();
   EXPECT_EQ(h.s().stock().lastrow(), 7);
   ASSERT_EQ(h.s().ticks().size(), 1u);
   EXPECT_DOUBLE_EQ(h.s().ticks()[0].close, days[7].close);
-  h.s().GetCondition();
+  h.s().orderDesk().GetCondition();
   EXPECT_DOUBLE_EQ(h.s().account().jsj(), days[7].close);
 }
 

@@ -160,8 +160,7 @@ int main(int argc, char** argv) {
   }
   if (cx >= 0) {
     chart.SetShowCursor(true);
-    chart.curx = cx;
-    chart.cury = cy;
+    chart.Pointer().PlaceCursor(cx, cy);
   }
   chart.ReDraw();
   QImage img;

@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
       {29, 600, 140, 0, 0, 0, 0},     {30, 800, 140, 0, 0, 0, 0},
   };
   for (const Shot& s : shots) {
-    chart.ClearLine();
+    chart.Lines().ClearAll();
     input.capture().Choose({s.tool, 0x00FFFF, 1, ""});
     input.MouseDown(s.x0, s.y0);
     if (ToolPointCount(s.tool) > 1) input.MouseMove(s.x1, s.y1, true);
@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
     save(img, out / ("tool" + std::to_string(s.tool) + ".png"));
   }
   // The ruler while it is held, and a line under construction.
-  chart.ClearLine();
+  chart.Lines().ClearAll();
   input.capture().Choose({kToolRuler, 0x00FFFF, 1, ""});
   input.MouseDown(400, 220);
   input.MouseMove(800, 90, true);
@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
   save(img, out / "channel_under_construction.png");
   input.capture().Cancel();
   // A selected line: drawn, then pressed on its body.
-  chart.ClearLine();
+  chart.Lines().ClearAll();
   input.capture().Choose({1, 0x00FFFF, 2, ""});
   input.MouseDown(300, 220);
   input.MouseMove(900, 80, true);

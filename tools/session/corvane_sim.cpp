@@ -123,16 +123,16 @@ class Runner {
     if (c == "bar") return need(n == 2, "bar N") && (s_.settings().barNumber = w[1], s_.PositionToBar(), true);
     if (c == "date") return need(n == 2, "date YYYYMMDD") && (s_.PositionToDate(w[1]), true);
     if (c == "period") return period(w);
-    if (c == "long-open") return press(w, &TrainingSession::PressLongOpen);
-    if (c == "short-open") return press(w, &TrainingSession::PressShortOpen);
-    if (c == "long-close") return press(w, &TrainingSession::PressLongClose);
-    if (c == "short-close") return press(w, &TrainingSession::PressShortClose);
-    if (c == "reverse") return s_.PressReverse(), true;
-    if (c == "flatten") return s_.PressCloseAll(), true;
+    if (c == "long-open") return press(w, &OrderDesk::PressLongOpen);
+    if (c == "short-open") return press(w, &OrderDesk::PressShortOpen);
+    if (c == "long-close") return press(w, &OrderDesk::PressLongClose);
+    if (c == "short-close") return press(w, &OrderDesk::PressShortClose);
+    if (c == "reverse") return s_.orderDesk().PressReverse(), true;
+    if (c == "flatten") return s_.orderDesk().PressCloseAll(), true;
     if (c == "qty") return need(n == 2, "qty Q") && (s_.settings().quantity = w[1], true);
-    if (c == "key-b") return s_.KeyB(), true;
-    if (c == "key-s") return s_.KeyS(), true;
-    if (c == "key-z") return s_.KeyZ(), true;
+    if (c == "key-b") return s_.orderDesk().KeyB(), true;
+    if (c == "key-s") return s_.orderDesk().KeyS(), true;
+    if (c == "key-z") return s_.orderDesk().KeyZ(), true;
     if (c == "sl") return need(n == 2, "sl PRICE") && (s_.settings().stopPrice = w[1], true);
     if (c == "tp") return need(n == 2, "tp PRICE") && (s_.settings().targetPrice = w[1], true);
     if (c == "auto") return onOff(w, s_.settings().autoStops);
@@ -142,7 +142,7 @@ class Runner {
     if (c == "fenshi") return s_.ToggleTimeSharing(), true;
     if (c == "tick") return repeat(w, [&] { s_.TickReplayTick(); });
     if (c == "stop") return s_.StopTraining(), true;
-    if (c == "reset") return s_.InitialiseAccount([](const std::string&) { return true; }), true;
+    if (c == "reset") return s_.settingsEditor().InitialiseAccount([](const std::string&) { return true; }), true;
     if (c == "delete") return need(n == 2, "delete ARCHIVE") && (s_.DeleteArchive(w[1]), true);
     if (c == "save") return s_.SaveSettings(), true;
     if (c == "picture") return picture(w);
@@ -186,7 +186,7 @@ class Runner {
       const auto eq = w[i].find('=');
       const std::string key = w[i].substr(0, eq), value = eq == std::string::npos ? "" : w[i].substr(eq + 1);
       if (key == "base" && (value == "min" || value == "day"))
-        s_.SetBasePeriod(value == "min" ? BasePeriod::Minute : BasePeriod::Day);
+        s_.settingsEditor().SetBasePeriod(value == "min" ? BasePeriod::Minute : BasePeriod::Day);
       else if (key == "start" && count(value))
         start = count(value);
       else if (key == "last" && count(value))
@@ -241,11 +241,11 @@ class Runner {
   }
 
   // An order button with quantity Q; the quantity box keeps what it held.
-  bool press(const std::vector<std::string>& w, void (TrainingSession::*button)()) {
+  bool press(const std::vector<std::string>& w, void (OrderDesk::*button)()) {
     if (w.size() != 2) return fail("usage: " + w[0] + " Q");
     const std::string box = s_.settings().quantity;
     s_.settings().quantity = w[1];
-    (s_.*button)();
+    (s_.orderDesk().*button)();
     s_.settings().quantity = box;
     return true;
   }
@@ -266,19 +266,19 @@ class Runner {
       return true;
     };
     if (k == "mode")
-      return choice("two-step", "close", [&](bool a) { s_.SetMode(a ? TrainingMode::TwoStep : TrainingMode::ClosePrice); });
+      return choice("two-step", "close", [&](bool a) { s_.settingsEditor().SetMode(a ? TrainingMode::TwoStep : TrainingMode::ClosePrice); });
     if (k == "step")
-      return choice("base", "current", [&](bool a) { s_.SetStep(a ? StepMode::Base : StepMode::Current); });
-    if (k == "tips") return choice("on", "off", [&](bool a) { s_.SetTips(a); });
-    if (k == "fee") return choice("lot", "turnover", [&](bool a) { s_.SetFeeMode(a ? FeeModel::phd : FeeModel::pze); });
+      return choice("base", "current", [&](bool a) { s_.settingsEditor().SetStep(a ? StepMode::Base : StepMode::Current); });
+    if (k == "tips") return choice("on", "off", [&](bool a) { s_.settingsEditor().SetTips(a); });
+    if (k == "fee") return choice("lot", "turnover", [&](bool a) { s_.settingsEditor().SetFeeMode(a ? FeeModel::phd : FeeModel::pze); });
     if (k == "stopmode")
-      return choice("points", "percent", [&](bool a) { s_.SetStopMode(a ? StopMode::Points : StopMode::Percent); });
-    if (k == "slippage") return s_.SetSlippage(v), true;
-    if (k == "stop") return s_.SetStopDistance(v), true;
-    if (k == "target") return s_.SetTargetDistance(v), true;
-    if (k == "funds") return s_.SetInitialFunds(v), true;
-    if (k == "bars") return s_.SetInitialBars(v), true;
-    if (k == "interval") return s_.SetPlayInterval(v), true;
+      return choice("points", "percent", [&](bool a) { s_.settingsEditor().SetStopMode(a ? StopMode::Points : StopMode::Percent); });
+    if (k == "slippage") return s_.settingsEditor().SetSlippage(v), true;
+    if (k == "stop") return s_.settingsEditor().SetStopDistance(v), true;
+    if (k == "target") return s_.settingsEditor().SetTargetDistance(v), true;
+    if (k == "funds") return s_.settingsEditor().SetInitialFunds(v), true;
+    if (k == "bars") return s_.settingsEditor().SetInitialBars(v), true;
+    if (k == "interval") return s_.settingsEditor().SetPlayInterval(v), true;
     return fail("set: unknown setting '" + k + "'");
   }
 

@@ -1,0 +1,37 @@
+// What the mouse and the cursor are doing on a chart: the cursor position, the
+// mouse mode, what lies under the mouse, the line being drawn, continuous
+// drawing and the hint text. The input handling (chart_input, userlines,
+// cursor) keeps these fields and layout reads the cursor position; windows
+// change them only through the named calls below.
+#pragma once
+
+#include <string>
+
+#include "chart/chart_types.h"
+
+namespace corvane {
+
+struct ChartPointer {
+  // Cursor position in pixels of the control; (-1, -1) none. cury == -2: the
+  // keyboard cursor, curx then being a bar number.
+  int curx = -1, cury = -1;
+  TCursorType FCursorType = ctNone;         // mouse mode
+  TWeiStyle FWeiStyle = TWeiStyle::wsNone;  // hit-test result of the last press
+  XXLine FLine;                             // line under construction
+  int FLineCount = 0;                       // its points placed so far
+  bool BLXHX = false;                       // continuous drawing
+  std::string HintInf;                      // text shown over everything
+
+  bool DrawingLine() const { return FCursorType == ctDrawLine; }
+  void SetContinuousDrawing(bool on) { BLXHX = on; }
+  bool CursorShown() const { return curx != -1 || cury != -1; }
+  void PlaceCursor(int x, int y) {
+    curx = x;
+    cury = y;
+  }
+  void HideCursor() { curx = cury = -1; }
+  void SetHint(std::string text) { HintInf = std::move(text); }
+  void ClearHint() { HintInf.clear(); }
+};
+
+}  // namespace corvane
