@@ -137,7 +137,7 @@ void BM_AutoPlay100ms(benchmark::State& state) {
     const int rows0 = p.session->stock().lastrow();
     const auto t0 = Clock::now();
     p.window->playButton()->click();
-    while (static_cast<int>(steps.size()) < bars && p.session->autoPlayOn()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    while (static_cast<int>(steps.size()) < bars && p.session->replay().autoPlayOn()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     p.window->playButton()->click();
     double worst = 0;
     for (std::size_t i = 1; i < steps.size(); ++i)

@@ -51,7 +51,7 @@ void BM_ParameterChangeRedraw(benchmark::State& state) {
   ChartRenderer renderer;
   renderer.Install(chart);
   chart.SetSize(1920, 1080);
-  chart.ReStoreWfc();
+  chart.Formulas().ReStoreWfc();
   feed(chart, 10001);
   TChartPane& pane = chart.GS(2);
   loadFormulaText(chart, pane,

@@ -60,7 +60,7 @@ struct Setup {
     if (!QApplication::instance()) new QApplication(argc, argv);
     setProgramDir(std::filesystem::temp_directory_path());
     chart = std::make_unique<TGP>();
-    chart->SetWFCZY(3, "MACD");
+    chart->Formulas().SetWFCZY(3, "MACD");
     widget = std::make_unique<ChartWidget>(*chart);
     widget->resize(1920, 1080);
     widget->show();

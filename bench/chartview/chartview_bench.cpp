@@ -115,7 +115,7 @@ std::unique_ptr<TGP> makeChart(ChartRenderer& renderer, int panes, const std::ve
   chart->SetWeek("日线");
   chart->SetSize(1920, 1080);
   chart->SetTechWindows(panes);
-  for (int i = 0; i < static_cast<int>(formulas.size()) && i < panes; ++i) chart->LoadWfc(chart->GS(i), formulas[i]);
+  for (int i = 0; i < static_cast<int>(formulas.size()) && i < panes; ++i) chart->Formulas().LoadWfc(chart->GS(i), formulas[i]);
   const Bars& b = benchBars();
   const int n = static_cast<int>(b.close.size());
   chart->AddALL("date", b.date.data(), n, false);
@@ -142,15 +142,15 @@ void fullRedraw(benchmark::State& state, int panes, std::vector<std::string> for
   ChartRenderer renderer;
   auto chart = makeChart(renderer, panes, formulas);
   if (chart->GetDataLength() != kBars) state.SkipWithError("the chart does not hold 10,001 bars");
-  if (scale > 0) chart->SetScale(scale);
+  if (scale > 0) chart->View().SetScale(scale);
   else
-    while (chart->Scale() > 1.0) chart->ZoomOut();  // down to about one pixel per bar
+    while (chart->View().Scale() > 1.0) chart->View().ZoomOut();  // down to about one pixel per bar
   QImage image;
   redraw(*chart, renderer, image);
   for (auto _ : state) redraw(*chart, renderer, image);
   const PaneScene* main = chart->SceneOf(chart->K_Main());
   state.counters["visible_bars"] = main ? main->nRight - main->nLeft : 0;
-  state.counters["scale"] = chart->Scale();
+  state.counters["scale"] = chart->View().Scale();
 }
 
 void BM_FullRedraw_MA_VOL_MACD(benchmark::State& state) { fullRedraw(state, 3, {"MA", "VOL", "MACD"}, 5); }
@@ -272,7 +272,7 @@ void BM_NextBarToNewPixels(benchmark::State& state) {
   QImage image;
   renderer.render(chart, image);
   for (auto _ : state) {
-    s->StepBar();
+    s->replay().StepBar();
     renderer.render(chart, image);
     benchmark::DoNotOptimize(image.constBits());
   }

@@ -30,7 +30,7 @@ std::filesystem::path demoHome() {
     TrainingSession first(sink);
     first.LoginWithoutService("bench");
     first.Startup();  // the new user's fresh archive: a random start
-    for (int i = 0; i < 20; ++i) first.NextBar();
+    for (int i = 0; i < 20; ++i) first.replay().NextBar();
     first.xttc();
     first.Shutdown();
     return dir;

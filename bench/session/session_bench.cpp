@@ -89,7 +89,7 @@ void BM_NextBarWithoutArchiveWrite(benchmark::State& state) {
   if (s->chart().GetDataLength() != 10001 || s->chart().K_Main().GetBian("ma1") == nullptr ||
       s->chart().GS(1).GetBian("volume") == nullptr || s->chart().GS(2).GetBian("dea") == nullptr)
     state.SkipWithError("the chart does not hold 10,001 bars with MA, VOL and MACD");
-  for (auto _ : state) s->StepBar();
+  for (auto _ : state) s->replay().StepBar();
   state.counters["bars"] = s->chart().GetDataLength();
 }
 BENCHMARK(BM_NextBarWithoutArchiveWrite)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
@@ -97,7 +97,7 @@ BENCHMARK(BM_NextBarWithoutArchiveWrite)->Unit(benchmark::kMicrosecond)->Repetit
 // The whole "下一K线", the archive row of log.mt3 written.
 void BM_NextBarWithArchiveWrite(benchmark::State& state) {
   TrainingSession* s = &sharedSession();
-  for (auto _ : state) s->NextBar();
+  for (auto _ : state) s->replay().NextBar();
 }
 BENCHMARK(BM_NextBarWithArchiveWrite)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
 
@@ -123,7 +123,7 @@ void BM_ThousandSteps(benchmark::State& state) {
     std::vector<double> us;
     for (int i = 0; i < 1000; ++i) {
       const auto t0 = std::chrono::steady_clock::now();
-      s->StepBar();
+      s->replay().StepBar();
       us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
     }
     std::vector<double> sorted = us;

@@ -171,10 +171,10 @@ MainWindow::MainWindow(TrainingSession& session, net::LoginService& service, Box
 
   // Timers: ticks are held while a message box is open.
   connect(&tmrautorun_, &QTimer::timeout, this, [this] {
-    if (!sink_.boxOpen()) session_.AutoPlayTick();
+    if (!sink_.boxOpen()) session_.replay().AutoPlayTick();
   });
   connect(&tmrtickrun_, &QTimer::timeout, this, [this] {
-    if (!sink_.boxOpen()) session_.TickReplayTick();
+    if (!sink_.boxOpen()) session_.replay().TickReplayTick();
   });
   session_.onChanged = [this] { refresh(); };
   chartErrorListener_ = session_.AddChartErrorListener(
@@ -267,10 +267,10 @@ QWidget* MainWindow::buildChartPage() {
   tlbTB_->addSeparator();
   tlbTB_->addAction(MakeToolIcon(ToolIcon::Tree), QStringLiteral("指标树"), this, &MainWindow::toggleFormulaTree);
   tlbTB_->addAction(MakeToolIcon(ToolIcon::TimeSharing), QStringLiteral("分时图"), this,
-                    [this] { act([&] { session_.ToggleTimeSharing(); }); })
+                    [this] { act([&] { session_.replay().ToggleTimeSharing(); }); })
       ->setToolTip(QStringLiteral("分时图（图表中按 F5 切换，空格暂停/继续回放）"));
   tlbTB_->addAction(MakeToolIcon(ToolIcon::Bars), QStringLiteral("K线图"), this,
-                    [this] { act([&] { session_.LeaveTimeSharing(); }); })
+                    [this] { act([&] { session_.replay().LeaveTimeSharing(); }); })
       ->setToolTip(QStringLiteral("K线图（图表中按 F5 切换）"));
   tlbTB_->addSeparator();
   // The multi-period view: save and load its configuration "dzq", show or hide it.
@@ -342,7 +342,7 @@ QWidget* MainWindow::buildChartPage() {
     (minute ? pmMIN_ : pmDay_)->exec(chart_->mapToGlobal(at));
   });
   connect(chart_, &ChartWidget::keyPressed, this, [this](int key, Qt::KeyboardModifiers) {
-    if (key == Qt::Key_F5) act([&] { session_.ToggleTimeSharing(); });
+    if (key == Qt::Key_F5) act([&] { session_.replay().ToggleTimeSharing(); });
     else if (key == Qt::Key_Space) act([&] { session_.SpaceInChart(); });
   });
 
@@ -456,11 +456,11 @@ QWidget* MainWindow::buildTradingPage() {
   btnNext_ = new QPushButton(QStringLiteral("下一K线&N"), group);
   btnPlay_ = new QPushButton(QStringLiteral("播放"), group);
   for (auto* b : {btnNext_, btnPlay_}) b->setMinimumHeight(30);
-  connect(btnNext_, &QPushButton::clicked, this, [this] { act([&] { session_.NextBar(); }); });
+  connect(btnNext_, &QPushButton::clicked, this, [this] { act([&] { session_.replay().NextBar(); }); });
   connect(btnPlay_, &QPushButton::clicked, this, [this] {
     // The multi-period view stays and follows the play, its charts no longer live.
     if (dzq_ && dzq_->isVisible()) dzq_->HideLiveCharts();
-    act([&] { session_.TogglePlay(); });
+    act([&] { session_.replay().TogglePlay(); });
   });
 
   edtzyj_ = new QLineEdit(QStringLiteral("0"), group);
@@ -544,7 +544,7 @@ QWidget* MainWindow::buildPositionPage() {
   auto* page = new QWidget;
   btnPri_ = new QPushButton(QStringLiteral("上一K线"), page);
   btnPri_->setMinimumHeight(30);
-  connect(btnPri_, &QPushButton::clicked, this, [this] { act([&] { session_.StepBack(); }); });
+  connect(btnPri_, &QPushButton::clicked, this, [this] { act([&] { session_.replay().StepBack(); }); });
 
   auto* place = new QGroupBox(QStringLiteral("按位置"), page);
   groupPlace_ = place;
@@ -553,7 +553,7 @@ QWidget* MainWindow::buildPositionPage() {
   auto* go = new QPushButton(QStringLiteral("确定"), place);
   auto positionToBar = [this] {
     session_.settings().barNumber = s(edtksh_->text());
-    act([&] { session_.PositionToBar(); });
+    act([&] { session_.replay().PositionToBar(); });
   };
   connect(go, &QPushButton::clicked, this, positionToBar);
   connect(edtksh_, &QLineEdit::returnPressed, this, positionToBar);
@@ -574,7 +574,7 @@ QWidget* MainWindow::buildPositionPage() {
   auto* goDate = new QPushButton(QStringLiteral("确定"), byDate);
   connect(goDate, &QPushButton::clicked, this, [this] {
     const QDate d = dtp1_->date();
-    act([&] { session_.PositionToPickedDate(d.year(), d.month(), d.day(), s(edtrqgs_->text())); });
+    act([&] { session_.replay().PositionToPickedDate(d.year(), d.month(), d.day(), s(edtrqgs_->text())); });
   });
   auto* dateGrid = new QGridLayout(byDate);
   dateGrid->addWidget(new QLabel(QStringLiteral("日期格式"), byDate), 0, 0);
@@ -711,7 +711,7 @@ void MainWindow::refresh() {
   statusPanel_->setText(q(session_.statusText()));
   actStop_->setEnabled(session_.stopEnabled());
   actNew_->setEnabled(session_.newEnabled());
-  btnPlay_->setText(q(session_.playCaption()));
+  btnPlay_->setText(q(session_.replay().playCaption()));
   const bool minute = st.basePeriod == BasePeriod::Minute;
   for (const PeriodButton& b : periodButtons_)
     if (b.minute) b.action->setEnabled(minute);
@@ -739,15 +739,15 @@ void MainWindow::refresh() {
 }
 
 void MainWindow::syncTimers() {
-  const int interval = std::max(1, session_.intervalMs());
+  const int interval = std::max(1, session_.replay().intervalMs());
   if (tmrautorun_.interval() != interval) tmrautorun_.setInterval(interval);
   if (tmrtickrun_.interval() != interval) tmrtickrun_.setInterval(interval);
-  if (session_.autoPlayOn() != tmrautorun_.isActive()) {
-    if (session_.autoPlayOn()) tmrautorun_.start();
+  if (session_.replay().autoPlayOn() != tmrautorun_.isActive()) {
+    if (session_.replay().autoPlayOn()) tmrautorun_.start();
     else tmrautorun_.stop();
   }
-  if (session_.tickReplayOn() != tmrtickrun_.isActive()) {
-    if (session_.tickReplayOn()) tmrtickrun_.start();
+  if (session_.replay().tickReplayOn() != tmrtickrun_.isActive()) {
+    if (session_.replay().tickReplayOn()) tmrtickrun_.start();
     else tmrtickrun_.stop();
   }
 }
@@ -755,7 +755,7 @@ void MainWindow::syncTimers() {
 // --- actions ---
 
 void MainWindow::switchPeriod(TWeekStyle zhouQi) {
-  act([&] { session_.SwitchPeriod(zhouQi); });
+  act([&] { session_.replay().SwitchPeriod(zhouQi); });
 }
 
 void MainWindow::openLookup(const QString& first) { kb_->open(first); }

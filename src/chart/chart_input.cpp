@@ -91,7 +91,7 @@ bool ChartInput::MouseDown(int x, int y) {
       chart_.SelectTabGroup(t);
     } else if (t >= 3 && t < static_cast<int>(chart_.TabList().size())) {
       const std::string name = chart_.TabList()[t];
-      chart_.LoadWfc(chart_.GS(chart_.CURGS()), name);
+      chart_.Formulas().LoadWfc(chart_.GS(chart_.CURGS()), name);
       chart_.ReDraw();
     }
     return false;
@@ -146,7 +146,7 @@ void ChartInput::MouseMove(int x, int y, bool buttonDown, bool active) {
     chart_.ReDraw();
   } else if (w != TWeiStyle::wsTab && !chart_.ShowFs()) {
     // One bar per pixel of mouse travel; dragging right shows older bars.
-    chart_.DragBy(mpressX_ - x);
+    chart_.View().DragBy(mpressX_ - x);
     mpressX_ = x;
   } else {
     chart_.ReDraw();
@@ -220,7 +220,7 @@ void ChartInput::keyboardCursor(bool left) {
   KeyCursorState s;
   s.shown = chart_.ShowCursor() && chart_.Pointer().curx != -1;
   s.c = tgs.FCurLeft;
-  s.leftBar = chart_.LeftBar();
+  s.leftBar = chart_.View().LeftBar();
   s.barCount = tgs.getdatalen();
   s.timeSharing = fs;
   s.fsCount = chart_.fsCount();
@@ -229,7 +229,7 @@ void ChartInput::keyboardCursor(bool left) {
   const bool wasShown = s.shown;
   s = left ? KeyCursorLeft(s) : KeyCursorRight(s);
   chart_.BeginUpdate();
-  if (!fs && s.leftBar != chart_.LeftBar()) chart_.DragBy(s.leftBar - chart_.LeftBar());
+  if (!fs && s.leftBar != chart_.View().LeftBar()) chart_.View().DragBy(s.leftBar - chart_.View().LeftBar());
   chart_.Pointer().curx = s.c;
   chart_.Pointer().cury = -2;
   if (left) chart_.Lines().Current = &tgs;
@@ -250,10 +250,10 @@ void ChartInput::testAid() {
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
     writeFileBytes(path, text);
-    chart_.SetWFCString(1, "test");
+    chart_.Formulas().SetWFCString(1, "test");
   } else {
     std::string saved;
-    if (readFileBytes(path, saved)) chart_.SetWFCString(1, saved);
+    if (readFileBytes(path, saved)) chart_.Formulas().SetWFCString(1, saved);
   }
   chart_.ReDraw();
 }
@@ -264,16 +264,16 @@ bool ChartInput::KeyDown(ChartKey key, bool ctrl, bool alt, int digit) {
     case ChartKey::Up:
       if (fs) return FsZoomIn(chart_);
       {
-        const double before = chart_.Scale();
-        chart_.ZoomIn();
-        return chart_.Scale() != before;
+        const double before = chart_.View().Scale();
+        chart_.View().ZoomIn();
+        return chart_.View().Scale() != before;
       }
     case ChartKey::Down:
       if (fs) return FsZoomOut(chart_);
       {
-        const double before = chart_.Scale();
-        chart_.ZoomOut();
-        return chart_.Scale() != before;
+        const double before = chart_.View().Scale();
+        chart_.View().ZoomOut();
+        return chart_.View().Scale() != before;
       }
     case ChartKey::Left:
     case ChartKey::Right:

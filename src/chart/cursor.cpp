@@ -60,8 +60,8 @@ TChartPane& ShownPane(TGP& chart, int index) {
 }
 
 int ShownPaneTop(const TGP& chart, int index) {
-  if (chart.ShowFs()) return index == 0 ? 0 : chart.FSH();
-  return chart.PaneTop(index);
+  if (chart.ShowFs()) return index == 0 ? 0 : chart.View().FSH();
+  return chart.View().PaneTop(index);
 }
 
 PaneGeometry ShownPaneGeometry(TGP& chart, int index, int lineHeight) {
@@ -78,9 +78,9 @@ PaneGeometry ShownPaneGeometry(TGP& chart, int index, int lineHeight) {
   g.t = mg.t;
   g.b = mg.b;
   g.W = chart.Width();
-  g.H = fs ? (index == 0 ? chart.FSH() : chart.VOLH()) : chart.GSH(index);
-  g.scale = chart.Scale();
-  g.leftBar = chart.LeftBar();
+  g.H = fs ? (index == 0 ? chart.View().FSH() : chart.View().VOLH()) : chart.View().GSH(index);
+  g.scale = chart.View().Scale();
+  g.leftBar = chart.View().LeftBar();
   g.barCount = fs ? chart.FS_Main().getdatalen() : chart.GetDataLength();
   if (fs) g = PaneGeometry::TimeSharing(g, chart.fsCount());
   return g;
@@ -96,8 +96,8 @@ int TitleBar(const TGP& chart) {
   if (chart.Pointer().cury == -2) return chart.Pointer().curx;
   if (chart.Pointer().cury < 0) return -1;
   const int m = chart.K_Main().ShowLeft ? chart.BarWidth() : 0;
-  if (chart.Pointer().curx < m || chart.Scale() <= 0) return -1;
-  return static_cast<int>((chart.Pointer().curx - m) / chart.Scale()) + chart.LeftBar();
+  if (chart.Pointer().curx < m || chart.View().Scale() <= 0) return -1;
+  return static_cast<int>((chart.Pointer().curx - m) / chart.View().Scale()) + chart.View().LeftBar();
 }
 
 void UpdateCursorFields(TGP& chart, int lineHeight) {

@@ -23,7 +23,7 @@ ChartHit HitTest(TGP& chart, int x, int y) {
   if (chart.ShowFs()) {
     TChartPane& fs = chart.FS_Main();
     if (x >= chart.Width() - rightBand(chart, fs)) return hit;
-    const int fsh = chart.FSH();
+    const int fsh = chart.View().FSH();
     if (y == fsh - 1 || y == fsh) {
       hit.wei = TWeiStyle::wsFSize;
     } else if (y < fsh) {
@@ -41,7 +41,7 @@ ChartHit HitTest(TGP& chart, int x, int y) {
   if (n == 1) return {TWeiStyle::wsGS1, &chart.K_Main(), 0};
   for (int i = 0; i < n; ++i) {
     TChartPane& pane = chart.GS(i);
-    const int top = chart.PaneTop(i), bottom = top + chart.GSH(i);
+    const int top = chart.View().PaneTop(i), bottom = top + chart.View().GSH(i);
     if (y > top && y < bottom && x < chart.Width() - rightBand(chart, pane)) return {paneWei(i), &pane, i};
   }
   int b = BoundaryAt(chart, y);
@@ -51,7 +51,7 @@ ChartHit HitTest(TGP& chart, int x, int y) {
 
 int BoundaryAt(const TGP& chart, int y) {
   for (int i = 0; i + 1 < chart.TechWindows(); ++i) {
-    const int boundary = chart.PaneTop(i + 1);
+    const int boundary = chart.View().PaneTop(i + 1);
     if (y >= boundary - 1 && y <= boundary + 1) return i;
   }
   return -1;

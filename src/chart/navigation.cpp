@@ -8,19 +8,19 @@ namespace corvane {
 
 bool MovePaneBoundary(TGP& chart, int upper, int dy) {
   if (upper < 0 || upper + 1 >= chart.TechWindows() || dy == 0) return false;
-  PaneHeights h = chart.PaneHeightList();
+  PaneHeights h = chart.View().PaneHeightList();
   const int above = h[upper] + dy, below = h[upper + 1] - dy;
   if (above <= kMinDraggedPaneHeight || below <= kMinDraggedPaneHeight) return false;
   h[upper] = above;
   h[upper + 1] = below;
-  chart.SetPaneHeights(h);
+  chart.View().SetPaneHeights(h);
   return true;
 }
 
 bool MoveFsBoundary(TGP& chart, int dy) {
-  const int fsh = chart.FSH() + dy;
+  const int fsh = chart.View().FSH() + dy;
   if (dy == 0 || fsh <= 100 || fsh >= chart.Height() * 4 / 5) return false;
-  chart.SetTimeSharingHeights(fsh, chart.Height() - fsh);
+  chart.View().SetTimeSharingHeights(fsh, chart.Height() - fsh);
   return true;
 }
 
@@ -29,14 +29,14 @@ void ToggleMaximise(TGP& chart) {
   if (cur < 1 || cur >= n) return;
   // The panes share the height above the tab bar, so a maximised pane keeps its
   // bottom (and the date axis) clear of the tabs.
-  const int a = chart.AvailablePaneHeight();
-  if (chart.GSH(0) + chart.GSH(cur) == a) {
-    chart.SetPaneHeights(DefaultPaneHeights(a, n));
+  const int a = chart.View().AvailablePaneHeight();
+  if (chart.View().GSH(0) + chart.View().GSH(cur) == a) {
+    chart.View().SetPaneHeights(DefaultPaneHeights(a, n));
   } else {
     PaneHeights h{};
     h[0] = a / 2;
     h[cur] = a - h[0];
-    chart.SetPaneHeights(h);
+    chart.View().SetPaneHeights(h);
   }
   chart.ReDraw();
 }

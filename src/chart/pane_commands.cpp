@@ -103,7 +103,7 @@ bool restoreDefaultFormula(TGP& chart, TChartPane& pane) {
 }
 
 bool loadFormulaByName(TGP& chart, TChartPane& pane, std::string_view name) {
-  if (!chart.LoadWfc(pane, name)) return false;
+  if (!chart.Formulas().LoadWfc(pane, name)) return false;
   chart.ReDraw();
   return true;
 }
@@ -112,7 +112,7 @@ bool loadFormulaText(TGP& chart, TChartPane& pane, const std::string& text) {
   const int i = paneIndexOf(chart, pane);
   bool ok;
   if (i >= 0) {
-    ok = chart.SetWFCString(i + 1, text);
+    ok = chart.Formulas().SetWFCString(i + 1, text);
   } else {
     ok = pane.SetProgText(text);
     if (!ok && chart.OnError) chart.OnError(pane.FErrorString);
@@ -382,7 +382,7 @@ bool runChartCommand(TGP& chart, TChartPane& pane, const ChartCommandItem& item)
   if (!chartCommandEnabled(chart, item)) return false;
   switch (item.command) {
     case ChartCommand::RestoreDefault: restoreDefaultFormula(chart, pane); return true;
-    case ChartCommand::RestoreAllDefaults: chart.ReStoreWfc(); return true;
+    case ChartCommand::RestoreAllDefaults: chart.Formulas().ReStoreWfc(); return true;
     case ChartCommand::LoadFormula: loadFormulaByName(chart, pane, item.caption); return true;
     case ChartCommand::Fill:
       chart.FillStyle = static_cast<BackStyle>(item.arg);

@@ -37,8 +37,8 @@ TGP::TGP(const FormulaCatalogue* catalogue, std::vector<std::string> mainFormula
   FS_VOL_->ShowBottom = true;
   FS_VOL_->ShowRight = true;
   FS_VOL_->ShowFs = true;
-  LoadWfc(*FS_Main_, "Fs");
-  LoadWfc(*FS_VOL_, "fsvol");
+  formulas_.LoadWfc(*FS_Main_, "Fs");
+  formulas_.LoadWfc(*FS_VOL_, "fsvol");
 
   GS_[0] = std::make_unique<TChartPane>();
   TChartPane& main = *GS_[0];
@@ -51,10 +51,10 @@ TGP::TGP(const FormulaCatalogue* catalogue, std::vector<std::string> mainFormula
     GS_[i] = std::make_unique<TChartPane>(&main);
     GS_[i]->ZhouQi = wsDay;
   }
-  LoadWfc(*GS_[1], "vol");
+  formulas_.LoadWfc(*GS_[1], "vol");
   for (int i = 2; i < kPaneCount; ++i)
-    if (i - 2 < static_cast<int>(mainFormulas_.size())) LoadWfc(*GS_[i], mainFormulas_[i - 2]);
-  LoadWfc(main, "MA");
+    if (i - 2 < static_cast<int>(mainFormulas_.size())) formulas_.LoadWfc(*GS_[i], mainFormulas_[i - 2]);
+  formulas_.LoadWfc(main, "MA");
   main.CurGS = true;
   markLowestPane();
   forEachPane([](TChartPane& p) { p.Prevclose = kInvalid; });
@@ -145,7 +145,7 @@ void TGP::DelCurWin() {
   GS_[FCURGS]->CurGS = true;
   GS_[FTechWindows]->ShowBottom = false;
   markLowestPane();
-  FFSH = 0;
+  view_.FFSH = 0;
   ReDraw();
 }
 
@@ -162,33 +162,32 @@ TChartPane* TGP::currentPane() {
 // --- layout ---
 
 void TGP::defaultLayout() {
-  int a = AvailablePaneHeight();
-  FGSH = DefaultPaneHeights(a, FTechWindows);
-  FOLDHD = a;
+  int a = view_.AvailablePaneHeight();
+  view_.FGSH = DefaultPaneHeights(a, FTechWindows);
+  view_.FOLDHD = a;
 }
 
 void TGP::SetSize(int width, int height) {
   width_ = width;
   height_ = height;
-  int a = AvailablePaneHeight();
-  if (FFSH != 0) {
-    FGSH = ResizePaneHeights(FGSH, FTechWindows, FOLDHD, a);
+  int a = view_.AvailablePaneHeight();
+  if (view_.FFSH != 0) {
+    view_.FGSH = ResizePaneHeights(view_.FGSH, FTechWindows, view_.FOLDHD, a);
     // The time-sharing panes keep their split and fill the new height.
-    if (FFSH + FVOLH > 0 && FFSH + FVOLH != height) {
-      FFSH = static_cast<std::int32_t>(static_cast<std::int64_t>(FFSH) * height / (FFSH + FVOLH));
-      FVOLH = height - FFSH;
+    if (view_.FFSH + view_.FVOLH > 0 && view_.FFSH + view_.FVOLH != height) {
+      view_.FFSH =
+          static_cast<std::int32_t>(static_cast<std::int64_t>(view_.FFSH) * height / (view_.FFSH + view_.FVOLH));
+      view_.FVOLH = height - view_.FFSH;
     }
   } else {
     FsSplit s = SplitTimeSharing(height, FTechWindows);
-    FFSH = s.FSH;
-    FVOLH = s.VOLH;
+    view_.FFSH = s.FSH;
+    view_.FVOLH = s.VOLH;
     defaultLayout();
   }
   ReDraw();
-  FOLDHD = a;
+  view_.FOLDHD = a;
 }
-
-std::int32_t TGP::PaneTop(int i) const { return PaneTops(FGSH)[std::clamp(i, 0, kPaneCount - 1)]; }
 
 // The panes' names follow the chart's (set when a name, the period or the code
 // switch changes, so a layout finds them in place).
@@ -205,26 +204,26 @@ void TGP::setTitles() {
 void TGP::ReDraw() {
   if (FLock || width_ < 10 || height_ < 10) return;
   if (pointer_.curx > width_ && pointer_.cury != -2) pointer_.HideCursor();
-  if (FGSH[0] == 0) defaultLayout();
-  if (FShowFs && FFSH == 0) {
+  if (view_.FGSH[0] == 0) defaultLayout();
+  if (FShowFs && view_.FFSH == 0) {
     FsSplit sp = SplitTimeSharing(height_, FTechWindows);
-    FFSH = sp.FSH;
-    FVOLH = sp.VOLH;
+    view_.FFSH = sp.FSH;
+    view_.FVOLH = sp.VOLH;
   }
   LayoutChart(*this, LiveLayoutRequest(*this), scene_);
   if (!FShowFs) {
     // The visible window the layout settled on becomes the chart's.
     const VisibleWindowState& s = scene_.window;
-    FLeftBar = s.FLeftBar;
-    FScale = s.FScale;
-    FOldFScale = s.OldFScale;
-    FOLDWD = s.OLDWD;
-    visibleCount_ = s.visibleCount;
+    view_.FLeftBar = s.FLeftBar;
+    view_.FScale = s.FScale;
+    view_.FOldFScale = s.OldFScale;
+    view_.FOLDWD = s.OLDWD;
+    view_.visibleCount_ = s.visibleCount;
   }
   tellLayoutErrors();
   ++redraws_;
   if (OnRepaint) OnRepaint();
-  if (!FShowFs) FOldLeftBar = FLeftBar;
+  if (!FShowFs) view_.FOldLeftBar = view_.FLeftBar;
 }
 
 void TGP::EndUpdate() {
@@ -233,35 +232,6 @@ void TGP::EndUpdate() {
 }
 
 // --- properties ---
-
-void TGP::SetLeftBar(int v) {
-  if (v <= 0 || v >= GetDataLength()) return;
-  FLeftBar = v;
-  ReDraw();
-}
-
-void TGP::SetScale(double v) {
-  if (!(v > 1)) return;
-  FScale = v;
-  ReDraw();
-}
-
-void TGP::ZoomIn() {
-  if (width_ <= 6 * FScale) return;
-  FScale *= 1.05;
-  ReDraw();
-}
-
-void TGP::ZoomOut() {
-  if (FScale <= 0) return;
-  FScale = std::max(FScale * 0.95, kMinZoomScale);
-  ReDraw();
-}
-
-void TGP::DragBy(int pixels) {
-  FLeftBar = std::max(0, FLeftBar + pixels);
-  ReDraw();
-}
 
 void TGP::SetBarWidth(int v) {
   FBarWidth = v;
@@ -331,11 +301,11 @@ void TGP::SetShowRight(bool v) {
 
 void TGP::SetShowTab(bool v) {
   if (v == FShowTab) return;
-  int oldA = FOLDHD != 0 ? FOLDHD : height_;
+  int oldA = view_.FOLDHD != 0 ? view_.FOLDHD : height_;
   FShowTab = v;
-  int a = AvailablePaneHeight();
-  FGSH = ResizePaneHeights(FGSH, FTechWindows, oldA, a);
-  FOLDHD = a;
+  int a = view_.AvailablePaneHeight();
+  view_.FGSH = ResizePaneHeights(view_.FGSH, FTechWindows, oldA, a);
+  view_.FOLDHD = a;
   ReDraw();
 }
 

@@ -17,10 +17,12 @@
 
 #include "chart/chart_pointer.h"
 #include "chart/chart_scene.h"
+#include "chart/formula_binding.h"
 #include "chart/chart_types.h"
 #include "chart/layout.h"
 #include "chart/pane_scene.h"
 #include "chart/user_line_store.h"
+#include "chart/view_state.h"
 #include "formula/catalogue.h"
 #include "market/price.h"
 
@@ -89,15 +91,8 @@ class TGP {
   std::string GetCurValueInf(int nindex);
 
   // --- formulas of the panes ---
-  bool LoadWfc(TChartPane& pane, std::string_view Wfc);
-  bool SetWFCFile(int WIN, const std::string& FileName);
-  bool SetWFCString(int WIN, const std::string& Text);
-  bool SetWFCZY(int WIN, std::string_view Name);
-  bool SetWFCCurFile(const std::string& FileName);
-  bool SetWFCCurString(const std::string& Text);
-  bool SetWFCCurZY(std::string_view Name);
-  bool SaveWfcFile(int WIN, const std::string& FileName);
-  void ReStoreWfc();
+  // Installing, saving and restoring the panes' formulas (see formula_binding.h).
+  FormulaBinding& Formulas() { return formulas_; }
   // Runs the indicator of every shown pane (K_Main and GS[1..TechWindows-1]);
   // false when one failed (each failure raises OnError).
   bool RunShownPanes();
@@ -137,30 +132,11 @@ class TGP {
   void SetSize(int width, int height);
   int Width() const { return width_; }
   int Height() const { return height_; }
-  int AvailablePaneHeight() const { return AvailableHeight(height_, FShowTab); }
-  std::int32_t GSH(int i) const { return FGSH[i]; }
-  const PaneHeights& PaneHeightList() const { return FGSH; }
-  std::int32_t PaneTop(int i) const;  // top of shown pane i
-  std::int32_t FSH() const { return FFSH; }
-  std::int32_t VOLH() const { return FVOLH; }
-  std::int32_t OLDWD() const { return FOLDWD; }
-  std::int32_t OLDHD() const { return FOLDHD; }
-  // Visible count k of the last layout.
-  std::int32_t VisibleCount() const { return visibleCount_; }
+  // The time scale and the pane geometry (see view_state.h).
+  ViewState& View() { return view_; }
+  const ViewState& View() const { return view_; }
 
   // --- properties ---
-  std::int32_t LeftBar() const { return FLeftBar; }
-  std::int32_t OldLeftBar() const { return FOldLeftBar; }
-  void SetLeftBar(int v);  // accepted when 0 < v < bar count
-  double Scale() const { return FScale; }
-  double OldFScale() const { return FOldFScale; }
-  void SetScale(double v);  // accepted when > 1
-  // Navigation for the view: Up key (x 1.05 while the width exceeds 6 bars),
-  // Down key (x 0.95, not below 0.22), dragging by a number of pixels
-  // (MPress column - mouse column: one bar per pixel, not below bar 0).
-  void ZoomIn();
-  void ZoomOut();
-  void DragBy(int pixels);
   int BarWidth() const { return FBarWidth; }
   void SetBarWidth(int v);
   TWeekStyle ZhouQi() const { return FZhouQi; }
@@ -231,13 +207,6 @@ class TGP {
   std::function<void(TWeiStyle)> ONGPDBClick;                    // double click, with the hit-test result
   std::function<void()> ONMouseWheelUp, ONMouseWheelDown;         // one wheel notch
 
-  // Pane heights set by the input handling (boundary dragging, maximising);
-  // no redraw. The time-sharing split likewise.
-  void SetPaneHeights(const PaneHeights& heights) { FGSH = heights; }
-  void SetTimeSharingHeights(std::int32_t fsh, std::int32_t volh) {
-    FFSH = fsh;
-    FVOLH = volh;
-  }
   // Tab groups: 0 the main list, 1 every formula, 2 the advanced ones. Selecting
   // a group other than the selected one rebuilds the tab list (group tabs first)
   // and redraws; false when it was already selected or out of range.
@@ -259,13 +228,13 @@ class TGP {
   void writeBar(bool append, double ndate, double nTime, double open, double High, double Low, double Close,
                 double amount, double vol, double adv, double Dec);
   friend void LayoutChart(const TGP& chart, const LayoutRequest& request, ChartScene& out);
+  friend class FormulaBinding;
   void defaultLayout();
   void markLowestPane();
   void setTitles();
   void tellLayoutErrors();
   TChartPane* paneOfWin(int WIN);
   TChartPane* currentPane();
-  bool installProgram(TChartPane& pane, const std::string& text);
   void forEachPane(const std::function<void(TChartPane&)>& f);
   void rebuildTabList();
 
@@ -274,15 +243,9 @@ class TGP {
   std::array<std::unique_ptr<TChartPane>, kPaneCount> GS_;
   std::unique_ptr<TChartPane> FS_Main_, FS_VOL_;
 
-  std::int32_t FLeftBar = 0, FOldLeftBar = 0;
-  double FScale = 5, FOldFScale = 5;
-  std::int32_t FOLDWD = 0, FOLDHD = 0;
   std::int32_t FTechWindows = 3;
-  PaneHeights FGSH{};
-  std::int32_t FFSH = 0, FVOLH = 0;
   std::int32_t FCURGS = 0;
   std::int32_t FBarWidth = 50;
-  std::int32_t visibleCount_ = 0;
   int width_ = 0, height_ = 0;
   bool FLock = false;
   int redraws_ = 0;
@@ -303,6 +266,8 @@ class TGP {
   ChartScene scene_;  // the last layout
   UserLineStore lines_{*this};
   ChartPointer pointer_;
+  ViewState view_{*this};
+  FormulaBinding formulas_{*this};
   std::map<const TChartPane*, std::string> toldDrawErrors_;  // what was told of each pane's directives
 };
 

@@ -18,14 +18,18 @@ bool PaneValueAt(TChartPane& pane, std::string_view name, int index, double& out
 }
 
 void TChartPane::ClearBars() {
-  std::string keepText = pgs, keepStripped = pg;
-  std::vector<CompiledLine> keepLines = program;
+  // The program survives as it is: moved out and back, neither copied nor
+  // written out as text again (this runs for every pane at every step).
+  std::string keepText = std::move(pgs), keepStripped = std::move(pg);
+  std::vector<CompiledLine> keepLines = std::move(program);
+  std::vector<std::string> keepTexts = std::move(pg1);
   auto keepParams = ParamStr;
   ClearData();
   mainbian->clear();  // a pane sharing its parent's bars empties them too
   pgs = std::move(keepText);
   pg = std::move(keepStripped);
-  SetProgram(std::move(keepLines));
+  program = std::move(keepLines);
+  pg1 = std::move(keepTexts);
   ParamStr = keepParams;
 }
 
@@ -68,7 +72,7 @@ void TGP::ClearData() {
   // The instrument's name and code stay: only its data goes.
   FWEEK.clear();
   setTitles();
-  FLeftBar = 0;
+  view_.FLeftBar = 0;
   forEachPane([](TChartPane& p) {
     p.ClearBars();
     p.Prevclose = kInvalid;
@@ -76,14 +80,14 @@ void TGP::ClearData() {
   });
   FCURGS = 1;
   GS_[1]->CurGS = true;
-  FOldFScale = FScale;
+  view_.FOldFScale = view_.FScale;
   ReDraw();
 }
 
 void TGP::AddALL(std::string_view Name, const double* f1, int len, bool Repaint) {
   if (!replaceSeries(*GS_[0], Name, f1, len)) reportError(*GS_[0]);
   if (!Repaint) return;
-  FLeftBar = GetDataLength() + 1;
+  view_.FLeftBar = GetDataLength() + 1;
   RunShownPanes();
   if (!FShowFs) ReDraw();
 }
@@ -91,7 +95,7 @@ void TGP::AddALL(std::string_view Name, const double* f1, int len, bool Repaint)
 void TGP::AddONE(std::string_view Name, double f1, bool Append, bool Repaint) {
   if (!GS_[0]->AddOne(Name, f1, Append)) reportError(*GS_[0]);
   if (!Repaint) return;
-  if (Append) FLeftBar = GetDataLength() + 1;
+  if (Append) view_.FLeftBar = GetDataLength() + 1;
   RunShownPanes();
   if (!FShowFs) ReDraw();
 }

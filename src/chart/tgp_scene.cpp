@@ -51,9 +51,9 @@ ChartScene LayoutChart(const TGP& chart, const LayoutRequest& request) {
 void LayoutChart(const TGP& chart, const LayoutRequest& req, ChartScene& out) {
   const int n = chart.FTechWindows;
   // Pane heights at the requested size, as SetSize and SetShowTab would make them.
-  PaneHeights heights = chart.FGSH;
-  std::int32_t fsh = chart.FFSH, volh = chart.FVOLH;
-  int oldAvailable = chart.FOLDHD;
+  PaneHeights heights = chart.view_.FGSH;
+  std::int32_t fsh = chart.view_.FFSH, volh = chart.view_.FVOLH;
+  int oldAvailable = chart.view_.FOLDHD;
   if (req.width != chart.width_ || req.height != chart.height_) {
     const int a = AvailableHeight(req.height, chart.FShowTab);
     if (fsh != 0) {
@@ -79,7 +79,8 @@ void LayoutChart(const TGP& chart, const LayoutRequest& req, ChartScene& out) {
   out.height = req.height;
   out.timeSharing = chart.FShowFs;
   out.showTab = req.showTab;
-  VisibleWindowState w{chart.FLeftBar, chart.FOldLeftBar, chart.FScale, chart.FOldFScale, chart.FOLDWD, 0};
+  const ViewState& view = chart.view_;
+  VisibleWindowState w{view.FLeftBar, view.FOldLeftBar, view.FScale, view.FOldFScale, view.FOLDWD, 0};
   if (!chart.FShowFs) {
     const TChartPane& main = *chart.GS_[0];
     w = ComputeVisibleWindow(w, req.width, main.ShowLeft ? chart.FBarWidth : 0, main.ShowRight ? chart.FBarWidth : 0,

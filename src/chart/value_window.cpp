@@ -119,11 +119,11 @@ ValueWindowPlace ValueWindowPlacement(const TGP& chart) {
   ValueWindowPlace p;
   if (chart.ShowFs()) {
     p.dx = chart.BarWidth() + 30;
-    p.dy = chart.FSH() / 2 + 10;
+    p.dy = chart.View().FSH() / 2 + 10;
     p.height = kValueWindowFsHeight;
   } else {
     p.dx = 30;
-    p.dy = chart.GSH(0) * 2 / 3;
+    p.dy = chart.View().GSH(0) * 2 / 3;
     p.height = kValueWindowBarHeight;
   }
   return p;

@@ -142,7 +142,7 @@ void TrainingSession::EnterCode(const std::string& code) {
     const auto path = DataFilePath();
     if (fileExists(path)) {
       account_.nmode = settings_.feeMode;
-      ClearChart();
+      replay_.ClearChart();
       LoadRandomStart();
       positionMoved();
       tip("数据载入成功！");
@@ -161,7 +161,7 @@ void TrainingSession::PickListEntry(const std::string& entry) {
   settings_.code = entry.substr(0, first);
   const auto path = DataFilePath();
   if (fileExists(path)) {
-    ClearChart();
+    replay_.ClearChart();
     account_.nmode = settings_.feeMode;
     LoadRandomStart();
     positionMoved();
@@ -177,7 +177,7 @@ void TrainingSession::RandomTraining() {
   const auto path = DataFilePath();
   if (!code.empty() && fileExists(path)) {
     account_.scode = code;
-    ClearChart();
+    replay_.ClearChart();
     LoadRandomStart();
     positionMoved();
   }
@@ -194,7 +194,7 @@ void TrainingSession::LoadAtRange(const std::string& code, int start, int last) 
   }
   stock_.startrow = start;
   stock_.Setlastrow(last);
-  ClearChart();
+  replay_.ClearChart();
   ApplyContract(settings_.code);
   LoadCurrent();
   saveReplayState();

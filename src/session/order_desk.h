@@ -49,6 +49,7 @@ class OrderDesk {
 
  private:
   friend class TrainingSession;
+  friend class ReplayControl;  // a step refreshes the panel without marking again
   // The stop and target prices of a new position opened at `p`.
   void setPriceFields(bool isLong, double p);
   void recordOrder(const char* direction, double qty);

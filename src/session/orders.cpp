@@ -296,8 +296,8 @@ void OrderDesk::KeyZ() {
 }
 
 void TrainingSession::SpaceInChart() {
-  if (chart_.ShowFs()) ToggleTickReplay();
-  else TogglePlay();
+  if (chart_.ShowFs()) replay_.ToggleTickReplay();
+  else replay_.TogglePlay();
 }
 
 WindowKeyResult TrainingSession::WindowKeyDown(WindowKey key, char ch, bool ctrl, bool alt, bool multiPeriodShown) {
@@ -314,7 +314,7 @@ WindowKeyResult TrainingSession::WindowKeyDown(WindowKey key, char ch, bool ctrl
         case 'B': orderDesk_.KeyB(); break;
         case 'S': orderDesk_.KeyS(); break;
         case 'Z': orderDesk_.KeyZ(); break;
-        case 'N': NextBar(); break;
+        case 'N': replay_.NextBar(); break;
         default: r.handled = false; break;
       }
     }
@@ -330,13 +330,13 @@ WindowKeyResult TrainingSession::WindowKeyDown(WindowKey key, char ch, bool ctrl
       break;
     case WindowKey::PageDown:
       if (!chart_.ShowFs()) {
-        NextBar();
+        replay_.NextBar();
         r.handled = true;
       }
       break;
     case WindowKey::PageUp:
     case WindowKey::Backspace:
-      StepBack();
+      replay_.StepBack();
       r.handled = true;
       break;
     default:
@@ -371,7 +371,7 @@ void OrderDesk::showCondition() {
     session_.settings_.stopPrice = formatNum(0);
   }
   session_.positionText_ = session_.account_.GetQhPosition(session_.context_.currentArchive);
-  session_.statusText_ = "T:" + std::to_string(session_.chart_.GetDataLength()) + "  L：" + std::to_string(session_.chart_.LeftBar());
+  session_.statusText_ = "T:" + std::to_string(session_.chart_.GetDataLength()) + "  L：" + std::to_string(session_.chart_.View().LeftBar());
 }
 
 }  // namespace corvane

@@ -86,45 +86,45 @@ void TrainingSession::settle() {
   account_.Settle(*price);
 }
 
-void TrainingSession::ClearChart() {
-  chart_.ClearData();
-  tickReplay_ = false;
+void ReplayControl::ClearChart() {
+  session_.chart_.ClearData();
+  session_.tickReplay_ = false;
 }
 
-void TrainingSession::ShowPeriod(int ratio) {
-  chart_.SetShowFs(false);
-  if (stock_.fcount <= 0) {
-    refuse("尚未载入！");
+void ReplayControl::ShowPeriod(int ratio) {
+  session_.chart_.SetShowFs(false);
+  if (session_.stock_.fcount <= 0) {
+    session_.refuse("尚未载入！");
     return;
   }
-  stock_.period = ratio;
-  chart_.BeginUpdate();
+  session_.stock_.period = ratio;
+  session_.chart_.BeginUpdate();
   ClearChart();
-  fillChart();
-  orderDesk_.GetCondition();
-  chart_.EndUpdate();
+  session_.fillChart();
+  session_.orderDesk_.GetCondition();
+  session_.chart_.EndUpdate();
 }
 
-void TrainingSession::RedrawChart() {
-  if (stock_.fcount <= 0) {
-    refuse("尚未载入！");
+void ReplayControl::RedrawChart() {
+  if (session_.stock_.fcount <= 0) {
+    session_.refuse("尚未载入！");
     return;
   }
   ClearChart();
-  chart_.BeginUpdate();
-  fillChart();
-  orderDesk_.GetCondition();
-  chart_.EndUpdate();
-  positionMoved();
+  session_.chart_.BeginUpdate();
+  session_.fillChart();
+  session_.orderDesk_.GetCondition();
+  session_.chart_.EndUpdate();
+  session_.positionMoved();
 }
 
-void TrainingSession::SwitchPeriod(TWeekStyle zhouQi, int ratio) {
-  chart_.SetZhouQi(zhouQi);
+void ReplayControl::SwitchPeriod(TWeekStyle zhouQi, int ratio) {
+  session_.chart_.SetZhouQi(zhouQi);
   ShowPeriod(ratio);
 }
 
-bool TrainingSession::SwitchPeriod(TWeekStyle zhouQi) {
-  const std::optional<int> ratio = periodRatio(settings_.basePeriod, zhouQi);
+bool ReplayControl::SwitchPeriod(TWeekStyle zhouQi) {
+  const std::optional<int> ratio = periodRatio(session_.settings_.basePeriod, zhouQi);
   if (!ratio) return false;
   SwitchPeriod(zhouQi, *ratio);
   return true;
@@ -159,25 +159,25 @@ bool TrainingSession::marginCall() {
   return true;
 }
 
-void TrainingSession::StepBar() {
-  stock_.speriod = chart_.ZhouQi();
-  if (stock_.Blast()) {
-    autoPlay_ = false;
-    playCaption_ = "播放";
-    refuse("已到数据最新时间，请补充数据包！");
+void ReplayControl::StepBar() {
+  session_.stock_.speriod = session_.chart_.ZhouQi();
+  if (session_.stock_.Blast()) {
+    session_.autoPlay_ = false;
+    session_.playCaption_ = "播放";
+    session_.refuse("已到数据最新时间，请补充数据包！");
     return;
   }
-  if (settings_.mode == TrainingMode::TwoStep && !wholeBar_) {
-    wholeBar_ = true;
+  if (session_.settings_.mode == TrainingMode::TwoStep && !session_.wholeBar_) {
+    session_.wholeBar_ = true;
   } else {
-    advance();
-    wholeBar_ = settings_.mode != TrainingMode::TwoStep;
+    session_.advance();
+    session_.wholeBar_ = session_.settings_.mode != TrainingMode::TwoStep;
   }
   // The chart shows the revealed bar; the refresh marks the account at it, once.
-  ShowPeriod(stock_.period);
-  checkEndOfDay();
-  if (marginCall()) settle();  // the closes leave the account at its settlement price
-  orderDesk_.showCondition();
+  ShowPeriod(session_.stock_.period);
+  session_.checkEndOfDay();
+  if (session_.marginCall()) session_.settle();  // the closes leave the account at its settlement price
+  session_.orderDesk_.showCondition();
 }
 
 // Automatic stop-loss and take-profit against the shown bar's own range (strict).
@@ -205,83 +205,83 @@ bool TrainingSession::checkAutoStopsIn(double high, double low) {
   return closed;
 }
 
-void TrainingSession::NextBar() {
-  if (!active_) {
-    refuse("请开始训练！");
+void ReplayControl::NextBar() {
+  if (!session_.active_) {
+    session_.refuse("请开始训练！");
     return;
   }
-  if (chart_.ShowFs()) {
-    chart_.SetZhouQi(wsDay);
-    if (stock_.Blast() && wholeBar_)
-      refuse("数据已到最后，请更新数据！");
+  if (session_.chart_.ShowFs()) {
+    session_.chart_.SetZhouQi(wsDay);
+    if (session_.stock_.Blast() && session_.wholeBar_)
+      session_.refuse("数据已到最后，请更新数据！");
     else
-      nextDayInTimeSharing();
+      session_.nextDayInTimeSharing();
   } else {
     // The user lines follow their bars as the oldest bars leave the chart window.
-    const int before = outsideWindow(stock_.Bars(chart_.ZhouQi()).size());
+    const int before = outsideWindow(session_.stock_.Bars(session_.chart_.ZhouQi()).size());
     StepBar();
-    const int after = outsideWindow(stock_.Bars(chart_.ZhouQi()).size());
-    if (after > before) chart_.Lines().ShiftMainPane(before - after);
-    checkAutoStops();
+    const int after = outsideWindow(session_.stock_.Bars(session_.chart_.ZhouQi()).size());
+    if (after > before) session_.chart_.Lines().ShiftMainPane(before - after);
+    session_.checkAutoStops();
   }
-  positionMoved();
-  saveReplayState();
+  session_.positionMoved();
+  session_.saveReplayState();
 }
 
-void TrainingSession::StepBack() {
-  if (replayLocked()) return;
-  if (stock_.startrow >= stock_.lastrow()) {
-    refuse("当前已到数据最前方！");
-  } else if (stock_.period == 1) {
-    stock_.Pri();
-    fillChart();
-    saveReplayState();
+void ReplayControl::StepBack() {
+  if (session_.replayLocked()) return;
+  if (session_.stock_.startrow >= session_.stock_.lastrow()) {
+    session_.refuse("当前已到数据最前方！");
+  } else if (session_.stock_.period == 1) {
+    session_.stock_.Pri();
+    session_.fillChart();
+    session_.saveReplayState();
   } else {
-    refuse("请切换到基础周期再回退！");
+    session_.refuse("请切换到基础周期再回退！");
   }
-  positionMoved();
-  orderDesk_.GetCondition();
+  session_.positionMoved();
+  session_.orderDesk_.GetCondition();
 }
 
-void TrainingSession::PositionToBar() {
-  if (replayLocked()) return;
-  const int a = strToIntDef(settings_.barNumber, 1);
-  if (a > stock_.fcount - 1 || a <= 0) {
-    refuse("当前行大于最大行" + std::to_string(stock_.fcount));
+void ReplayControl::PositionToBar() {
+  if (session_.replayLocked()) return;
+  const int a = strToIntDef(session_.settings_.barNumber, 1);
+  if (a > session_.stock_.fcount - 1 || a <= 0) {
+    session_.refuse("当前行大于最大行" + std::to_string(session_.stock_.fcount));
   } else {
-    stock_.nIndex = a - 1;
-    stock_.startrow = 0;
-    stock_.Setlastrow(a - 1);
-    stock_.ReCal(stock_.speriod);
-    fillChart();
-    orderDesk_.GetCondition();  // the price shown is the close as drawn, not a hidden one
-    saveReplayState();
+    session_.stock_.nIndex = a - 1;
+    session_.stock_.startrow = 0;
+    session_.stock_.Setlastrow(a - 1);
+    session_.stock_.ReCal(session_.stock_.speriod);
+    session_.fillChart();
+    session_.orderDesk_.GetCondition();  // the price shown is the close as drawn, not a hidden one
+    session_.saveReplayState();
   }
-  positionMoved();
+  session_.positionMoved();
 }
 
-void TrainingSession::PositionToDate(const std::string& dateText) {
-  if (stock_.fcount == 0) return;
-  if (replayLocked()) return;
+void ReplayControl::PositionToDate(const std::string& dateText) {
+  if (session_.stock_.fcount == 0) return;
+  if (session_.replayLocked()) return;
   const double d = strToFloatDef(dateText, 0);
-  if (stock_.GetInfBydate(d)) {
+  if (session_.stock_.GetInfBydate(d)) {
     ClearChart();
     // The bars up to the one before the date found are revealed, and the revealed
     // range follows: a restart resumes here, and the next step reveals that date.
     // On the file's first bar that bar is shown (no bar before it).
-    stock_.nIndex = std::max(0, stock_.sdateLine - 1);
-    stock_.startrow = 0;
-    stock_.Setlastrow(stock_.nIndex);
-    stock_.ReCal(stock_.speriod);
+    session_.stock_.nIndex = std::max(0, session_.stock_.sdateLine - 1);
+    session_.stock_.startrow = 0;
+    session_.stock_.Setlastrow(session_.stock_.nIndex);
+    session_.stock_.ReCal(session_.stock_.speriod);
     RedrawChart();
-    saveReplayState();
-    tip("已找到当前日期" + dateText);
+    session_.saveReplayState();
+    session_.tip("已找到当前日期" + dateText);
   } else {
-    refuse("没找到当前日期" + dateText);
+    session_.refuse("没找到当前日期" + dateText);
   }
 }
 
-void TrainingSession::PositionToPickedDate(int year, int month, int day, const std::string& pattern) {
+void ReplayControl::PositionToPickedDate(int year, int month, int day, const std::string& pattern) {
   PositionToDate(formatPickedDate(year, month, day, pattern));
 }
 
@@ -323,34 +323,34 @@ std::string formatPickedDate(int year, int month, int day, std::string_view patt
 
 // --- automatic play and the time-sharing replay ---
 
-void TrainingSession::TogglePlay() {
-  intervalMs_ = playIntervalMs(settings_);
-  autoPlay_ = !autoPlay_;
-  playCaption_ = autoPlay_ ? "暂停" : "播放";
+void ReplayControl::TogglePlay() {
+  session_.intervalMs_ = playIntervalMs(session_.settings_);
+  session_.autoPlay_ = !session_.autoPlay_;
+  session_.playCaption_ = session_.autoPlay_ ? "暂停" : "播放";
 }
 
-void TrainingSession::AutoPlayTick() {
+void ReplayControl::AutoPlayTick() {
   struct Notify {  // every way out of a tick tells the views
     TrainingSession& s;
     ~Notify() { s.changed(); }
-  } notify{*this};
-  if (!active_) {
-    autoPlay_ = false;
+  } notify{session_};
+  if (!session_.active_) {
+    session_.autoPlay_ = false;
     return;
   }
   // The box's lots, 1 when it holds no number; a part of a lot or none above 0 is
   // refused by the account when a signal trades, and said in the status bar.
-  double qty = strToFloatDef(settings_.quantity, 1);
-  if (auto cw = formulaValue(chart_.K_Main(), "cw")) {
-    qty = std::trunc(account_.nZdkc * *cw);
-    settings_.quantity = formatNum(qty);
+  double qty = strToFloatDef(session_.settings_.quantity, 1);
+  if (auto cw = formulaValue(session_.chart_.K_Main(), "cw")) {
+    qty = std::trunc(session_.account_.nZdkc * *cw);
+    session_.settings_.quantity = formatNum(qty);
   }
-  if (chart_.ShowFs()) {
-    autoPlay_ = false;
+  if (session_.chart_.ShowFs()) {
+    session_.autoPlay_ = false;
     return;
   }
   NextBar();
-  orderDesk_.SignalTrade(qty);
+  session_.orderDesk_.SignalTrade(qty);
 }
 
 // The time-sharing view shows the ticks (1-minute bars) of the current day up to
@@ -490,35 +490,35 @@ void TrainingSession::watchMinute(int outsideBefore) {
   checkAutoStopsIn(high, low);
 }
 
-void TrainingSession::ToggleTimeSharing() {
-  if (chart_.ShowFs()) {
+void ReplayControl::ToggleTimeSharing() {
+  if (session_.chart_.ShowFs()) {
     LeaveTimeSharing();
     return;
   }
-  chart_.SetShowFs(true);
-  showDayTicks();
-  tickReplay_ = tickReplayCanGoOn();
+  session_.chart_.SetShowFs(true);
+  session_.showDayTicks();
+  session_.tickReplay_ = session_.tickReplayCanGoOn();
 }
 
-void TrainingSession::LeaveTimeSharing() {
-  if (!chart_.ShowFs()) return;
-  chart_.SetShowFs(false);
-  tickReplay_ = false;
+void ReplayControl::LeaveTimeSharing() {
+  if (!session_.chart_.ShowFs()) return;
+  session_.chart_.SetShowFs(false);
+  session_.tickReplay_ = false;
   RedrawChart();
 }
 
-void TrainingSession::TickReplayTick() {
-  if (chart_.ShowFs() && tickReplay_ && tickReplayCanGoOn()) replayMinute();
+void ReplayControl::TickReplayTick() {
+  if (session_.chart_.ShowFs() && session_.tickReplay_ && session_.tickReplayCanGoOn()) session_.replayMinute();
   // The replay ends with the day's last bar: the timer stops with it.
-  tickReplay_ = tickReplay_ && chart_.ShowFs() && tickReplayCanGoOn();
-  orderDesk_.GetCondition();
-  changed();
+  session_.tickReplay_ = session_.tickReplay_ && session_.chart_.ShowFs() && session_.tickReplayCanGoOn();
+  session_.orderDesk_.GetCondition();
+  session_.changed();
 }
 
-void TrainingSession::ToggleTickReplay() {
-  if (!chart_.ShowFs()) return;
+void ReplayControl::ToggleTickReplay() {
+  if (!session_.chart_.ShowFs()) return;
   // After the day's last bar the replay has ended: Space does not start it again.
-  tickReplay_ = !tickReplay_ && tickReplayCanGoOn();
+  session_.tickReplay_ = !session_.tickReplay_ && session_.tickReplayCanGoOn();
 }
 
 // --- life of a training run ---
@@ -540,7 +540,7 @@ void TrainingSession::NewTraining(const std::string& funds, const std::string& m
       saveReplayState();
     } else {
       // The resumed account goes with the resumed replay position, not the chart shown.
-      ClearChart();
+      replay_.ClearChart();
       ApplyContract(settings_.code);
       LoadCurrent();
       positionMoved();
@@ -645,5 +645,16 @@ bool TrainingSession::closeBeforeLeaving(const Confirm& confirm, const char* que
 }
 
 bool TrainingSession::DeleteArchive(const std::string& archiveId) { return store_.DeleteArchive(archiveId); }
+
+// --- state read by a view ---
+
+bool ReplayControl::wholeBar() const { return session_.wholeBar_; }
+bool ReplayControl::autoPlayOn() const { return session_.autoPlay_; }
+bool ReplayControl::tickReplayOn() const { return session_.tickReplay_; }
+const std::string& ReplayControl::playCaption() const { return session_.playCaption_; }
+int ReplayControl::intervalMs() const { return session_.intervalMs_; }
+int ReplayControl::Tickindex() const { return session_.FTickindex; }
+const Arrtick& ReplayControl::ticks() const { return session_.ticks_; }
+bool ReplayControl::timeSharingShown() const { return session_.chart_.ShowFs(); }
 
 }  // namespace corvane

@@ -22,6 +22,7 @@
 #include "market/tstock.h"
 #include "session/keys.h"
 #include "session/order_desk.h"
+#include "session/replay_control.h"
 #include "session/settings.h"
 #include "session/settings_editor.h"
 #include "trading/account.h"
@@ -128,31 +129,9 @@ class TrainingSession {
   void Shutdown();
 
   // --- training run ---
-  void NextBar();       // "下一K线"
-  void StepBar();       // the replay part of one step
-  void StepBack();      // "上一K线"
-  void PositionToBar(); // "确定" of the bar-number box (settings().barNumber)
-  void PositionToDate(const std::string& dateText);
-  void ShowPeriod(int ratio);
-  void RedrawChart();
-  void ClearChart();
-  // A period item of the menus or the toolbar: chart period, then ShowPeriod(ratio).
-  void SwitchPeriod(TWeekStyle zhouQi, int ratio);
-  // The same with the ratio the period table gives over the base data (日线: 240
-  // over 1-minute data, 1 over daily data), whichever route chose the period.
-  // False, and nothing changes, for a period not offered over the base data.
-  bool SwitchPeriod(TWeekStyle zhouQi);
-  void TogglePlay();      // "播放" / "暂停"
-  void AutoPlayTick();    // one tick of the automatic-play timer
-  void ToggleTimeSharing();  // the time-sharing view on or off
-  void LeaveTimeSharing();   // toolbar button that only leaves the view
-  void TickReplayTick();     // one tick of the tick-replay timer
-  void ToggleTickReplay();   // Space in the chart: pauses or resumes the tick replay
   // Space in the chart: the tick replay in the time-sharing view, "播放" / "暂停"
   // (automatic play) in the bar view.
   void SpaceInChart();
-  // "确定" of the date positioning: the picker's date in the format box's pattern.
-  void PositionToPickedDate(int year, int month, int day, const std::string& pattern);
   // "开启新训练" of the new-training-run window. With a position open `confirm` is
   // asked first (declined: nothing changes; accepted: closed at the current price).
   void NewTraining(const std::string& funds, const std::string& memo, const Confirm& confirm);
@@ -177,6 +156,9 @@ class TrainingSession {
   SettingsEditor& settingsEditor() { return settingsEditor_; }
   // Orders, order buttons and keys, trade marks, signal trading, the panel refresh.
   OrderDesk& orderDesk() { return orderDesk_; }
+  // Steps, positioning, periods, automatic play and the time-sharing view.
+  ReplayControl& replay() { return replay_; }
+  const ReplayControl& replay() const { return replay_; }
 
   // --- instrument ---
   std::filesystem::path DataFilePath();
@@ -197,21 +179,12 @@ class TrainingSession {
 
   // --- state read by a view ---
   bool active() const { return active_; }
-  bool wholeBar() const { return wholeBar_; }
   bool twoStepMode() const { return settings_.mode == TrainingMode::TwoStep; }
   bool tips() const { return settings_.tips; }
-  bool autoPlayOn() const { return autoPlay_; }
-  bool tickReplayOn() const { return tickReplay_; }
-  const std::string& playCaption() const { return playCaption_; }
-  int intervalMs() const { return intervalMs_; }
-  int Tickindex() const { return FTickindex; }
-  const Arrtick& ticks() const { return ticks_; }
   const std::string& positionText() const { return positionText_; }
   ProfitColour positionColour() const { return positionColour_; }
   const std::string& statusText() const { return statusText_; }
   const StatusNote& statusNote() const { return statusNote_; }
-  int tickIntervalMs() const { return intervalMs_; }  // both timers share the interval
-  bool timeSharingShown() { return chart_.ShowFs(); }
   // Start-up loaded a fresh archive at a random start (see Startup).
   bool startedFresh() const { return startedFresh_; }
   bool stopEnabled() const { return active_; }
@@ -220,6 +193,7 @@ class TrainingSession {
  private:
   friend class SettingsEditor;
   friend class OrderDesk;
+  friend class ReplayControl;
   void tip(const std::string& text);
   void refuse(const std::string& text);
   void note(const std::string& text);  // status bar note
@@ -296,6 +270,7 @@ class TrainingSession {
   bool startedFresh_ = false;
   SettingsEditor settingsEditor_{*this};
   OrderDesk orderDesk_{*this};
+  ReplayControl replay_{*this};
 };
 
 }  // namespace corvane

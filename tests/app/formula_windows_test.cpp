@@ -51,7 +51,7 @@ class FormulaWindows : public ::testing::Test {
     chart->SetStkName("沪深");
     chart->SetZhouQi(wsDay);
     chart->SetSize(900, 600);
-    chart->ReStoreWfc();
+    chart->Formulas().ReStoreWfc();
     const int n = 120;
     std::vector<double> date(n), time(n, 0), open(n), high(n), low(n), close(n), amount(n, 1000), vol(n);
     for (int i = 0; i < n; ++i) {

@@ -220,15 +220,15 @@ TEST_F(MainWindowFlow, RegisterLoginTradeQuitAndResume) {
     const auto next = s.stock().PNext();
     const bool dayGoesOn = next && next->Srq == s.stock().CurValue().Srq;
     QTest::keyClick(w.chart(), Qt::Key_F5);
-    EXPECT_TRUE(s.timeSharingShown());
+    EXPECT_TRUE(s.replay().timeSharingShown());
     EXPECT_EQ(s.stock().lastrow(), present);
-    EXPECT_GT(s.Tickindex(), 0);
-    EXPECT_EQ(w.tickTimer().isActive(), dayGoesOn || !s.wholeBar());
+    EXPECT_GT(s.replay().Tickindex(), 0);
+    EXPECT_EQ(w.tickTimer().isActive(), dayGoesOn || !s.replay().wholeBar());
     QTest::qWait(250);
     if (dayGoesOn) EXPECT_GT(s.stock().lastrow(), present);
     picture(&w, "timesharing.png");
     QTest::keyClick(w.chart(), Qt::Key_F5);
-    EXPECT_FALSE(s.timeSharingShown());
+    EXPECT_FALSE(s.replay().timeSharingShown());
     EXPECT_FALSE(w.tickTimer().isActive());
     EXPECT_DOUBLE_EQ(s.chart().GetLast("time"), s.stock().CurValue().Ssj);
 
@@ -247,7 +247,7 @@ TEST_F(MainWindowFlow, RegisterLoginTradeQuitAndResume) {
     EXPECT_FALSE(w.lookupPanel()->isVisible());
 
     // 当前指标 → 恢复默认指标 puts every pane back, not only the one under the mouse.
-    for (int win : {2, 3, 9}) s.chart().SetWFCString(win, "X:C*2;");
+    for (int win : {2, 3, 9}) s.chart().Formulas().SetWFCString(win, "X:C*2;");
     QMenu* current = nullptr;
     for (QAction* a : w.minutePopup()->actions())
       if (a->text() == QStringLiteral("当前指标")) current = a->menu();
@@ -437,24 +437,24 @@ TEST_F(MainWindowFlow, MultiPeriodViewKeysPlayAndChartHints) {
   show();
   EXPECT_TRUE(dzq->ChartsLive());
   w.playButton()->click();
-  EXPECT_TRUE(s.autoPlayOn());
+  EXPECT_TRUE(s.replay().autoPlayOn());
   EXPECT_TRUE(dzq->isVisible());
   EXPECT_FALSE(dzq->ChartsLive());
   EXPECT_TRUE(dzq->chartWidget(0)->testAttribute(Qt::WA_TransparentForMouseEvents));
   QTest::mouseClick(dzq, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
   EXPECT_TRUE(dzq->ChartsLive());
   w.playButton()->click();
-  EXPECT_FALSE(s.autoPlayOn());
+  EXPECT_FALSE(s.replay().autoPlayOn());
   QTest::keyClick(dzq, Qt::Key_Escape);
   EXPECT_FALSE(dzq->isVisible());
 
   // Space in the bar view plays and pauses, as the button does.
   w.chart()->setFocus();
   QTest::keyClick(w.chart(), Qt::Key_Space);
-  EXPECT_TRUE(s.autoPlayOn());
+  EXPECT_TRUE(s.replay().autoPlayOn());
   EXPECT_EQ(w.playButton()->text(), QStringLiteral("暂停"));
   QTest::keyClick(w.chart(), Qt::Key_Space);
-  EXPECT_FALSE(s.autoPlayOn());
+  EXPECT_FALSE(s.replay().autoPlayOn());
   EXPECT_EQ(w.playButton()->text(), QStringLiteral("播放"));
 
   // "外观": under each theme the main pane's title row holds text that reads.

@@ -58,7 +58,7 @@ TEST_F(FillChartTest, HandsOverTheNewest10001Bars) {
   EXPECT_FALSE(chart->ShowBar3d());
   EXPECT_EQ(chart->ZhouQi(), wsDay);
   EXPECT_DOUBLE_EQ(chart->K_Main().GetLast("ma1"), 11999);  // the indicator ran on the new bars
-  EXPECT_EQ(chart->LeftBar(), 10001 - 176);
+  EXPECT_EQ(chart->View().LeftBar(), 10001 - 176);
   EXPECT_TRUE(errors.empty());
 }
 

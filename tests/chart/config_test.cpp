@@ -39,7 +39,7 @@ class ConfigTest : public ::testing::Test {
 
 TEST_F(ConfigTest, RoundTripOfPeriodAndPanePrograms) {
   chart->SetZhouQi(wsMin15);
-  chart->SetWFCString(2, "甲:C+1;");
+  chart->Formulas().SetWFCString(2, "甲:C+1;");
   ASSERT_TRUE(chart->saveConFig("Main"));
   auto doc = nlohmann::json::parse(readConfig("Main"));
   EXPECT_EQ(doc["gs"]["gp1"]["zhouqi"], 4);
@@ -117,7 +117,7 @@ TEST_F(ConfigTest, AFailedSaveKeepsTheOldFile) {
   ASSERT_TRUE(chart->saveConFig("Main"));
   const std::string before = readConfig("Main");
   ASSERT_FALSE(before.empty());
-  chart->SetWFCString(1, std::string(2000, ' ') + "LONGER:CLOSE;");
+  chart->Formulas().SetWFCString(1, std::string(2000, ' ') + "LONGER:CLOSE;");
   {
     charttest::FileSizeLimit full(before.size());  // the disk fills up during the write
     EXPECT_FALSE(chart->saveConFig("Main"));

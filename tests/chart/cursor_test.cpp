@@ -242,8 +242,8 @@ TEST_F(CursorTest, KeyboardCursorSitsOnTheBarCentreAndItsClose) {
   UpdateCursorFields(*chart, 16);
   EXPECT_EQ(chart->K_Main().FCurLeft, 124);
   // Above 8 pixels per bar the line is one pixel left of the centre.
-  chart->SetScale(10);
-  chart->Pointer().curx = chart->LeftBar() + 3;
+  chart->View().SetScale(10);
+  chart->Pointer().curx = chart->View().LeftBar() + 3;
   o = ComputeCursorOverlay(*chart, {});
   EXPECT_EQ(o.lines.back().x0, 50 + 30 + 4 - 1);
 }

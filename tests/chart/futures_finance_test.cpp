@@ -53,7 +53,7 @@ class FuturesFinanceTest : public ::testing::Test {
 TEST_F(FuturesFinanceTest, McstRunsWithTheOpenInterestAsCapital) {
   daily(300);
   FillChart(*chart, stock, true);
-  ASSERT_TRUE(chart->SetWFCZY(3, "MCST"));
+  ASSERT_TRUE(chart->Formulas().SetWFCZY(3, "MCST"));
   EXPECT_TRUE(errors.empty()) << errors.front();
   const Tbian* m = mcst();
   ASSERT_NE(m, nullptr);
@@ -86,7 +86,7 @@ TEST_F(FuturesFinanceTest, WithoutOpenInterestTheMessageStays) {
   chart->AddALL("amount", amount.data(), 30, false);
   chart->AddALL("vol", vol.data(), 30, true);
   errors.clear();
-  chart->SetWFCZY(3, "MCST");
+  chart->Formulas().SetWFCZY(3, "MCST");
   ASSERT_FALSE(errors.empty());
   EXPECT_EQ(errors.back().rfind("表达式计算参数2:capital错误!", 0), 0u) << errors.back();
   EXPECT_EQ(chart->GS(2).FFINANCE, nullptr);
@@ -98,7 +98,7 @@ TEST_F(FuturesFinanceTest, AGivenFinanceRecordIsKept) {
   given->value[7] = 123400.0f;
   chart->GS(2).FFINANCE = given;
   FillChart(*chart, stock, true);
-  ASSERT_TRUE(chart->SetWFCZY(3, "MCST"));
+  ASSERT_TRUE(chart->Formulas().SetWFCZY(3, "MCST"));
   EXPECT_EQ(chart->GS(2).FFINANCE, given);
   double capital = 0;
   ASSERT_TRUE(chart->GS(2).teststr("capital", capital));
@@ -127,7 +127,7 @@ TEST(FuturesFinanceRealData, McstRunsOnEveryContract) {
     chart.OnError = [&](const std::string& e) { errors.push_back(e); };
     chart.SetSize(1000, 618);
     FillChart(chart, s, true);
-    EXPECT_TRUE(chart.SetWFCZY(3, "MCST")) << entry.path();
+    EXPECT_TRUE(chart.Formulas().SetWFCZY(3, "MCST")) << entry.path();
     EXPECT_TRUE(errors.empty()) << entry.path() << ": " << (errors.empty() ? "" : errors.front());
     const Tbian* m = chart.GS(2).check("mcst");
     ASSERT_NE(m, nullptr) << entry.path();

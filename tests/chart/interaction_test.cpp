@@ -264,7 +264,7 @@ TEST_F(InputTest, LeftAndRightDriveTheKeyboardCursorAndShowTheValueWindow) {
   EXPECT_EQ(shows.size(), 1u);
 
   // Walking right from the start never leaves the visible bars.
-  chart->DragBy(-1000);
+  chart->View().DragBy(-1000);
   input->SetShowCursor(false);
   EXPECT_EQ(hides, 1);
   EXPECT_EQ(chart->Pointer().curx, -1);
@@ -272,10 +272,10 @@ TEST_F(InputTest, LeftAndRightDriveTheKeyboardCursorAndShowTheValueWindow) {
     input->KeyDown(ChartKey::Right);
     const int c = chart->K_Main().FCurLeft;
     ASSERT_EQ(c, i + 1);
-    ASSERT_GE(c, chart->LeftBar());
-    ASSERT_LT(c, chart->LeftBar() + 180) << i;
+    ASSERT_GE(c, chart->View().LeftBar());
+    ASSERT_LT(c, chart->View().LeftBar() + 180) << i;
   }
-  EXPECT_EQ(chart->LeftBar(), 21);
+  EXPECT_EQ(chart->View().LeftBar(), 21);
   input->ShowHint = false;
   EXPECT_FALSE(input->KeyDown(ChartKey::Right));
 }
@@ -283,25 +283,25 @@ TEST_F(InputTest, LeftAndRightDriveTheKeyboardCursorAndShowTheValueWindow) {
 TEST_F(InputTest, UpAndDownZoomAndDraggingScrolls) {
   feedBars(*chart, 3000);
   EXPECT_TRUE(input->KeyDown(ChartKey::Up));
-  EXPECT_DOUBLE_EQ(chart->Scale(), 5.25);
+  EXPECT_DOUBLE_EQ(chart->View().Scale(), 5.25);
   EXPECT_TRUE(input->KeyDown(ChartKey::Down));
-  EXPECT_DOUBLE_EQ(chart->Scale(), 5.25 * 0.95);
+  EXPECT_DOUBLE_EQ(chart->View().Scale(), 5.25 * 0.95);
   for (int i = 0; i < 200; ++i) input->KeyDown(ChartKey::Down);
-  EXPECT_DOUBLE_EQ(chart->Scale(), 0.22);
+  EXPECT_DOUBLE_EQ(chart->View().Scale(), 0.22);
   EXPECT_FALSE(input->KeyDown(ChartKey::Down));
-  chart->SetScale(5);
-  chart->SetLeftBar(1000);
+  chart->View().SetScale(5);
+  chart->View().SetLeftBar(1000);
   input->MouseDown(500, 100);
   input->MouseMove(505, 100, true);
   input->MouseMove(510, 100, true);  // 10 pixels to the right: 10 bars back
-  EXPECT_EQ(chart->LeftBar(), 990);
+  EXPECT_EQ(chart->View().LeftBar(), 990);
   input->MouseMove(490, 100, true);
-  EXPECT_EQ(chart->LeftBar(), 1010);
+  EXPECT_EQ(chart->View().LeftBar(), 1010);
   input->MouseUp(490, 100);
-  chart->DragBy(-5000);
+  chart->View().DragBy(-5000);
   input->MouseDown(500, 100);
   input->MouseMove(510, 100, true);
-  EXPECT_EQ(chart->LeftBar(), 0);
+  EXPECT_EQ(chart->View().LeftBar(), 0);
 
   chart->SetShowFs(true);
   std::vector<double> t(40, 930), c(40, 10);
@@ -320,16 +320,16 @@ TEST_F(InputTest, DraggingPaneBoundaries) {
   input->MouseMove(100, 300, false);
   input->MouseDown(100, 300);
   input->MouseMove(100, 320, true);
-  EXPECT_EQ(chart->GSH(0), 320);
-  EXPECT_EQ(chart->GSH(1), 130);
+  EXPECT_EQ(chart->View().GSH(0), 320);
+  EXPECT_EQ(chart->View().GSH(1), 130);
   input->MouseMove(100, 420, true);
-  EXPECT_EQ(chart->GSH(1), 30);
+  EXPECT_EQ(chart->View().GSH(1), 30);
   input->MouseMove(100, 430, true);  // pane 1 would be 20 pixels: refused
-  EXPECT_EQ(chart->GSH(0), 420);
-  EXPECT_EQ(chart->GSH(1), 30);
-  EXPECT_EQ(chart->GSH(2), 150);
+  EXPECT_EQ(chart->View().GSH(0), 420);
+  EXPECT_EQ(chart->View().GSH(1), 30);
+  EXPECT_EQ(chart->View().GSH(2), 150);
   input->MouseMove(100, 410, true);  // the boundary stays under the mouse
-  EXPECT_EQ(chart->GSH(0), 410);
+  EXPECT_EQ(chart->View().GSH(0), 410);
   input->MouseUp(100, 410);
 
   struct {
@@ -346,14 +346,14 @@ TEST_F(InputTest, DraggingPaneBoundaries) {
   input->MouseMove(100, 412, false);
   input->MouseDown(100, 412);
   input->MouseMove(100, 300, true);
-  EXPECT_EQ(chart->FSH(), 300);
-  EXPECT_EQ(chart->VOLH(), 318);
+  EXPECT_EQ(chart->View().FSH(), 300);
+  EXPECT_EQ(chart->View().VOLH(), 318);
   input->MouseMove(100, 100, true);  // 100 is not above 100
-  EXPECT_EQ(chart->FSH(), 300);
+  EXPECT_EQ(chart->View().FSH(), 300);
   input->MouseMove(100, 493, true);
-  EXPECT_EQ(chart->FSH(), 493);
+  EXPECT_EQ(chart->View().FSH(), 493);
   input->MouseMove(100, 494, true);  // not below 4/5 of the height
-  EXPECT_EQ(chart->FSH(), 493);
+  EXPECT_EQ(chart->View().FSH(), 493);
 }
 
 TEST_F(InputTest, DoubleClickTogglesTheCursorOrMaximisesAPane) {
@@ -377,14 +377,14 @@ TEST_F(InputTest, DoubleClickTogglesTheCursorOrMaximisesAPane) {
 
   input->MouseDown(100, 350);  // the press makes pane 1 current
   input->DoubleClick(100, 350);
-  EXPECT_EQ(chart->GSH(0), 300);
-  EXPECT_EQ(chart->GSH(1), 300);
-  EXPECT_EQ(chart->GSH(2), 0);
+  EXPECT_EQ(chart->View().GSH(0), 300);
+  EXPECT_EQ(chart->View().GSH(1), 300);
+  EXPECT_EQ(chart->View().GSH(2), 0);
   input->MouseDown(100, 500);
   input->DoubleClick(100, 500);  // twice: the default proportions again
-  EXPECT_EQ(chart->GSH(0), 300);
-  EXPECT_EQ(chart->GSH(1), 150);
-  EXPECT_EQ(chart->GSH(2), 150);
+  EXPECT_EQ(chart->View().GSH(0), 300);
+  EXPECT_EQ(chart->View().GSH(1), 150);
+  EXPECT_EQ(chart->View().GSH(2), 150);
   EXPECT_EQ(clicks, (std::vector<TWeiStyle>{TWeiStyle::wsGS2, TWeiStyle::wsGS2}));
 
   input->ShowHint = false;
@@ -441,7 +441,7 @@ TEST_F(InputTest, EnterHandsTheCursorBarsDateAndThePreviousClose) {
   ASSERT_EQ(dates.size(), 1u);
   EXPECT_EQ(dates[0].first, 20200101 + 298);
   EXPECT_FLOAT_EQ(dates[0].second, 10 + 297);
-  chart->DragBy(-1000);
+  chart->View().DragBy(-1000);
   chart->Pointer().curx = 0;  // keyboard cursor on bar 0
   input->UpdateCursor();
   EXPECT_EQ(chart->K_Main().FCurLeft, 0);
@@ -482,12 +482,12 @@ namespace {
 TEST_F(InputTest, TheTimeSharingPanesFillTheControlAfterAResize) {
   chart->SetShowFs(true);  // 412 + 206
   chart->SetSize(1000, 927);
-  EXPECT_EQ(chart->FSH(), 618);
-  EXPECT_EQ(chart->VOLH(), 309);
+  EXPECT_EQ(chart->View().FSH(), 618);
+  EXPECT_EQ(chart->View().VOLH(), 309);
   ASSERT_TRUE(MoveFsBoundary(*chart, -318));  // 300 + 627
   chart->SetSize(1000, 618);
-  EXPECT_EQ(chart->FSH(), 300 * 618 / 927);
-  EXPECT_EQ(chart->FSH() + chart->VOLH(), 618);
+  EXPECT_EQ(chart->View().FSH(), 300 * 618 / 927);
+  EXPECT_EQ(chart->View().FSH() + chart->View().VOLH(), 618);
 }
 
 }  // namespace

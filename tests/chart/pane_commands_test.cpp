@@ -27,7 +27,7 @@ class PaneCommandsTest : public ::testing::Test {
     chart->SetStkLabel("IFL8");
     chart->SetZhouQi(wsDay);
     chart->SetWeek("日线");
-    chart->ReStoreWfc();
+    chart->Formulas().ReStoreWfc();
     charttest::feedBars(*chart, 30);
   }
   std::string read(const std::filesystem::path& p) {
@@ -114,9 +114,9 @@ TEST_F(PaneCommandsTest, RestoreDefaultLoadsThePanesOwnFormula) {
 // or beyond it, gets the indicator it started with.
 TEST_F(PaneCommandsTest, RestoreWfcPutsEveryPaneBack) {
   chart->SetTechWindows(3);
-  for (int win = 1; win <= kPaneCount; ++win) ASSERT_TRUE(chart->SetWFCString(win, "X:C*2;"));
+  for (int win = 1; win <= kPaneCount; ++win) ASSERT_TRUE(chart->Formulas().SetWFCString(win, "X:C*2;"));
   loadFormulaByName(*chart, chart->FS_VOL(), "MA");
-  chart->ReStoreWfc();
+  chart->Formulas().ReStoreWfc();
   for (int i = 0; i < kPaneCount; ++i) {
     const std::string name = defaultFormulaOf(*chart, chart->GS(i));
     EXPECT_EQ(chart->GS(i).GetProgText(), name.empty() ? std::string() : catalogue.texts[name]) << i;

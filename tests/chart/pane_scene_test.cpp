@@ -183,7 +183,7 @@ class SceneTest : public ::testing::Test {
 
 TEST_F(SceneTest, TitlesWithParametersValuesAndArrows) {
   charttest::feedBars(*chart, 50);
-  ASSERT_TRUE(chart->SetWFCString(2, "N:=INPUT(1,100,12,12);M:=INPUT(1,100,26,26);A:CLOSE;B:CLOSE*0+7,NODRAW;"
+  ASSERT_TRUE(chart->Formulas().SetWFCString(2, "N:=INPUT(1,100,12,12);M:=INPUT(1,100,26,26);A:CLOSE;B:CLOSE*0+7,NODRAW;"
                                      "C:REF(CLOSE,1)-CLOSE+1;5;"));
   chart->GS(1).Ftechname = "macd";
   chart->ReDraw();
@@ -202,7 +202,7 @@ TEST_F(SceneTest, TitlesWithParametersValuesAndArrows) {
   EXPECT_EQ(scene(0).title, "已隐藏(日线.前复权)");
   // With the cursor on bar 0 every arrow is "-".
   chart->SetShowCursor(true);
-  chart->SetLeftBar(1);
+  chart->View().SetLeftBar(1);
   chart->Pointer().curx = 0;
   chart->Pointer().cury = -2;
   chart->ReDraw();
@@ -211,7 +211,7 @@ TEST_F(SceneTest, TitlesWithParametersValuesAndArrows) {
 
 TEST_F(SceneTest, MaxEqualsMinPutsTheLineInTheMiddle) {
   charttest::feedBars(*chart, 30);
-  ASSERT_TRUE(chart->SetWFCString(2, "X:CLOSE*0+100;"));
+  ASSERT_TRUE(chart->Formulas().SetWFCString(2, "X:CLOSE*0+100;"));
   chart->ReDraw();
   const PaneScene& s = scene(1);
   EXPECT_NEAR(s.range.max, 100.001, 1e-9);
@@ -223,7 +223,7 @@ TEST_F(SceneTest, MaxEqualsMinPutsTheLineInTheMiddle) {
 
 TEST_F(SceneTest, AxisRowsAndTheirLabels) {
   charttest::feedBars(*chart, 30);
-  ASSERT_TRUE(chart->SetWFCString(2, "X:CLOSE-25;"));  // -15 .. 14: both signs
+  ASSERT_TRUE(chart->Formulas().SetWFCString(2, "X:CLOSE-25;"));  // -15 .. 14: both signs
   chart->ReDraw();
   const PaneScene& s = scene(1);
   // 150-pixel pane, title margin 21, bottom 8: min(4, trunc(121 / 22) + 1) = 4 rows of 30.25.
@@ -248,7 +248,7 @@ TEST_F(SceneTest, DailyDateAxisYearsMonthsAndNoOverlaps) {
       closes.push_back(10);
     }
   feedDays(dates, closes);
-  chart->SetScale(30);
+  chart->View().SetScale(30);
   chart->ReDraw();
   const PaneScene& s = scene(2);
   ASSERT_GE(s.dateAxisY, 0);
@@ -257,7 +257,7 @@ TEST_F(SceneTest, DailyDateAxisYearsMonthsAndNoOverlaps) {
     if (!m.text.empty()) texts.push_back(m.text);
   EXPECT_EQ(texts, (std::vector<std::string>{"2019年", "11", "12", "2020年", "2", "3"}));
   // Narrow bars: labels that would run into the one before are left out, ticks stay.
-  chart->SetScale(2);
+  chart->View().SetScale(2);
   chart->ReDraw();
   int ticks = 0, lastRight = -1000;
   for (const DateMark& m : scene(2).dateMarks) {
@@ -280,7 +280,7 @@ TEST_F(SceneTest, LongPeriodDateAxesNameTheYears) {
     chart->ClearData();
     chart->SetZhouQi(period);
     feedDays(dates, closes);
-    chart->SetScale(30);
+    chart->View().SetScale(30);
     chart->ReDraw();
     std::vector<std::string> texts;
     for (const DateMark& m : scene(2).dateMarks)
@@ -303,7 +303,7 @@ TEST_F(SceneTest, MinuteDateAxisDaysAndRoundTimes) {
            {"date", &d}, {"time", &t}, {"open", &o}, {"high", &h}, {"low", &l}, {"close", &c}, {"amount", &a}})
     chart->AddALL(name, col->data(), n, false);
   chart->AddALL("vol", v.data(), n, true);
-  chart->SetScale(3.7);  // every bar visible
+  chart->View().SetScale(3.7);  // every bar visible
   chart->ReDraw();
   std::vector<std::string> texts;
   int lastRight = -1000;
@@ -323,7 +323,7 @@ TEST_F(SceneTest, VolstickWithoutOpenAndCloseReportsAndSkips) {
   chart->K_Main().ClearBars();
   std::vector<double> c = {1, 2, 3};
   chart->AddALL("close", c.data(), 3, true);
-  ASSERT_TRUE(chart->SetWFCString(2, "V:CLOSE,VOLSTICK;"));
+  ASSERT_TRUE(chart->Formulas().SetWFCString(2, "V:CLOSE,VOLSTICK;"));
   chart->ReDraw();
   const PaneScene& s = scene(1);
   ASSERT_FALSE(s.plots.empty());
@@ -357,7 +357,7 @@ TEST_F(SceneTest, DrawNumberFixReportsItsCondAndNumberErrors) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.program);
     told.clear();
-    ASSERT_TRUE(chart->SetWFCString(2, c.program));
+    ASSERT_TRUE(chart->Formulas().SetWFCString(2, c.program));
     chart->ReDraw();
     chart->ReDraw();
     const PaneScene& s = scene(1);
@@ -374,7 +374,7 @@ TEST_F(SceneTest, DrawNumberFixReportsItsCondAndNumberErrors) {
     }
   }
   // Each new bar runs the pane again: the error stays in the pane's scene but is not told again.
-  ASSERT_TRUE(chart->SetWFCString(2, "DRAWNUMBER_FIX(1,0.5,0.5,1,NOSUCH);"));
+  ASSERT_TRUE(chart->Formulas().SetWFCString(2, "DRAWNUMBER_FIX(1,0.5,0.5,1,NOSUCH);"));
   chart->ReDraw();
   told.clear();
   chart->AddCandle(20200301, 930, 30, 31, 29, 30, 1, 5, 0, 0);
@@ -403,11 +403,11 @@ TEST_F(SceneTest, CandlesComeFirstAndTradeMarksFindTheirBars) {
 std::string ModelDigest(TGP& chart) {
   char buf[256];
   std::snprintf(buf, sizeof buf, "%dx%d left=%d/%d scale=%.9g/%.9g wd=%d hd=%d fs=%d/%d tab=%d cur=%d,%d k=%d n=%d\n",
-                chart.Width(), chart.Height(), chart.LeftBar(), chart.OldLeftBar(), chart.Scale(), chart.OldFScale(),
-                chart.OLDWD(), chart.OLDHD(), chart.FSH(), chart.VOLH(), chart.ShowTab(), chart.Pointer().curx, chart.Pointer().cury,
-                chart.VisibleCount(), chart.RedrawCount());
+                chart.Width(), chart.Height(), chart.View().LeftBar(), chart.View().OldLeftBar(), chart.View().Scale(), chart.View().OldFScale(),
+                chart.View().OLDWD(), chart.View().OLDHD(), chart.View().FSH(), chart.View().VOLH(), chart.ShowTab(), chart.Pointer().curx, chart.Pointer().cury,
+                chart.View().VisibleCount(), chart.RedrawCount());
   std::string out = buf + chart.StkName() + "|" + chart.StkLabel() + "|" + chart.Week() + "\n";
-  for (int h : chart.PaneHeightList()) out += std::to_string(h) + " ";
+  for (int h : chart.View().PaneHeightList()) out += std::to_string(h) + " ";
   std::vector<TChartPane*> panes;
   for (int i = 0; i < kPaneCount; ++i) panes.push_back(&chart.GS(i));
   panes.push_back(&chart.FS_Main());
@@ -432,7 +432,7 @@ std::string ModelDigest(TGP& chart) {
 // errors it finds in its scene.
 TEST_F(SceneTest, LayingOutWritesOnlyTheScene) {
   charttest::feedBars(*chart, 120);
-  ASSERT_TRUE(chart->SetWFCString(2, "V:CLOSE,VOLSTICK;DRAWNUMBER_FIX(NOSUCH,0.5,0.5,1,C);"));
+  ASSERT_TRUE(chart->Formulas().SetWFCString(2, "V:CLOSE,VOLSTICK;DRAWNUMBER_FIX(NOSUCH,0.5,0.5,1,C);"));
   chart->SetShowCursor(true);
   chart->Pointer().curx = 300;
   chart->Pointer().cury = 100;
@@ -493,7 +493,7 @@ TEST_F(SceneTest, ALayoutAtAnotherSizeIsWhatTheResizedChartDraws) {
     resized.SetTechWindows(4);
     resized.SetShowFs(c.timeSharing);
     chart->SetShowFs(c.timeSharing);
-    ASSERT_EQ(chart->LeftBar(), resized.LeftBar());
+    ASSERT_EQ(chart->View().LeftBar(), resized.View().LeftBar());
     const ChartScene copy = LayoutChart(*chart, {c.width, c.height, c.tab, -1, -1});
     resized.BeginUpdate();
     resized.SetSize(c.width, c.height);

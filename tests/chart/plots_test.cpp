@@ -170,7 +170,7 @@ TEST(PlotBinding, TheChartLaysOutTheRunsTypedEntriesNotTheirTexts) {
   TGP chart(&catalogue, charttest::mainGroup());
   chart.SetSize(1000, 618);
   charttest::feedBars(chart, 60);
-  ASSERT_TRUE(chart.SetWFCString(2, "X:CLOSE,COLORRED,LINETHICK2;STICKLINE(CLOSE>5,CLOSE,5,2,0),COLORGREEN;"));
+  ASSERT_TRUE(chart.Formulas().SetWFCString(2, "X:CLOSE,COLORRED,LINETHICK2;STICKLINE(CLOSE>5,CLOSE,5,2,0),COLORGREEN;"));
   chart.GS(1).LineName = {"twr=nothing::colorblue", "drawicon=a,b,1,::"};
   chart.ReDraw();
   const PaneScene* s = chart.SceneOf(chart.GS(1));

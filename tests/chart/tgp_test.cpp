@@ -42,12 +42,12 @@ TEST_F(TgpTest, ConstructionLoadsTheDefaultIndicators) {
   EXPECT_TRUE(chart->GS(2).ShowBottom);
   EXPECT_FALSE(chart->GS(1).ShowBottom);
   EXPECT_EQ(chart->ZhouQi(), wsDay);
-  EXPECT_EQ(chart->Scale(), 5);
+  EXPECT_EQ(chart->View().Scale(), 5);
   EXPECT_TRUE(errors.empty()) << errors.front();
-  EXPECT_EQ(chart->GSH(0), 300);
-  EXPECT_EQ(chart->GSH(1), 150);
-  EXPECT_EQ(chart->GSH(2), 150);
-  EXPECT_EQ(chart->PaneTop(2), 450);
+  EXPECT_EQ(chart->View().GSH(0), 300);
+  EXPECT_EQ(chart->View().GSH(1), 150);
+  EXPECT_EQ(chart->View().GSH(2), 150);
+  EXPECT_EQ(chart->View().PaneTop(2), 450);
 }
 
 TEST_F(TgpTest, AddAllFeedsEveryShownPaneAndScrollsToTheEnd) {
@@ -60,9 +60,9 @@ TEST_F(TgpTest, AddAllFeedsEveryShownPaneAndScrollsToTheEnd) {
   EXPECT_NE(chart->GS(2).check("dif"), nullptr);
   EXPECT_EQ(chart->GS(3).check("k"), nullptr);                     // hidden panes do not run
   // 1000 wide, left axis 50, right axis 50 + 20: k = trunc(880 / 5) = 176.
-  EXPECT_EQ(chart->VisibleCount(), 176);
-  EXPECT_EQ(chart->LeftBar(), 300 - 176);
-  EXPECT_EQ(chart->OldLeftBar(), 300 - 176);
+  EXPECT_EQ(chart->View().VisibleCount(), 176);
+  EXPECT_EQ(chart->View().LeftBar(), 300 - 176);
+  EXPECT_EQ(chart->View().OldLeftBar(), 300 - 176);
   // Replacing, not appending: a second feed of the same length keeps the length.
   feedBars(*chart, 300, 20);
   EXPECT_EQ(chart->GetDataLength(), 300);
@@ -73,7 +73,7 @@ TEST_F(TgpTest, AddAllFeedsEveryShownPaneAndScrollsToTheEnd) {
 TEST_F(TgpTest, TheWindowHoldsAtMost10001Bars) {
   feedBars(*chart, 10001);
   EXPECT_EQ(chart->GetDataLength(), 10001);
-  EXPECT_EQ(chart->LeftBar(), 10001 - 176);
+  EXPECT_EQ(chart->View().LeftBar(), 10001 - 176);
   chart->AddONE("close", 1, true, false);  // the series is full: an error, no crash
   EXPECT_EQ(chart->GetDataLength(), 10001);
   ASSERT_EQ(errors.size(), 1u);
@@ -93,7 +93,7 @@ TEST_F(TgpTest, CandlesAppendAndOverwrite) {
   EXPECT_EQ(chart->GetLast("open"), 50);
   EXPECT_EQ(chart->GetLast("amount"), 3);
   EXPECT_EQ(chart->GetLast("vol"), 4);
-  EXPECT_EQ(chart->LeftBar(), 0);
+  EXPECT_EQ(chart->View().LeftBar(), 0);
   chart->ReaddCandle(20200201, 930, 50, 55, 48, 54, 6, 8, 0, 0);
   EXPECT_EQ(chart->GetDataLength(), 11);
   EXPECT_EQ(chart->GetLast("high"), 55);
@@ -143,8 +143,8 @@ TEST_F(TgpTest, TicksFeedTheTimeSharingView) {
   EXPECT_EQ(chart->GetLast("open"), 13.5);  // only close switches over
   chart->AddTick(933, 1, 1, 3002);
   EXPECT_EQ(chart->FS_VOL().GetLast("v"), 1);  // the volume pane reads the same ticks
-  EXPECT_GT(chart->FSH(), 0);
-  EXPECT_EQ(chart->FSH() + chart->VOLH(), 618);
+  EXPECT_GT(chart->View().FSH(), 0);
+  EXPECT_EQ(chart->View().FSH() + chart->View().VOLH(), 618);
 }
 
 TEST_F(TgpTest, TechWindowsCases) {
@@ -156,8 +156,8 @@ TEST_F(TgpTest, TechWindowsCases) {
   EXPECT_NE(chart->GS(3).check("k"), nullptr);
   EXPECT_TRUE(chart->GS(3).ShowBottom);
   EXPECT_FALSE(chart->GS(2).ShowBottom);
-  EXPECT_EQ(chart->GSH(0), 240);
-  EXPECT_EQ(chart->GSH(3), 120);
+  EXPECT_EQ(chart->View().GSH(0), 240);
+  EXPECT_EQ(chart->View().GSH(3), 120);
   ASSERT_TRUE(chart->SetCurWin(4));
   EXPECT_EQ(chart->CURGS(), 3);
   EXPECT_FALSE(chart->SetCurWin(5));
@@ -165,7 +165,7 @@ TEST_F(TgpTest, TechWindowsCases) {
   EXPECT_EQ(chart->CURGS(), 0);
   EXPECT_TRUE(chart->K_Main().CurGS);
   EXPECT_TRUE(chart->K_Main().ShowBottom);  // the only pane carries the date axis
-  EXPECT_EQ(chart->GSH(0), 600);
+  EXPECT_EQ(chart->View().GSH(0), 600);
 }
 
 TEST_F(TgpTest, DeleteCurrentPane) {
@@ -182,13 +182,13 @@ TEST_F(TgpTest, DeleteCurrentPane) {
   EXPECT_EQ(chart->TechWindows(), 4);
   chart->SetShowFs(false);
 
-  PaneHeights before = chart->PaneHeightList();
+  PaneHeights before = chart->View().PaneHeightList();
   chart->DelCurWin();
   EXPECT_EQ(chart->TechWindows(), 3);
   EXPECT_EQ(&chart->GS(1), third);
   EXPECT_EQ(&chart->GS(3), second);  // kept, moved behind the shown panes
-  EXPECT_EQ(chart->FSH(), 0);
-  EXPECT_EQ(chart->PaneHeightList(), before);  // heights stay with their places
+  EXPECT_EQ(chart->View().FSH(), 0);
+  EXPECT_EQ(chart->View().PaneHeightList(), before);  // heights stay with their places
   EXPECT_TRUE(chart->GS(2).ShowBottom);
   EXPECT_FALSE(chart->GS(3).ShowBottom);
   EXPECT_TRUE(chart->GS(chart->CURGS()).CurGS);
@@ -206,7 +206,7 @@ TEST_F(TgpTest, ClearDataKeepsTheIndicators) {
   EXPECT_EQ(chart->GetDataLength(), 0);
   EXPECT_EQ(chart->GS(1).getdatalen(), 0);
   EXPECT_EQ(chart->StkName(), "螺纹");  // the instrument stays named while its data is replaced
-  EXPECT_EQ(chart->LeftBar(), 0);
+  EXPECT_EQ(chart->View().LeftBar(), 0);
   EXPECT_EQ(chart->CURGS(), 1);
   EXPECT_TRUE(chart->GS(1).CurGS);
   feedBars(*chart, 40);
@@ -216,35 +216,35 @@ TEST_F(TgpTest, ClearDataKeepsTheIndicators) {
 
 TEST_F(TgpTest, PaneFormulasByNameTextAndFile) {
   feedBars(*chart, 30);
-  EXPECT_FALSE(chart->LoadWfc(chart->GS(1), "NOSUCH"));
+  EXPECT_FALSE(chart->Formulas().LoadWfc(chart->GS(1), "NOSUCH"));
   EXPECT_EQ(chart->GS(1).GetProgText(), catalogue.texts["VOL"]);
   EXPECT_TRUE(errors.empty());
 
-  EXPECT_TRUE(chart->SetWFCZY(2, "kdj"));
+  EXPECT_TRUE(chart->Formulas().SetWFCZY(2, "kdj"));
   EXPECT_EQ(chart->GS(1).GetProgText(), catalogue.texts["KDJ"]);
   EXPECT_NE(chart->GS(1).FFileName.find("kdj.Wfc"), std::string::npos);
 
-  EXPECT_FALSE(chart->SetWFCString(2, "X:NOSUCHSERIES;"));  // runs and fails: reported
+  EXPECT_FALSE(chart->Formulas().SetWFCString(2, "X:NOSUCHSERIES;"));  // runs and fails: reported
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_FALSE(chart->SetWFCString(11, "X:C;"));
+  EXPECT_FALSE(chart->Formulas().SetWFCString(11, "X:C;"));
 
-  ASSERT_TRUE(chart->SetWFCString(3, "Y:C*2;"));
-  ASSERT_TRUE(chart->SaveWfcFile(3, "y.wfc"));
-  ASSERT_TRUE(chart->SetWFCFile(2, "y.wfc"));
+  ASSERT_TRUE(chart->Formulas().SetWFCString(3, "Y:C*2;"));
+  ASSERT_TRUE(chart->Formulas().SaveWfcFile(3, "y.wfc"));
+  ASSERT_TRUE(chart->Formulas().SetWFCFile(2, "y.wfc"));
   EXPECT_EQ(chart->GS(1).GetLast("y"), 78);
-  EXPECT_FALSE(chart->SetWFCFile(2, "missing.wfc"));
+  EXPECT_FALSE(chart->Formulas().SetWFCFile(2, "missing.wfc"));
 
   chart->SetCurWin(3);
-  EXPECT_TRUE(chart->SetWFCCurZY("MACD"));
+  EXPECT_TRUE(chart->Formulas().SetWFCCurZY("MACD"));
   EXPECT_EQ(chart->GS(2).GetProgText(), catalogue.texts["MACD"]);
 
-  chart->ReStoreWfc();
+  chart->Formulas().ReStoreWfc();
   EXPECT_EQ(chart->GS(1).GetProgText(), catalogue.texts["VOL"]);
   EXPECT_EQ(chart->GS(2).GetProgText(), catalogue.texts["MACD"]);
 }
 
 TEST_F(TgpTest, AFailingPaneIsReportedOnEveryRun) {
-  chart->SetWFCString(2, "X:NOSUCHSERIES;");
+  chart->Formulas().SetWFCString(2, "X:NOSUCHSERIES;");
   EXPECT_TRUE(errors.empty());  // no bars yet: nothing ran
   feedBars(*chart, 10);
   ASSERT_EQ(errors.size(), 1u);
@@ -254,15 +254,15 @@ TEST_F(TgpTest, AFailingPaneIsReportedOnEveryRun) {
 
 TEST_F(TgpTest, PropertiesRejectOutOfRangeValues) {
   feedBars(*chart, 500);
-  chart->SetScale(1);
-  EXPECT_EQ(chart->Scale(), 5);
-  chart->SetScale(10);
-  EXPECT_EQ(chart->Scale(), 10);
-  chart->SetLeftBar(0);
-  chart->SetLeftBar(500);
-  EXPECT_EQ(chart->LeftBar(), 500 - 88);
-  chart->SetLeftBar(100);
-  EXPECT_EQ(chart->LeftBar(), 100);
+  chart->View().SetScale(1);
+  EXPECT_EQ(chart->View().Scale(), 5);
+  chart->View().SetScale(10);
+  EXPECT_EQ(chart->View().Scale(), 10);
+  chart->View().SetLeftBar(0);
+  chart->View().SetLeftBar(500);
+  EXPECT_EQ(chart->View().LeftBar(), 500 - 88);
+  chart->View().SetLeftBar(100);
+  EXPECT_EQ(chart->View().LeftBar(), 100);
   chart->SetfsCount(3);
   EXPECT_EQ(chart->fsCount(), 10);
   chart->SetPrevClose(12.5);
@@ -287,7 +287,7 @@ TEST_F(TgpTest, TitlesAndHiddenCode) {
 TEST_F(TgpTest, LockAndSizeSuppressLayout) {
   int before = chart->RedrawCount();
   chart->BeginUpdate();
-  chart->SetScale(6);
+  chart->View().SetScale(6);
   EXPECT_EQ(chart->RedrawCount(), before);
   chart->EndUpdate();
   EXPECT_EQ(chart->RedrawCount(), before + 1);
@@ -298,18 +298,18 @@ TEST_F(TgpTest, LockAndSizeSuppressLayout) {
 
 TEST_F(TgpTest, TabBarSwitchRescalesThePanes) {
   chart->SetShowTab(false);  // 600 -> 618
-  EXPECT_EQ(chart->GSH(0), 309);
-  EXPECT_EQ(chart->GSH(1), 154);
-  EXPECT_EQ(chart->GSH(2), 155);
-  EXPECT_EQ(chart->OLDHD(), 618);
+  EXPECT_EQ(chart->View().GSH(0), 309);
+  EXPECT_EQ(chart->View().GSH(1), 154);
+  EXPECT_EQ(chart->View().GSH(2), 155);
+  EXPECT_EQ(chart->View().OLDHD(), 618);
 }
 
 TEST_F(TgpTest, ZoomKeepsTheRightEdgeBar) {
   feedBars(*chart, 2000);
-  chart->SetLeftBar(1000);
-  chart->SetScale(5.5);
+  chart->View().SetLeftBar(1000);
+  chart->View().SetScale(5.5);
   // c = 880: trunc(880 / 5) + 1000 - trunc(880 / 5.5)
-  EXPECT_EQ(chart->LeftBar(), 176 + 1000 - 160);
+  EXPECT_EQ(chart->View().LeftBar(), 176 + 1000 - 160);
 }
 
 }  // namespace
@@ -321,23 +321,23 @@ namespace {
 TEST_F(TgpTest, KeyboardZoomAndDragging) {
   feedBars(*chart, 3000);
   chart->SetSize(600, 618);
-  chart->SetScale(100);
-  double before = chart->Scale();
-  chart->ZoomIn();  // 600 is not greater than 6 x 100
-  EXPECT_EQ(chart->Scale(), before);
-  chart->SetScale(5);
-  chart->ZoomIn();
-  EXPECT_DOUBLE_EQ(chart->Scale(), 5.25);
-  for (int i = 0; i < 200; ++i) chart->ZoomOut();
-  EXPECT_DOUBLE_EQ(chart->Scale(), 0.22);
-  EXPECT_GE(chart->LeftBar(), 0);
-  chart->SetScale(5);
-  chart->SetLeftBar(1000);
-  chart->DragBy(-10);  // dragging 10 pixels to the right shows older bars
-  EXPECT_EQ(chart->LeftBar(), 990);
-  chart->SetLeftBar(5);
-  chart->DragBy(-10);
-  EXPECT_EQ(chart->LeftBar(), 0);
+  chart->View().SetScale(100);
+  double before = chart->View().Scale();
+  chart->View().ZoomIn();  // 600 is not greater than 6 x 100
+  EXPECT_EQ(chart->View().Scale(), before);
+  chart->View().SetScale(5);
+  chart->View().ZoomIn();
+  EXPECT_DOUBLE_EQ(chart->View().Scale(), 5.25);
+  for (int i = 0; i < 200; ++i) chart->View().ZoomOut();
+  EXPECT_DOUBLE_EQ(chart->View().Scale(), 0.22);
+  EXPECT_GE(chart->View().LeftBar(), 0);
+  chart->View().SetScale(5);
+  chart->View().SetLeftBar(1000);
+  chart->View().DragBy(-10);  // dragging 10 pixels to the right shows older bars
+  EXPECT_EQ(chart->View().LeftBar(), 990);
+  chart->View().SetLeftBar(5);
+  chart->View().DragBy(-10);
+  EXPECT_EQ(chart->View().LeftBar(), 0);
 }
 
 }  // namespace

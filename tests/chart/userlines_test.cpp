@@ -592,7 +592,7 @@ TEST_F(CaptureTest, SelectMoveAndDeleteWithTheMouse) {
   input->MouseMove(400, 150, true);
   input->MouseUp(400, 150);
   EXPECT_EQ(chart->Pointer().FCursorType, ctNone);
-  EXPECT_EQ(chart->K_Main().FLine[0].FXX[0], before + static_cast<int>(50 / chart->Scale()));
+  EXPECT_EQ(chart->K_Main().FLine[0].FXX[0], before + static_cast<int>(50 / chart->View().Scale()));
   chart->Lines().SetSelectedColor(0x123456);
   EXPECT_EQ(chart->K_Main().FLine[0].FColor, 0x123456u);
   EXPECT_TRUE(input->KeyDown(ChartKey::Delete));

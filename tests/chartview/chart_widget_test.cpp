@@ -80,12 +80,12 @@ class WidgetTest : public ::testing::Test {
 };
 
 TEST_F(WidgetTest, UpAndDownZoom) {
-  ASSERT_EQ(chart->Scale(), 5);
+  ASSERT_EQ(chart->View().Scale(), 5);
   QTest::keyClick(widget.get(), Qt::Key_Up);
-  EXPECT_DOUBLE_EQ(chart->Scale(), 5.25);
+  EXPECT_DOUBLE_EQ(chart->View().Scale(), 5.25);
   QTest::keyClick(widget.get(), Qt::Key_Down);
   QTest::keyClick(widget.get(), Qt::Key_Down);
-  EXPECT_DOUBLE_EQ(chart->Scale(), 5.25 * 0.95 * 0.95);
+  EXPECT_DOUBLE_EQ(chart->View().Scale(), 5.25 * 0.95 * 0.95);
   EXPECT_TRUE(widget->hasFocus());
 }
 
@@ -98,41 +98,41 @@ TEST_F(WidgetTest, WheelNotchesZoomLikeUpAndDown) {
                   Qt::NoScrollPhase, false);
     QApplication::sendEvent(widget.get(), &e);
   };
-  ASSERT_EQ(chart->Scale(), 5);
+  ASSERT_EQ(chart->View().Scale(), 5);
   wheel(120);
-  EXPECT_DOUBLE_EQ(chart->Scale(), 5.25);
+  EXPECT_DOUBLE_EQ(chart->View().Scale(), 5.25);
   wheel(-240);  // two notches at once
-  EXPECT_DOUBLE_EQ(chart->Scale(), 5.25 * 0.95 * 0.95);
+  EXPECT_DOUBLE_EQ(chart->View().Scale(), 5.25 * 0.95 * 0.95);
   int ups = 0;
   chart->ONMouseWheelUp = [&] { ++ups; };
-  const double before = chart->Scale();
+  const double before = chart->View().Scale();
   wheel(120);
   EXPECT_EQ(ups, 1);
-  EXPECT_DOUBLE_EQ(chart->Scale(), before);
+  EXPECT_DOUBLE_EQ(chart->View().Scale(), before);
 }
 
 TEST_F(WidgetTest, DraggingScrollsOneBarPerPixel) {
-  chart->SetLeftBar(200);
+  chart->View().SetLeftBar(200);
   QTest::mousePress(widget.get(), Qt::LeftButton, Qt::NoModifier, QPoint(500, 100));
   move({505, 100}, Qt::LeftButton);
   move({512, 100}, Qt::LeftButton);
   QTest::mouseRelease(widget.get(), Qt::LeftButton, Qt::NoModifier, QPoint(512, 100));
-  EXPECT_EQ(chart->LeftBar(), 188);
+  EXPECT_EQ(chart->View().LeftBar(), 188);
   EXPECT_EQ(widget->input().MPressX(), -1);
   // Moving without a button afterwards does not scroll.
   move({400, 100});
-  EXPECT_EQ(chart->LeftBar(), 188);
+  EXPECT_EQ(chart->View().LeftBar(), 188);
 }
 
 TEST_F(WidgetTest, DraggingAPaneBoundary) {
-  const int boundary = chart->PaneTop(1);
+  const int boundary = chart->View().PaneTop(1);
   move({100, boundary});
   EXPECT_EQ(widget->cursor().shape(), Qt::SplitVCursor);
   QTest::mousePress(widget.get(), Qt::LeftButton, Qt::NoModifier, QPoint(100, boundary));
   move({100, boundary + 25}, Qt::LeftButton);
   QTest::mouseRelease(widget.get(), Qt::LeftButton, Qt::NoModifier, QPoint(100, boundary + 25));
-  EXPECT_EQ(chart->PaneTop(1), boundary + 25);
-  EXPECT_EQ(chart->GSH(0) + chart->GSH(1), 450);
+  EXPECT_EQ(chart->View().PaneTop(1), boundary + 25);
+  EXPECT_EQ(chart->View().GSH(0) + chart->View().GSH(1), 450);
 }
 
 TEST_F(WidgetTest, DoubleClickTogglesTheCursorAndTheValueWindow) {
@@ -145,7 +145,7 @@ TEST_F(WidgetTest, DoubleClickTogglesTheCursorAndTheValueWindow) {
   EXPECT_TRUE(vw->testAttribute(Qt::WA_ShowWithoutActivating));
   EXPECT_TRUE(widget->hasFocus());  // the window never takes the focus
   EXPECT_EQ(vw->size(), QSize(175, 215));
-  EXPECT_EQ(vw->pos(), widget->mapToGlobal(QPoint(30, chart->GSH(0) * 2 / 3)));
+  EXPECT_EQ(vw->pos(), widget->mapToGlobal(QPoint(30, chart->View().GSH(0) * 2 / 3)));
   EXPECT_TRUE(vw->Text().contains(QStringLiteral("收盘:")));
   move({310, 130});
   const QString first = vw->Text();
@@ -175,16 +175,16 @@ TEST_F(WidgetTest, DoubleClickTogglesTheCursorAndTheValueWindow) {
 }
 
 TEST_F(WidgetTest, DoubleClickOnAnIndicatorPaneMaximisesAndRestores) {
-  const int y = chart->PaneTop(1) + 40;
+  const int y = chart->View().PaneTop(1) + 40;
   QTest::mouseDClick(widget.get(), Qt::LeftButton, Qt::NoModifier, QPoint(300, y));
   EXPECT_EQ(chart->CURGS(), 1);
-  EXPECT_EQ(chart->GSH(0), 300);
-  EXPECT_EQ(chart->GSH(1), 300);
-  EXPECT_EQ(chart->GSH(2), 0);
+  EXPECT_EQ(chart->View().GSH(0), 300);
+  EXPECT_EQ(chart->View().GSH(1), 300);
+  EXPECT_EQ(chart->View().GSH(2), 0);
   QTest::mouseDClick(widget.get(), Qt::LeftButton, Qt::NoModifier, QPoint(300, y));
-  EXPECT_EQ(chart->GSH(0), 300);
-  EXPECT_EQ(chart->GSH(1), 150);
-  EXPECT_EQ(chart->GSH(2), 150);
+  EXPECT_EQ(chart->View().GSH(0), 300);
+  EXPECT_EQ(chart->View().GSH(1), 150);
+  EXPECT_EQ(chart->View().GSH(2), 150);
   EXPECT_FALSE(chart->ShowCursor());
 }
 
@@ -219,7 +219,7 @@ TEST_F(WidgetTest, EnterOnTheKeyboardCursorRaisesOnGPDate) {
 }
 
 TEST_F(WidgetTest, ClickingATabLoadsItsFormulaIntoTheCurrentPane) {
-  QTest::mouseClick(widget.get(), Qt::LeftButton, Qt::NoModifier, QPoint(100, chart->PaneTop(2) + 30));
+  QTest::mouseClick(widget.get(), Qt::LeftButton, Qt::NoModifier, QPoint(100, chart->View().PaneTop(2) + 30));
   EXPECT_EQ(chart->CURGS(), 2);
   const TabBarLayout tabs = widget->input().TabLayout();
   ASSERT_GT(tabs.tabs.size(), 4u);
@@ -227,7 +227,7 @@ TEST_F(WidgetTest, ClickingATabLoadsItsFormulaIntoTheCurrentPane) {
   const TabSlot slot = tabs.tabs[4];
   QTest::mouseClick(widget.get(), Qt::LeftButton, Qt::NoModifier, QPoint(slot.left + slot.width / 2, 609));
   TGP reference;
-  reference.LoadWfc(reference.GS(5), name);
+  reference.Formulas().LoadWfc(reference.GS(5), name);
   EXPECT_EQ(chart->GS(2).GetProgText(), reference.GS(5).GetProgText());
   // "全部" lists every formula.
   QTest::mouseClick(widget.get(), Qt::LeftButton, Qt::NoModifier,
@@ -318,19 +318,19 @@ TEST_F(WidgetTest, PicturesForALook) {
   shot("cursor-mouse");
   move({60, 60});
   shot("cursor-top-left");
-  move({1270, chart->GSH(0) - 12});
+  move({1270, chart->View().GSH(0) - 12});
   shot("cursor-bottom-right-of-main");
-  move({700, chart->PaneTop(2) + chart->GSH(2) - 30});
+  move({700, chart->View().PaneTop(2) + chart->View().GSH(2) - 30});
   shot("cursor-lowest-pane");
-  chart->SetScale(40);
+  chart->View().SetScale(40);
   move({641, 150});
   shot("cursor-scale40");
   QTest::keyClick(widget.get(), Qt::Key_Left);
   shot("cursor-scale40-keyboard");
-  while (chart->Scale() > 1.05) QTest::keyClick(widget.get(), Qt::Key_Down);
+  while (chart->View().Scale() > 1.05) QTest::keyClick(widget.get(), Qt::Key_Down);
   move({640, 200});
   shot("cursor-scale1");
-  chart->SetScale(5);
+  chart->View().SetScale(5);
   QTest::keyClick(widget.get(), Qt::Key_Left);
   QTest::keyClick(widget.get(), Qt::Key_Left);
   shot("cursor-keyboard");
@@ -338,7 +338,7 @@ TEST_F(WidgetTest, PicturesForALook) {
   chart->ReDraw();
   shot("hintinf");
   chart->Pointer().HintInf.clear();
-  QTest::mouseDClick(widget.get(), Qt::LeftButton, Qt::NoModifier, QPoint(300, chart->PaneTop(1) + 40));
+  QTest::mouseDClick(widget.get(), Qt::LeftButton, Qt::NoModifier, QPoint(300, chart->View().PaneTop(1) + 40));
   shot("maximised");
   // The time-sharing view with a day of ticks around the previous close.
   chart->SetShowFs(true);
@@ -359,7 +359,7 @@ TEST_F(WidgetTest, PicturesForALook) {
   if (!chart->ShowCursor()) QTest::mouseDClick(widget.get(), Qt::LeftButton, Qt::NoModifier, QPoint(500, 150));
   move({500, 150});
   shot("timesharing");
-  move({900, chart->FSH() + 60});
+  move({900, chart->View().FSH() + 60});
   shot("timesharing-volume");
 }
 

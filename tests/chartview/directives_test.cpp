@@ -24,10 +24,10 @@ struct Drawn {
   const PaneScene* s = nullptr;
   Drawn(double scale, const std::string& program, std::vector<Bar> bars = rising(40)) {
     f.feed(bars);
-    f.chart->SetScale(scale);
-    EXPECT_TRUE(f.chart->SetWFCString(2, program)) << f.chart->GS(1).FErrorString;
+    f.chart->View().SetScale(scale);
+    EXPECT_TRUE(f.chart->Formulas().SetWFCString(2, program)) << f.chart->GS(1).FErrorString;
     img = f.draw();
-    top = f.chart->PaneTop(1);
+    top = f.chart->View().PaneTop(1);
     s = &f.scene(1);
   }
   std::uint32_t at(int x, int y) const { return px(img, x, top + y); }

@@ -36,7 +36,7 @@ TEST(Pictures, TradePictureIsAJpegWithoutTabBarAndPutsTheLayoutBack) {
   f.chart->Pointer().curx = 300;
   f.chart->Pointer().cury = 100;
   f.draw();
-  const PaneHeights before = f.chart->PaneHeightList();
+  const PaneHeights before = f.chart->View().PaneHeightList();
   const auto file = dir.path() / "log" / "T1.bmp";  // the extension does not matter
   std::string error;
   ASSERT_TRUE(SaveToBmpAll(*f.chart, f.renderer, file, &error)) << error;
@@ -45,7 +45,7 @@ TEST(Pictures, TradePictureIsAJpegWithoutTabBarAndPutsTheLayoutBack) {
   ASSERT_EQ(img.size(), QSize(640, 418));
   // No tab bar: the lowest pane reaches the bottom; its date axis line sits near it.
   EXPECT_TRUE(f.chart->ShowTab());
-  EXPECT_EQ(f.chart->PaneHeightList(), before);
+  EXPECT_EQ(f.chart->View().PaneHeightList(), before);
   EXPECT_EQ(f.chart->Pointer().curx, -1);  // the cursor was cleared
   // A folder that cannot be made: a clear error and no file.
   dir.write("plain", "x");
@@ -90,7 +90,7 @@ TEST(Pictures, SizedPicturesByExtensionAndTheCurrentPane) {
   ASSERT_TRUE(SaveToBmp(*f.chart, f.renderer, dir.path() / "pane.bmp", &error)) << error;
   EXPECT_EQ(head(dir.path() / "pane.bmp", 2), "BM");
   QImage pane(QString::fromStdString((dir.path() / "pane.bmp").string()));
-  EXPECT_EQ(pane.size(), QSize(640, f.chart->GSH(1)));
+  EXPECT_EQ(pane.size(), QSize(640, f.chart->View().GSH(1)));
   QImage screen;
   f.renderer.render(*f.chart, screen);
   ASSERT_TRUE(BmpSaveToFile(screen, dir.path() / "screen.bmp", &error)) << error;
@@ -124,15 +124,15 @@ TEST(Pictures, PicturesLeaveTheLiveChartAsItWas) {
     f.chart->Pointer().cury = c.cursor ? 100 : -1;
     f.draw();
     const std::string scene = charttest::SceneDigest(f.chart->Scene());
-    const PaneHeights heights = f.chart->PaneHeightList();
-    const int redraws = f.chart->RedrawCount(), fsh = f.chart->FSH(), left = f.chart->LeftBar();
+    const PaneHeights heights = f.chart->View().PaneHeightList();
+    const int redraws = f.chart->RedrawCount(), fsh = f.chart->View().FSH(), left = f.chart->View().LeftBar();
     std::string error;
     ASSERT_TRUE(c.save(&error)) << error;
     EXPECT_EQ(charttest::SceneDigest(f.chart->Scene()), scene);
     EXPECT_EQ(f.chart->RedrawCount(), redraws);
-    EXPECT_EQ(f.chart->PaneHeightList(), heights);
-    EXPECT_EQ(f.chart->FSH(), fsh);
-    EXPECT_EQ(f.chart->LeftBar(), left);
+    EXPECT_EQ(f.chart->View().PaneHeightList(), heights);
+    EXPECT_EQ(f.chart->View().FSH(), fsh);
+    EXPECT_EQ(f.chart->View().LeftBar(), left);
     EXPECT_EQ(f.chart->Width(), 640);
     EXPECT_EQ(f.chart->Pointer().curx, c.cursor ? 300 : -1);
   }

@@ -28,8 +28,8 @@ std::vector<Bar> sampleBars() {
 TEST(CandlePixels, UpDownAndDojiBodiesAndWicks) {
   ChartFixture f(800, 600);
   f.feed(sampleBars());
-  ASSERT_TRUE(f.chart->SetWFCString(1, "X:=1;"));  // candles only
-  f.chart->SetScale(10);
+  ASSERT_TRUE(f.chart->Formulas().SetWFCString(1, "X:=1;"));  // candles only
+  f.chart->View().SetScale(10);
   QImage img = f.draw();
   const PaneScene& s = f.scene(0);
   ASSERT_TRUE(s.drawable);
@@ -69,8 +69,8 @@ TEST(CandlePixels, UpDownAndDojiBodiesAndWicks) {
 TEST(CandlePixels, BarChartTicksOpenLeftCloseRightInLighterColours) {
   ChartFixture f(800, 600);
   f.feed(sampleBars());
-  ASSERT_TRUE(f.chart->SetWFCString(1, "X:=1;"));
-  f.chart->SetScale(10);
+  ASSERT_TRUE(f.chart->Formulas().SetWFCString(1, "X:=1;"));
+  f.chart->View().SetScale(10);
   f.chart->SetKStyle(ksAmericia);
   QImage img = f.draw();
   const PaneScene& s = f.scene(0);
@@ -113,8 +113,8 @@ TEST(PaneLayout, ThreeAndFourPanesStackWithFramesAtTheirTops) {
     int top = 0;
     for (int i = 0; i < c.panes; ++i) {
       SCOPED_TRACE(i);
-      EXPECT_EQ(f.chart->GSH(i), c.heights[i]);
-      EXPECT_EQ(f.chart->PaneTop(i), top);
+      EXPECT_EQ(f.chart->View().GSH(i), c.heights[i]);
+      EXPECT_EQ(f.chart->View().PaneTop(i), top);
       const PaneScene& s = f.scene(i);
       EXPECT_EQ(s.H, c.heights[i]);
       // The frame's top line and the left axis line in the line colour.
@@ -131,11 +131,11 @@ TEST(PaneLayout, ThreeAndFourPanesStackWithFramesAtTheirTops) {
 TEST(IndicatorPixels, ConstantLinedotRowAndColorstickSigns) {
   ChartFixture f(800, 600);
   f.feed(sampleBars());
-  f.chart->SetScale(10);
-  ASSERT_TRUE(f.chart->SetWFCString(2, "S:IF(CLOSE>OPEN,5,-3),COLORSTICK;0,LINEDOT,COLORWHITE;"));
+  f.chart->View().SetScale(10);
+  ASSERT_TRUE(f.chart->Formulas().SetWFCString(2, "S:IF(CLOSE>OPEN,5,-3),COLORSTICK;0,LINEDOT,COLORWHITE;"));
   QImage img = f.draw();
   const PaneScene& s = f.scene(1);
-  const int top = f.chart->PaneTop(1);
+  const int top = f.chart->View().PaneTop(1);
   ASSERT_TRUE(s.drawable);
   const int y0 = top + s.Y(0);
   // The dotted zero line: every second column from the left axis.
@@ -155,8 +155,8 @@ TEST(IndicatorPixels, ConstantLinedotRowAndColorstickSigns) {
 TEST(AxisPixels, DottedGridRowsAndTheLastPriceBox) {
   ChartFixture f(800, 600);
   f.feed(sampleBars());
-  ASSERT_TRUE(f.chart->SetWFCString(1, "X:=1;"));
-  f.chart->SetScale(10);
+  ASSERT_TRUE(f.chart->Formulas().SetWFCString(1, "X:=1;"));
+  f.chart->View().SetScale(10);
   QImage img = f.draw();
   const PaneScene& s = f.scene(0);
   ASSERT_GE(s.labels.size(), 3u);
@@ -217,12 +217,12 @@ TEST(RobustPainting, OddDataAndSizes) {
     std::vector<Bar> b;
     for (int i = 0; i < bars; ++i) b.push_back({10.0 + i, 12.0 + i, 9.0 + i, 11.0 + i});
     if (bars) f.feed(b);
-    const bool ran = f.chart->SetWFCString(2, "A:C*1E300*1E300;B:0/0;C1:C*1E200,COLORSTICK;D:C,VOLSTICK;"
+    const bool ran = f.chart->Formulas().SetWFCString(2, "A:C*1E300*1E300;B:0/0;C1:C*1E200,COLORSTICK;D:C,VOLSTICK;"
                                               "DRAWTEXT(1,C*1E300,'x');STICKLINE(1,0,C*1E250,3,0);"
                                               "DRAWBAND(C,255,C*1E300,65280);TWR(C*1E300);BTX(A);DRAWNUMBER(1,C,C*1E300);");
     EXPECT_TRUE(ran || bars == 0) << f.chart->GS(1).FErrorString;
     for (double scale : {0.22, 1.0, 5.0, 300.0}) {
-      f.chart->SetScale(scale);
+      f.chart->View().SetScale(scale);
       QImage img = f.draw();
       EXPECT_EQ(img.size(), QSize(500, 400));
     }
@@ -251,12 +251,12 @@ TEST(HighLines, SlantedLinesBlendOnlyWithTheHighSwitch) {
     std::vector<Bar> b;
     for (int i = 0; i < 40; ++i) b.push_back({100.0 + 3 * i, 100.0 + 3 * i, 100.0 + 3 * i, 100.0 + 3 * i});
     f.feed(b);
-    ASSERT_TRUE(f.chart->SetWFCString(2, "A:C,COLORWHITE;"));
-    f.chart->SetScale(10);
+    ASSERT_TRUE(f.chart->Formulas().SetWFCString(2, "A:C,COLORWHITE;"));
+    f.chart->View().SetScale(10);
     f.chart->SetHigh(high);
     QImage img = f.draw();
     const PaneScene& s = f.scene(1);
-    const int top = f.chart->PaneTop(1);
+    const int top = f.chart->View().PaneTop(1);
     int blended = 0, white = 0;
     for (int x = s.Xc(30); x < s.Xc(31); ++x)
       for (int y = s.t; y < s.H - s.b; ++y) {
@@ -308,7 +308,7 @@ TEST(ThemePixels, TitlesValuesAndAxisValuesReadOnEveryTheme) {
     int values = 0;
     for (int i = 0; i < static_cast<int>(panes.size()); ++i) {
       const PaneScene& s = *f.chart->SceneOf(*panes[i]);
-      const int top = f.chart->PaneTop(i);
+      const int top = f.chart->View().PaneTop(i);
       const int tw = fm.horizontalAdvance(QString::fromStdString(s.title));
       if (!s.title.empty())
         EXPECT_GT(inked(QRect(s.m + 2, top + 2, tw, s.g - 2), focus ? 0x800040 : theme.background), 20)

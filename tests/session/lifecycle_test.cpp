@@ -25,7 +25,7 @@ TEST(Settings, FirstStartOfANewUser) {
   EXPECT_EQ(s.step, StepMode::Current);
   EXPECT_EQ(s.mode, TrainingMode::ClosePrice);
   EXPECT_FALSE(s.tips);
-  EXPECT_EQ(h.s().intervalMs(), 1000);
+  EXPECT_EQ(h.s().replay().intervalMs(), 1000);
   EXPECT_EQ(s.initialFunds, "10000");
   EXPECT_EQ(s.initialBars, "300");
   EXPECT_EQ(s.feeMode, FeeModel::pze);
@@ -112,7 +112,7 @@ TEST(Archive, ResumeRestoresAccountAndRange) {
   h.load("TST", 1, 2);
   h.s().settings().quantity = "2";
   h.s().orderDesk().KeyS();
-  h.s().NextBar();
+  h.s().replay().NextBar();
   const double funds = h.s().account().kyzj;
   const std::string id = h.s().context().currentArchive;
 

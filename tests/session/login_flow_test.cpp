@@ -74,10 +74,10 @@ TEST_F(LoginFlow, RegisterLogInTradeAndComeBack) {
     EXPECT_LT(p.session.account().sxf.fBzjbl, 0.2);
     code = p.session.CurCode();
     p.session.settings().quantity = "1";
-    for (int i = 0; i < 5; ++i) p.session.NextBar();
+    for (int i = 0; i < 5; ++i) p.session.replay().NextBar();
     p.session.orderDesk().KeyB();
     EXPECT_EQ(p.session.account().ddcc, 1);
-    p.session.NextBar();
+    p.session.replay().NextBar();
     EXPECT_EQ(p.session.CloseQuestion(), "您还未清仓,确定要退出吗？ ");
     p.session.xttc();
     p.session.Shutdown();

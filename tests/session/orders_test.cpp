@@ -34,7 +34,7 @@ TEST_P(AutoStopTest, NewBarRangeAgainstTheLevels) {
   h.s().settings().stopPrice = c.zs;
   h.s().settings().targetPrice = c.zy;
   h.s().settings().autoStops = true;
-  h.s().NextBar();
+  h.s().replay().NextBar();
   const auto trades = h.trades();
   if (*c.price) {
     ASSERT_EQ(trades.size(), 2u);
@@ -70,7 +70,7 @@ TEST(AutoStop, OffMeansNoClose) {
   h.load("TST", 0, 0);
   h.s().settings().quantity = "1";
   h.s().orderDesk().KeyB();
-  h.s().NextBar();
+  h.s().replay().NextBar();
   EXPECT_EQ(h.s().account().ddcc, 1);
 }
 
@@ -87,7 +87,7 @@ TEST_P(MarginCallTest, ClosesLongThenShortAtTheClose) {
   h.s().settings().quantity = "1";
   h.s().orderDesk().KeyB();
   h.s().orderDesk().KeyS();
-  h.s().NextBar();
+  h.s().replay().NextBar();
   EXPECT_THAT(h.directions(), ElementsAre("多开 1.0000", "空开 1.0000", "多平 1.0000", "空平 1.0000"));
   EXPECT_DOUBLE_EQ(strToFloatDef(h.trades()[2].price, 0), 110);
   EXPECT_DOUBLE_EQ(strToFloatDef(h.trades()[3].price, 0), 110);
@@ -249,15 +249,15 @@ TEST(Marking, MarksMoveOnlyThePriceChangeAndNeverChargeSlippage) {
   // Looking at the account, switching the period and redrawing move no money.
   h.s().orderDesk().PositionTextDoubleClick();
   h.s().orderDesk().PositionTextDoubleClick();
-  h.s().SwitchPeriod(wsMin5, 5);
-  h.s().SwitchPeriod(wsmin1, 1);
-  h.s().RedrawChart();
+  h.s().replay().SwitchPeriod(wsMin5, 5);
+  h.s().replay().SwitchPeriod(wsmin1, 1);
+  h.s().replay().RedrawChart();
   h.s().orderDesk().GetCondition();
   EXPECT_DOUBLE_EQ(h.s().account().kyzj, funds);
   // M 10, B 1: each step moves the margin and the gain of the move, and nothing else.
   struct Step { double move; };
   for (Step step : {Step{5}, Step{0}, Step{-2}}) {
-    h.s().NextBar();
+    h.s().replay().NextBar();
     h.s().orderDesk().PositionTextDoubleClick();
     h.s().orderDesk().GetCondition();
     const double expected = funds - step.move * 10 + step.move * 10;
@@ -294,7 +294,7 @@ TEST_F(OrderHarness, KeysTradeSilentlyAndZClosesLongFirst) {
 TEST_F(OrderHarness, ClosingRowCarriesItsProfit) {
   h.s().settings().quantity = "1";
   h.s().orderDesk().KeyB();
-  h.s().NextBar();  // close 105
+  h.s().replay().NextBar();  // close 105
   h.s().orderDesk().KeyZ();
   EXPECT_DOUBLE_EQ(strToFloatDef(h.trades()[1].profit, 0), 50);
   EXPECT_DOUBLE_EQ(strToFloatDef(h.trades()[1].price, 0), 105);
@@ -324,7 +324,7 @@ TEST_P(SignalTest, MainFormulaTrades) {
   h.catalogue.texts["SIG"] = c.formula;
   h.writeBars("TST", dayBars(20240102, {100, 100, 100}));
   h.load("TST", 0, 1);
-  ASSERT_TRUE(h.s().chart().LoadWfc(h.s().chart().K_Main(), "SIG"));
+  ASSERT_TRUE(h.s().chart().Formulas().LoadWfc(h.s().chart().K_Main(), "SIG"));
   if (c.longLots > 0) h.s().orderDesk().OpenLong(c.longLots);
   if (c.shortLots > 0) h.s().orderDesk().OpenShort(c.shortLots);
   h.s().orderDesk().GetCondition();
@@ -358,12 +358,12 @@ TEST(AutoPlay, QuantityFromTheBoxOrFromCW) {
     h.catalogue.texts["SIG"] = withCw ? "B:C*0+1;CW:=0.5;" : "B:C*0+1;";
     h.writeBars("TST", dayBars(20240102, {100, 100, 100}));
     h.load("TST", 0, 1);
-    ASSERT_TRUE(h.s().chart().LoadWfc(h.s().chart().K_Main(), "SIG"));
+    ASSERT_TRUE(h.s().chart().Formulas().LoadWfc(h.s().chart().K_Main(), "SIG"));
     h.s().settings().quantity = "3.0000";  // as the box is filled: 3 lots
     h.s().orderDesk().GetCondition();
     const double expected = withCw ? std::trunc(h.s().account().nZdkc * 0.5) : 3;
-    h.s().TogglePlay();
-    h.s().AutoPlayTick();
+    h.s().replay().TogglePlay();
+    h.s().replay().AutoPlayTick();
     ASSERT_EQ(h.trades().size(), 1u) << withCw;
     EXPECT_EQ(h.trades()[0].quantity, formatNum(expected));
     EXPECT_EQ(h.s().settings().quantity, withCw ? formatNum(expected) : "3.0000");
@@ -394,9 +394,9 @@ TEST_P(QuantityTest, EveryOrderPathTradesWholeLotsOnly) {
     if (path == 0) h.s().orderDesk().PressLongOpen();
     if (path == 1) h.s().orderDesk().KeyB();
     if (path == 2) {
-      ASSERT_TRUE(h.s().chart().LoadWfc(h.s().chart().K_Main(), "SIG"));
-      h.s().TogglePlay();
-      h.s().AutoPlayTick();
+      ASSERT_TRUE(h.s().chart().Formulas().LoadWfc(h.s().chart().K_Main(), "SIG"));
+      h.s().replay().TogglePlay();
+      h.s().replay().AutoPlayTick();
     }
     const double lots = path == 2 ? c.playLots : c.lots;
     if (lots > 0) {
@@ -464,7 +464,7 @@ TEST_P(AutoStopNoteTest, StatusBarAndMark) {
   h.s().settings().targetPrice = c.zy;
   h.s().settings().autoStops = true;
   const auto serial = h.s().statusNote().serial;
-  h.s().NextBar();
+  h.s().replay().NextBar();
   EXPECT_EQ(h.s().account().zcc(), 0);
   EXPECT_GT(h.s().statusNote().serial, serial);
   EXPECT_EQ(h.s().statusNote().text, c.note);

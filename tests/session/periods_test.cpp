@@ -88,9 +88,9 @@ TEST(PeriodRoutes, TheDayStepsBackAsItsRatioSays) {
     }
     h.s().settingsEditor().SetBasePeriod(c.daily ? BasePeriod::Day : BasePeriod::Minute);
     h.load("TST", 0, 4);
-    ASSERT_TRUE(h.s().SwitchPeriod(c.period));
+    ASSERT_TRUE(h.s().replay().SwitchPeriod(c.period));
     EXPECT_EQ(h.s().stock().period, *periodRatio(h.s().settings().basePeriod, c.period));
-    h.s().StepBack();
+    h.s().replay().StepBack();
     EXPECT_EQ(h.s().stock().lastrow(), c.stepsBack ? 3 : 4);
     EXPECT_EQ(h.saw("请切换到基础周期再回退！"), !c.stepsBack);
   }
@@ -102,7 +102,7 @@ TEST(PeriodRoutes, AMinutePeriodOverDailyDataChangesNothing) {
   h.s().settingsEditor().SetBasePeriod(BasePeriod::Day);
   h.load("TST", 0, 4);
   const TWeekStyle shown = h.s().chart().ZhouQi();
-  EXPECT_FALSE(h.s().SwitchPeriod(wsMin5));
+  EXPECT_FALSE(h.s().replay().SwitchPeriod(wsMin5));
   EXPECT_EQ(h.s().chart().ZhouQi(), shown);
   EXPECT_EQ(h.s().stock().period, 1);
 }

@@ -108,7 +108,7 @@ TEST_P(RestartTest, ResumesExactlyWhereTheRunWas) {
   EXPECT_EQ(RunState::of(again), before);
   EXPECT_EQ(again.CurCode(), before.code);
   EXPECT_DOUBLE_EQ(again.account().jsj(), price);
-  EXPECT_EQ(again.wholeBar(), h.s().wholeBar());
+  EXPECT_EQ(again.replay().wholeBar(), h.s().replay().wholeBar());
 
   again.orderDesk().PressCloseAll();
   std::vector<TradeListLine> lines;
@@ -121,19 +121,19 @@ const RouteCase kRoutes[] = {
     {"barNumber",
      [](TrainingSession& s) {
        s.settings().barNumber = "250";
-       s.PositionToBar();
+       s.replay().PositionToBar();
      }},
-    {"dateLater", [](TrainingSession& s) { s.PositionToDate("20240108"); }},
-    {"dateEarlier", [](TrainingSession& s) { s.PositionToDate("20240102"); }},
+    {"dateLater", [](TrainingSession& s) { s.replay().PositionToDate("20240108"); }},
+    {"dateEarlier", [](TrainingSession& s) { s.replay().PositionToDate("20240102"); }},
     {"stepBack",
      [](TrainingSession& s) {
-       for (int i = 0; i < 3; ++i) s.NextBar();
-       s.StepBack();
-       s.StepBack();
+       for (int i = 0; i < 3; ++i) s.replay().NextBar();
+       s.replay().StepBack();
+       s.replay().StepBack();
      }},
     {"nextBar",
      [](TrainingSession& s) {
-       for (int i = 0; i < 5; ++i) s.NextBar();
+       for (int i = 0; i < 5; ++i) s.replay().NextBar();
      }},
     {"enterCode", [](TrainingSession& s) { s.EnterCode(otherCode(s)); }},
     {"pickListEntry",
@@ -148,7 +148,7 @@ const RouteCase kRoutes[] = {
     // The reported case: a jump to a later date, then orders there.
     {"dateThenOrder",
      [](TrainingSession& s) {
-       s.PositionToDate("20240108");
+       s.replay().PositionToDate("20240108");
        s.orderDesk().PressLongOpen();
        s.orderDesk().PressShortOpen();
      }},
@@ -157,31 +157,31 @@ const RouteCase kRoutes[] = {
     {"twoStepWhole",
      [](TrainingSession& s) {
        s.settingsEditor().SetMode(TrainingMode::TwoStep);
-       for (int i = 0; i < 3; ++i) s.NextBar();
+       for (int i = 0; i < 3; ++i) s.replay().NextBar();
        s.orderDesk().PressShortOpen();
      }},
     {"twoStepOpenOnly",
      [](TrainingSession& s) {
        s.settingsEditor().SetMode(TrainingMode::TwoStep);
-       for (int i = 0; i < 4; ++i) s.NextBar();
+       for (int i = 0; i < 4; ++i) s.replay().NextBar();
        s.orderDesk().PressShortOpen();
-       s.NextBar();
+       s.replay().NextBar();
      }},
     {"orderStepsAndPartClose",
      [](TrainingSession& s) {
        s.settings().quantity = "3";
        s.orderDesk().PressShortOpen();
-       s.NextBar();
-       s.NextBar();
+       s.replay().NextBar();
+       s.replay().NextBar();
        s.settings().quantity = "1";
        s.orderDesk().PressShortClose();
      }},
     {"positionThenOrderThenStep",
      [](TrainingSession& s) {
        s.settings().barNumber = "400";
-       s.PositionToBar();
+       s.replay().PositionToBar();
        s.orderDesk().KeyB();
-       s.NextBar();
+       s.replay().NextBar();
      }},
 };
 
@@ -198,11 +198,11 @@ TEST(ReplayLock, MovesAreRefusedWhileAPositionIsOpen) {
       {"barNumber",
        [](TrainingSession& s) {
          s.settings().barNumber = "30";
-         s.PositionToBar();
+         s.replay().PositionToBar();
        }},
-      {"dateEarlier", [](TrainingSession& s) { s.PositionToDate("20240102"); }},
-      {"dateLater", [](TrainingSession& s) { s.PositionToDate("20240108"); }},
-      {"stepBack", [](TrainingSession& s) { s.StepBack(); }},
+      {"dateEarlier", [](TrainingSession& s) { s.replay().PositionToDate("20240102"); }},
+      {"dateLater", [](TrainingSession& s) { s.replay().PositionToDate("20240108"); }},
+      {"stepBack", [](TrainingSession& s) { s.replay().StepBack(); }},
   };
   for (const auto& [name, move] : moves) {
     SCOPED_TRACE(name);
@@ -210,7 +210,7 @@ TEST(ReplayLock, MovesAreRefusedWhileAPositionIsOpen) {
       Harness h;
       h.writeBars("AAA", eightDays(1000));
       h.load("AAA", 100, 200);
-      h.s().NextBar();
+      h.s().replay().NextBar();
       h.s().settings().quantity = "2";
       isLong ? h.s().orderDesk().PressLongOpen() : h.s().orderDesk().PressShortOpen();
       const RunState before = RunState::of(h.s());
@@ -227,7 +227,7 @@ TEST(ReplayLock, MovesAreRefusedWhileAPositionIsOpen) {
       EXPECT_EQ(strToFloatDef(isLong ? row->ddcc : row->kdcc, -1), 2);
 
       // Stepping forward still works; flat, the move is made and saved at once.
-      h.s().NextBar();
+      h.s().replay().NextBar();
       EXPECT_EQ(h.s().stock().lastrow(), before.lastrow + 1);
       h.s().orderDesk().PressCloseAll();
       h.sink.messages.clear();
@@ -251,15 +251,15 @@ TEST(ReplayLock, DatePositioningMovesTheRevealedRange) {
   bars.insert(bars.end(), more.begin() + 60, more.end());  // 2024-01-03 onwards
   h.writeBars("AAA", bars);
   h.load("AAA", 100, 130);
-  h.s().PositionToDate("20240105");
+  h.s().replay().PositionToDate("20240105");
   EXPECT_EQ(h.s().stock().startrow, 0);
   EXPECT_EQ(h.s().stock().lastrow(), h.s().stock().nIndex);
   EXPECT_EQ(h.s().stock().lastrow(), h.s().stock().sdateLine - 1);
   EXPECT_EQ(h.s().chart().GetDataLength(), h.s().stock().lastrow() + 1);
-  h.s().NextBar();
+  h.s().replay().NextBar();
   EXPECT_THAT(h.s().chart().GetLastDate(), ::testing::StartsWith("20240105"));
 
-  h.s().PositionToDate("20240102");
+  h.s().replay().PositionToDate("20240102");
   EXPECT_EQ(h.s().stock().lastrow(), 0);
   EXPECT_EQ(h.s().stock().nIndex, 0);
   EXPECT_EQ(h.s().chart().GetDataLength(), 1);
@@ -275,9 +275,9 @@ TEST(ResumeFromNewRunWindow, LoadsTheArchiveReplayPosition) {
   h.writeBars("AAA", eightDays(1000));
   h.load("AAA", 100, 200);
   h.s().settings().quantity = "1";
-  h.s().NextBar();
+  h.s().replay().NextBar();
   h.s().orderDesk().PressLongOpen();
-  h.s().NextBar();
+  h.s().replay().NextBar();
   const RunState first = RunState::of(h.s());
   const std::string firstId = h.s().context().currentArchive;
   h.s().settings().quantity = "1";
@@ -287,7 +287,7 @@ TEST(ResumeFromNewRunWindow, LoadsTheArchiveReplayPosition) {
   ASSERT_NE(h.s().context().currentArchive, firstId);
   h.s().StopTraining(kNo);
   h.s().settings().barNumber = "20";
-  h.s().PositionToBar();
+  h.s().replay().PositionToBar();
 
   // The first archive (closed into, never finished) is continued where it stood.
   h.s().NewTraining("70000", "", kYes);
@@ -319,10 +319,10 @@ TEST_P(LeavingTest, AnOpenPositionIsClosedOnlyWhenTheTraderAgrees) {
   Harness h;
   h.writeBars("AAA", eightDays(1000));
   h.load("AAA", 100, 200);
-  h.s().NextBar();
+  h.s().replay().NextBar();
   h.s().settings().quantity = "2";
   h.s().orderDesk().PressShortOpen();
-  h.s().NextBar();
+  h.s().replay().NextBar();
   const std::string oldId = h.s().context().currentArchive;
   const RunState before = RunState::of(h.s());
   const double price = h.s().account().jsj();
@@ -412,10 +412,10 @@ TEST(ArchiveListReset, ResumingInPlaceKeepsTheAccountsValue) {
     h.writeBars("AAA", eightDays(1000));
     h.load("AAA", 100, 200);
     h.s().settingsEditor().SetMode(mode);
-    h.s().NextBar();
+    h.s().replay().NextBar();
     h.s().settings().quantity = "2";
     h.s().orderDesk().PressShortOpen();
-    h.s().NextBar();
+    h.s().replay().NextBar();
     const double funds = h.s().account().kyzj, price = h.s().account().jsj();
     h.s().xtcsh();
     h.s().settingsEditor().SetMode(mode);

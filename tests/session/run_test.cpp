@@ -25,10 +25,10 @@ TEST_P(RevealTest, PressesRevealAsTheModeSays) {
   h.writeBars("TST", dayBars(20240102, {100, 101, 102, 103, 104, 105}));
   h.load("TST", 0, 1);
   h.s().settingsEditor().SetMode(c.mode);
-  for (int i = 0; i < c.presses; ++i) h.s().NextBar();
+  for (int i = 0; i < c.presses; ++i) h.s().replay().NextBar();
   EXPECT_EQ(h.s().stock().lastrow(), c.lastrow);
   EXPECT_DOUBLE_EQ(h.s().chart().GetLast("close"), c.shownClose);
-  EXPECT_EQ(h.s().wholeBar(), c.whole);
+  EXPECT_EQ(h.s().replay().wholeBar(), c.whole);
   EXPECT_EQ(h.s().chart().GetLast("high") == h.s().chart().GetLast("low"), !c.whole);
   // The account trades at the close as drawn.
   EXPECT_DOUBLE_EQ(h.s().account().jsj(), c.shownClose);
@@ -62,8 +62,8 @@ TEST_P(StepModeTest, OnePressRevealsABaseBarOrTheRestOfTheChartBar) {
   h.writeBars("TST", dayBars(20240102, closes));
   h.load("TST", 0, 1);  // 09:01 and 09:02 revealed
   h.s().settingsEditor().SetStep(c.step);
-  h.s().SwitchPeriod(c.period, c.ratio);
-  for (int i = 0; i < c.presses; ++i) h.s().NextBar();
+  h.s().replay().SwitchPeriod(c.period, c.ratio);
+  for (int i = 0; i < c.presses; ++i) h.s().replay().NextBar();
   EXPECT_EQ(h.s().stock().lastrow(), c.lastrow);
 }
 
@@ -97,13 +97,13 @@ TEST_P(OvernightTest, LastBarOfTheDayWarnsOnlyUnderAllConditions) {
   h.s().settings().quantity = "1";
   if (c.position) h.s().orderDesk().KeyB();
   h.s().settingsEditor().SetBasePeriod(c.base);
-  h.s().SwitchPeriod(c.period, 1);
-  h.s().TogglePlay();
+  h.s().replay().SwitchPeriod(c.period, 1);
+  h.s().replay().TogglePlay();
   h.sink.messages.clear();
-  h.s().NextBar();  // reveals 09:03, the day's last bar
+  h.s().replay().NextBar();  // reveals 09:03, the day's last bar
   EXPECT_EQ(h.saw("今天已经收盘，请注意是否要隔夜！"), c.warned);
-  EXPECT_EQ(h.s().autoPlayOn(), !c.warned);
-  EXPECT_EQ(h.s().playCaption(), c.warned ? "播放" : "暂停");
+  EXPECT_EQ(h.s().replay().autoPlayOn(), !c.warned);
+  EXPECT_EQ(h.s().replay().playCaption(), c.warned ? "播放" : "暂停");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -123,7 +123,7 @@ TEST(StepBar, MidDayStepDoesNotWarn) {
   h.s().settingsEditor().SetTips(true);
   h.s().settings().quantity = "1";
   h.s().orderDesk().KeyB();
-  h.s().NextBar();
+  h.s().replay().NextBar();
   EXPECT_FALSE(h.saw("今天已经收盘，请注意是否要隔夜！"));
 }
 
@@ -131,11 +131,11 @@ TEST(StepBar, EndOfDataStopsPlayAndStillSavesTheArchive) {
   Harness h;
   h.writeBars("TST", dayBars(20240102, {100, 101, 102}));
   h.load("TST", 0, 2);
-  h.s().TogglePlay();
-  h.s().NextBar();
+  h.s().replay().TogglePlay();
+  h.s().replay().NextBar();
   EXPECT_TRUE(h.saw("已到数据最新时间，请补充数据包！"));
-  EXPECT_FALSE(h.s().autoPlayOn());
-  EXPECT_EQ(h.s().playCaption(), "播放");
+  EXPECT_FALSE(h.s().replay().autoPlayOn());
+  EXPECT_EQ(h.s().replay().playCaption(), "播放");
   auto row = h.s().archive().LoadArchiveRow(h.s().context().currentArchive);
   ASSERT_TRUE(row);
   EXPECT_EQ(strToIntDef(row->dqh, -1), 2);
@@ -146,12 +146,12 @@ TEST(StepBar, RefusedWithoutAnActiveRun) {
   h.writeBars("TST", dayBars(20240102, {100, 101, 102}));
   h.load("TST", 0, 0);
   h.s().StopTraining();
-  h.s().NextBar();
+  h.s().replay().NextBar();
   EXPECT_TRUE(h.saw("请开始训练！"));
   EXPECT_EQ(h.s().stock().lastrow(), 0);
-  h.s().TogglePlay();
-  h.s().AutoPlayTick();
-  EXPECT_FALSE(h.s().autoPlayOn());
+  h.s().replay().TogglePlay();
+  h.s().replay().AutoPlayTick();
+  EXPECT_FALSE(h.s().replay().autoPlayOn());
 }
 
 // A full chart window scrolls the user lines with their bars, and only when a bar
@@ -168,17 +168,17 @@ TEST(StepBar, FullChartMovesUserLinesWhenTheOldestBarLeaves) {
   h.s().chart().K_Main().FLine.push_back(line);
   auto firstPoint = [&] { return h.s().chart().K_Main().FLine[0].FXX[0]; };
 
-  h.s().NextBar();
+  h.s().replay().NextBar();
   EXPECT_EQ(h.s().chart().GetDataLength(), 10001);
   EXPECT_EQ(firstPoint(), 4999);
   EXPECT_DOUBLE_EQ(h.s().chart().GetLast("date"), bars[10001].date);  // the newest bar is in the window
 
   h.s().settingsEditor().SetMode(TrainingMode::TwoStep);
-  h.s().NextBar();  // the first half of a two-step press reveals nothing
+  h.s().replay().NextBar();  // the first half of a two-step press reveals nothing
   EXPECT_EQ(firstPoint(), 4998);
-  h.s().NextBar();
+  h.s().replay().NextBar();
   EXPECT_EQ(firstPoint(), 4998);
-  h.s().NextBar();
+  h.s().replay().NextBar();
   EXPECT_EQ(firstPoint(), 4997);
 }
 
@@ -190,8 +190,8 @@ TEST(StepBar, ChartBelowTheWindowKeepsUserLines) {
   XXLine line;
   line.FXX = {5000, 5001, 5002};
   h.s().chart().K_Main().FLine.push_back(line);
-  h.s().NextBar();  // 10,000 bars
-  h.s().NextBar();  // 10,001 bars: nothing left the window yet
+  h.s().replay().NextBar();  // 10,000 bars
+  h.s().replay().NextBar();  // 10,001 bars: nothing left the window yet
   EXPECT_EQ(h.s().chart().GetDataLength(), 10001);
   EXPECT_EQ(h.s().chart().K_Main().FLine[0].FXX[0], 5000);
 }
@@ -210,7 +210,7 @@ TEST_P(PositionTest, BarNumberBox) {
   h.writeBars("TST", dayBars(20240102, {100, 101, 102, 103, 104}));
   h.load("TST", 2, 3);
   h.s().settings().barNumber = c.text;
-  h.s().PositionToBar();
+  h.s().replay().PositionToBar();
   if (*c.refusal) {
     EXPECT_TRUE(h.saw(c.refusal));
   } else {
@@ -236,9 +236,9 @@ TEST(Position, ByDate) {
   h.writeBars("TST", bars);
   h.load("TST", 0, 3);
   h.s().settingsEditor().SetTips(true);
-  h.s().PositionToDate("20240105");
+  h.s().replay().PositionToDate("20240105");
   EXPECT_TRUE(h.saw("没找到当前日期20240105"));
-  h.s().PositionToDate("20240102");
+  h.s().replay().PositionToDate("20240102");
   EXPECT_TRUE(h.saw("已找到当前日期20240102"));
   EXPECT_EQ(h.s().stock().startrow, 0);  // the revealed range stays
 }
@@ -247,27 +247,27 @@ TEST(StepBack, RefusalsAndOneBarBack) {
   Harness h;
   h.writeBars("TST", dayBars(20240102, {100, 101, 102, 103, 104, 105}));
   h.load("TST", 2, 2);
-  h.s().StepBack();
+  h.s().replay().StepBack();
   EXPECT_TRUE(h.saw("当前已到数据最前方！"));
 
-  h.s().NextBar();
-  h.s().NextBar();
+  h.s().replay().NextBar();
+  h.s().replay().NextBar();
   ASSERT_EQ(h.s().stock().lastrow(), 4);
-  h.s().SwitchPeriod(wsMin5, 5);
-  h.s().StepBack();
+  h.s().replay().SwitchPeriod(wsMin5, 5);
+  h.s().replay().StepBack();
   EXPECT_TRUE(h.saw("请切换到基础周期再回退！"));
   EXPECT_EQ(h.s().stock().lastrow(), 4);
 
-  h.s().SwitchPeriod(wsmin1, 1);
+  h.s().replay().SwitchPeriod(wsmin1, 1);
   h.s().StopTraining();  // stepping back needs no active run
-  h.s().StepBack();
+  h.s().replay().StepBack();
   EXPECT_EQ(h.s().stock().lastrow(), 3);
   EXPECT_DOUBLE_EQ(h.s().account().jsj(), 103);
 }
 
 TEST(Periods, RefillWithoutDataIsRefused) {
   Harness h;
-  h.s().SwitchPeriod(wsMin5, 5);
+  h.s().replay().SwitchPeriod(wsMin5, 5);
   EXPECT_TRUE(h.saw("尚未载入！"));
 }
 
@@ -279,36 +279,36 @@ TEST(TimeSharing, NextDayIsReplayedTickByTick) {
   h.writeBars("TST", bars);
   h.load("TST", 0, 2);
   h.catalogue.texts["FS"] = "PRICE:CLOSE;";
-  ASSERT_TRUE(h.s().chart().LoadWfc(h.s().chart().FS_Main(), "FS"));
-  h.s().ToggleTimeSharing();
+  ASSERT_TRUE(h.s().chart().Formulas().LoadWfc(h.s().chart().FS_Main(), "FS"));
+  h.s().replay().ToggleTimeSharing();
   ASSERT_TRUE(h.s().chart().ShowFs());
-  EXPECT_EQ(h.s().ticks().size(), 3u);
+  EXPECT_EQ(h.s().replay().ticks().size(), 3u);
   EXPECT_DOUBLE_EQ(h.s().chart().PrevClose(), -10000000.0);  // a single revealed day
-  h.s().TickReplayTick();  // the newest bar, shown at its open, gets its close
-  EXPECT_FALSE(h.s().tickReplayOn());  // the day is over
+  h.s().replay().TickReplayTick();  // the newest bar, shown at its open, gets its close
+  EXPECT_FALSE(h.s().replay().tickReplayOn());  // the day is over
 
-  h.s().NextBar();  // the next day opens with its first bar
+  h.s().replay().NextBar();  // the next day opens with its first bar
   EXPECT_EQ(h.s().stock().lastrow(), 3);
-  ASSERT_EQ(h.s().ticks().size(), 1u);
+  ASSERT_EQ(h.s().replay().ticks().size(), 1u);
   EXPECT_DOUBLE_EQ(h.s().chart().PrevClose(), 102);
-  EXPECT_TRUE(h.s().tickReplayOn());
-  for (int i = 0; i < 3; ++i) h.s().TickReplayTick();
+  EXPECT_TRUE(h.s().replay().tickReplayOn());
+  for (int i = 0; i < 3; ++i) h.s().replay().TickReplayTick();
   EXPECT_EQ(h.s().stock().lastrow(), 6);
-  EXPECT_EQ(h.s().ticks().size(), 4u);
+  EXPECT_EQ(h.s().replay().ticks().size(), 4u);
   EXPECT_DOUBLE_EQ(h.s().account().jsj(), 106);
   // Clearing the ticks of the day keeps the price pane's indicator running.
   EXPECT_EQ(h.s().chart().FS_Main().pgs, "PRICE:CLOSE;");
   const Tbian* price = h.s().chart().FS_Main().GetBian("price");
   ASSERT_NE(price, nullptr);
   EXPECT_DOUBLE_EQ(price->last(), 106);
-  EXPECT_FALSE(h.s().tickReplayOn());
+  EXPECT_FALSE(h.s().replay().tickReplayOn());
 
-  h.s().NextBar();
+  h.s().replay().NextBar();
   EXPECT_TRUE(h.saw("数据已到最后，请更新数据！"));
-  h.s().TogglePlay();
-  h.s().AutoPlayTick();  // no automatic play in the time-sharing view
-  EXPECT_FALSE(h.s().autoPlayOn());
-  h.s().ToggleTimeSharing();
+  h.s().replay().TogglePlay();
+  h.s().replay().AutoPlayTick();  // no automatic play in the time-sharing view
+  EXPECT_FALSE(h.s().replay().autoPlayOn());
+  h.s().replay().ToggleTimeSharing();
   EXPECT_FALSE(h.s().chart().ShowFs());
 }
 
@@ -325,7 +325,7 @@ TEST(ReplayFeedsTheAccount, AChartAlteredBehindTheSessionChangesNoPrice) {
   h.writeBars("TST", dayBars(20240102, {100, 101, 102, 103, 104, 105}));
   h.load("TST", 0, 1);
   h.s().settingsEditor().SetMode(TrainingMode::ClosePrice);
-  h.s().NextBar();  // 09:03 whole, close 102
+  h.s().replay().NextBar();  // 09:03 whole, close 102
   ASSERT_DOUBLE_EQ(h.s().account().jsj(), 102);
   h.s().chart().AddCandle(20240102, 904, 500, 600, 400, 550, 1, 1, 0, 0);
   h.s().orderDesk().GetCondition();
@@ -365,8 +365,8 @@ TEST(ReplayFeedsTheAccount, LongerPeriodsMarkAtTheAggregatedBar) {
     h.load("TST", 0, 1);
     h.s().settingsEditor().SetMode(c.mode);
     h.s().settingsEditor().SetStep(c.step);
-    h.s().SwitchPeriod(wsMin5, 5);
-    for (int i = 0; i < c.presses; ++i) h.s().NextBar();
+    h.s().replay().SwitchPeriod(wsMin5, 5);
+    for (int i = 0; i < c.presses; ++i) h.s().replay().NextBar();
     EXPECT_DOUBLE_EQ(h.s().account().jsj(), c.jsj);
     EXPECT_DOUBLE_EQ(h.s().chart().GetLast("close"), c.jsj);  // as drawn
   }

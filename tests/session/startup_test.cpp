@@ -48,7 +48,7 @@ TEST(FirstRun, FreshArchiveStartsAtARandomStartWithoutIndicatorErrors) {
   h.writeBars("RBL8", twoLongDays());
   // SAR(10) in a pane of the saved chart: over a one-bar chart it fails.
   h.catalogue.texts["SAR"] = "S:SAR(10,2,20);";
-  ASSERT_TRUE(h.s().chart().SetWFCZY(2, "SAR"));
+  ASSERT_TRUE(h.s().chart().Formulas().SetWFCZY(2, "SAR"));
   ASSERT_TRUE(h.s().chart().saveConFig("Main"));
   h.sink.messages.clear();
 
@@ -170,36 +170,36 @@ TEST(Timers, EveryTickNotifiesTheViewsOnce) {
   h.load("TST", 0, 2);
   int calls = 0;
   h.s().onChanged = [&] { ++calls; };
-  h.s().TogglePlay();
-  h.s().AutoPlayTick();
+  h.s().replay().TogglePlay();
+  h.s().replay().AutoPlayTick();
   EXPECT_EQ(calls, 1);
   h.s().StopTraining();
-  h.s().AutoPlayTick();  // stops itself: the view must hear of it too
+  h.s().replay().AutoPlayTick();  // stops itself: the view must hear of it too
   EXPECT_EQ(calls, 2);
-  EXPECT_FALSE(h.s().autoPlayOn());
+  EXPECT_FALSE(h.s().replay().autoPlayOn());
 
   // The tick replay moves the run like a step: only an active run has one.
-  h.s().ToggleTimeSharing();
-  EXPECT_FALSE(h.s().tickReplayOn());
-  h.s().ToggleTimeSharing();
+  h.s().replay().ToggleTimeSharing();
+  EXPECT_FALSE(h.s().replay().tickReplayOn());
+  h.s().replay().ToggleTimeSharing();
   h.s().NewTraining("1000000", "again", [](const std::string&) { return false; });
-  h.s().ToggleTimeSharing();
-  ASSERT_TRUE(h.s().tickReplayOn());
+  h.s().replay().ToggleTimeSharing();
+  ASSERT_TRUE(h.s().replay().tickReplayOn());
   calls = 0;
-  h.s().TickReplayTick();
+  h.s().replay().TickReplayTick();
   EXPECT_EQ(calls, 1);
   // Space pauses and resumes the replay; past the day's end it does not restart it.
-  h.s().ToggleTickReplay();
-  EXPECT_FALSE(h.s().tickReplayOn());
-  h.s().ToggleTickReplay();
-  EXPECT_TRUE(h.s().tickReplayOn());
-  while (h.s().tickReplayOn()) h.s().TickReplayTick();
-  h.s().ToggleTickReplay();
-  EXPECT_FALSE(h.s().tickReplayOn());
-  h.s().LeaveTimeSharing();
-  h.s().ToggleTickReplay();  // only in the time-sharing view
-  EXPECT_FALSE(h.s().tickReplayOn());
-  EXPECT_EQ(h.s().tickIntervalMs(), h.s().intervalMs());
+  h.s().replay().ToggleTickReplay();
+  EXPECT_FALSE(h.s().replay().tickReplayOn());
+  h.s().replay().ToggleTickReplay();
+  EXPECT_TRUE(h.s().replay().tickReplayOn());
+  while (h.s().replay().tickReplayOn()) h.s().replay().TickReplayTick();
+  h.s().replay().ToggleTickReplay();
+  EXPECT_FALSE(h.s().replay().tickReplayOn());
+  h.s().replay().LeaveTimeSharing();
+  h.s().replay().ToggleTickReplay();  // only in the time-sharing view
+  EXPECT_FALSE(h.s().replay().tickReplayOn());
+  EXPECT_EQ(h.s().replay().tickIntervalMs(), h.s().replay().intervalMs());
 }
 
 TEST(ChartErrors, ReachTheSinkAndEveryListener) {
@@ -227,9 +227,9 @@ TEST(DatePattern, PickedDateInTheBoxPattern) {
   h.writeBars("TST", dayBars(20240102, {100, 101}));
   h.load("TST", 0, 1);
   h.s().settingsEditor().SetTips(true);
-  h.s().PositionToPickedDate(2024, 1, 2, "yyyymmdd");
+  h.s().replay().PositionToPickedDate(2024, 1, 2, "yyyymmdd");
   EXPECT_TRUE(h.saw("已找到当前日期20240102"));
-  h.s().PositionToPickedDate(2024, 1, 2, "yyyy-mm-dd");  // not a number: not found
+  h.s().replay().PositionToPickedDate(2024, 1, 2, "yyyy-mm-dd");  // not a number: not found
   EXPECT_TRUE(h.saw("没找到当前日期2024-01-02"));
 }
 
@@ -317,7 +317,7 @@ TEST(WindowKeys, PageDownOnlyInTheBarView) {
   bars.insert(bars.end(), next.begin(), next.end());
   h.writeBars("TST", bars);
   h.load("TST", 0, 1);
-  h.s().ToggleTimeSharing();
+  h.s().replay().ToggleTimeSharing();
   EXPECT_FALSE(h.s().WindowKeyDown(WindowKey::PageDown, 0, false, false, false).handled);
   EXPECT_EQ(h.s().stock().lastrow(), 1);
 }
@@ -332,20 +332,20 @@ TEST(WindowKeys, SpacePlaysInTheBarViewAndReplaysTicksInTheTimeSharingView) {
   h.writeBars("TST", bars);
   h.load("TST", 0, 2);
   h.s().SpaceInChart();
-  EXPECT_TRUE(h.s().autoPlayOn());
-  EXPECT_EQ(h.s().playCaption(), "暂停");
+  EXPECT_TRUE(h.s().replay().autoPlayOn());
+  EXPECT_EQ(h.s().replay().playCaption(), "暂停");
   h.s().SpaceInChart();
-  EXPECT_FALSE(h.s().autoPlayOn());
-  EXPECT_EQ(h.s().playCaption(), "播放");
+  EXPECT_FALSE(h.s().replay().autoPlayOn());
+  EXPECT_EQ(h.s().replay().playCaption(), "播放");
 
-  h.s().ToggleTimeSharing();
-  ASSERT_TRUE(h.s().tickReplayOn());  // the day goes on: its replay runs
+  h.s().replay().ToggleTimeSharing();
+  ASSERT_TRUE(h.s().replay().tickReplayOn());  // the day goes on: its replay runs
   h.s().SpaceInChart();
-  EXPECT_FALSE(h.s().tickReplayOn());
-  EXPECT_FALSE(h.s().autoPlayOn());
+  EXPECT_FALSE(h.s().replay().tickReplayOn());
+  EXPECT_FALSE(h.s().replay().autoPlayOn());
   h.s().SpaceInChart();
-  EXPECT_TRUE(h.s().tickReplayOn());
-  EXPECT_FALSE(h.s().autoPlayOn());
+  EXPECT_TRUE(h.s().replay().tickReplayOn());
+  EXPECT_FALSE(h.s().replay().autoPlayOn());
 }
 
 TEST(DemoHome, InstrumentsTradeWithTheirContractParameters) {

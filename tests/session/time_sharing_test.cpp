@@ -22,7 +22,7 @@ class TimeSharingTest : public ::testing::Test {
   void SetUp() override {
     h.writeBars("TST", bars);
     h.load("TST", 0, 6);
-    s().NextBar();  // the present: row 7, 2024-01-03 09:03, close 112, drawn whole
+    s().replay().NextBar();  // the present: row 7, 2024-01-03 09:03, close 112, drawn whole
     ASSERT_EQ(s().stock().lastrow(), 7);
   }
   TrainingSession& s() { return h.s(); }
@@ -40,9 +40,9 @@ class TimeSharingTest : public ::testing::Test {
     if (s().chart().ZhouQi() == wsmin1) {
       EXPECT_DOUBLE_EQ(s().chart().K_Main().GetLast("time"), present.Ssj);
     }
-    ASSERT_FALSE(s().ticks().empty());
-    EXPECT_EQ(s().ticks().back().ntime, present.Ssj);
-    EXPECT_DOUBLE_EQ(s().ticks().back().close, present.Sps);
+    ASSERT_FALSE(s().replay().ticks().empty());
+    EXPECT_EQ(s().replay().ticks().back().ntime, present.Ssj);
+    EXPECT_DOUBLE_EQ(s().replay().ticks().back().close, present.Sps);
   }
 
   std::vector<Bar> bars = threeDays();
@@ -50,44 +50,44 @@ class TimeSharingTest : public ::testing::Test {
 };
 
 TEST_F(TimeSharingTest, ShowsTheDayUpToThePresentOnly) {
-  s().ToggleTimeSharing();
-  ASSERT_TRUE(s().timeSharingShown());
+  s().replay().ToggleTimeSharing();
+  ASSERT_TRUE(s().replay().timeSharingShown());
   EXPECT_EQ(s().stock().lastrow(), 7);  // nothing revealed
   EXPECT_EQ(s().stock().Bars(wsmin1).size(), 8u);
-  ASSERT_EQ(s().ticks().size(), 3u);
+  ASSERT_EQ(s().replay().ticks().size(), 3u);
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(s().ticks()[i].ndate, 20240103);
-    EXPECT_EQ(s().ticks()[i].ntime, 901 + i);
-    EXPECT_DOUBLE_EQ(s().ticks()[i].close, 110 + i);
+    EXPECT_EQ(s().replay().ticks()[i].ndate, 20240103);
+    EXPECT_EQ(s().replay().ticks()[i].ntime, 901 + i);
+    EXPECT_DOUBLE_EQ(s().replay().ticks()[i].close, 110 + i);
   }
-  EXPECT_EQ(s().Tickindex(), 3);
+  EXPECT_EQ(s().replay().Tickindex(), 3);
   const Tbian* close = s().chart().FS_Main().GetBian("close");
   ASSERT_NE(close, nullptr);
   EXPECT_EQ(close->len, 3);
   EXPECT_DOUBLE_EQ(s().chart().PrevClose(), 104);
-  EXPECT_TRUE(s().tickReplayOn());
+  EXPECT_TRUE(s().replay().tickReplayOn());
   s().orderDesk().GetCondition();
   expectMarkedAtThePresent();
 }
 
 TEST_F(TimeSharingTest, EachTickRevealsOneMinuteAndTheAccountTradesThere) {
-  s().ToggleTimeSharing();
+  s().replay().ToggleTimeSharing();
   s().settings().quantity = "1";
   s().orderDesk().PressLongOpen();  // at the present, 112
   ASSERT_EQ(s().account().ddcc, 1);
   EXPECT_DOUBLE_EQ(s().account().ddccj, 112);
   for (int row = 8; row <= 10; ++row) {
-    s().TickReplayTick();
+    s().replay().TickReplayTick();
     EXPECT_EQ(s().stock().lastrow(), row);
-    EXPECT_EQ(s().ticks().size(), static_cast<std::size_t>(row - 4));
+    EXPECT_EQ(s().replay().ticks().size(), static_cast<std::size_t>(row - 4));
     expectMarkedAtThePresent();
     EXPECT_EQ(archivedLastRow(), row);
   }
   // The day's last minute ends the replay; a further tick or Space reveals nothing.
-  EXPECT_FALSE(s().tickReplayOn());
-  s().TickReplayTick();
-  s().ToggleTickReplay();
-  EXPECT_FALSE(s().tickReplayOn());
+  EXPECT_FALSE(s().replay().tickReplayOn());
+  s().replay().TickReplayTick();
+  s().replay().ToggleTickReplay();
+  EXPECT_FALSE(s().replay().tickReplayOn());
   EXPECT_EQ(s().stock().lastrow(), 10);
   // An order in the view fills at the present and is dated there.
   s().orderDesk().PressLongClose();
@@ -97,50 +97,50 @@ TEST_F(TimeSharingTest, EachTickRevealsOneMinuteAndTheAccountTradesThere) {
 }
 
 TEST_F(TimeSharingTest, LeavingShowsTheBarsUpToTheMinuteReached) {
-  s().ToggleTimeSharing();
-  s().TickReplayTick();
-  s().TickReplayTick();
-  s().ToggleTimeSharing();
-  EXPECT_FALSE(s().timeSharingShown());
-  EXPECT_FALSE(s().tickReplayOn());
+  s().replay().ToggleTimeSharing();
+  s().replay().TickReplayTick();
+  s().replay().TickReplayTick();
+  s().replay().ToggleTimeSharing();
+  EXPECT_FALSE(s().replay().timeSharingShown());
+  EXPECT_FALSE(s().replay().tickReplayOn());
   EXPECT_EQ(s().chart().ZhouQi(), wsmin1);
   EXPECT_EQ(s().chart().GetDataLength(), 10);
   EXPECT_DOUBLE_EQ(s().chart().GetLast("time"), 905);
   EXPECT_DOUBLE_EQ(s().chart().GetLast("close"), 114);
   EXPECT_DOUBLE_EQ(s().account().jsj(), 114);
   // Back in the view the replay goes on from there.
-  s().ToggleTimeSharing();
-  EXPECT_EQ(s().ticks().size(), 5u);
-  s().TickReplayTick();
+  s().replay().ToggleTimeSharing();
+  EXPECT_EQ(s().replay().ticks().size(), 5u);
+  s().replay().TickReplayTick();
   EXPECT_EQ(s().stock().lastrow(), 10);
 }
 
 TEST_F(TimeSharingTest, PausedReplayRevealsNothing) {
-  s().ToggleTimeSharing();
-  s().ToggleTickReplay();
-  ASSERT_FALSE(s().tickReplayOn());
-  s().TickReplayTick();
+  s().replay().ToggleTimeSharing();
+  s().replay().ToggleTickReplay();
+  ASSERT_FALSE(s().replay().tickReplayOn());
+  s().replay().TickReplayTick();
   EXPECT_EQ(s().stock().lastrow(), 7);
-  s().ToggleTickReplay();
-  EXPECT_TRUE(s().tickReplayOn());
+  s().replay().ToggleTickReplay();
+  EXPECT_TRUE(s().replay().tickReplayOn());
 }
 
 // Other moves of the replay while the view is shown: the view follows the present.
 TEST_F(TimeSharingTest, StepBackAndPositioningInTheViewShowTheNewPresent) {
-  s().ToggleTimeSharing();
-  s().TickReplayTick();
-  s().StepBack();  // row 7 again
+  s().replay().ToggleTimeSharing();
+  s().replay().TickReplayTick();
+  s().replay().StepBack();  // row 7 again
   ASSERT_EQ(s().stock().lastrow(), 7);
-  EXPECT_EQ(s().ticks().size(), 3u);
+  EXPECT_EQ(s().replay().ticks().size(), 3u);
   EXPECT_EQ(s().chart().FS_Main().GetBian("close")->len, 3);
   s().orderDesk().GetCondition();
   expectMarkedAtThePresent();
 
   s().settings().barNumber = "3";  // row 2, on day 1
-  s().PositionToBar();
+  s().replay().PositionToBar();
   ASSERT_EQ(s().stock().lastrow(), 2);
-  ASSERT_EQ(s().ticks().size(), 3u);
-  EXPECT_EQ(s().ticks().back().ndate, 20240102);
+  ASSERT_EQ(s().replay().ticks().size(), 3u);
+  EXPECT_EQ(s().replay().ticks().back().ndate, 20240102);
   EXPECT_EQ(s().chart().FS_Main().GetBian("close")->len, 3);
   s().orderDesk().GetCondition();
   expectMarkedAtThePresent();
@@ -149,11 +149,11 @@ TEST_F(TimeSharingTest, StepBackAndPositioningInTheViewShowTheNewPresent) {
 // A restart without an orderly exit resumes at the minute the replay reached.
 TEST_F(TimeSharingTest, RestartResumesWhereTheReplayWas) {
   s().xttc();  // the settings (the code) as a previous exit left them
-  s().ToggleTimeSharing();
+  s().replay().ToggleTimeSharing();
   s().settings().quantity = "1";
   s().orderDesk().PressLongOpen();
-  s().TickReplayTick();
-  s().TickReplayTick();
+  s().replay().TickReplayTick();
+  s().replay().TickReplayTick();
   ASSERT_EQ(s().stock().lastrow(), 9);
 
   const std::string archive = s().context().currentArchive;
@@ -171,30 +171,30 @@ TEST_F(TimeSharingTest, RestartResumesWhereTheReplayWas) {
 // "下一K线" in the view: mid-day to the day's close, at the close to the next day's
 // first minute, from where the replay goes on.
 TEST_F(TimeSharingTest, NextBarGoesToTheCloseThenOpensTheNextDay) {
-  s().ToggleTimeSharing();
-  s().NextBar();
+  s().replay().ToggleTimeSharing();
+  s().replay().NextBar();
   EXPECT_EQ(s().stock().lastrow(), 10);
-  EXPECT_EQ(s().ticks().size(), 6u);
-  EXPECT_FALSE(s().tickReplayOn());
+  EXPECT_EQ(s().replay().ticks().size(), 6u);
+  EXPECT_FALSE(s().replay().tickReplayOn());
   EXPECT_EQ(archivedLastRow(), 10);
   s().orderDesk().GetCondition();
   expectMarkedAtThePresent();
 
-  s().NextBar();
+  s().replay().NextBar();
   EXPECT_EQ(s().stock().lastrow(), 11);
-  ASSERT_EQ(s().ticks().size(), 1u);
-  EXPECT_EQ(s().ticks()[0].ndate, 20240104);
+  ASSERT_EQ(s().replay().ticks().size(), 1u);
+  EXPECT_EQ(s().replay().ticks()[0].ndate, 20240104);
   EXPECT_DOUBLE_EQ(s().chart().PrevClose(), 115);
-  EXPECT_TRUE(s().tickReplayOn());
+  EXPECT_TRUE(s().replay().tickReplayOn());
   EXPECT_EQ(archivedLastRow(), 11);
   s().orderDesk().GetCondition();
   expectMarkedAtThePresent();
-  s().TickReplayTick();
+  s().replay().TickReplayTick();
   EXPECT_EQ(s().stock().lastrow(), 12);
   expectMarkedAtThePresent();
 
   // The view moves by days: back in the bar view the daily chart ends at the minute reached.
-  s().ToggleTimeSharing();
+  s().replay().ToggleTimeSharing();
   EXPECT_EQ(s().chart().ZhouQi(), wsDay);
   EXPECT_EQ(s().chart().GetDataLength(), 3);
   EXPECT_DOUBLE_EQ(s().chart().GetLast("close"), 121);
@@ -211,15 +211,15 @@ TEST(TimeSharing, RestOfTheDayMeetsTheStopsMinuteByMinute) {
     if (dip) bars[9].low = 105;  // 2024-01-03 09:05
     h.writeBars("TST", bars);
     h.load("TST", 0, 6);
-    h.s().NextBar();  // present: row 7, close 112; the day's low so far 109
-    h.s().ToggleTimeSharing();
+    h.s().replay().NextBar();  // present: row 7, close 112; the day's low so far 109
+    h.s().replay().ToggleTimeSharing();
     h.s().settings().quantity = "1";
     h.s().orderDesk().PressLongOpen();
     ASSERT_EQ(h.s().account().ddcc, 1);
     h.s().settings().autoStops = true;
     h.s().settings().stopPrice = "109.5";
     h.s().settings().targetPrice = "200";
-    h.s().NextBar();
+    h.s().replay().NextBar();
     EXPECT_EQ(h.s().stock().lastrow(), 10);
     if (dip) {
       EXPECT_EQ(h.s().account().ddcc, 0);
@@ -235,11 +235,11 @@ TEST(TimeSharing, RestOfTheDayMeetsTheStopsMinuteByMinute) {
 }
 
 TEST_F(TimeSharingTest, NextBarAtTheEndOfTheData) {
-  s().ToggleTimeSharing();
-  for (int i = 0; i < 4; ++i) s().NextBar();  // close of day 2, day 3, its close, the end
+  s().replay().ToggleTimeSharing();
+  for (int i = 0; i < 4; ++i) s().replay().NextBar();  // close of day 2, day 3, its close, the end
   EXPECT_EQ(s().stock().lastrow(), 13);
   EXPECT_TRUE(h.saw("数据已到最后，请更新数据！"));
-  EXPECT_FALSE(s().tickReplayOn());
+  EXPECT_FALSE(s().replay().tickReplayOn());
 }
 
 // In two-step mode the newest bar shown at its open shows its open in the view too;
@@ -249,19 +249,19 @@ TEST(TimeSharing, OpenOnlyBarShowsItsCloseWithTheFirstTick) {
   h.writeBars("TST", threeDays());
   h.s().settingsEditor().SetMode(TrainingMode::TwoStep);
   h.load("TST", 0, 6);  // row 6: open 110, close 111, shown at its open
-  h.s().ToggleTimeSharing();
-  ASSERT_EQ(h.s().ticks().size(), 2u);
-  EXPECT_DOUBLE_EQ(h.s().ticks().back().close, 110);
+  h.s().replay().ToggleTimeSharing();
+  ASSERT_EQ(h.s().replay().ticks().size(), 2u);
+  EXPECT_DOUBLE_EQ(h.s().replay().ticks().back().close, 110);
   h.s().orderDesk().GetCondition();
   EXPECT_DOUBLE_EQ(h.s().account().jsj(), 110);
-  ASSERT_TRUE(h.s().tickReplayOn());
-  h.s().TickReplayTick();
+  ASSERT_TRUE(h.s().replay().tickReplayOn());
+  h.s().replay().TickReplayTick();
   EXPECT_EQ(h.s().stock().lastrow(), 6);
-  ASSERT_EQ(h.s().ticks().size(), 2u);
-  EXPECT_DOUBLE_EQ(h.s().ticks().back().close, 111);
+  ASSERT_EQ(h.s().replay().ticks().size(), 2u);
+  EXPECT_DOUBLE_EQ(h.s().replay().ticks().back().close, 111);
   EXPECT_EQ(h.s().chart().FS_Main().GetBian("close")->len, 2);
   EXPECT_DOUBLE_EQ(h.s().account().jsj(), 111);
-  h.s().TickReplayTick();
+  h.s().replay().TickReplayTick();
   EXPECT_EQ(h.s().stock().lastrow(), 7);
   EXPECT_DOUBLE_EQ(h.s().account().jsj(), 112);
 }
@@ -274,23 +274,23 @@ TEST(TimeSharing, DailyBaseShowsTheCurrentDayOnly) {
   h.writeBars("DAY", days, true);
   h.s().settingsEditor().SetBasePeriod(BasePeriod::Day);
   h.load("DAY", 0, 5);
-  h.s().NextBar();  // row 6 whole
-  h.s().ToggleTimeSharing();
+  h.s().replay().NextBar();  // row 6 whole
+  h.s().replay().ToggleTimeSharing();
   EXPECT_EQ(h.s().stock().lastrow(), 6);
-  ASSERT_EQ(h.s().ticks().size(), 1u);
-  EXPECT_EQ(h.s().ticks()[0].ndate, days[6].date);
-  EXPECT_DOUBLE_EQ(h.s().ticks()[0].close, days[6].close);
+  ASSERT_EQ(h.s().replay().ticks().size(), 1u);
+  EXPECT_EQ(h.s().replay().ticks()[0].ndate, days[6].date);
+  EXPECT_DOUBLE_EQ(h.s().replay().ticks()[0].close, days[6].close);
   EXPECT_DOUBLE_EQ(h.s().chart().PrevClose(), days[5].close);
-  EXPECT_FALSE(h.s().tickReplayOn());
-  h.s().TickReplayTick();
+  EXPECT_FALSE(h.s().replay().tickReplayOn());
+  h.s().replay().TickReplayTick();
   EXPECT_EQ(h.s().stock().lastrow(), 6);
   h.s().orderDesk().GetCondition();
   EXPECT_DOUBLE_EQ(h.s().account().jsj(), days[6].close);
 
-  h.s().NextBar();
+  h.s().replay().NextBar();
   EXPECT_EQ(h.s().stock().lastrow(), 7);
-  ASSERT_EQ(h.s().ticks().size(), 1u);
-  EXPECT_DOUBLE_EQ(h.s().ticks()[0].close, days[7].close);
+  ASSERT_EQ(h.s().replay().ticks().size(), 1u);
+  EXPECT_DOUBLE_EQ(h.s().replay().ticks()[0].close, days[7].close);
   h.s().orderDesk().GetCondition();
   EXPECT_DOUBLE_EQ(h.s().account().jsj(), days[7].close);
 }

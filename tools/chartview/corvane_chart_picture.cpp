@@ -104,9 +104,9 @@ int main(int argc, char** argv) {
   chart.SetSize(width, height);
   chart.SetTechWindows(panes);
   for (auto& [pane, f] : formulas)
-    if (pane >= 0 && pane < 10) chart.LoadWfc(chart.GS(pane), f);
+    if (pane >= 0 && pane < 10) chart.Formulas().LoadWfc(chart.GS(pane), f);
   for (auto& [pane, t] : programs)
-    if (pane >= 0 && pane < 10 && !chart.SetWFCString(pane + 1, t)) std::fprintf(stderr, "公式错误: %s\n", chart.GS(pane).FErrorString.c_str());
+    if (pane >= 0 && pane < 10 && !chart.Formulas().SetWFCString(pane + 1, t)) std::fprintf(stderr, "公式错误: %s\n", chart.GS(pane).FErrorString.c_str());
   chart.OnError = [](const std::string& e) { std::fprintf(stderr, "%s\n", e.c_str()); };
 
   if (!fs) {
@@ -131,9 +131,9 @@ int main(int argc, char** argv) {
     chart.SetStkLabel(name);
     chart.SetZhouQi(minute ? wsmin1 : wsDay);
     for (int k = 0; k < 8; ++k) chart.AddALL(names[k], cols[k].data(), n, k == 7);
-    chart.SetScale(scale > 1 ? scale : 2);
+    chart.View().SetScale(scale > 1 ? scale : 2);
     if (scale <= 1) {
-      while (chart.Scale() > scale) chart.ZoomOut();
+      while (chart.View().Scale() > scale) chart.View().ZoomOut();
     }
   } else {
     // The newest day's minutes as ticks; the day before gives the previous close.

@@ -118,10 +118,10 @@ class Runner {
     if (c == "load") return load(w);
     if (c == "new") return need(n >= 2, "new FUNDS [MEMO]") && (newArchive(w), true);
     if (c == "resume") return resume();
-    if (c == "next") return repeat(w, [&] { s_.NextBar(); });
-    if (c == "back") return s_.StepBack(), true;
-    if (c == "bar") return need(n == 2, "bar N") && (s_.settings().barNumber = w[1], s_.PositionToBar(), true);
-    if (c == "date") return need(n == 2, "date YYYYMMDD") && (s_.PositionToDate(w[1]), true);
+    if (c == "next") return repeat(w, [&] { s_.replay().NextBar(); });
+    if (c == "back") return s_.replay().StepBack(), true;
+    if (c == "bar") return need(n == 2, "bar N") && (s_.settings().barNumber = w[1], s_.replay().PositionToBar(), true);
+    if (c == "date") return need(n == 2, "date YYYYMMDD") && (s_.replay().PositionToDate(w[1]), true);
     if (c == "period") return period(w);
     if (c == "long-open") return press(w, &OrderDesk::PressLongOpen);
     if (c == "short-open") return press(w, &OrderDesk::PressShortOpen);
@@ -139,8 +139,8 @@ class Runner {
     if (c == "set") return set(w);
     if (c == "formula") return formula(w);
     if (c == "play") return play(w);
-    if (c == "fenshi") return s_.ToggleTimeSharing(), true;
-    if (c == "tick") return repeat(w, [&] { s_.TickReplayTick(); });
+    if (c == "fenshi") return s_.replay().ToggleTimeSharing(), true;
+    if (c == "tick") return repeat(w, [&] { s_.replay().TickReplayTick(); });
     if (c == "stop") return s_.StopTraining(), true;
     if (c == "reset") return s_.settingsEditor().InitialiseAccount([](const std::string&) { return true; }), true;
     if (c == "delete") return need(n == 2, "delete ARCHIVE") && (s_.DeleteArchive(w[1]), true);
@@ -236,7 +236,7 @@ class Runner {
       if (!r || *r <= 0 || *r > 1000000) return fail("period: the ratio must be a positive integer");
       ratio = static_cast<int>(*r);
     }
-    s_.SwitchPeriod(*zq, ratio);
+    s_.replay().SwitchPeriod(*zq, ratio);
     return true;
   }
 
@@ -286,16 +286,16 @@ class Runner {
     if (w.size() != 3) return fail("usage: formula PANE NAME");
     auto pane = parseInt(w[1]);
     if (!pane || *pane < 0 || *pane > 9) return fail("formula: the pane is 0 (main) to 9");
-    if (!s_.chart().LoadWfc(s_.chart().GS(static_cast<int>(*pane)), w[2]))
+    if (!s_.chart().Formulas().LoadWfc(s_.chart().GS(static_cast<int>(*pane)), w[2]))
       return fail("formula: no indicator '" + w[2] + "' in the catalogue");
     return true;
   }
 
   bool play(const std::vector<std::string>& w) {
     if (w.size() != 2 || !parseInt(w[1]) || *parseInt(w[1]) < 0) return fail("usage: play N");
-    if (!s_.autoPlayOn()) s_.TogglePlay();
-    for (std::int64_t i = 0, n = *parseInt(w[1]); i < n && s_.autoPlayOn(); ++i) s_.AutoPlayTick();
-    if (s_.autoPlayOn()) s_.TogglePlay();
+    if (!s_.replay().autoPlayOn()) s_.replay().TogglePlay();
+    for (std::int64_t i = 0, n = *parseInt(w[1]); i < n && s_.replay().autoPlayOn(); ++i) s_.replay().AutoPlayTick();
+    if (s_.replay().autoPlayOn()) s_.replay().TogglePlay();
     return true;
   }
 
@@ -307,7 +307,7 @@ class Runner {
   bool status() {
     Tstock& st = s_.stock();
     std::cout << "bars " << s_.chart().GetDataLength() << "\n"
-              << "left " << s_.chart().LeftBar() << "\n"
+              << "left " << s_.chart().View().LeftBar() << "\n"
               << "startrow " << st.startrow << "\n"
               << "lastrow " << st.lastrow() << "\n"
               << "nIndex " << st.nIndex << "\n"

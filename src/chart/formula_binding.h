@@ -1,0 +1,44 @@
+// Which formula each pane of a chart runs: installing a program by name (from
+// the chart's catalogue), from a formula file or from its text, into a pane by
+// number (WIN, 1-based: GS[WIN - 1]) or into the current pane, saving a pane's
+// program and restoring the default indicators. A failed run is told through
+// the chart's OnError.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace corvane {
+
+class TGP;
+struct TChartPane;
+
+class FormulaBinding {
+ public:
+  explicit FormulaBinding(TGP& chart) : chart_(chart) {}
+  FormulaBinding(const FormulaBinding&) = delete;
+  FormulaBinding& operator=(const FormulaBinding&) = delete;
+
+  // The catalogue's formula `Wfc` into `pane`; false when the catalogue has no such formula.
+  bool LoadWfc(TChartPane& pane, std::string_view Wfc);
+  // A program text into `pane`; an empty text leaves the pane without indicator.
+  // A run that fails only because no bars are loaded yet is not an error.
+  bool Install(TChartPane& pane, const std::string& text);
+  bool SetWFCFile(int WIN, const std::string& FileName);
+  bool SetWFCString(int WIN, const std::string& Text);
+  bool SetWFCZY(int WIN, std::string_view Name);
+  // The current pane: GS[CURGS], or FS_Main / FS_VOL in the time-sharing view.
+  bool SetWFCCurFile(const std::string& FileName);
+  bool SetWFCCurString(const std::string& Text);
+  bool SetWFCCurZY(std::string_view Name);
+  // Writes the program of pane WIN as a formula file (relative: under the home directory).
+  bool SaveWfcFile(int WIN, const std::string& FileName);
+  // The default indicators: FS, FSVOL, MA, VOL and the main group on GS[2..9]
+  // (a pane beyond the group starts without indicator); then redraws.
+  void ReStoreWfc();
+
+ private:
+  TGP& chart_;
+};
+
+}  // namespace corvane

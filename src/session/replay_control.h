@@ -1,0 +1,68 @@
+// ReplayControl: moving through the history of a training run. "下一K线" and
+// "上一K线", positioning by bar number or date, the chart periods, automatic play
+// and the time-sharing view with its tick replay, and the state a view shows of
+// them. Reached through TrainingSession::replay(); each step marks the account and
+// checks the automatic stops and the margin call through the session.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "chart/tgp.h"
+#include "market/price.h"
+
+namespace corvane {
+
+class TrainingSession;
+
+class ReplayControl {
+ public:
+  explicit ReplayControl(TrainingSession& session) : session_(session) {}
+  ReplayControl(const ReplayControl&) = delete;
+  ReplayControl& operator=(const ReplayControl&) = delete;
+
+  // --- steps and positioning ---
+  void NextBar();       // "下一K线"
+  void StepBar();       // the replay part of one step
+  void StepBack();      // "上一K线"
+  void PositionToBar(); // "确定" of the bar-number box (settings().barNumber)
+  void PositionToDate(const std::string& dateText);
+  // "确定" of the date positioning: the picker's date in the format box's pattern.
+  void PositionToPickedDate(int year, int month, int day, const std::string& pattern);
+
+  // --- periods and the chart ---
+  void ShowPeriod(int ratio);
+  void RedrawChart();
+  void ClearChart();
+  // A period item of the menus or the toolbar: chart period, then ShowPeriod(ratio).
+  void SwitchPeriod(TWeekStyle zhouQi, int ratio);
+  // The same with the ratio the period table gives over the base data (日线: 240
+  // over 1-minute data, 1 over daily data), whichever route chose the period.
+  // False, and nothing changes, for a period not offered over the base data.
+  bool SwitchPeriod(TWeekStyle zhouQi);
+
+  // --- automatic play and the time-sharing view ---
+  void TogglePlay();         // "播放" / "暂停"
+  void AutoPlayTick();       // one tick of the automatic-play timer
+  void ToggleTimeSharing();  // the time-sharing view on or off
+  void LeaveTimeSharing();   // toolbar button that only leaves the view
+  void TickReplayTick();     // one tick of the tick-replay timer
+  void ToggleTickReplay();   // Space in the chart: pauses or resumes the tick replay
+
+  // --- state read by a view ---
+  // The newest bar is shown whole (false: only its open, the two-step mode's first half).
+  bool wholeBar() const;
+  bool autoPlayOn() const;
+  bool tickReplayOn() const;
+  const std::string& playCaption() const;
+  int intervalMs() const;
+  int tickIntervalMs() const { return intervalMs(); }  // both timers share the interval
+  int Tickindex() const;
+  const Arrtick& ticks() const;
+  bool timeSharingShown() const;
+
+ private:
+  TrainingSession& session_;
+};
+
+}  // namespace corvane
