@@ -63,7 +63,7 @@ struct Program {
     lo.probeTimeout = std::chrono::milliseconds(300);
     service = std::make_unique<net::LoginService>(session->archive(), BoxSink::instance(), lo);
     window = std::make_unique<MainWindow>(*session, *service, BoxSink::instance());
-    if (!user.empty()) session->LoginWithoutService(user);
+    if (!user.empty()) session->lifeCycle().LoginWithoutService(user);
   }
   void show() {
     window->resize(1920, 1080);
@@ -177,7 +177,7 @@ void BM_LoginToShownChart(benchmark::State& state) {
     p.window->chart()->Compose();
     bars = p.session->chart().GetDataLength();
     state.PauseTiming();
-    if (p.session->startedFresh() || bars < 300) state.SkipWithError("the archive was not resumed");
+    if (p.session->lifeCycle().startedFresh() || bars < 300) state.SkipWithError("the archive was not resumed");
     p.window.reset();
     state.ResumeTiming();
   }

@@ -257,15 +257,15 @@ void BM_NextBarToNewPixels(benchmark::State& state) {
   SessionOptions options;
   options.mainFormulas = {"MACD"};
   auto s = std::make_unique<TrainingSession>(sink, options);
-  s->LoginWithoutService("bench");
+  s->lifeCycle().LoginWithoutService("bench");
   ChartRenderer renderer;
   TGP& chart = s->chart();
   renderer.Install(chart);
   chart.SetShowRight(false);
   chart.SetShowHighLow(false);
   chart.SetSize(1920, 1080);
-  s->NewTraining("1000000", "bench", [](const std::string&) { return false; });
-  s->LoadAtRange("BENCH", 0, kRows / 2);
+  s->lifeCycle().NewTraining("1000000", "bench", [](const std::string&) { return false; });
+  s->instrumentLoader().LoadAtRange("BENCH", 0, kRows / 2);
   if (chart.GetDataLength() != kBars || !chart.K_Main().GetBian("ma1") || !chart.GS(1).GetBian("volume") ||
       !chart.GS(2).GetBian("dea"))
     state.SkipWithError("the chart does not hold 10,001 bars with MA, VOL and MACD");

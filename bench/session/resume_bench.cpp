@@ -28,11 +28,11 @@ std::filesystem::path demoHome() {
     setProgramDir(dir);
     NullSink sink;
     TrainingSession first(sink);
-    first.LoginWithoutService("bench");
-    first.Startup();  // the new user's fresh archive: a random start
+    first.lifeCycle().LoginWithoutService("bench");
+    first.lifeCycle().Startup();  // the new user's fresh archive: a random start
     for (int i = 0; i < 20; ++i) first.replay().NextBar();
-    first.xttc();
-    first.Shutdown();
+    first.lifeCycle().xttc();
+    first.lifeCycle().Shutdown();
     return dir;
   }();
   return home;
@@ -53,11 +53,11 @@ void BM_LoginToResumedChart(benchmark::State& state) {
   int bars = 0;
   for (auto _ : state) {
     TrainingSession s(sink, options);
-    s.LoginWithoutService("bench");  // what the service login does once the password is accepted
+    s.lifeCycle().LoginWithoutService("bench");  // what the service login does once the password is accepted
     s.chart().SetSize(1920, 1080);
-    s.Startup();
+    s.lifeCycle().Startup();
     bars = s.chart().GetDataLength();
-    if (s.startedFresh() || bars < 300) state.SkipWithError("the archive was not resumed");
+    if (s.lifeCycle().startedFresh() || bars < 300) state.SkipWithError("the archive was not resumed");
   }
   state.counters["bars"] = bars;
 }

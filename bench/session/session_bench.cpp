@@ -68,10 +68,10 @@ std::unique_ptr<TrainingSession> makeSession(MessageSink& sink) {
   options.catalogue = &catalogue;
   options.mainFormulas = {"MACD"};  // GS[2] gets the group's first formula
   auto s = std::make_unique<TrainingSession>(sink, options);
-  s->LoginWithoutService("bench");
+  s->lifeCycle().LoginWithoutService("bench");
   s->chart().SetSize(1200, 800);
-  s->NewTraining("1000000", "bench", [](const std::string&) { return false; });
-  s->LoadAtRange("BENCH", 0, kFirstRevealed);
+  s->lifeCycle().NewTraining("1000000", "bench", [](const std::string&) { return false; });
+  s->instrumentLoader().LoadAtRange("BENCH", 0, kFirstRevealed);
   return s;
 }
 

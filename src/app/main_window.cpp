@@ -288,7 +288,7 @@ QWidget* MainWindow::buildChartPage() {
   actStop_ = tlbTB_->addAction(MakeToolIcon(ToolIcon::Stop), QStringLiteral("结束训练"), this,
                                [this] {
                                  act([&] {
-                                   session_.StopTraining([this](const std::string& question) { return sink_.ask(q(question)); });
+                                   session_.lifeCycle().StopTraining([this](const std::string& question) { return sink_.ask(q(question)); });
                                  });
                                });
   tlbTB_->setToolButtonStyle(Qt::ToolButtonIconOnly);
@@ -377,7 +377,7 @@ QWidget* MainWindow::buildChartPage() {
           });
   connect(edtgpdm_->lineEdit(), &QLineEdit::returnPressed, this, [this] {
     const std::string code = s(edtgpdm_->currentText());
-    act([&] { session_.EnterCode(code); });
+    act([&] { session_.instrumentLoader().EnterCode(code); });
     edtgpdm_->setEditText(q(session_.account().scode));
   });
   stat1_->addPermanentWidget(edtgpdm_);
@@ -395,7 +395,7 @@ QWidget* MainWindow::buildChartPage() {
   layout->addLayout(middle, 1);
   layout->addWidget(stat1_);
 
-  kb_ = new LookupPanel([this] { return session_.funclist(); }, [this] { return !session_.settings().showDateCode; },
+  kb_ = new LookupPanel([this] { return session_.instrumentLoader().funclist(); }, [this] { return !session_.settings().showDateCode; },
                         chartPage_);
   connect(kb_, &LookupPanel::closed, this, &MainWindow::closeLookup);
   connect(kb_, &LookupPanel::picked, this, &MainWindow::pickEntry);
@@ -521,7 +521,7 @@ QWidget* MainWindow::buildTradingPage() {
   auto* random = new QPushButton(QStringLiteral("随机训练"), group);
   random->setFocusPolicy(Qt::NoFocus);
   connect(random, &QPushButton::clicked, this, [this] {
-    act([&] { session_.RandomTraining(); });
+    act([&] { session_.instrumentLoader().RandomTraining(); });
     edtgpdm_->setEditText(q(session_.account().scode));
   });
 
@@ -643,9 +643,9 @@ bool MainWindow::create() {
 void MainWindow::firstShow() {
   if (shown_) return;
   shown_ = true;
-  session_.Startup();
+  session_.lifeCycle().Startup();
   edtgpdm_->clear();
-  for (const std::string& code : session_.codeList()) edtgpdm_->addItem(q(code));
+  for (const std::string& code : session_.instrumentLoader().codeList()) edtgpdm_->addItem(q(code));
   settings_->load();
   edtksh_->setText(q(session_.settings().barNumber));
   chkZdzs_->setChecked(session_.settings().autoStops);
@@ -709,8 +709,8 @@ void MainWindow::refresh() {
   if (chkZdzs_->isChecked() != st.autoStops) chkZdzs_->setChecked(st.autoStops);
   if (QApplication::focusWidget() == rightPages_->widget(0)) btnNext_->setFocus();
   statusPanel_->setText(q(session_.statusText()));
-  actStop_->setEnabled(session_.stopEnabled());
-  actNew_->setEnabled(session_.newEnabled());
+  actStop_->setEnabled(session_.lifeCycle().stopEnabled());
+  actNew_->setEnabled(session_.lifeCycle().newEnabled());
   btnPlay_->setText(q(session_.replay().playCaption()));
   const bool minute = st.basePeriod == BasePeriod::Minute;
   for (const PeriodButton& b : periodButtons_)
@@ -765,7 +765,7 @@ void MainWindow::closeLookup() {
 }
 
 void MainWindow::pickEntry(const QString& entry) {
-  act([&] { session_.PickListEntry(s(entry)); });
+  act([&] { session_.instrumentLoader().PickListEntry(s(entry)); });
   edtgpdm_->setEditText(q(session_.account().scode));
   chart_->setFocus();
 }
@@ -773,7 +773,7 @@ void MainWindow::pickEntry(const QString& entry) {
 void MainWindow::newTraining() {
   auto* w = new Tfrmksxl(this, [this](const QString& funds, const QString& memo) {
     act([&] {
-      session_.NewTraining(s(funds), s(memo), [this](const std::string& question) { return sink_.ask(q(question)); });
+      session_.lifeCycle().NewTraining(s(funds), s(memo), [this](const std::string& question) { return sink_.ask(q(question)); });
     });
   });
   w->show();
@@ -803,12 +803,12 @@ void MainWindow::setTheme(bool black) {
 }
 
 void MainWindow::deleteArchive(const QString& archiveId) {
-  act([&] { session_.DeleteArchive(s(archiveId.trimmed())); });
+  act([&] { session_.lifeCycle().DeleteArchive(s(archiveId.trimmed())); });
 }
 
 void MainWindow::resetArchives() {
   act([&] {
-    session_.xtcsh();
+    session_.lifeCycle().xtcsh();
     session_.orderDesk().GetCondition();
   });
   settings_->load();
@@ -935,14 +935,14 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 // --- shut-down ---
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  if (!sink_.ask(q(session_.CloseQuestion()))) {
+  if (!sink_.ask(q(session_.lifeCycle().CloseQuestion()))) {
     event->ignore();
     return;
   }
   tmrautorun_.stop();
   tmrtickrun_.stop();
-  session_.xttc();
-  session_.Shutdown();
+  session_.lifeCycle().xttc();
+  session_.lifeCycle().Shutdown();
   event->accept();
 }
 

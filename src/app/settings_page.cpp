@@ -170,7 +170,7 @@ SettingsPage::SettingsPage(TrainingSession& session, BoxSink& sink, std::functio
   connect(rgtips, &QButtonGroup::idClicked, this, [this](int id) { act([&] { session_.settingsEditor().SetTips(id == 0); }); });
   connect(rgYsSet, &QButtonGroup::idClicked, this,
           [this](int id) { act([&] { session_.settingsEditor().SetStopMode(static_cast<StopMode>(id)); }); });
-  connect(btnSave, &QPushButton::clicked, this, [this] { act([&] { session_.SaveSettings(); }); });
+  connect(btnSave, &QPushButton::clicked, this, [this] { act([&] { session_.lifeCycle().SaveSettings(); }); });
   connect(btnInit, &QPushButton::clicked, this, &SettingsPage::initialiseAccount);
 }
 

@@ -1,6 +1,9 @@
 // TGP: the chart model. It owns the twelve panes (K_Main = GS[0], GS[1..9],
-// FS_Main, FS_VOL), feeds them the bar series, keeps the visible window and the
-// pane heights, holds user lines and trade marks and stores its configuration.
+// FS_Main, FS_VOL), feeds them the bar series, keeps the display options and
+// stores its configuration. Its parts, each with a header of its own: View()
+// the time scale and pane heights (view_state.h), Lines() the user lines and
+// their files (user_line_store.h), Formulas() which formula each pane runs
+// (formula_binding.h) and Pointer() the cursor and mouse state (chart_pointer.h).
 // It neither paints nor handles input: a view calls ReDraw (or is told through
 // OnRepaint) and reads what was laid out from Scene() (see chart_scene.h);
 // layout itself never writes into the model.

@@ -59,75 +59,75 @@ bool fileExists(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::filesystem::path TrainingSession::DataFilePath() {
-  const std::string code(trimBlanks(settings_.code));
-  FCode = code;
-  const TWeekStyle base = basePeriodOf(settings_.basePeriod);
-  stock_.speriod = base;
-  chart_.SetZhouQi(base);
-  return homePath(std::string(dataDir(settings_.basePeriod)) + "\\" + code + ".TXT");
+std::filesystem::path InstrumentLoader::DataFilePath() {
+  const std::string code(trimBlanks(session_.settings_.code));
+  session_.FCode = code;
+  const TWeekStyle base = basePeriodOf(session_.settings_.basePeriod);
+  session_.stock_.speriod = base;
+  session_.chart_.SetZhouQi(base);
+  return homePath(std::string(dataDir(session_.settings_.basePeriod)) + "\\" + code + ".TXT");
 }
 
-std::string TrainingSession::PickRandomCode() {
-  const std::filesystem::path dir = homePath(dataDir(settings_.basePeriod));
+std::string InstrumentLoader::PickRandomCode() {
+  const std::filesystem::path dir = homePath(dataDir(session_.settings_.basePeriod));
   const auto files = listDataFiles(dir);
   if (files.empty()) {
-    refuse("路径" + quotedDir(dir) + "没有数据文件，请先导入数据文件！");
+    session_.refuse("路径" + quotedDir(dir) + "没有数据文件，请先导入数据文件！");
     return {};
   }
-  codeList_.clear();
-  funclist_.clear();
+  session_.codeList_.clear();
+  session_.funclist_.clear();
   for (const auto& file : files) {
     const std::string code = file.stem().string();
-    codeList_.push_back(code);
-    funclist_.push_back(code + "=" + instruments_.NameOf(code) + "=9");
+    session_.codeList_.push_back(code);
+    session_.funclist_.push_back(code + "=" + session_.instruments_.NameOf(code) + "=9");
   }
   std::uniform_int_distribution<std::size_t> pick(0, files.size() - 1);
-  return files[pick(rng_)].stem().string();
+  return files[pick(session_.rng_)].stem().string();
 }
 
-void TrainingSession::ApplyContract(const std::string& code) {
-  sxf_.defsxf = Rsxf{"", 10, 1.0, 0.0006, 0.0006};
-  sxf_.getSxf(code);
-  account_.nmode = settings_.feeMode;
-  account_.sxf = sxf_.cursxf;
-  account_.sxf.sCode = code;
-  account_.scode = code;
-  account_.huaPoint = strToIntDef(settings_.slippage, 0);
+void InstrumentLoader::ApplyContract(const std::string& code) {
+  session_.sxf_.defsxf = Rsxf{"", 10, 1.0, 0.0006, 0.0006};
+  session_.sxf_.getSxf(code);
+  session_.account_.nmode = session_.settings_.feeMode;
+  session_.account_.sxf = session_.sxf_.cursxf;
+  session_.account_.sxf.sCode = code;
+  session_.account_.scode = code;
+  session_.account_.huaPoint = strToIntDef(session_.settings_.slippage, 0);
 }
 
-void TrainingSession::LoadCurrent() {
-  chart_.SetShowHighLow(settings_.showHighLow);
+void InstrumentLoader::LoadCurrent() {
+  session_.chart_.SetShowHighLow(session_.settings_.showHighLow);
   const auto path = DataFilePath();
-  stock_.fileName = path;
+  session_.stock_.fileName = path;
   if (fileExists(path)) {
-    stock_.period = 1;
-    stock_.LoadBars();
+    session_.stock_.period = 1;
+    session_.stock_.LoadBars();
     // A saved range can reach past the end of the file: after a date search moved the cursor
     // back, every step still advances the last row. Show up to the last bar instead of nothing.
-    if (stock_.fcount > 0 && stock_.startrow >= 0 && stock_.startrow <= stock_.fcount - 1 &&
-        stock_.lastrow() > stock_.fcount - 1)
-      stock_.Setlastrow(stock_.fcount - 1);
-    stock_.RevealRange();
-    account_.scode = path.stem().string();
-    ticks_.clear();
-    fillChart();
+    if (session_.stock_.fcount > 0 && session_.stock_.startrow >= 0 && session_.stock_.startrow <= session_.stock_.fcount - 1 &&
+        session_.stock_.lastrow() > session_.stock_.fcount - 1)
+      session_.stock_.Setlastrow(session_.stock_.fcount - 1);
+    session_.stock_.RevealRange();
+    session_.account_.scode = path.stem().string();
+    session_.ticks_.clear();
+    session_.fillChart();
   }
-  orderDesk_.GetCondition();
+  session_.orderDesk_.GetCondition();
 }
 
-void TrainingSession::LoadRandomStart() {
+void InstrumentLoader::LoadRandomStart() {
   const auto path = DataFilePath();
-  stock_.fileName = path;
-  stock_.period = 1;
-  stock_.sjload(strToIntDef(settings_.initialBars, 300), rng_);
-  ticks_.clear();
-  chart_.SetShowFs(false);
-  fillChart();
-  account_.sxf.sCode = settings_.code;
-  ApplyContract(settings_.code);
-  orderDesk_.GetCondition();
-  saveReplayState();  // a restart resumes the new instrument at this start
+  session_.stock_.fileName = path;
+  session_.stock_.period = 1;
+  session_.stock_.sjload(strToIntDef(session_.settings_.initialBars, 300), session_.rng_);
+  session_.ticks_.clear();
+  session_.chart_.SetShowFs(false);
+  session_.fillChart();
+  session_.account_.sxf.sCode = session_.settings_.code;
+  ApplyContract(session_.settings_.code);
+  session_.orderDesk_.GetCondition();
+  session_.saveReplayState();  // a restart resumes the new instrument at this start
 }
 
 bool TrainingSession::instrumentLocked() {
@@ -136,69 +136,73 @@ bool TrainingSession::instrumentLocked() {
   return true;
 }
 
-void TrainingSession::EnterCode(const std::string& code) {
-  if (!instrumentLocked()) {
-    settings_.code = code;
+void InstrumentLoader::EnterCode(const std::string& code) {
+  if (!session_.instrumentLocked()) {
+    session_.settings_.code = code;
     const auto path = DataFilePath();
     if (fileExists(path)) {
-      account_.nmode = settings_.feeMode;
-      replay_.ClearChart();
+      session_.account_.nmode = session_.settings_.feeMode;
+      session_.replay_.ClearChart();
       LoadRandomStart();
-      positionMoved();
-      tip("数据载入成功！");
+      session_.positionMoved();
+      session_.tip("数据载入成功！");
     } else {
-      refuse("文件：" + path.string() + "不存在");
+      session_.refuse("文件：" + path.string() + "不存在");
     }
   }
-  settings_.code = account_.scode;
+  session_.settings_.code = session_.account_.scode;
 }
 
-void TrainingSession::PickListEntry(const std::string& entry) {
+void InstrumentLoader::PickListEntry(const std::string& entry) {
   const auto first = entry.find('=');
   const auto second = first == std::string::npos ? first : entry.find('=', first + 1);
   if (second == std::string::npos || entry.substr(second + 1) != "9") return;
-  if (instrumentLocked()) return;
-  settings_.code = entry.substr(0, first);
+  if (session_.instrumentLocked()) return;
+  session_.settings_.code = entry.substr(0, first);
   const auto path = DataFilePath();
   if (fileExists(path)) {
-    replay_.ClearChart();
-    account_.nmode = settings_.feeMode;
+    session_.replay_.ClearChart();
+    session_.account_.nmode = session_.settings_.feeMode;
     LoadRandomStart();
-    positionMoved();
+    session_.positionMoved();
   } else {
-    refuse("文件：" + path.string() + "不存在");
+    session_.refuse("文件：" + path.string() + "不存在");
   }
 }
 
-void TrainingSession::RandomTraining() {
-  if (instrumentLocked()) return;
+void InstrumentLoader::RandomTraining() {
+  if (session_.instrumentLocked()) return;
   const std::string code = PickRandomCode();
-  settings_.code = code;
+  session_.settings_.code = code;
   const auto path = DataFilePath();
   if (!code.empty() && fileExists(path)) {
-    account_.scode = code;
-    replay_.ClearChart();
+    session_.account_.scode = code;
+    session_.replay_.ClearChart();
     LoadRandomStart();
-    positionMoved();
+    session_.positionMoved();
   }
 }
 
-void TrainingSession::LoadAtRange(const std::string& code, int start, int last) {
-  if (instrumentLocked()) return;
-  settings_.code = code;
+void InstrumentLoader::LoadAtRange(const std::string& code, int start, int last) {
+  if (session_.instrumentLocked()) return;
+  session_.settings_.code = code;
   const auto path = DataFilePath();
   if (!fileExists(path)) {
-    refuse("文件：" + path.string() + "不存在");
-    settings_.code = account_.scode;
+    session_.refuse("文件：" + path.string() + "不存在");
+    session_.settings_.code = session_.account_.scode;
     return;
   }
-  stock_.startrow = start;
-  stock_.Setlastrow(last);
-  replay_.ClearChart();
-  ApplyContract(settings_.code);
+  session_.stock_.startrow = start;
+  session_.stock_.Setlastrow(last);
+  session_.replay_.ClearChart();
+  ApplyContract(session_.settings_.code);
   LoadCurrent();
-  saveReplayState();
-  positionMoved();
+  session_.saveReplayState();
+  session_.positionMoved();
 }
+
+const std::string& InstrumentLoader::CurCode() const { return session_.FCode; }
+const std::vector<std::string>& InstrumentLoader::codeList() const { return session_.codeList_; }
+const std::vector<std::string>& InstrumentLoader::funclist() const { return session_.funclist_; }
 
 }  // namespace corvane

@@ -3,6 +3,7 @@
 #include "common/format.h"
 #include "common/paths.h"
 #include "market/indexlist.h"
+#include "session/session.h"
 
 namespace corvane {
 
@@ -52,6 +53,58 @@ bool PriceBoxKeyAllowed(char32_t key) { return key == U'\b' || key == U'.' || (k
 char32_t BarNumberBoxKey(char32_t key) {
   const bool passes = key == U'\b' || key == U'\r' || key == U'-' || key == U'.' || (key >= U'0' && key <= U'9');
   return passes ? key : U'0';
+}
+
+// --- the session's key table over its parts ---
+
+void TrainingSession::SpaceInChart() {
+  if (chart_.ShowFs()) replay_.ToggleTickReplay();
+  else replay_.TogglePlay();
+}
+
+WindowKeyResult TrainingSession::WindowKeyDown(WindowKey key, char ch, bool ctrl, bool alt, bool multiPeriodShown) {
+  WindowKeyResult r;
+  const char upper = ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
+  if (key == WindowKey::Escape && multiPeriodShown) {
+    r.closeMultiPeriod = r.handled = true;
+    return r;
+  }
+  if (ctrl) {
+    if (key == WindowKey::Letter) {
+      r.handled = true;
+      switch (upper) {
+        case 'B': orderDesk_.KeyB(); break;
+        case 'S': orderDesk_.KeyS(); break;
+        case 'Z': orderDesk_.KeyZ(); break;
+        case 'N': replay_.NextBar(); break;
+        default: r.handled = false; break;
+      }
+    }
+    orderDesk_.GetCondition();
+    return r;
+  }
+  if (alt || multiPeriodShown) return r;
+  switch (key) {
+    case WindowKey::Letter:
+    case WindowKey::Digit:
+      r.lookupChar = upper;
+      r.handled = true;
+      break;
+    case WindowKey::PageDown:
+      if (!chart_.ShowFs()) {
+        replay_.NextBar();
+        r.handled = true;
+      }
+      break;
+    case WindowKey::PageUp:
+    case WindowKey::Backspace:
+      replay_.StepBack();
+      r.handled = true;
+      break;
+    default:
+      break;
+  }
+  return r;
 }
 
 }  // namespace corvane

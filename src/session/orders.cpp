@@ -1,6 +1,6 @@
 // OrderDesk: the four account operations with their pictures, trade rows, marks
 // and equity points, the buttons and keys, the risk closes, signal trading and the
-// trading panel; at the end the session's key table over the desk and the replay.
+// trading panel.
 #include <chrono>
 #include <cmath>
 #include <optional>
@@ -293,56 +293,6 @@ void OrderDesk::KeyZ() {
     session_.note(kNothingToClose);
   if (!done) session_.note(session_.account_.sError);
   GetCondition();
-}
-
-void TrainingSession::SpaceInChart() {
-  if (chart_.ShowFs()) replay_.ToggleTickReplay();
-  else replay_.TogglePlay();
-}
-
-WindowKeyResult TrainingSession::WindowKeyDown(WindowKey key, char ch, bool ctrl, bool alt, bool multiPeriodShown) {
-  WindowKeyResult r;
-  const char upper = ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
-  if (key == WindowKey::Escape && multiPeriodShown) {
-    r.closeMultiPeriod = r.handled = true;
-    return r;
-  }
-  if (ctrl) {
-    if (key == WindowKey::Letter) {
-      r.handled = true;
-      switch (upper) {
-        case 'B': orderDesk_.KeyB(); break;
-        case 'S': orderDesk_.KeyS(); break;
-        case 'Z': orderDesk_.KeyZ(); break;
-        case 'N': replay_.NextBar(); break;
-        default: r.handled = false; break;
-      }
-    }
-    orderDesk_.GetCondition();
-    return r;
-  }
-  if (alt || multiPeriodShown) return r;
-  switch (key) {
-    case WindowKey::Letter:
-    case WindowKey::Digit:
-      r.lookupChar = upper;
-      r.handled = true;
-      break;
-    case WindowKey::PageDown:
-      if (!chart_.ShowFs()) {
-        replay_.NextBar();
-        r.handled = true;
-      }
-      break;
-    case WindowKey::PageUp:
-    case WindowKey::Backspace:
-      replay_.StepBack();
-      r.handled = true;
-      break;
-    default:
-      break;
-  }
-  return r;
 }
 
 void OrderDesk::QuantityDoubleClick() {

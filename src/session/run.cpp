@@ -523,86 +523,86 @@ void ReplayControl::ToggleTickReplay() {
 
 // --- life of a training run ---
 
-void TrainingSession::NewTraining(const std::string& funds, const std::string& memo, const Confirm& confirm) {
+void RunLifeCycle::NewTraining(const std::string& funds, const std::string& memo, const Confirm& confirm) {
   // An open position is never dropped in silence: closed at the current price into
   // the archive it was opened in, or nothing happens.
-  if (!closeBeforeLeaving(confirm, "当前还有持仓，新建存档前将按现价平仓，是否继续？")) return;
-  auto open = store_.GetOpenArchive(context_.userName);
+  if (!session_.closeBeforeLeaving(confirm, "当前还有持仓，新建存档前将按现价平仓，是否继续？")) return;
+  auto open = session_.store_.GetOpenArchive(session_.context_.userName);
   if (open && open->bStop == "N" && confirm && confirm("上次还有没有结束的训练存档，是否继续训练？")) {
-    context_.currentArchive = open->sSaveID;
-    const int start = stock_.startrow, last = stock_.lastrow();
+    session_.context_.currentArchive = open->sSaveID;
+    const int start = session_.stock_.startrow, last = session_.stock_.lastrow();
     ResumeArchive(open->sSaveID);
-    if (freshArchive_) {
+    if (session_.freshArchive_) {
       // An archive without a range yet takes the chart as it stands.
-      stock_.startrow = start;
-      stock_.Setlastrow(last);
-      freshArchive_ = false;
-      saveReplayState();
+      session_.stock_.startrow = start;
+      session_.stock_.Setlastrow(last);
+      session_.freshArchive_ = false;
+      session_.saveReplayState();
     } else {
       // The resumed account goes with the resumed replay position, not the chart shown.
-      replay_.ClearChart();
-      ApplyContract(settings_.code);
-      LoadCurrent();
-      positionMoved();
+      session_.replay_.ClearChart();
+      session_.instrumentLoader_.ApplyContract(session_.settings_.code);
+      session_.instrumentLoader_.LoadCurrent();
+      session_.positionMoved();
     }
   } else {
-    account_.csh(strToFloatDef(funds, 0));
-    if (auto name = store_.NewArchive(context_.userName, funds, memo)) {
-      saveReplayState();  // the new run starts where the chart stands
-      orderDesk_.GetCondition();
-      tip("新建存档  " + *name + "  成功！");
+    session_.account_.csh(strToFloatDef(funds, 0));
+    if (auto name = session_.store_.NewArchive(session_.context_.userName, funds, memo)) {
+      session_.saveReplayState();  // the new run starts where the chart stands
+      session_.orderDesk_.GetCondition();
+      session_.tip("新建存档  " + *name + "  成功！");
     }
   }
-  active_ = true;
-  orderDesk_.GetCondition();
+  session_.active_ = true;
+  session_.orderDesk_.GetCondition();
 }
 
-void TrainingSession::ResumeArchive(const std::string& archiveId) {
-  auto point = store_.ResumeArchive(archiveId, account_);
+void RunLifeCycle::ResumeArchive(const std::string& archiveId) {
+  auto point = session_.store_.ResumeArchive(archiveId, session_.account_);
   if (!point) {
-    freshArchive_ = false;
+    session_.freshArchive_ = false;
     return;
   }
   // A new archive stores 0 as its data file and the range 0..0 until the first save.
   const std::string file(trimBlanks(point->dataFile));
-  freshArchive_ = !point->found || ((file.empty() || file == "0") && point->startRow == 0 && point->lastRow == 0);
+  session_.freshArchive_ = !point->found || ((file.empty() || file == "0") && point->startRow == 0 && point->lastRow == 0);
   // The funds read back are valued at the close the next load marks first.
-  account_.ForgetMark();
+  session_.account_.ForgetMark();
   if (!point->found) return;
-  stock_.startrow = point->startRow;
-  stock_.Setlastrow(point->lastRow);
+  session_.stock_.startrow = point->startRow;
+  session_.stock_.Setlastrow(point->lastRow);
   // The same bars already loaded (the archive list's "重置"): the funds take their
   // valuation price at once, so the next mark moves money from there.
-  if (!freshArchive_ && stock_.fileName.string() == point->dataFile && point->lastRow >= 0 &&
-      point->lastRow < stock_.fcount)
-    account_.Setjsj(stock_.Fp[static_cast<std::size_t>(point->lastRow)].Sps);
-  if (!freshArchive_) {
+  if (!session_.freshArchive_ && session_.stock_.fileName.string() == point->dataFile && point->lastRow >= 0 &&
+      point->lastRow < session_.stock_.fcount)
+    session_.account_.Setjsj(session_.stock_.Fp[static_cast<std::size_t>(point->lastRow)].Sps);
+  if (!session_.freshArchive_) {
     // The newest bar is drawn as the run last showed it (archives from before
     // the phase was kept start open-only, as a new start does).
-    phaseSavedFor_.clear();
-    if (auto phase = store_.LoadArchiveValue(archiveId, kWholeBarValue)) {
-      wholeBar_ = *phase == "1";
-      phaseSavedFor_ = archiveId;
-      phaseSaved_ = wholeBar_;
+    session_.phaseSavedFor_.clear();
+    if (auto phase = session_.store_.LoadArchiveValue(archiveId, kWholeBarValue)) {
+      session_.wholeBar_ = *phase == "1";
+      session_.phaseSavedFor_ = archiveId;
+      session_.phaseSaved_ = session_.wholeBar_;
     }
   }
   // The range belongs to the archive's data file: its code is loaded, whatever
   // code the settings hold from the last orderly exit.
-  if (!freshArchive_ && !account_.scode.empty()) {
-    const std::string configured = settings_.code;
-    settings_.code = account_.scode;
+  if (!session_.freshArchive_ && !session_.account_.scode.empty()) {
+    const std::string configured = session_.settings_.code;
+    session_.settings_.code = session_.account_.scode;
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(DataFilePath(), ec)) settings_.code = configured;
-    DataFilePath();
+    if (!std::filesystem::is_regular_file(session_.instrumentLoader_.DataFilePath(), ec)) session_.settings_.code = configured;
+    session_.instrumentLoader_.DataFilePath();
   }
 }
 
-void TrainingSession::StopTraining(const Confirm& confirm) {
-  if (!closeBeforeLeaving(confirm, "当前还有持仓，结束训练前将按现价平仓，是否继续？")) return;
-  saveReplayState();  // the finished archive keeps its final state
-  store_.StopArchive();
-  active_ = false;
-  orderDesk_.GetCondition();
+void RunLifeCycle::StopTraining(const Confirm& confirm) {
+  if (!session_.closeBeforeLeaving(confirm, "当前还有持仓，结束训练前将按现价平仓，是否继续？")) return;
+  session_.saveReplayState();  // the finished archive keeps its final state
+  session_.store_.StopArchive();
+  session_.active_ = false;
+  session_.orderDesk_.GetCondition();
 }
 
 // Every move of the replay is refused while a position is open: marking it at a
@@ -644,7 +644,11 @@ bool TrainingSession::closeBeforeLeaving(const Confirm& confirm, const char* que
   return false;
 }
 
-bool TrainingSession::DeleteArchive(const std::string& archiveId) { return store_.DeleteArchive(archiveId); }
+bool RunLifeCycle::DeleteArchive(const std::string& archiveId) { return session_.store_.DeleteArchive(archiveId); }
+
+bool RunLifeCycle::startedFresh() const { return session_.startedFresh_; }
+bool RunLifeCycle::stopEnabled() const { return session_.active_; }
+bool RunLifeCycle::newEnabled() const { return !session_.active_; }
 
 // --- state read by a view ---
 

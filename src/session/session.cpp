@@ -77,26 +77,26 @@ std::filesystem::path TrainingSession::configPath() const { return homePath(kCon
 
 // --- start-up and shut-down ---
 
-bool TrainingSession::LoginWithoutService(const std::string& typedName) {
+bool RunLifeCycle::LoginWithoutService(const std::string& typedName) {
   const std::string name(trimBlanks(typedName));
-  context_.userName = name;
-  context_.loginKey = "kvt" + name;
-  if (!createSxfDatabase(homePath(kSxfFileName), sink_)) return false;
-  if (!store_.CreateArchiveDatabase()) return false;
-  return store_.LoginArchive(context_.loginKey);
+  session_.context_.userName = name;
+  session_.context_.loginKey = "kvt" + name;
+  if (!createSxfDatabase(homePath(kSxfFileName), session_.sink_)) return false;
+  if (!session_.store_.CreateArchiveDatabase()) return false;
+  return session_.store_.LoginArchive(session_.context_.loginKey);
 }
 
-void TrainingSession::Startup() {
-  if (!instruments_.Loaded()) instruments_.Load(homePath("qhwinbase.dat"));
+void RunLifeCycle::Startup() {
+  if (!session_.instruments_.Loaded()) session_.instruments_.Load(homePath("qhwinbase.dat"));
   xtcsh();
-  startedFresh_ = false;
-  if (freshArchive_) {
-    startFreshArchive();
+  session_.startedFresh_ = false;
+  if (session_.freshArchive_) {
+    session_.startFreshArchive();
   } else {
-    ApplyContract(settings_.code);
-    LoadCurrent();
+    session_.instrumentLoader_.ApplyContract(session_.settings_.code);
+    session_.instrumentLoader_.LoadCurrent();
   }
-  chart_.SetShowBottom(settings_.showDateCode);
+  session_.chart_.SetShowBottom(session_.settings_.showDateCode);
 }
 
 // A fresh archive (range 0..0 on no file) would open on a one-bar chart, where
@@ -108,49 +108,49 @@ void TrainingSession::startFreshArchive() {
   if (!code.empty()) {
     settings_.code = code;
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(DataFilePath(), ec)) code.clear();
+    if (!std::filesystem::is_regular_file(instrumentLoader_.DataFilePath(), ec)) code.clear();
   }
   // An empty code: xtcsh has already looked for data files (and said so when none).
-  if (code.empty() && !configured.empty()) code = PickRandomCode();
+  if (code.empty() && !configured.empty()) code = instrumentLoader_.PickRandomCode();
   settings_.code = code.empty() ? configured : code;
   if (code.empty()) {  // no data at all: nothing to load, as without an archive
-    ApplyContract(settings_.code);
-    LoadCurrent();
+    instrumentLoader_.ApplyContract(settings_.code);
+    instrumentLoader_.LoadCurrent();
     return;
   }
-  LoadRandomStart();  // with the contract of the code
+  instrumentLoader_.LoadRandomStart();  // with the contract of the code
   startedFresh_ = true;
   freshArchive_ = false;
   saveReplayState();
 }
 
-void TrainingSession::xtcsh() {
-  chart_.LoadConfig(kChartConfig);
+void RunLifeCycle::xtcsh() {
+  session_.chart_.LoadConfig(kChartConfig);
   std::string error;
-  if (!MakeDirs(programDir(), &error)) sink_.show(MessageKind::Error, error);
-  const std::string& section = context_.loginKey;
+  if (!MakeDirs(programDir(), &error)) session_.sink_.show(MessageKind::Error, error);
+  const std::string& section = session_.context_.loginKey;
   if (section.empty()) return;
 
   IniFile ini;
-  if (!ini.load(configPath(), &error)) sink_.show(MessageKind::Error, error);
+  if (!ini.load(session_.configPath(), &error)) session_.sink_.show(MessageKind::Error, error);
   SessionSettings read = readUserSettings(ini, section);
   // Boxes that config.ini does not hold keep what they show.
-  read.quantity = settings_.quantity;
+  read.quantity = session_.settings_.quantity;
   const double stop = read.stopDistance, target = read.targetDistance;
-  settings_ = read;
-  if (settings_.code.empty()) settings_.code = PickRandomCode();
-  applyLoadedSettings();
+  session_.settings_ = read;
+  if (session_.settings_.code.empty()) session_.settings_.code = session_.instrumentLoader_.PickRandomCode();
+  session_.applyLoadedSettings();
   // The distances go through their boxes' change handlers (percent warning included).
-  settingsEditor_.SetStopDistance(formatNum(stop));
-  settingsEditor_.SetTargetDistance(formatNum(target));
+  session_.settingsEditor_.SetStopDistance(formatNum(stop));
+  session_.settingsEditor_.SetTargetDistance(formatNum(target));
 
-  ResumeArchive(context_.currentArchive);
-  active_ = true;
+  ResumeArchive(session_.context_.currentArchive);
+  session_.active_ = true;
 }
 
 // What the change handlers of the controls do when start-up fills them.
 void TrainingSession::applyLoadedSettings() {
-  DataFilePath();
+  instrumentLoader_.DataFilePath();
   account_.nmode = settings_.feeMode;
   account_.huaPoint = strToIntDef(settings_.slippage, 0);
   chart_.SetShowHighLow(settings_.showHighLow);
@@ -160,30 +160,30 @@ void TrainingSession::applyLoadedSettings() {
   if (!settings_.tips) chart_.Pointer().ClearHint();
 }
 
-void TrainingSession::xttc() {
-  const std::string& section = context_.loginKey;
+void RunLifeCycle::xttc() {
+  const std::string& section = session_.context_.loginKey;
   if (!section.empty()) {
     IniFile ini;
     std::string error;
-    if (!ini.load(configPath(), &error)) sink_.show(MessageKind::Error, error);
-    SessionSettings s = settings_;
-    s.techWindows = chart_.TechWindows();
-    writeUserSettings(ini, section, s, account_.zcc() > 0 ? account_.scode : settings_.code);
-    if (!ini.saveAs(configPath(), &error)) sink_.show(MessageKind::Error, error);
+    if (!ini.load(session_.configPath(), &error)) session_.sink_.show(MessageKind::Error, error);
+    SessionSettings s = session_.settings_;
+    s.techWindows = session_.chart_.TechWindows();
+    writeUserSettings(ini, section, s, session_.account_.zcc() > 0 ? session_.account_.scode : session_.settings_.code);
+    if (!ini.saveAs(session_.configPath(), &error)) session_.sink_.show(MessageKind::Error, error);
   }
-  saveReplayState();
+  session_.saveReplayState();
 }
 
-void TrainingSession::SaveSettings() {
+void RunLifeCycle::SaveSettings() {
   xttc();
-  tip("设置保存成功！");
+  session_.tip("设置保存成功！");
 }
 
-std::string TrainingSession::CloseQuestion() const {
-  return account_.zcc() > 0 ? "您还未清仓,确定要退出吗？ " : "确定要退出吗？ ";
+std::string RunLifeCycle::CloseQuestion() const {
+  return session_.account_.zcc() > 0 ? "您还未清仓,确定要退出吗？ " : "确定要退出吗？ ";
 }
 
-void TrainingSession::Shutdown() { chart_.saveConFig(kChartConfig); }
+void RunLifeCycle::Shutdown() { session_.chart_.saveConFig(kChartConfig); }
 
 void TrainingSession::writeUserValue(const char* key, const std::string& value) {
   const std::string& section = context_.loginKey;

@@ -1,8 +1,14 @@
 // TrainingSession: everything a training run does, without windows. It owns the
 // replay series, the fee lookup, the account, the archive store and the chart
-// model, holds the settings page as plain values and carries out the buttons,
-// keys, timers and menu items of the main window in their order of effects. A
-// view (or a script) calls these operations and reads the state back.
+// model and holds the settings as plain values. The operations live in its parts,
+// each over this shared state:
+//   replay()            ReplayControl     steps, positioning, periods, play, time-sharing
+//   orderDesk()         OrderDesk         orders, buttons, marks, automatic stops, signals
+//   lifeCycle()         RunLifeCycle      login, start-up, save and close, the archives
+//   instrumentLoader()  InstrumentLoader  data file, contract, loading an instrument
+//   settingsEditor()    SettingsEditor    the settings page's controls, "账户初始化"
+// The session itself keeps the main window's key table (WindowKeyDown) over the
+// parts. A view (or a script) calls these operations and reads the state back.
 #pragma once
 
 #include <chrono>
@@ -20,9 +26,11 @@
 #include "common/messages.h"
 #include "market/instruments.h"
 #include "market/tstock.h"
+#include "session/instrument_loader.h"
 #include "session/keys.h"
 #include "session/order_desk.h"
 #include "session/replay_control.h"
+#include "session/run_life_cycle.h"
 #include "session/settings.h"
 #include "session/settings_editor.h"
 #include "trading/account.h"
@@ -93,10 +101,10 @@ class TrainingSession {
   // --- hooks a view provides ---
   Snapshot snapshot;                     // picture of each order; none: no file is written
   std::function<void()> onPositionMoved; // the replay position changed (multi-period redraw)
-  // The one change notification: called after a timer tick (AutoPlayTick,
-  // TickReplayTick) changed what the views show, including the timers' own state
-  // (autoPlayOn, tickReplayOn, intervalMs). Calls a view makes itself are not
-  // notified: the view re-reads the state after each call.
+  // The one change notification: called after a timer tick (the replay's
+  // AutoPlayTick, TickReplayTick) changed what the views show, including the timers'
+  // own state (autoPlayOn, tickReplayOn, intervalMs). Calls a view makes itself are
+  // not notified: the view re-reads the state after each call.
   std::function<void()> onChanged;
 
   // Chart errors (a pane's indicator failed) go to the message sink and to every
@@ -106,41 +114,10 @@ class TrainingSession {
   int AddChartErrorListener(ChartErrorListener listener);
   void RemoveChartErrorListener(int id);
 
-  // --- start-up and shut-down ---
-  // The program logs in through the account service (net::LoginService in
-  // net/loginservice.h, which fills context() and picks the archive). This is the
-  // same local part without the service and without a password, for tools, tests
-  // and benchmarks only: user name and login key, sxf.db and log.mt3 created when
-  // missing, the user's archive picked or made.
-  bool LoginWithoutService(const std::string& typedName);
-  // The first show of the main window: instrument table, xtcsh, ApplyContract,
-  // LoadCurrent. An archive that holds no instrument and no range yet (a new
-  // user's first archive) starts like "随机训练": the configured code (a random one
-  // for a new user) at a random start with the initial bars, and the archive keeps it.
-  void Startup();
-  // System initialisation (also "重置" of the archive list).
-  void xtcsh();
-  // System exit (also "保存设置"): the user's settings and the archive state.
-  void xttc();
-  void SaveSettings();  // "保存设置": xttc, then "设置保存成功！"
-  // The closing question: with an open position "您还未清仓,确定要退出吗？ ".
-  std::string CloseQuestion() const;
-  // After a confirmed close: the chart configuration "Main" is saved.
-  void Shutdown();
-
-  // --- training run ---
+  // --- keys ---
   // Space in the chart: the tick replay in the time-sharing view, "播放" / "暂停"
   // (automatic play) in the bar view.
   void SpaceInChart();
-  // "开启新训练" of the new-training-run window. With a position open `confirm` is
-  // asked first (declined: nothing changes; accepted: closed at the current price).
-  void NewTraining(const std::string& funds, const std::string& memo, const Confirm& confirm);
-  void ResumeArchive(const std::string& archiveId);
-  // "结束训练". With a position open `confirm` is asked first: declined (or no
-  // confirm) nothing changes; accepted, the position is closed at the current price,
-  // then the archive keeps the final state and is marked finished.
-  void StopTraining(const Confirm& confirm = {});
-  bool DeleteArchive(const std::string& archiveId); // "删除" of the archive list
 
   // The main window's shortcut keys while its key preview is on (the entry fields
   // of the trading, positioning and settings pages and the open lookup panel turn
@@ -159,23 +136,12 @@ class TrainingSession {
   // Steps, positioning, periods, automatic play and the time-sharing view.
   ReplayControl& replay() { return replay_; }
   const ReplayControl& replay() const { return replay_; }
-
-  // --- instrument ---
-  std::filesystem::path DataFilePath();
-  std::string PickRandomCode();
-  void ApplyContract(const std::string& code);
-  void LoadCurrent();
-  void LoadRandomStart();
-  void EnterCode(const std::string& code);          // Enter in the code box
-  void PickListEntry(const std::string& entry);     // CODE=NAME=KIND of the lookup list
-  void RandomTraining();                            // "随机训练"
-  // Loads `code` at the replay range start..last (refused while a position is open).
-  void LoadAtRange(const std::string& code, int start, int last);
-  const std::string& CurCode() const { return FCode; }
-  const std::vector<std::string>& codeList() const { return codeList_; }
-  // The lookup panel's entries CODE=NAME=9: the L8/L9 instruments until the first
-  // listing of data files (PickRandomCode) replaces them. See LookupMatches.
-  const std::vector<std::string>& funclist() const { return funclist_; }
+  // The instrument: its data file, contract, loading and the code box and lookup list.
+  InstrumentLoader& instrumentLoader() { return instrumentLoader_; }
+  const InstrumentLoader& instrumentLoader() const { return instrumentLoader_; }
+  // Login, start-up, save and close, and the archives: new, resume, stop, delete.
+  RunLifeCycle& lifeCycle() { return lifeCycle_; }
+  const RunLifeCycle& lifeCycle() const { return lifeCycle_; }
 
   // --- state read by a view ---
   bool active() const { return active_; }
@@ -185,15 +151,13 @@ class TrainingSession {
   ProfitColour positionColour() const { return positionColour_; }
   const std::string& statusText() const { return statusText_; }
   const StatusNote& statusNote() const { return statusNote_; }
-  // Start-up loaded a fresh archive at a random start (see Startup).
-  bool startedFresh() const { return startedFresh_; }
-  bool stopEnabled() const { return active_; }
-  bool newEnabled() const { return !active_; }
 
  private:
   friend class SettingsEditor;
   friend class OrderDesk;
   friend class ReplayControl;
+  friend class InstrumentLoader;
+  friend class RunLifeCycle;
   void tip(const std::string& text);
   void refuse(const std::string& text);
   void note(const std::string& text);  // status bar note
@@ -271,6 +235,8 @@ class TrainingSession {
   SettingsEditor settingsEditor_{*this};
   OrderDesk orderDesk_{*this};
   ReplayControl replay_{*this};
+  InstrumentLoader instrumentLoader_{*this};
+  RunLifeCycle lifeCycle_{*this};
 };
 
 }  // namespace corvane

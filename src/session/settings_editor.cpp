@@ -12,12 +12,12 @@ constexpr const char* kPercentWarning = "百分比模式不能超过100%";
 
 void SettingsEditor::SetBasePeriod(BasePeriod v) {
   session_.settings_.basePeriod = v;
-  session_.DataFilePath();
+  session_.instrumentLoader_.DataFilePath();
 }
 
 void SettingsEditor::SetStep(StepMode v) {
   session_.settings_.step = v;
-  session_.DataFilePath();
+  session_.instrumentLoader_.DataFilePath();
 }
 
 void SettingsEditor::SetMode(TrainingMode v) { session_.settings_.mode = v; }
@@ -96,11 +96,11 @@ void SettingsEditor::InitialiseAccount(const Confirm& confirm) {
   if (!confirm || !confirm("账户初始化将删除所有资金记录！")) return;
   session_.account_.csh(strToFloatDef(session_.settings_.initialFunds, 0));
   session_.settings_.quantity.clear();
-  session_.settings_.code = session_.PickRandomCode();
+  session_.settings_.code = session_.instrumentLoader_.PickRandomCode();
   session_.settings_.barNumber = "1";
-  const auto path = session_.DataFilePath();  // also with no code: the chart follows the base period
+  const auto path = session_.instrumentLoader_.DataFilePath();  // also with no code: the chart follows the base period
   std::error_code ec;
-  if (!session_.settings_.code.empty() && std::filesystem::is_regular_file(path, ec)) session_.LoadRandomStart();
+  if (!session_.settings_.code.empty() && std::filesystem::is_regular_file(path, ec)) session_.instrumentLoader_.LoadRandomStart();
   session_.store_.ResetArchive(session_.context_.currentArchive, session_.settings_.initialFunds, "新建训练");
   session_.saveReplayState();  // the reset archive starts at the new random start
   session_.active_ = true;

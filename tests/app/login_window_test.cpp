@@ -124,7 +124,7 @@ TEST(DemoHome, TheProgramStartsOverAHomeTheDemoToolWrote) {
     window.resize(1280, 800);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    EXPECT_FALSE(session.CurCode().empty());
+    EXPECT_FALSE(session.instrumentLoader().CurCode().empty());
     EXPECT_GT(session.chart().GetDataLength(), 0);
     EXPECT_FALSE(sink.messages.contains(QStringLiteral("数据库丢失!")));
 

@@ -149,7 +149,7 @@ TEST_F(MainWindowFlow, RegisterLoginTradeQuitAndResume) {
     picture(&w, "lookup.png");
     QTest::keyClick(w.lookupPanel()->edit(), Qt::Key_Return);
     EXPECT_FALSE(w.lookupPanel()->isVisible());
-    EXPECT_EQ(s.CurCode(), "CUL8");
+    EXPECT_EQ(s.instrumentLoader().CurCode(), "CUL8");
     EXPECT_EQ(w.codeBox()->currentText(), QStringLiteral("CUL8"));
 
     // A keyboard order shows no box; its refusal goes to the status bar.
@@ -362,14 +362,14 @@ TEST_F(MainWindowFlow, RegisterLoginTradeQuitAndResume) {
     EXPECT_FALSE(w.isVisible());
     lastRow = s.stock().lastrow();
     bars = s.chart().GetDataLength();
-    code = s.CurCode();
+    code = s.instrumentLoader().CurCode();
   }
   // The next start resumes the archive at the same bar, with the same chart.
   ProgramRun again(home.path(), port + 1);
   ASSERT_TRUE(again.login(false));  // remembered credentials
   again.window->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(again.window.get()));
-  EXPECT_EQ(again.session->CurCode(), code);
+  EXPECT_EQ(again.session->instrumentLoader().CurCode(), code);
   EXPECT_EQ(again.session->stock().lastrow(), lastRow);
   EXPECT_GT(again.session->account().kdcc, 0);
   EXPECT_EQ(again.session->chart().TechWindows(), 4);

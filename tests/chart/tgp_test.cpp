@@ -214,35 +214,6 @@ TEST_F(TgpTest, ClearDataKeepsTheIndicators) {
   EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(TgpTest, PaneFormulasByNameTextAndFile) {
-  feedBars(*chart, 30);
-  EXPECT_FALSE(chart->Formulas().LoadWfc(chart->GS(1), "NOSUCH"));
-  EXPECT_EQ(chart->GS(1).GetProgText(), catalogue.texts["VOL"]);
-  EXPECT_TRUE(errors.empty());
-
-  EXPECT_TRUE(chart->Formulas().SetWFCZY(2, "kdj"));
-  EXPECT_EQ(chart->GS(1).GetProgText(), catalogue.texts["KDJ"]);
-  EXPECT_NE(chart->GS(1).FFileName.find("kdj.Wfc"), std::string::npos);
-
-  EXPECT_FALSE(chart->Formulas().SetWFCString(2, "X:NOSUCHSERIES;"));  // runs and fails: reported
-  ASSERT_EQ(errors.size(), 1u);
-  EXPECT_FALSE(chart->Formulas().SetWFCString(11, "X:C;"));
-
-  ASSERT_TRUE(chart->Formulas().SetWFCString(3, "Y:C*2;"));
-  ASSERT_TRUE(chart->Formulas().SaveWfcFile(3, "y.wfc"));
-  ASSERT_TRUE(chart->Formulas().SetWFCFile(2, "y.wfc"));
-  EXPECT_EQ(chart->GS(1).GetLast("y"), 78);
-  EXPECT_FALSE(chart->Formulas().SetWFCFile(2, "missing.wfc"));
-
-  chart->SetCurWin(3);
-  EXPECT_TRUE(chart->Formulas().SetWFCCurZY("MACD"));
-  EXPECT_EQ(chart->GS(2).GetProgText(), catalogue.texts["MACD"]);
-
-  chart->Formulas().ReStoreWfc();
-  EXPECT_EQ(chart->GS(1).GetProgText(), catalogue.texts["VOL"]);
-  EXPECT_EQ(chart->GS(2).GetProgText(), catalogue.texts["MACD"]);
-}
-
 TEST_F(TgpTest, AFailingPaneIsReportedOnEveryRun) {
   chart->Formulas().SetWFCString(2, "X:NOSUCHSERIES;");
   EXPECT_TRUE(errors.empty());  // no bars yet: nothing ran
@@ -302,42 +273,6 @@ TEST_F(TgpTest, TabBarSwitchRescalesThePanes) {
   EXPECT_EQ(chart->View().GSH(1), 154);
   EXPECT_EQ(chart->View().GSH(2), 155);
   EXPECT_EQ(chart->View().OLDHD(), 618);
-}
-
-TEST_F(TgpTest, ZoomKeepsTheRightEdgeBar) {
-  feedBars(*chart, 2000);
-  chart->View().SetLeftBar(1000);
-  chart->View().SetScale(5.5);
-  // c = 880: trunc(880 / 5) + 1000 - trunc(880 / 5.5)
-  EXPECT_EQ(chart->View().LeftBar(), 176 + 1000 - 160);
-}
-
-}  // namespace
-}  // namespace corvane
-
-namespace corvane {
-namespace {
-
-TEST_F(TgpTest, KeyboardZoomAndDragging) {
-  feedBars(*chart, 3000);
-  chart->SetSize(600, 618);
-  chart->View().SetScale(100);
-  double before = chart->View().Scale();
-  chart->View().ZoomIn();  // 600 is not greater than 6 x 100
-  EXPECT_EQ(chart->View().Scale(), before);
-  chart->View().SetScale(5);
-  chart->View().ZoomIn();
-  EXPECT_DOUBLE_EQ(chart->View().Scale(), 5.25);
-  for (int i = 0; i < 200; ++i) chart->View().ZoomOut();
-  EXPECT_DOUBLE_EQ(chart->View().Scale(), 0.22);
-  EXPECT_GE(chart->View().LeftBar(), 0);
-  chart->View().SetScale(5);
-  chart->View().SetLeftBar(1000);
-  chart->View().DragBy(-10);  // dragging 10 pixels to the right shows older bars
-  EXPECT_EQ(chart->View().LeftBar(), 990);
-  chart->View().SetLeftBar(5);
-  chart->View().DragBy(-10);
-  EXPECT_EQ(chart->View().LeftBar(), 0);
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ const TrainingSession::Confirm kNo = [](const std::string&) { return false; };
 TEST(Settings, FirstStartOfANewUser) {
   Harness h;
   h.writeBars("RBL8", dayBars(20240102, {100, 101}));
-  h.s().Startup();
+  h.s().lifeCycle().Startup();
   const SessionSettings& s = h.s().settings();
   EXPECT_EQ(s.basePeriod, BasePeriod::Minute);
   EXPECT_EQ(s.step, StepMode::Current);
@@ -34,7 +34,7 @@ TEST(Settings, FirstStartOfANewUser) {
   EXPECT_EQ(s.code, "RBL8");  // the only data file
   EXPECT_TRUE(h.s().active());
   // The new archive holds no range: it starts like "随机训练" on the only file.
-  EXPECT_TRUE(h.s().startedFresh());
+  EXPECT_TRUE(h.s().lifeCycle().startedFresh());
   EXPECT_EQ(h.s().chart().GetDataLength(), 2);
 }
 
@@ -42,8 +42,8 @@ TEST(Settings, SaveWritesTheUserSectionAndTheHeldCode) {
   Harness h;
   h.writeBars("RBL8", dayBars(20240102, {100, 101}));
   h.writeBars("CUL8", dayBars(20240102, {200, 201}));
-  h.s().Startup();
-  h.s().EnterCode("CUL8");
+  h.s().lifeCycle().Startup();
+  h.s().instrumentLoader().EnterCode("CUL8");
   h.s().settings().quantity = "1";
   h.s().orderDesk().KeyB();
   h.s().settings().code = "RBL8";  // the code box shows another code
@@ -51,7 +51,7 @@ TEST(Settings, SaveWritesTheUserSectionAndTheHeldCode) {
   h.s().settingsEditor().SetMode(TrainingMode::TwoStep);
   h.s().settingsEditor().SetStopMode(StopMode::Percent);
   h.s().settingsEditor().SetStopDistance("2.5");
-  h.s().SaveSettings();
+  h.s().lifeCycle().SaveSettings();
   EXPECT_TRUE(h.saw("设置保存成功！"));
 
   IniFile ini(h.home.path() / "config.ini");
@@ -66,15 +66,15 @@ TEST(Settings, SaveWritesTheUserSectionAndTheHeldCode) {
   const std::string archive = h.s().context().currentArchive;
   CollectingSink sink;
   TrainingSession again(sink);
-  again.LoginWithoutService("alice");
+  again.lifeCycle().LoginWithoutService("alice");
   again.context().currentArchive = archive;  // the archive the login window chose
-  again.Startup();
+  again.lifeCycle().Startup();
   EXPECT_EQ(again.context().currentArchive, archive);
   EXPECT_TRUE(again.settings().tips);
   EXPECT_EQ(again.settings().mode, TrainingMode::TwoStep);
   EXPECT_DOUBLE_EQ(again.settings().stopDistance, 2.5);
   EXPECT_EQ(again.account().ddcc, 1);
-  EXPECT_EQ(again.CloseQuestion(), "您还未清仓,确定要退出吗？ ");
+  EXPECT_EQ(again.lifeCycle().CloseQuestion(), "您还未清仓,确定要退出吗？ ");
 }
 
 TEST(Archive, NewRunResumeStopAndDelete) {
@@ -83,26 +83,26 @@ TEST(Archive, NewRunResumeStopAndDelete) {
   h.load("TST", 0, 1);
   h.s().settingsEditor().SetTips(true);
   const std::string first = h.s().context().currentArchive;
-  h.s().NewTraining("50000", "plan", kNo);  // the unfinished archive is not continued
+  h.s().lifeCycle().NewTraining("50000", "plan", kNo);  // the unfinished archive is not continued
   const std::string second = h.s().context().currentArchive;
   EXPECT_NE(first, second);
   EXPECT_TRUE(h.saw("新建存档  " + second + "  成功！"));
   EXPECT_DOUBLE_EQ(h.s().account().kyzj, 50000);
 
-  h.s().StopTraining();
+  h.s().lifeCycle().StopTraining();
   EXPECT_FALSE(h.s().active());
-  EXPECT_TRUE(h.s().newEnabled());
+  EXPECT_TRUE(h.s().lifeCycle().newEnabled());
 
-  h.s().NewTraining("70000", "", kYes);  // continues the first one (still open)
+  h.s().lifeCycle().NewTraining("70000", "", kYes);  // continues the first one (still open)
   EXPECT_EQ(h.s().context().currentArchive, first);
   EXPECT_TRUE(h.s().active());
-  EXPECT_TRUE(h.s().DeleteArchive(second));
+  EXPECT_TRUE(h.s().lifeCycle().DeleteArchive(second));
 }
 
 TEST(Archive, RunningArchiveCannotBeDeleted) {
   Harness h;
-  h.s().StopTraining();
-  EXPECT_FALSE(h.s().DeleteArchive(h.s().context().currentArchive));
+  h.s().lifeCycle().StopTraining();
+  EXPECT_FALSE(h.s().lifeCycle().DeleteArchive(h.s().context().currentArchive));
   EXPECT_TRUE(h.saw("不能删除正在进行的训练存档！"));
 }
 
@@ -118,7 +118,7 @@ TEST(Archive, ResumeRestoresAccountAndRange) {
 
   h.s().account().csh(1);
   h.s().stock().startrow = 0;
-  h.s().ResumeArchive(id);
+  h.s().lifeCycle().ResumeArchive(id);
   EXPECT_DOUBLE_EQ(h.s().account().kyzj, funds);
   EXPECT_EQ(h.s().account().kdcc, 2);
   EXPECT_EQ(h.s().account().scode, "TST");
@@ -133,7 +133,7 @@ TEST(Archive, SavedRangePastTheEndOfTheFileShowsUpToTheLastBar) {
   // A date search moved the cursor back; the steps after it pushed the last row beyond the file.
   h.s().stock().startrow = 1;
   h.s().stock().Setlastrow(9);
-  h.s().LoadCurrent();
+  h.s().instrumentLoader().LoadCurrent();
   EXPECT_EQ(h.s().stock().lastrow(), 3);
   EXPECT_EQ(h.s().stock().nIndex, 3);
   EXPECT_EQ(h.s().chart().GetDataLength(), 3);
@@ -146,17 +146,17 @@ TEST(Instrument, ChangeRefusals) {
   h.load("TST", 0, 1);
   h.s().settingsEditor().SetTips(true);
 
-  h.s().EnterCode("NOPE");
+  h.s().instrumentLoader().EnterCode("NOPE");
   EXPECT_THAT(h.texts().back(), ::testing::StartsWith("文件："));
   EXPECT_THAT(h.texts().back(), ::testing::EndsWith("NOPE.TXT不存在"));
   EXPECT_EQ(h.s().settings().code, "TST");  // the box shows the instrument again
 
   h.s().settings().quantity = "1";
   h.s().orderDesk().KeyB();
-  for (auto change : {+[](TrainingSession& s) { s.EnterCode("OTHER"); },
-                      +[](TrainingSession& s) { s.PickListEntry("OTHER=OTHER=9"); },
-                      +[](TrainingSession& s) { s.RandomTraining(); },
-                      +[](TrainingSession& s) { s.LoadAtRange("OTHER", 0, 1); }}) {
+  for (auto change : {+[](TrainingSession& s) { s.instrumentLoader().EnterCode("OTHER"); },
+                      +[](TrainingSession& s) { s.instrumentLoader().PickListEntry("OTHER=OTHER=9"); },
+                      +[](TrainingSession& s) { s.instrumentLoader().RandomTraining(); },
+                      +[](TrainingSession& s) { s.instrumentLoader().LoadAtRange("OTHER", 0, 1); }}) {
     h.sink.messages.clear();
     change(h.s());
     EXPECT_THAT(h.texts(), ::testing::ElementsAre("当前未清仓，请清仓后更换！"));
@@ -165,7 +165,7 @@ TEST(Instrument, ChangeRefusals) {
   }
 
   h.s().orderDesk().KeyZ();
-  h.s().EnterCode("other");  // file names match without regard to case
+  h.s().instrumentLoader().EnterCode("other");  // file names match without regard to case
   EXPECT_TRUE(h.saw("数据载入成功！"));
   EXPECT_EQ(h.s().account().scode, "other");
 }
@@ -192,10 +192,10 @@ TEST(Instrument, RandomTrainingRepeatsItselfUnderTheSameSeed) {
     for (std::size_t i = 0; i < closes.size(); ++i) closes[i] = 100 + static_cast<double>(i % 17);
     for (const char* code : {"AA", "BB", "CC", "DD"}) h.writeBars(code, dayBars(20240102, closes));
     h.s().settings().initialBars = "20";
-    h.s().NewTraining("100000", "test", kNo);
-    h.s().RandomTraining();
+    h.s().lifeCycle().NewTraining("100000", "test", kNo);
+    h.s().instrumentLoader().RandomTraining();
     EXPECT_EQ(h.s().stock().lastrow() - h.s().stock().startrow, 20);
-    return h.s().CurCode() + "@" + std::to_string(h.s().stock().startrow);
+    return h.s().instrumentLoader().CurCode() + "@" + std::to_string(h.s().stock().startrow);
   };
   std::set<std::string> runs;
   for (std::uint64_t seed : {1, 2, 3, 4}) {
@@ -208,8 +208,8 @@ TEST(Instrument, RandomTrainingRepeatsItselfUnderTheSameSeed) {
   Harness h(std::nullopt);
   h.writeBars("AA", dayBars(20240102, std::vector<double>(100, 100)));
   h.s().settings().initialBars = "20";
-  h.s().RandomTraining();
-  EXPECT_EQ(h.s().CurCode(), "AA");
+  h.s().instrumentLoader().RandomTraining();
+  EXPECT_EQ(h.s().instrumentLoader().CurCode(), "AA");
   EXPECT_EQ(h.s().stock().lastrow() - h.s().stock().startrow, 20);
 }
 
@@ -219,27 +219,27 @@ TEST(Instrument, PickRandomCodeListsEveryFileBreadthFirst) {
   h.writeBars("A1", dayBars(20240102, {1}));
   std::filesystem::create_directories(h.home.path() / "mindata" / "sub");
   std::filesystem::copy_file(h.home.path() / "mindata" / "A1.txt", h.home.path() / "mindata" / "sub" / "C1.txt");
-  const std::string code = h.s().PickRandomCode();
-  EXPECT_THAT(h.s().codeList(), ::testing::ElementsAre("A1", "B1", "C1"));
-  EXPECT_THAT(h.s().funclist(), ::testing::ElementsAre("A1=A1=9", "B1=B1=9", "C1=C1=9"));
-  EXPECT_THAT(h.s().codeList(), ::testing::Contains(code));
+  const std::string code = h.s().instrumentLoader().PickRandomCode();
+  EXPECT_THAT(h.s().instrumentLoader().codeList(), ::testing::ElementsAre("A1", "B1", "C1"));
+  EXPECT_THAT(h.s().instrumentLoader().funclist(), ::testing::ElementsAre("A1=A1=9", "B1=B1=9", "C1=C1=9"));
+  EXPECT_THAT(h.s().instrumentLoader().codeList(), ::testing::Contains(code));
 }
 
 // Both exits of an open position come back after a restart, not the stop alone.
 TEST(Settings, AnOpenPositionsStopAndTargetSurviveARestart) {
   Harness h;
   h.writeBars("RBL8", dayBars(20240102, {100, 101, 102}));
-  h.s().Startup();
+  h.s().lifeCycle().Startup();
   h.s().settings().quantity = "1";
   h.s().orderDesk().KeyB();
   const std::string stop = h.s().settings().stopPrice, target = h.s().settings().targetPrice;
   ASSERT_NE(target, "0.0000");
-  h.s().xttc();
+  h.s().lifeCycle().xttc();
 
   CollectingSink sink;
   TrainingSession again(sink);
-  ASSERT_TRUE(again.LoginWithoutService("alice"));
-  again.Startup();
+  ASSERT_TRUE(again.lifeCycle().LoginWithoutService("alice"));
+  again.lifeCycle().Startup();
   ASSERT_EQ(again.account().ddcc, 1);
   EXPECT_EQ(again.settings().stopPrice, stop);
   EXPECT_EQ(again.settings().targetPrice, target);

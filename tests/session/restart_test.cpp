@@ -68,7 +68,7 @@ void PrintTo(const RunState& r, std::ostream* os) {
 }
 
 // The instrument Startup did not pick.
-std::string otherCode(TrainingSession& s) { return s.CurCode() == "AAA" ? "BBB" : "AAA"; }
+std::string otherCode(TrainingSession& s) { return s.instrumentLoader().CurCode() == "AAA" ? "BBB" : "AAA"; }
 
 struct RouteCase {
   const char* name;
@@ -85,15 +85,15 @@ TEST_P(RestartTest, ResumesExactlyWhereTheRunWas) {
   Harness h;
   h.writeBars("AAA", eightDays(1000));
   h.writeBars("BBB", eightDays(5000));
-  h.s().Startup();
-  ASSERT_TRUE(h.s().startedFresh());
+  h.s().lifeCycle().Startup();
+  ASSERT_TRUE(h.s().lifeCycle().startedFresh());
   h.s().settings().quantity = "1";
   route.move(h.s());
   const RunState before = RunState::of(h.s());
   const double price = h.s().account().jsj();
   if (orderlyExit) {
-    h.s().xttc();
-    h.s().Shutdown();
+    h.s().lifeCycle().xttc();
+    h.s().lifeCycle().Shutdown();
   }
 
   CollectingSink sink;
@@ -101,12 +101,12 @@ TEST_P(RestartTest, ResumesExactlyWhereTheRunWas) {
   options.catalogue = &h.catalogue;
   options.mainFormulas = {"MACD"};
   TrainingSession again(sink, options);
-  ASSERT_TRUE(again.LoginWithoutService("alice"));
+  ASSERT_TRUE(again.lifeCycle().LoginWithoutService("alice"));
   ASSERT_EQ(again.context().currentArchive, h.s().context().currentArchive);
-  again.Startup();
-  EXPECT_FALSE(again.startedFresh());
+  again.lifeCycle().Startup();
+  EXPECT_FALSE(again.lifeCycle().startedFresh());
   EXPECT_EQ(RunState::of(again), before);
-  EXPECT_EQ(again.CurCode(), before.code);
+  EXPECT_EQ(again.instrumentLoader().CurCode(), before.code);
   EXPECT_DOUBLE_EQ(again.account().jsj(), price);
   EXPECT_EQ(again.replay().wholeBar(), h.s().replay().wholeBar());
 
@@ -135,15 +135,15 @@ const RouteCase kRoutes[] = {
      [](TrainingSession& s) {
        for (int i = 0; i < 5; ++i) s.replay().NextBar();
      }},
-    {"enterCode", [](TrainingSession& s) { s.EnterCode(otherCode(s)); }},
+    {"enterCode", [](TrainingSession& s) { s.instrumentLoader().EnterCode(otherCode(s)); }},
     {"pickListEntry",
      [](TrainingSession& s) {
        const std::string code = otherCode(s);
-       s.PickListEntry(code + "=" + code + "=9");
+       s.instrumentLoader().PickListEntry(code + "=" + code + "=9");
      }},
     {"randomTraining",
      [](TrainingSession& s) {
-       for (int i = 0; i < 3; ++i) s.RandomTraining();
+       for (int i = 0; i < 3; ++i) s.instrumentLoader().RandomTraining();
      }},
     // The reported case: a jump to a later date, then orders there.
     {"dateThenOrder",
@@ -283,14 +283,14 @@ TEST(ResumeFromNewRunWindow, LoadsTheArchiveReplayPosition) {
   h.s().settings().quantity = "1";
 
   // A second run, stopped (after closing), then the chart moved elsewhere.
-  h.s().NewTraining("50000", "", [](const std::string& q) { return q == kCloseBeforeNew; });
+  h.s().lifeCycle().NewTraining("50000", "", [](const std::string& q) { return q == kCloseBeforeNew; });
   ASSERT_NE(h.s().context().currentArchive, firstId);
-  h.s().StopTraining(kNo);
+  h.s().lifeCycle().StopTraining(kNo);
   h.s().settings().barNumber = "20";
   h.s().replay().PositionToBar();
 
   // The first archive (closed into, never finished) is continued where it stood.
-  h.s().NewTraining("70000", "", kYes);
+  h.s().lifeCycle().NewTraining("70000", "", kYes);
   EXPECT_EQ(h.s().context().currentArchive, firstId);
   const RunState resumed = RunState::of(h.s());
   EXPECT_EQ(resumed.lastrow, first.lastrow);
@@ -330,9 +330,9 @@ TEST_P(LeavingTest, AnOpenPositionIsClosedOnlyWhenTheTraderAgrees) {
   Asked asked;
   asked.closeAnswer = accepted;
   if (newArchive)
-    h.s().NewTraining("50000", "next", asked.confirm());
+    h.s().lifeCycle().NewTraining("50000", "next", asked.confirm());
   else
-    h.s().StopTraining(asked.confirm());
+    h.s().lifeCycle().StopTraining(asked.confirm());
   ASSERT_FALSE(asked.questions.empty());
   EXPECT_EQ(asked.questions[0], newArchive ? kCloseBeforeNew : kCloseBeforeStop);
 
@@ -389,17 +389,17 @@ TEST(Leaving, FlatOrWithoutAQuestionAskerNothingIsAskedOrLost) {
   h.load("AAA", 100, 200);
   h.s().settings().quantity = "1";
   h.s().orderDesk().PressLongOpen();
-  h.s().StopTraining();  // nobody to ask: the position stays, the run goes on
+  h.s().lifeCycle().StopTraining();  // nobody to ask: the position stays, the run goes on
   EXPECT_TRUE(h.s().active());
   EXPECT_EQ(h.s().account().ddcc, 1);
-  h.s().NewTraining("50000", "", {});
+  h.s().lifeCycle().NewTraining("50000", "", {});
   EXPECT_EQ(h.s().account().ddcc, 1);
   ASSERT_EQ(h.trades().size(), 1u);
   EXPECT_EQ(h.trades()[0].direction, "多开");
 
   h.s().orderDesk().PressCloseAll();
   Asked asked;
-  h.s().StopTraining(asked.confirm());
+  h.s().lifeCycle().StopTraining(asked.confirm());
   EXPECT_TRUE(asked.questions.empty());
   EXPECT_FALSE(h.s().active());
 }
@@ -417,7 +417,7 @@ TEST(ArchiveListReset, ResumingInPlaceKeepsTheAccountsValue) {
     h.s().orderDesk().PressShortOpen();
     h.s().replay().NextBar();
     const double funds = h.s().account().kyzj, price = h.s().account().jsj();
-    h.s().xtcsh();
+    h.s().lifeCycle().xtcsh();
     h.s().settingsEditor().SetMode(mode);
     h.s().orderDesk().GetCondition();
     EXPECT_NEAR(h.s().account().kyzj, funds, 1e-3);

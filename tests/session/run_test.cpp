@@ -145,7 +145,7 @@ TEST(StepBar, RefusedWithoutAnActiveRun) {
   Harness h;
   h.writeBars("TST", dayBars(20240102, {100, 101, 102}));
   h.load("TST", 0, 0);
-  h.s().StopTraining();
+  h.s().lifeCycle().StopTraining();
   h.s().replay().NextBar();
   EXPECT_TRUE(h.saw("请开始训练！"));
   EXPECT_EQ(h.s().stock().lastrow(), 0);
@@ -259,7 +259,7 @@ TEST(StepBack, RefusalsAndOneBarBack) {
   EXPECT_EQ(h.s().stock().lastrow(), 4);
 
   h.s().replay().SwitchPeriod(wsmin1, 1);
-  h.s().StopTraining();  // stepping back needs no active run
+  h.s().lifeCycle().StopTraining();  // stepping back needs no active run
   h.s().replay().StepBack();
   EXPECT_EQ(h.s().stock().lastrow(), 3);
   EXPECT_DOUBLE_EQ(h.s().account().jsj(), 103);

@@ -55,7 +55,7 @@ Harness::Harness(std::optional<std::uint64_t> seed) {
       std::chrono::system_clock::from_time_t(1700000000));
   options.clock = [t] { return *t += std::chrono::seconds(1); };
   session = std::make_unique<TrainingSession>(sink, options);
-  session->LoginWithoutService("alice");
+  session->lifeCycle().LoginWithoutService("alice");
 }
 
 Harness::~Harness() { setProgramDir(executableDir()); }
@@ -72,8 +72,8 @@ void Harness::writeBars(const std::string& code, const std::vector<Bar>& bars, b
 }
 
 void Harness::load(const std::string& code, int start, int last, const std::string& funds) {
-  s().NewTraining(funds, "test", [](const std::string&) { return false; });
-  s().LoadAtRange(code, start, last);
+  s().lifeCycle().NewTraining(funds, "test", [](const std::string&) { return false; });
+  s().instrumentLoader().LoadAtRange(code, start, last);
   sink.messages.clear();
 }
 

@@ -47,7 +47,7 @@ TEST_P(InitialiseTest, ResetsAccountArchiveAndLoadsARandomStart) {
   h.s().settingsEditor().SetTips(true);
   h.s().settings().quantity = "1";
   h.s().orderDesk().KeyB();
-  h.s().StopTraining();
+  h.s().lifeCycle().StopTraining();
   h.s().settings().initialFunds = c.funds;
   h.s().settings().initialBars = "10";
 
@@ -73,14 +73,14 @@ INSTANTIATE_TEST_SUITE_P(Funds, InitialiseTest,
 TEST(Initialise, WithoutDataFilesResetsAllTheSame) {
   Harness h;
   h.s().settings().code = "OLD";
-  h.s().DataFilePath();
+  h.s().instrumentLoader().DataFilePath();
   h.s().chart().SetZhouQi(wsMin5);
   h.s().settingsEditor().InitialiseAccount(kYes);
   EXPECT_THAT(h.texts()[0], ::testing::StartsWith("路径'"));
   EXPECT_THAT(h.texts()[0], ::testing::EndsWith("'没有数据文件，请先导入数据文件！"));
   EXPECT_EQ(h.s().settings().code, "");
   // The empty code still becomes the current one and the chart follows the base period.
-  EXPECT_EQ(h.s().CurCode(), "");
+  EXPECT_EQ(h.s().instrumentLoader().CurCode(), "");
   EXPECT_EQ(h.s().chart().ZhouQi(), wsmin1);
   EXPECT_EQ(h.s().chart().GetDataLength(), 0);
   EXPECT_TRUE(h.s().active());
@@ -91,7 +91,7 @@ TEST(Initialise, WithoutDataFilesResetsAllTheSame) {
 TEST(Settings, SlippageAndSkinSurviveARestart) {
   Harness h;
   h.writeBars("RBL8", dayBars(20240102, {100, 101, 102}));
-  h.s().Startup();
+  h.s().lifeCycle().Startup();
   h.s().settingsEditor().SetSlippage("1");
   EXPECT_EQ(h.s().account().huaPoint, 1);  // at once, not only at the next instrument
   h.s().settings().quantity = "1";
@@ -100,15 +100,15 @@ TEST(Settings, SlippageAndSkinSurviveARestart) {
   EXPECT_NEAR(h.s().account().kdccj, price - 0.0001, 1e-9);
   h.s().orderDesk().KeyZ();
   h.s().settingsEditor().SetSkin(2);
-  h.s().SaveSettings();
+  h.s().lifeCycle().SaveSettings();
   IniFile ini(h.home.path() / "config.ini");
   EXPECT_EQ(ini.readString("kvtalice", "滑点"), "1");
   EXPECT_EQ(ini.readString("kvtalice", "皮肤"), "2");
 
   CollectingSink sink;
   TrainingSession again(sink);
-  ASSERT_TRUE(again.LoginWithoutService("alice"));
-  again.Startup();
+  ASSERT_TRUE(again.lifeCycle().LoginWithoutService("alice"));
+  again.lifeCycle().Startup();
   EXPECT_EQ(again.settings().slippage, "1");
   EXPECT_EQ(again.settings().skin, 2);
   EXPECT_EQ(again.account().huaPoint, 1);
@@ -116,7 +116,7 @@ TEST(Settings, SlippageAndSkinSurviveARestart) {
   again.orderDesk().KeyS();
   EXPECT_NEAR(again.account().kdccj, again.account().jsj() - 0.0001, 1e-9);
   // "重置" reads the settings again: the slippage stays applied.
-  again.xtcsh();
+  again.lifeCycle().xtcsh();
   EXPECT_EQ(again.account().huaPoint, 1);
 }
 
@@ -129,8 +129,8 @@ TEST(Settings, SkinIsKeptWhenChosenAndBadValuesFallBack) {
   {
     CollectingSink sink;
     TrainingSession again(sink);
-    ASSERT_TRUE(again.LoginWithoutService("alice"));
-    again.xtcsh();  // no "保存设置" and no exit in between
+    ASSERT_TRUE(again.lifeCycle().LoginWithoutService("alice"));
+    again.lifeCycle().xtcsh();  // no "保存设置" and no exit in between
     EXPECT_EQ(again.settings().skin, 1);
   }
   IniFile ini(h.home.path() / "config.ini");
@@ -138,7 +138,7 @@ TEST(Settings, SkinIsKeptWhenChosenAndBadValuesFallBack) {
   ini.writeString("kvtalice", "滑点", "x");
   std::string error;
   ASSERT_TRUE(ini.saveAs(h.home.path() / "config.ini", &error)) << error;
-  h.s().xtcsh();
+  h.s().lifeCycle().xtcsh();
   EXPECT_EQ(h.s().settings().skin, 0);
   EXPECT_EQ(h.s().account().huaPoint, 0);
 }

@@ -52,10 +52,10 @@ TEST(FirstRun, FreshArchiveStartsAtARandomStartWithoutIndicatorErrors) {
   ASSERT_TRUE(h.s().chart().saveConFig("Main"));
   h.sink.messages.clear();
 
-  h.s().Startup();
+  h.s().lifeCycle().Startup();
   EXPECT_THAT(errors(h.sink), ::testing::IsEmpty());
-  EXPECT_TRUE(h.s().startedFresh());
-  EXPECT_EQ(h.s().CurCode(), "RBL8");
+  EXPECT_TRUE(h.s().lifeCycle().startedFresh());
+  EXPECT_EQ(h.s().instrumentLoader().CurCode(), "RBL8");
   EXPECT_EQ(h.s().chart().GetDataLength(), 301);  // the initial bars after the start bar
   EXPECT_EQ(h.s().chart().GS(1).pgs, "S:SAR(10,2,20);");
   const int start = h.s().stock().startrow, last = h.s().stock().lastrow();
@@ -67,18 +67,18 @@ TEST(FirstRun, FreshArchiveStartsAtARandomStartWithoutIndicatorErrors) {
   EXPECT_THAT(row->gpdm, HasSubstr("RBL8"));
   CollectingSink sink;
   TrainingSession again(sink);
-  ASSERT_TRUE(again.LoginWithoutService("alice"));
+  ASSERT_TRUE(again.lifeCycle().LoginWithoutService("alice"));
   EXPECT_EQ(again.context().currentArchive, h.s().context().currentArchive);
-  again.Startup();
-  EXPECT_FALSE(again.startedFresh());
+  again.lifeCycle().Startup();
+  EXPECT_FALSE(again.lifeCycle().startedFresh());
   EXPECT_EQ(again.stock().startrow, start);
   EXPECT_EQ(again.stock().lastrow(), last);
 }
 
 TEST(FirstRun, WithoutDataTheStartStaysEmptyAndSaysSo) {
   Harness h;
-  h.s().Startup();
-  EXPECT_FALSE(h.s().startedFresh());
+  h.s().lifeCycle().Startup();
+  EXPECT_FALSE(h.s().lifeCycle().startedFresh());
   EXPECT_EQ(h.s().chart().GetDataLength(), 0);
   // Said once (then the empty code's fee lookup speaks, as at every start without data).
   int said = 0;
@@ -93,9 +93,9 @@ TEST(FirstRun, ConfiguredCodeWithoutFileGivesWayToARandomOne) {
   IniFile ini;
   ini.writeString("kvtalice", "股票代码", "GONE");
   ASSERT_TRUE(ini.saveAs(h.home.path() / "config.ini"));
-  h.s().Startup();
-  EXPECT_TRUE(h.s().startedFresh());
-  EXPECT_EQ(h.s().CurCode(), "RBL8");
+  h.s().lifeCycle().Startup();
+  EXPECT_TRUE(h.s().lifeCycle().startedFresh());
+  EXPECT_EQ(h.s().instrumentLoader().CurCode(), "RBL8");
   EXPECT_EQ(h.s().chart().GetDataLength(), 301);
 }
 
@@ -104,15 +104,15 @@ TEST(FirstRun, ThreeLoginsLeaveOneArchive) {
   for (int i = 0; i < 2; ++i) {
     CollectingSink sink;
     TrainingSession again(sink);
-    ASSERT_TRUE(again.LoginWithoutService("alice"));
+    ASSERT_TRUE(again.lifeCycle().LoginWithoutService("alice"));
     EXPECT_EQ(again.context().currentArchive, h.s().context().currentArchive);
   }
   EXPECT_EQ(archiveCount(h.home, "kvtalice"), 1);
   // After "结束训练" the next login starts a new one.
-  h.s().StopTraining();
+  h.s().lifeCycle().StopTraining();
   CollectingSink sink;
   TrainingSession again(sink);
-  ASSERT_TRUE(again.LoginWithoutService("alice"));
+  ASSERT_TRUE(again.lifeCycle().LoginWithoutService("alice"));
   EXPECT_NE(again.context().currentArchive, h.s().context().currentArchive);
   EXPECT_EQ(archiveCount(h.home, "kvtalice"), 2);
 }
@@ -173,7 +173,7 @@ TEST(Timers, EveryTickNotifiesTheViewsOnce) {
   h.s().replay().TogglePlay();
   h.s().replay().AutoPlayTick();
   EXPECT_EQ(calls, 1);
-  h.s().StopTraining();
+  h.s().lifeCycle().StopTraining();
   h.s().replay().AutoPlayTick();  // stops itself: the view must hear of it too
   EXPECT_EQ(calls, 2);
   EXPECT_FALSE(h.s().replay().autoPlayOn());
@@ -182,7 +182,7 @@ TEST(Timers, EveryTickNotifiesTheViewsOnce) {
   h.s().replay().ToggleTimeSharing();
   EXPECT_FALSE(h.s().replay().tickReplayOn());
   h.s().replay().ToggleTimeSharing();
-  h.s().NewTraining("1000000", "again", [](const std::string&) { return false; });
+  h.s().lifeCycle().NewTraining("1000000", "again", [](const std::string&) { return false; });
   h.s().replay().ToggleTimeSharing();
   ASSERT_TRUE(h.s().replay().tickReplayOn());
   calls = 0;
@@ -240,7 +240,7 @@ TEST(Lookup, InitialEntriesPrefixFilterAndRows) {
   EXPECT_THAT(entries, Contains("VL8=PVC主连  =9"));
   EXPECT_THAT(entries, Contains("ICL9=中证加权=9"));
   Harness h;
-  EXPECT_EQ(h.s().funclist(), entries);  // until the first listing
+  EXPECT_EQ(h.s().instrumentLoader().funclist(), entries);  // until the first listing
 
   // "R" lists every code beginning with R, "rb" narrows it to RB.
   const auto r = LookupMatches(entries, "r");
@@ -361,7 +361,7 @@ TEST(DemoHome, InstrumentsTradeWithTheirContractParameters) {
   } cases[] = {{"RBL8", 10, 0.07, 0.0001}, {"CUL8", 5, 0.09, 0.00005}, {"IFL8", 300, 0.12, 0.000023}};
   for (const Case& c : cases) {
     h.sink.messages.clear();
-    h.s().EnterCode(c.code);
+    h.s().instrumentLoader().EnterCode(c.code);
     EXPECT_THAT(h.texts(), Not(Contains(HasSubstr("没有找到交易参数")))) << c.code;
     EXPECT_DOUBLE_EQ(h.s().account().sxf.nhycs, c.multiplier);
     EXPECT_DOUBLE_EQ(h.s().account().sxf.fBzjbl, c.margin);
@@ -371,7 +371,7 @@ TEST(DemoHome, InstrumentsTradeWithTheirContractParameters) {
   // Writing the demo again keeps what the trader set in the fee window.
   ASSERT_TRUE(h.s().fees().writeRows({"RBL8"}, SxfTexts{"20", "10", "2", "2"}));
   ASSERT_TRUE(WriteDemoHome(h.home.path(), options, nullptr, &error)) << error;
-  h.s().EnterCode("RBL8");
+  h.s().instrumentLoader().EnterCode("RBL8");
   EXPECT_DOUBLE_EQ(h.s().account().sxf.nhycs, 20);
 }
 

@@ -148,7 +148,7 @@ TEST_F(TimeSharingTest, StepBackAndPositioningInTheViewShowTheNewPresent) {
 
 // A restart without an orderly exit resumes at the minute the replay reached.
 TEST_F(TimeSharingTest, RestartResumesWhereTheReplayWas) {
-  s().xttc();  // the settings (the code) as a previous exit left them
+  s().lifeCycle().xttc();  // the settings (the code) as a previous exit left them
   s().replay().ToggleTimeSharing();
   s().settings().quantity = "1";
   s().orderDesk().PressLongOpen();
@@ -159,9 +159,9 @@ TEST_F(TimeSharingTest, RestartResumesWhereTheReplayWas) {
   const std::string archive = s().context().currentArchive;
   CollectingSink sink;
   TrainingSession again(sink);
-  again.LoginWithoutService("alice");
+  again.lifeCycle().LoginWithoutService("alice");
   again.context().currentArchive = archive;
-  again.Startup();
+  again.lifeCycle().Startup();
   EXPECT_EQ(again.stock().lastrow(), 9);
   EXPECT_DOUBLE_EQ(again.chart().GetLast("time"), 905);
   EXPECT_EQ(again.account().ddcc, 1);

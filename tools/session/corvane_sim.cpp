@@ -141,10 +141,10 @@ class Runner {
     if (c == "play") return play(w);
     if (c == "fenshi") return s_.replay().ToggleTimeSharing(), true;
     if (c == "tick") return repeat(w, [&] { s_.replay().TickReplayTick(); });
-    if (c == "stop") return s_.StopTraining(), true;
+    if (c == "stop") return s_.lifeCycle().StopTraining(), true;
     if (c == "reset") return s_.settingsEditor().InitialiseAccount([](const std::string&) { return true; }), true;
-    if (c == "delete") return need(n == 2, "delete ARCHIVE") && (s_.DeleteArchive(w[1]), true);
-    if (c == "save") return s_.SaveSettings(), true;
+    if (c == "delete") return need(n == 2, "delete ARCHIVE") && (s_.lifeCycle().DeleteArchive(w[1]), true);
+    if (c == "save") return s_.lifeCycle().SaveSettings(), true;
     if (c == "picture") return picture(w);
     if (c == "show") return show();
     if (c == "status") return status();
@@ -199,11 +199,11 @@ class Runner {
     if (start.has_value() != last.has_value()) return fail("load: start= and last= go together");
     if (start && random) return fail("load: either start=/last= or random=");
     if (start) {
-      s_.LoadAtRange(w[1], static_cast<int>(*start), static_cast<int>(*last));
+      s_.instrumentLoader().LoadAtRange(w[1], static_cast<int>(*start), static_cast<int>(*last));
       return true;
     }
     if (random) s_.settings().initialBars = std::to_string(*random);
-    s_.EnterCode(w[1]);
+    s_.instrumentLoader().EnterCode(w[1]);
     return true;
   }
 
@@ -213,14 +213,14 @@ class Runner {
       memo.clear();
       for (std::size_t i = 2; i < w.size(); ++i) memo += (i > 2 ? " " : "") + w[i];
     }
-    s_.NewTraining(w[1], memo, [](const std::string&) { return false; });
+    s_.lifeCycle().NewTraining(w[1], memo, [](const std::string&) { return false; });
   }
 
   bool resume() {
     auto open = s_.archive().GetOpenArchive(s_.context().userName);
     if (!open) return fail("resume: the archive database cannot be read");
     if (open->bStop != "N") return fail("resume: no unfinished archive");
-    s_.NewTraining(s_.settings().initialFunds, "策略", [](const std::string&) { return true; });
+    s_.lifeCycle().NewTraining(s_.settings().initialFunds, "策略", [](const std::string&) { return true; });
     return true;
   }
 
@@ -410,11 +410,11 @@ int main(int argc, char** argv) {
   session.snapshot = MakeSnapshotWriter(session.chart(), renderer);
 #endif
   session.chart().SetSize(1000, 600);
-  if (!session.LoginWithoutService(args.user)) {
+  if (!session.lifeCycle().LoginWithoutService(args.user)) {
     std::fprintf(stderr, "corvane-sim: the login failed\n");
     return 1;
   }
-  session.Startup();
+  session.lifeCycle().Startup();
 
   Runner runner(session);
 #ifdef CORVANE_SIM_PICTURES
@@ -435,7 +435,7 @@ int main(int argc, char** argv) {
     if (session.statusNote().serial != noted) std::cout << "NOTE: " << session.statusNote().text << "\n";
     std::cout.flush();
   }
-  session.xttc();
-  session.Shutdown();
+  session.lifeCycle().xttc();
+  session.lifeCycle().Shutdown();
   return failed ? 1 : 0;
 }

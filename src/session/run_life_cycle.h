@@ -1,0 +1,66 @@
+// RunLifeCycle: the life of a training run around the replay. The local login
+// for tools and tests, the first start-up, system initialisation (xtcsh) and exit
+// (xttc), the closing question, and the archives of the runs: new, resume, stop
+// and delete. Reached through TrainingSession::lifeCycle().
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace corvane {
+
+class TrainingSession;
+
+class RunLifeCycle {
+ public:
+  // Asks a Yes/No (or OK/Cancel) question; true for Yes/OK.
+  using Confirm = std::function<bool(const std::string& question)>;
+
+  explicit RunLifeCycle(TrainingSession& session) : session_(session) {}
+  RunLifeCycle(const RunLifeCycle&) = delete;
+  RunLifeCycle& operator=(const RunLifeCycle&) = delete;
+
+  // --- start-up and shut-down ---
+  // The program logs in through the account service (net::LoginService in
+  // net/loginservice.h, which fills context() and picks the archive). This is the
+  // same local part without the service and without a password, for tools, tests
+  // and benchmarks only: user name and login key, sxf.db and log.mt3 created when
+  // missing, the user's archive picked or made.
+  bool LoginWithoutService(const std::string& typedName);
+  // The first show of the main window: instrument table, xtcsh, ApplyContract,
+  // LoadCurrent. An archive that holds no instrument and no range yet (a new
+  // user's first archive) starts like "随机训练": the configured code (a random one
+  // for a new user) at a random start with the initial bars, and the archive keeps it.
+  void Startup();
+  // System initialisation (also "重置" of the archive list).
+  void xtcsh();
+  // System exit (also "保存设置"): the user's settings and the archive state.
+  void xttc();
+  void SaveSettings();  // "保存设置": xttc, then "设置保存成功！"
+  // The closing question: with an open position "您还未清仓,确定要退出吗？ ".
+  std::string CloseQuestion() const;
+  // After a confirmed close: the chart configuration "Main" is saved.
+  void Shutdown();
+
+  // --- the archives of the runs ---
+  // "开启新训练" of the new-training-run window. With a position open `confirm` is
+  // asked first (declined: nothing changes; accepted: closed at the current price).
+  void NewTraining(const std::string& funds, const std::string& memo, const Confirm& confirm);
+  void ResumeArchive(const std::string& archiveId);
+  // "结束训练". With a position open `confirm` is asked first: declined (or no
+  // confirm) nothing changes; accepted, the position is closed at the current price,
+  // then the archive keeps the final state and is marked finished.
+  void StopTraining(const Confirm& confirm = {});
+  bool DeleteArchive(const std::string& archiveId);  // "删除" of the archive list
+
+  // --- state read by a view ---
+  // Start-up loaded a fresh archive at a random start (see Startup).
+  bool startedFresh() const;
+  bool stopEnabled() const;  // "结束训练" while a run is active
+  bool newEnabled() const;   // "开启新训练" while none is
+
+ private:
+  TrainingSession& session_;
+};
+
+}  // namespace corvane
