@@ -25,6 +25,7 @@ void OrderDesk::setPriceFields(bool isLong, double p) {
   }
   session_.settings_.targetPrice = formatNum(target);
   session_.settings_.stopPrice = formatNum(stop);
+  session_.writeExitPrices();
 }
 
 // The picture (when a renderer is attached) and the trade row of an accepted order.
@@ -317,8 +318,11 @@ void OrderDesk::showCondition() {
                              : floating < 0 ? ProfitColour::Blue
                                             : ProfitColour::Black;
   if (session_.account_.zcc() == 0) {
-    session_.settings_.targetPrice = formatNum(0);
-    session_.settings_.stopPrice = formatNum(0);
+    const std::string none = formatNum(0);
+    const bool held = session_.settings_.targetPrice != none || session_.settings_.stopPrice != none;
+    session_.settings_.targetPrice = none;
+    session_.settings_.stopPrice = none;
+    if (held) session_.writeExitPrices();
   }
   session_.positionText_ = session_.account_.GetQhPosition(session_.context_.currentArchive);
   session_.statusText_ = "T:" + std::to_string(session_.chart_.GetDataLength()) + "  L：" + std::to_string(session_.chart_.View().LeftBar());

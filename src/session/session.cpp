@@ -186,6 +186,10 @@ std::string RunLifeCycle::CloseQuestion() const {
 void RunLifeCycle::Shutdown() { session_.chart_.saveConFig(kChartConfig); }
 
 void TrainingSession::writeUserValue(const char* key, const std::string& value) {
+  writeUserValues({{key, value}});
+}
+
+void TrainingSession::writeUserValues(std::initializer_list<std::pair<const char*, std::string>> values) {
   const std::string& section = context_.loginKey;
   if (section.empty()) return;
   IniFile ini;
@@ -194,8 +198,15 @@ void TrainingSession::writeUserValue(const char* key, const std::string& value) 
     sink_.show(MessageKind::Error, error);
     return;
   }
-  ini.writeString(section, key, value);
+  for (const auto& [key, value] : values) ini.writeString(section, key, value);
   if (!ini.saveAs(configPath(), &error)) sink_.show(MessageKind::Error, error);
+}
+
+// The exit prices of the open position are kept as soon as they change, like the
+// archive: after a crash the position comes back with its own stop and target,
+// never with the ones of an earlier run.
+void TrainingSession::writeExitPrices() {
+  writeUserValues({{"止损价", settings_.stopPrice}, {"止盈价", settings_.targetPrice}});
 }
 
 void TrainingSession::writeInitialFunds() { writeUserValue("初始资金", settings_.initialFunds); }

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <random>
 #include <string>
@@ -198,6 +199,8 @@ class TrainingSession {
   std::filesystem::path configPath() const;
   void writeInitialFunds();
   void writeUserValue(const char* key, const std::string& value);
+  void writeUserValues(std::initializer_list<std::pair<const char*, std::string>> values);
+  void writeExitPrices();
   std::chrono::system_clock::time_point now() const;
 
   MessageSink& sink_;

@@ -139,22 +139,31 @@ TEST(Archive, SavedRangePastTheEndOfTheFileShowsUpToTheLastBar) {
 
 // Both exits of an open position come back after a restart, not the stop alone.
 TEST(Settings, AnOpenPositionsStopAndTargetSurviveARestart) {
-  Harness h;
-  h.writeBars("RBL8", dayBars(20240102, {100, 101, 102}));
-  h.s().lifeCycle().Startup();
-  h.s().settings().quantity = "1";
-  h.s().orderDesk().KeyB();
-  const std::string stop = h.s().settings().stopPrice, target = h.s().settings().targetPrice;
-  ASSERT_NE(target, "0.0000");
-  h.s().lifeCycle().xttc();
+  for (const bool orderlyExit : {true, false}) {
+    SCOPED_TRACE(orderlyExit ? "orderly exit" : "killed without an exit");
+    Harness h;
+    h.writeBars("RBL8", dayBars(20240102, {100, 101, 102}));
+    h.s().lifeCycle().Startup();
+    {  // exits left over from an earlier run
+      IniFile ini(h.home.path() / "config.ini");
+      ini.writeString("kvtalice", "止损价", "1.0000");
+      ini.writeString("kvtalice", "止盈价", "999.0000");
+      ASSERT_TRUE(ini.saveAs(h.home.path() / "config.ini"));
+    }
+    h.s().settings().quantity = "1";
+    h.s().orderDesk().KeyB();
+    const std::string stop = h.s().settings().stopPrice, target = h.s().settings().targetPrice;
+    ASSERT_NE(target, "0.0000");
+    if (orderlyExit) h.s().lifeCycle().xttc();
 
-  CollectingSink sink;
-  TrainingSession again(sink);
-  ASSERT_TRUE(again.lifeCycle().LoginWithoutService("alice"));
-  again.lifeCycle().Startup();
-  ASSERT_EQ(again.account().ddcc, 1);
-  EXPECT_EQ(again.settings().stopPrice, stop);
-  EXPECT_EQ(again.settings().targetPrice, target);
+    CollectingSink sink;
+    TrainingSession again(sink);
+    ASSERT_TRUE(again.lifeCycle().LoginWithoutService("alice"));
+    again.lifeCycle().Startup();
+    ASSERT_EQ(again.account().ddcc, 1);
+    EXPECT_EQ(again.settings().stopPrice, stop);
+    EXPECT_EQ(again.settings().targetPrice, target);
+  }
 }
 
 }  // namespace
