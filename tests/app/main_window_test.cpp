@@ -93,6 +93,12 @@ struct ProgramRun {
     });
     return window->create();
   }
+  // Shows the main window at 1280 × 800; true once it is on screen.
+  bool show() {
+    window->resize(1280, 800);
+    window->show();
+    return QTest::qWaitForWindowExposed(window.get());
+  }
   BoxSink& sink = BoxSink::instance();
   std::unique_ptr<TrainingSession> session;
   std::unique_ptr<net::LoginService> service;
@@ -130,9 +136,7 @@ TEST_F(MainWindowFlow, RegisterLoginTradeQuitAndResume) {
     EXPECT_TRUE(run.sink.messages.contains(QStringLiteral("添加账户成功！")));
     MainWindow& w = *run.window;
     TrainingSession& s = *run.session;
-    w.resize(1280, 800);
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(run.show());
     EXPECT_TRUE(w.windowTitle().contains(QStringLiteral("alice")));
     EXPECT_GT(s.chart().GetDataLength(), 100);  // a fresh archive starts at a random start
     EXPECT_TRUE(s.active());
@@ -394,9 +398,7 @@ TEST_F(MainWindowFlow, MultiPeriodViewKeysPlayAndChartHints) {
   ASSERT_TRUE(run.login(true));
   MainWindow& w = *run.window;
   TrainingSession& s = *run.session;
-  w.resize(1280, 800);
-  w.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  ASSERT_TRUE(run.show());
   EXPECT_EQ(w.chart()->toolTip(), QStringLiteral("按住鼠标左键可以拖动,键盘上下箭头放大缩小！"));
   for (QToolBar* bar : w.findChildren<QToolBar*>())
     for (QAction* a : bar->actions())
@@ -487,9 +489,7 @@ TEST_F(MainWindowFlow, SkinSlippageFundsAndBarNumberAcrossARestart) {
     ASSERT_TRUE(run.login(true));
     MainWindow& w = *run.window;
     TrainingSession& s = *run.session;
-    w.resize(1280, 800);
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(run.show());
     QAction* skin = w.findChild<QAction*>(QStringLiteral("skin1"));
     ASSERT_NE(skin, nullptr);
     skin->trigger();
@@ -587,9 +587,7 @@ TEST_F(MainWindowFlow, OneOrderPictureAndOneCommandSet) {
   ASSERT_TRUE(run.login(true));
   MainWindow& w = *run.window;
   TrainingSession& s = *run.session;
-  w.resize(1280, 800);
-  w.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  ASSERT_TRUE(run.show());
   ASSERT_TRUE(s.snapshot);
   const auto byWindow = home / "log" / "window.jpg";
   const auto bySim = home / "log" / "sim.jpg";

@@ -6,6 +6,7 @@
 
 #include "chart/tgp.h"
 #include "chart_fixture.h"
+#include "chart_test_fixture.h"
 #include "common/paths.h"
 #include "support/testsupport.h"
 
@@ -14,21 +15,7 @@ namespace {
 
 using charttest::feedBars;
 
-class FormulaBindingTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    setProgramDir(dir.path());
-    chart = std::make_unique<TGP>(&catalogue, charttest::mainGroup());
-    chart->OnError = [this](const std::string& e) { errors.push_back(e); };
-    chart->OnRepaint = [this] { ++repaints; };
-    chart->SetSize(1000, 618);  // 600 pixels for the panes
-  }
-  testing::TempDir dir;
-  charttest::TestCatalogue catalogue;
-  std::unique_ptr<TGP> chart;
-  std::vector<std::string> errors;
-  int repaints = 0;
-};
+class FormulaBindingTest : public charttest::ChartTest {};
 
 TEST_F(FormulaBindingTest, PaneFormulasByNameTextAndFile) {
   feedBars(*chart, 30);

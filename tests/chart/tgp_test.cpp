@@ -5,6 +5,7 @@
 
 #include "chart/tgp.h"
 #include "chart_fixture.h"
+#include "chart_test_fixture.h"
 #include "common/paths.h"
 #include "support/testsupport.h"
 
@@ -13,21 +14,7 @@ namespace {
 
 using charttest::feedBars;
 
-class TgpTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    setProgramDir(dir.path());
-    chart = std::make_unique<TGP>(&catalogue, charttest::mainGroup());
-    chart->OnError = [this](const std::string& e) { errors.push_back(e); };
-    chart->OnRepaint = [this] { ++repaints; };
-    chart->SetSize(1000, 618);  // 600 pixels for the panes
-  }
-  testing::TempDir dir;
-  charttest::TestCatalogue catalogue;
-  std::unique_ptr<TGP> chart;
-  std::vector<std::string> errors;
-  int repaints = 0;
-};
+class TgpTest : public charttest::ChartTest {};
 
 TEST_F(TgpTest, ConstructionLoadsTheDefaultIndicators) {
   EXPECT_EQ(chart->TechWindows(), 3);
