@@ -81,7 +81,8 @@ struct Setup {
     widget->SetShowCursor(true);
     move(400, 300);
     widget->Compose();
-    if (!chart->ShowCursor() || chart->Pointer().curx != 400) std::fprintf(stderr, "the cursor does not follow the mouse\n");
+    if (!chart->Options().showCursor || chart->Pointer().curx != 400)
+      std::fprintf(stderr, "the cursor does not follow the mouse\n");
   }
   void move(int x, int y) {
     QPoint pos(x, y);

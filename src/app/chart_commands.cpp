@@ -137,7 +137,7 @@ void ChartCommands::run(const ChartCommandItem& item) {
     case C::Switch:
       // The cursor switch goes through the control (its value window follows).
       if (static_cast<ChartSwitch>(item.arg) == ChartSwitch::Cursor && widget_) {
-        widget_->SetShowCursor(!chart_.ShowCursor());
+        widget_->SetShowCursor(!chart_.Options().showCursor);
         return;
       }
       break;
@@ -231,7 +231,7 @@ void ChartCommands::ExportData(PaneExport kind) {
 // --- pictures ---
 
 void ChartCommands::SavePanePicture() {
-  const auto path = programDir() / (chart_.StkName() + "_" + chart_.StkLabel() + ".BMP");
+  const auto path = programDir() / (chart_.Options().instrumentName + "_" + chart_.Options().instrumentCode + ".BMP");
   std::string error;
   if (!widget_ || !SaveToBmp(chart_, widget_->renderer(), path, &error)) {
     showError(QStringLiteral("保存失败!") + q(error));
@@ -241,7 +241,8 @@ void ChartCommands::SavePanePicture() {
 }
 
 void ChartCommands::SaveWholePicture() {
-  const auto path = programDir() / (chart_.StkName() + "_" + chart_.StkLabel() + "_ALL.BMP");
+  const auto path =
+      programDir() / (chart_.Options().instrumentName + "_" + chart_.Options().instrumentCode + "_ALL.BMP");
   std::string error;
   if (!widget_) return;
   widget_->Compose();
@@ -262,7 +263,7 @@ void ChartCommands::CopyPicture() {
 // --- colours, styles, switches ---
 
 void ChartCommands::ForegroundColour() {
-  QColor c = ToQColor(chart_.LineColor());
+  QColor c = ToQColor(chart_.Options().lineColor);
   if (!askColour(c)) return;
   chart_.SetLineColor(FromQColor(c));
   redraw();

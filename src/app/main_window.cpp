@@ -440,7 +440,8 @@ void MainWindow::showMultiPeriod() {
   TGP& gp = session_.chart();
   gp.saveConFig("Main");
   const int base = session_.settings().basePeriod == BasePeriod::Minute ? 0 : 1;
-  dzq_->ShowOver(chart_->geometry(), base, gp.TechWindows(), session_.stock(), gp.StkName(), gp.StkLabel());
+  dzq_->ShowOver(chart_->geometry(), base, gp.TechWindows(), session_.stock(), gp.Options().instrumentName,
+                 gp.Options().instrumentCode);
 }
 
 QWidget* MainWindow::buildTradingPage() {
@@ -722,7 +723,7 @@ void MainWindow::refresh() {
   // (the chart keeps it while its data is replaced).
   TGP& chart = session_.chart();
   const std::string& code = session_.account().scode;
-  if (!code.empty() && chart.StkLabel() != code) {
+  if (!code.empty() && chart.Options().instrumentCode != code) {
     chart.BeginUpdate();
     chart.SetStkLabel(code);
     chart.SetStkName(code + " " + session_.instruments().NameOf(code));

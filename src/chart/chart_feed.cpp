@@ -37,7 +37,7 @@ void FeedChartBars(TGP& chart, TWeekStyle p, const std::vector<Price>& bars, boo
 }
 
 void FillChart(TGP& chart, const Tstock& stock, bool showWholeLastBar) {
-  const TWeekStyle p = chart.ZhouQi();
+  const TWeekStyle p = chart.Options().period;
   const std::vector<Price>& bars = stock.Bars(p);
   if (bars.empty()) return;
   FeedChartBars(chart, p, bars, showWholeLastBar);

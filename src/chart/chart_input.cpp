@@ -100,7 +100,7 @@ bool ChartInput::MouseDown(int x, int y) {
     chart_.FS_Main().CurGS = w == TWeiStyle::wsFS;
     chart_.FS_VOL().CurGS = w == TWeiStyle::wsVol;
     chart_.ReDraw();
-  } else if (const int i = PaneOfWei(w); i >= 0 && !chart_.ShowFs()) {
+  } else if (const int i = PaneOfWei(w); i >= 0 && !chart_.Options().showTimeSharing) {
     for (int k = 0; k < kPaneCount; ++k) chart_.GS(k).CurGS = false;
     chart_.SetCurWin(i + 1);
   }
@@ -129,7 +129,7 @@ void ChartInput::MouseMove(int x, int y, bool buttonDown, bool active) {
   if (chart_.Pointer().FCursorType != ctNone) return;
   if (!buttonDown) {
     if (mpressX_ == -1 && mpressY_ == -1) hitTest(x, y);
-    if (chart_.ShowCursor()) {
+    if (chart_.Options().showCursor) {
       UpdateCursor();
       if (OnCursorMoved) OnCursorMoved();
     }
@@ -144,7 +144,7 @@ void ChartInput::MouseMove(int x, int y, bool buttonDown, bool active) {
   } else if (w == TWeiStyle::wsKSize) {
     if (MovePaneBoundary(chart_, BoundaryAt(chart_, mpressY_), y - mpressY_)) mpressY_ = y;
     chart_.ReDraw();
-  } else if (w != TWeiStyle::wsTab && !chart_.ShowFs()) {
+  } else if (w != TWeiStyle::wsTab && !chart_.Options().showTimeSharing) {
     // One bar per pixel of mouse travel; dragging right shows older bars.
     chart_.View().DragBy(mpressX_ - x);
     mpressX_ = x;
@@ -185,10 +185,10 @@ void ChartInput::DoubleClick(int x, int y) {
   if (ShowHint && (w == TWeiStyle::wsGS1 || w == TWeiStyle::wsFS)) {
     chart_.Pointer().curx = x;
     chart_.Pointer().cury = y;
-    SetShowCursor(!chart_.ShowCursor());
+    SetShowCursor(!chart_.Options().showCursor);
     return;
   }
-  if (const int pane = PaneOfWei(w); pane >= 1 && !chart_.ShowFs()) {
+  if (const int pane = PaneOfWei(w); pane >= 1 && !chart_.Options().showTimeSharing) {
     // The press of the double click has made the pane current; a view that
     // reports the double click alone gets the same.
     chart_.BeginUpdate();
@@ -215,15 +215,15 @@ void ChartInput::SetShowCursor(bool v, bool keyboardStart) {
 void ChartInput::UpdateCursor() { UpdateCursorFields(chart_, lineHeight); }
 
 void ChartInput::keyboardCursor(bool left) {
-  const bool fs = chart_.ShowFs();
+  const bool fs = chart_.Options().showTimeSharing;
   TChartPane& tgs = fs ? chart_.FS_Main() : chart_.K_Main();
   KeyCursorState s;
-  s.shown = chart_.ShowCursor() && chart_.Pointer().curx != -1;
+  s.shown = chart_.Options().showCursor && chart_.Pointer().curx != -1;
   s.c = tgs.FCurLeft;
   s.leftBar = chart_.View().LeftBar();
   s.barCount = tgs.getdatalen();
   s.timeSharing = fs;
-  s.fsCount = chart_.fsCount();
+  s.fsCount = chart_.Options().timeSharingPoints;
   PaneGeometry g = ShownPaneGeometry(chart_, 0, lineHeight);
   s.visibleCount = g.scale > 0 ? static_cast<int>((g.W - g.r - g.m) / g.scale) : 0;
   const bool wasShown = s.shown;
@@ -259,7 +259,7 @@ void ChartInput::testAid() {
 }
 
 bool ChartInput::KeyDown(ChartKey key, bool ctrl, bool alt, int digit) {
-  const bool fs = chart_.ShowFs();
+  const bool fs = chart_.Options().showTimeSharing;
   switch (key) {
     case ChartKey::Up:
       if (fs) return FsZoomIn(chart_);
@@ -281,7 +281,7 @@ bool ChartInput::KeyDown(ChartKey key, bool ctrl, bool alt, int digit) {
       keyboardCursor(key == ChartKey::Left);
       return true;
     case ChartKey::Enter: {
-      if (fs || !chart_.ShowCursor() || !chart_.OnGPDate) return false;
+      if (fs || !chart_.Options().showCursor || !chart_.OnGPDate) return false;
       TChartPane& main = chart_.K_Main();
       const int c = main.FCurLeft;
       Tbian* date = main.check("date");

@@ -52,15 +52,15 @@ bool rowInside(const PaneGeometry& g, int row) { return row > g.t && row < g.H -
 
 }  // namespace
 
-int ShownPaneCount(const TGP& chart) { return chart.ShowFs() ? 2 : chart.TechWindows(); }
+int ShownPaneCount(const TGP& chart) { return chart.Options().showTimeSharing ? 2 : chart.TechWindows(); }
 
 TChartPane& ShownPane(TGP& chart, int index) {
-  if (chart.ShowFs()) return index == 0 ? chart.FS_Main() : chart.FS_VOL();
+  if (chart.Options().showTimeSharing) return index == 0 ? chart.FS_Main() : chart.FS_VOL();
   return chart.GS(index);
 }
 
 int ShownPaneTop(const TGP& chart, int index) {
-  if (chart.ShowFs()) return index == 0 ? 0 : chart.View().FSH();
+  if (chart.Options().showTimeSharing) return index == 0 ? 0 : chart.View().FSH();
   return chart.View().PaneTop(index);
 }
 
@@ -69,9 +69,9 @@ PaneGeometry ShownPaneGeometry(TGP& chart, int index, int lineHeight) {
   // The geometry the last layout drew the pane with.
   if (const PaneScene* scene = chart.SceneOf(pane)) return scene->geo;
   // Not laid out yet: the same rules without a value range.
-  const bool fs = chart.ShowFs();
+  const bool fs = chart.Options().showTimeSharing;
   PaneMargins mg = ComputePaneMargins(lineHeight, pane.ShowTop, pane.ShowBottom, pane.ShowLeft, pane.ShowRight,
-                                      chart.BarWidth(), fs);
+                                      chart.Options().barWidth, fs);
   PaneGeometry g;
   g.m = mg.m;
   g.r = mg.r;
@@ -82,20 +82,20 @@ PaneGeometry ShownPaneGeometry(TGP& chart, int index, int lineHeight) {
   g.scale = chart.View().Scale();
   g.leftBar = chart.View().LeftBar();
   g.barCount = fs ? chart.FS_Main().getdatalen() : chart.GetDataLength();
-  if (fs) g = PaneGeometry::TimeSharing(g, chart.fsCount());
+  if (fs) g = PaneGeometry::TimeSharing(g, chart.Options().timeSharingPoints);
   return g;
 }
 
 bool CursorActive(const TGP& chart) {
   if (chart.Pointer().curx == -1 && chart.Pointer().cury == -1) return false;
-  return chart.ShowCursor() || chart.Pointer().cury == -2;
+  return chart.Options().showCursor || chart.Pointer().cury == -2;
 }
 
 int TitleBar(const TGP& chart) {
-  if (chart.ShowFs() || !chart.ShowCursor() || chart.Pointer().curx < 0) return -1;
+  if (chart.Options().showTimeSharing || !chart.Options().showCursor || chart.Pointer().curx < 0) return -1;
   if (chart.Pointer().cury == -2) return chart.Pointer().curx;
   if (chart.Pointer().cury < 0) return -1;
-  const int m = chart.K_Main().ShowLeft ? chart.BarWidth() : 0;
+  const int m = chart.K_Main().ShowLeft ? chart.Options().barWidth : 0;
   if (chart.Pointer().curx < m || chart.View().Scale() <= 0) return -1;
   return static_cast<int>((chart.Pointer().curx - m) / chart.View().Scale()) + chart.View().LeftBar();
 }
@@ -155,7 +155,7 @@ std::string CursorDateText(TGP& chart, int bar) {
   std::snprintf(buf, sizeof buf, "%08d", static_cast<int>(date));
   std::string text = buf;
   // Daily and longer bars carry no meaningful time of day.
-  const TWeekStyle ws = chart.ZhouQi();
+  const TWeekStyle ws = chart.Options().period;
   const bool intraday = ws <= wsMin480 || ws == wsFenBi;
   if (intraday && PaneValueAt(main, "time", bar, time)) {
     text += ' ';
@@ -181,7 +181,7 @@ CursorOverlay ComputeCursorOverlay(TGP& chart, const CursorOverlayStyle& style) 
   auto textWidth = [&](std::string_view s) {
     return style.textWidth ? style.textWidth(s) : static_cast<int>(s.size()) * 8;
   };
-  const bool fs = chart.ShowFs();
+  const bool fs = chart.Options().showTimeSharing;
   const int n = ShownPaneCount(chart);
   // The vertical line stays within the columns of the main pane's bars, so a
   // mouse over its right axis draws no line through the panes below.

@@ -9,9 +9,9 @@ namespace corvane {
 
 namespace {
 
-int rightBand(const TGP& chart, const TChartPane& pane) { return pane.ShowRight ? chart.BarWidth() : 0; }
+int rightBand(const TGP& chart, const TChartPane& pane) { return pane.ShowRight ? chart.Options().barWidth : 0; }
 
-bool overTabBar(const TGP& chart, int y) { return chart.ShowTab() && y >= chart.Height() - kTabHeight; }
+bool overTabBar(const TGP& chart, int y) { return chart.Options().showTabBar && y >= chart.Height() - kTabHeight; }
 
 TWeiStyle paneWei(int i) { return static_cast<TWeiStyle>(static_cast<int>(TWeiStyle::wsGS1) + i); }
 
@@ -20,7 +20,7 @@ TWeiStyle paneWei(int i) { return static_cast<TWeiStyle>(static_cast<int>(TWeiSt
 ChartHit HitTest(TGP& chart, int x, int y) {
   ChartHit hit;
   if (x < 0 || y < 0 || x >= chart.Width() || y >= chart.Height()) return hit;
-  if (chart.ShowFs()) {
+  if (chart.Options().showTimeSharing) {
     TChartPane& fs = chart.FS_Main();
     if (x >= chart.Width() - rightBand(chart, fs)) return hit;
     const int fsh = chart.View().FSH();

@@ -47,7 +47,7 @@ std::array<DzqSlot, kDzqCharts> DzqSlots(int layout, int width, int height) {
 }
 
 void FeedPeriodBars(TGP& chart, const Tstock& stock) {
-  const TWeekStyle p = chart.ZhouQi();
+  const TWeekStyle p = chart.Options().period;
   const std::vector<Price>& bars = stock.Bars(p);
   if (bars.empty()) {
     chart.K_Main().ClearBars();
@@ -85,7 +85,7 @@ void MultiPeriodView::AssignPeriods(int basePeriod, int techWindows) {
     TGP& c = *charts_[n];
     c.BeginUpdate();
     if (techWindows >= 1 && techWindows <= kPaneCount) c.SetTechWindows(techWindows);
-    c.SetZhouQi(DzqPeriodOf(n, basePeriod, c.ZhouQi()));
+    c.SetZhouQi(DzqPeriodOf(n, basePeriod, c.Options().period));
     c.LoadConfig(kDzqConfig);  // a stored period wins
     c.EndUpdate();
   }
@@ -95,7 +95,7 @@ void MultiPeriodView::drawdzq(int basePeriod, const Tstock& stock, const std::st
                               const std::string& label) {
   Fperiod = basePeriod;
   for (auto& c : charts_) {
-    const TWeekStyle p = c->ZhouQi();
+    const TWeekStyle p = c->Options().period;
     c->BeginUpdate();
     c->ClearData();
     c->SetZhouQi(p);

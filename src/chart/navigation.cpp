@@ -42,7 +42,7 @@ void ToggleMaximise(TGP& chart) {
 }
 
 bool SetPaneCountKey(TGP& chart, int digit) {
-  if (chart.ShowFs() || digit < 0 || digit > 9) return false;
+  if (chart.Options().showTimeSharing || digit < 0 || digit > 9) return false;
   const int v = digit == 0 ? 10 : digit;
   if (v == chart.TechWindows()) return false;
   chart.SetTechWindows(v);
@@ -50,14 +50,14 @@ bool SetPaneCountKey(TGP& chart, int digit) {
 }
 
 bool FsZoomIn(TGP& chart) {
-  if (chart.FS_Main().getdatalen() >= chart.fsCount()) return false;
-  chart.SetfsCount(chart.fsCount() - 10);
+  if (chart.FS_Main().getdatalen() >= chart.Options().timeSharingPoints) return false;
+  chart.SetfsCount(chart.Options().timeSharingPoints - 10);
   return true;
 }
 
 bool FsZoomOut(TGP& chart) {
-  if (chart.fsCount() >= 10 * chart.FS_Main().getdatalen()) return false;
-  chart.SetfsCount(chart.fsCount() + 10);
+  if (chart.Options().timeSharingPoints >= 10 * chart.FS_Main().getdatalen()) return false;
+  chart.SetfsCount(chart.Options().timeSharingPoints + 10);
   return true;
 }
 

@@ -37,12 +37,13 @@ std::string paneIndicatorName(const TChartPane& pane) {
 }
 
 std::filesystem::path rawDataPath(const TGP& chart) {
-  return programDir() / fileSafe(chart.StkLabel() + "_" + chart.Week() + ".bin");
+  return programDir() / fileSafe(chart.Options().instrumentCode + "_" + chart.Options().periodCaption + ".bin");
 }
 
 std::filesystem::path exportPath(const TGP& chart, const TChartPane& pane, PaneExport kind) {
   const char* ext = kind == PaneExport::Text ? ".txt" : ".csv";
-  return programDir() / fileSafe(chart.StkLabel() + "_" + chart.Week() + "_" + paneIndicatorName(pane) + ext);
+  return programDir() / fileSafe(chart.Options().instrumentCode + "_" + chart.Options().periodCaption + "_" +
+                                 paneIndicatorName(pane) + ext);
 }
 
 PaneCommandResult saveRawData(TGP& chart) {
@@ -327,7 +328,8 @@ ChartCommandItem paneCountKey(int digit) {
 
 bool chartCommandEnabled(const TGP& chart, const ChartCommandItem& item) {
   // The time-sharing view has no pane count: its two panes stay.
-  if (item.command == ChartCommand::PaneCount || item.command == ChartCommand::DeleteWindow) return !chart.ShowFs();
+  if (item.command == ChartCommand::PaneCount || item.command == ChartCommand::DeleteWindow)
+    return !chart.Options().showTimeSharing;
   return true;
 }
 
@@ -339,18 +341,18 @@ bool chartCommandChecked(const TGP& chart, const ChartCommandItem& item) {
 
 bool switchOn(const TGP& g, ChartSwitch which) {
   switch (which) {
-    case ChartSwitch::HighQuality: return g.High();
-    case ChartSwitch::Bar3d: return g.ShowBar3d();
-    case ChartSwitch::Cursor: return g.ShowCursor();
-    case ChartSwitch::TabBar: return g.ShowTab();
-    case ChartSwitch::InfoBoard: return g.ShowCurWindow();
-    case ChartSwitch::TimeSharing: return g.ShowFs();
+    case ChartSwitch::HighQuality: return g.Options().highQuality;
+    case ChartSwitch::Bar3d: return g.Options().showBar3d;
+    case ChartSwitch::Cursor: return g.Options().showCursor;
+    case ChartSwitch::TabBar: return g.Options().showTabBar;
+    case ChartSwitch::InfoBoard: return g.Options().showCurrentPane;
+    case ChartSwitch::TimeSharing: return g.Options().showTimeSharing;
     case ChartSwitch::TimeSharingFullHeight: return g.FsFull;
     case ChartSwitch::TimeSharingFullWidth: return g.FsAll;
-    case ChartSwitch::Top: return g.ShowTop();
-    case ChartSwitch::Bottom: return g.ShowBottom();
-    case ChartSwitch::Right: return g.ShowRight();
-    case ChartSwitch::Left: return g.ShowLeft();
+    case ChartSwitch::Top: return g.Options().showTopAxis;
+    case ChartSwitch::Bottom: return g.Options().showBottomAxis;
+    case ChartSwitch::Right: return g.Options().showRightAxis;
+    case ChartSwitch::Left: return g.Options().showLeftAxis;
   }
   return false;
 }
@@ -406,7 +408,8 @@ bool runChartCommand(TGP& chart, TChartPane& pane, const ChartCommandItem& item)
 }
 
 TChartPane& currentCommandPane(TGP& chart) {
-  if (chart.ShowFs()) return chart.Lines().Current == &chart.FS_VOL() ? chart.FS_VOL() : chart.FS_Main();
+  if (chart.Options().showTimeSharing)
+    return chart.Lines().Current == &chart.FS_VOL() ? chart.FS_VOL() : chart.FS_Main();
   return chart.GS(chart.CURGS());
 }
 

@@ -110,7 +110,7 @@ void TGP::reportError(const TChartPane& pane) {
 
 void TGP::markLowestPane() {
   for (int i = 0; i < kPaneCount; ++i) GS_[i]->ShowBottom = false;
-  GS_[FTechWindows - 1]->ShowBottom = FShowBottom;
+  GS_[FTechWindows - 1]->ShowBottom = options_.showBottomAxis;
 }
 
 void TGP::SetTechWindows(int v) {
@@ -119,7 +119,7 @@ void TGP::SetTechWindows(int v) {
   GS_[FTechWindows - 1]->ShowBottom = false;
   for (int i = FTechWindows; i < v; ++i) runPane(*GS_[i]);
   FTechWindows = v;
-  GS_[v - 1]->ShowBottom = FShowBottom;
+  GS_[v - 1]->ShowBottom = options_.showBottomAxis;
   FCURGS = std::min(FCURGS, v - 1);
   GS_[FCURGS]->CurGS = true;
   defaultLayout();
@@ -136,7 +136,7 @@ bool TGP::SetCurWin(int WIN) {
 }
 
 void TGP::DelCurWin() {
-  if (FShowFs || FTechWindows < 2 || FCURGS < 1) return;
+  if (options_.showTimeSharing || FTechWindows < 2 || FCURGS < 1) return;
   GS_[FCURGS]->CurGS = false;
   // The removed pane moves to the last shown place; the panes after it move up.
   std::rotate(GS_.begin() + FCURGS, GS_.begin() + FCURGS + 1, GS_.begin() + FTechWindows);
@@ -155,7 +155,7 @@ TChartPane* TGP::paneOfWin(int WIN) {
 }
 
 TChartPane* TGP::currentPane() {
-  if (FShowFs) return lines_.Current == FS_VOL_.get() ? FS_VOL_.get() : FS_Main_.get();
+  if (options_.showTimeSharing) return lines_.Current == FS_VOL_.get() ? FS_VOL_.get() : FS_Main_.get();
   return GS_[FCURGS].get();
 }
 
@@ -192,26 +192,26 @@ void TGP::SetSize(int width, int height) {
 // The panes' names follow the chart's (set when a name, the period or the code
 // switch changes, so a layout finds them in place).
 void TGP::setTitles() {
-  const std::string name = FShowCode ? FSTKNAME : "已隐藏";
-  const std::string label = FShowCode ? FSTKLABEL : "已隐藏";
+  const std::string name = options_.showInstrument ? options_.instrumentName : "已隐藏";
+  const std::string label = options_.showInstrument ? options_.instrumentCode : "已隐藏";
   for (TChartPane* p : {GS_[0].get(), FS_Main_.get()}) {
     p->StkName = name;
     p->StkLabel = label;
   }
-  GS_[0]->Week = FWEEK;
+  GS_[0]->Week = options_.periodCaption;
 }
 
 void TGP::ReDraw() {
   if (FLock || width_ < 10 || height_ < 10) return;
   if (pointer_.curx > width_ && pointer_.cury != -2) pointer_.HideCursor();
   if (view_.FGSH[0] == 0) defaultLayout();
-  if (FShowFs && view_.FFSH == 0) {
+  if (options_.showTimeSharing && view_.FFSH == 0) {
     FsSplit sp = SplitTimeSharing(height_, FTechWindows);
     view_.FFSH = sp.FSH;
     view_.FVOLH = sp.VOLH;
   }
   LayoutChart(*this, LiveLayoutRequest(*this), scene_);
-  if (!FShowFs) {
+  if (!options_.showTimeSharing) {
     // The visible window the layout settled on becomes the chart's.
     const VisibleWindowState& s = scene_.window;
     view_.FLeftBar = s.FLeftBar;
@@ -223,7 +223,7 @@ void TGP::ReDraw() {
   tellLayoutErrors();
   ++redraws_;
   if (OnRepaint) OnRepaint();
-  if (!FShowFs) view_.FOldLeftBar = view_.FLeftBar;
+  if (!options_.showTimeSharing) view_.FOldLeftBar = view_.FLeftBar;
 }
 
 void TGP::EndUpdate() {
@@ -233,76 +233,110 @@ void TGP::EndUpdate() {
 
 // --- properties ---
 
+void TGP::SetOptions(const ChartOptions& o) {
+  if (o == options_) return;
+  // Only what the caller changed is applied: a new period brings its own caption
+  // unless the caption was changed too.
+  const ChartOptions old = options_;
+  const bool wasLocked = FLock;
+  FLock = true;  // the setters below lay nothing out; one redraw at the end
+  if (o.barWidth != old.barWidth) SetBarWidth(o.barWidth);
+  if (o.period != old.period) SetZhouQi(o.period);
+  if (o.barStyle != old.barStyle) SetKStyle(o.barStyle);
+  if (o.rightsAdjustment != old.rightsAdjustment) SetQuanStyle(o.rightsAdjustment);
+  if (o.prevClose != old.prevClose) SetPrevClose(o.prevClose);
+  if (o.highQuality != old.highQuality) SetHigh(o.highQuality);
+  if (o.showTopAxis != old.showTopAxis) SetShowTop(o.showTopAxis);
+  if (o.showBottomAxis != old.showBottomAxis) SetShowBottom(o.showBottomAxis);
+  if (o.showLeftAxis != old.showLeftAxis) SetShowLeft(o.showLeftAxis);
+  if (o.showRightAxis != old.showRightAxis) SetShowRight(o.showRightAxis);
+  if (o.showTabBar != old.showTabBar) SetShowTab(o.showTabBar);
+  if (o.showHighLow != old.showHighLow) SetShowHighLow(o.showHighLow);
+  if (o.showBar3d != old.showBar3d) SetShowBar3d(o.showBar3d);
+  if (o.showCurrentPane != old.showCurrentPane) SetShowCurWindow(o.showCurrentPane);
+  if (o.showCursor != old.showCursor) SetShowCursor(o.showCursor);
+  if (o.showInstrument != old.showInstrument) SetShowCode(o.showInstrument);
+  if (o.showTimeSharing != old.showTimeSharing) SetShowFs(o.showTimeSharing);
+  if (o.lineColor != old.lineColor) SetLineColor(o.lineColor);
+  if (o.timeSharingPoints != old.timeSharingPoints) SetfsCount(o.timeSharingPoints);
+  if (o.priceScale != old.priceScale) Setzuobiao(o.priceScale);
+  if (o.instrumentName != old.instrumentName) SetStkName(o.instrumentName);
+  if (o.instrumentCode != old.instrumentCode) SetStkLabel(o.instrumentCode);
+  if (o.periodCaption != old.periodCaption) SetWeek(o.periodCaption);
+  FLock = wasLocked;
+  ReDraw();
+}
+
 void TGP::SetBarWidth(int v) {
-  FBarWidth = v;
+  options_.barWidth = v;
   forEachPane([v](TChartPane& p) { p.FBarWidth = v; });
 }
 
 void TGP::SetZhouQi(TWeekStyle v) {
   if (v > wsNone) return;
-  FZhouQi = v;
+  options_.period = v;
   forEachPane([v](TChartPane& p) { p.ZhouQi = v; });
-  FWEEK = std::string(ZhouQiCaption(v));
+  options_.periodCaption = std::string(ZhouQiCaption(v));
   setTitles();
   ReDraw();
 }
 
 void TGP::SetKStyle(TKStyple v) {
-  FKStyle = v;
+  options_.barStyle = v;
   forEachPane([v](TChartPane& p) { p.KStype = v; });
   ReDraw();
 }
 
 void TGP::SetQuanStyle(TQuanStyle v) {
-  FQuanStyle = v;
+  options_.rightsAdjustment = v;
   GS_[0]->SetQuanStyle(v);
   RunShownPanes();
   ReDraw();
 }
 
 void TGP::SetPrevClose(double v) {
-  FPrevClose = v;
+  options_.prevClose = v;
   forEachPane([v](TChartPane& p) { p.Prevclose = v; });
   ReDraw();
 }
 
 void TGP::SetHigh(bool v) {
-  FHigh = v;
+  options_.highQuality = v;
   forEachPane([v](TChartPane& p) { p.High = v; });
   ReDraw();
 }
 
 void TGP::SetShowTop(bool v) {
-  FShowTop = v;
+  options_.showTopAxis = v;
   GS_[0]->ShowTop = v;
   ReDraw();
 }
 
 void TGP::SetShowBottom(bool v) {
-  FShowBottom = v;
+  options_.showBottomAxis = v;
   markLowestPane();
   FS_VOL_->ShowBottom = v;
   ReDraw();
 }
 
 void TGP::SetShowLeft(bool v) {
-  FShowLeft = v;
+  options_.showLeftAxis = v;
   for (int i = 0; i < FTechWindows; ++i) GS_[i]->ShowLeft = v;
   FS_Main_->ShowLeft = FS_VOL_->ShowLeft = v;
   ReDraw();
 }
 
 void TGP::SetShowRight(bool v) {
-  FShowRight = v;
+  options_.showRightAxis = v;
   for (int i = 0; i < FTechWindows; ++i) GS_[i]->ShowRight = v;
   FS_Main_->ShowRight = FS_VOL_->ShowRight = v;
   ReDraw();
 }
 
 void TGP::SetShowTab(bool v) {
-  if (v == FShowTab) return;
+  if (v == options_.showTabBar) return;
   int oldA = view_.FOLDHD != 0 ? view_.FOLDHD : height_;
-  FShowTab = v;
+  options_.showTabBar = v;
   int a = view_.AvailablePaneHeight();
   view_.FGSH = ResizePaneHeights(view_.FGSH, FTechWindows, oldA, a);
   view_.FOLDHD = a;
@@ -310,72 +344,72 @@ void TGP::SetShowTab(bool v) {
 }
 
 void TGP::SetShowHighLow(bool v) {
-  FShowHighLow = v;
+  options_.showHighLow = v;
   // Every pane that draws bars follows the switch, not only the main pane.
   for (auto& p : GS_) p->FHighLow = v;
   ReDraw();
 }
 
 void TGP::SetShowBar3d(bool v) {
-  FShowBar3d = v;
+  options_.showBar3d = v;
   forEachPane([v](TChartPane& p) { p.KBar3d = v; });
   ReDraw();
 }
 
 void TGP::SetShowCurWindow(bool v) {
-  FShowCurWindow = v;
+  options_.showCurrentPane = v;
   forEachPane([v](TChartPane& p) { p.ShowCurWindow = v; });
   ReDraw();
 }
 
 void TGP::SetShowCursor(bool v) {
-  FShowCursor = v;
+  options_.showCursor = v;
   forEachPane([v](TChartPane& p) { p.Cursor = v; });
   ReDraw();
 }
 
 void TGP::SetShowCode(bool v) {
-  FShowCode = v;
+  options_.showInstrument = v;
   setTitles();
   ReDraw();
 }
 
 void TGP::SetShowFs(bool v) {
-  FShowFs = v;
+  options_.showTimeSharing = v;
   ReDraw();
 }
 
 void TGP::SetLineColor(std::uint32_t v) {
-  FLineColor = v;
+  options_.lineColor = v;
   forEachPane([v](TChartPane& p) { p.LineColor = v; });
   ReDraw();
 }
 
 void TGP::SetfsCount(int v) {
-  FfsCount = std::max(10, v);
-  forEachPane([this](TChartPane& p) { p.FfsCount = FfsCount; });
+  options_.timeSharingPoints = std::max(10, v);
+  forEachPane([this](TChartPane& p) { p.FfsCount = options_.timeSharingPoints; });
   ReDraw();
 }
 
 void TGP::Setzuobiao(TZuoBiao v) {
-  Fzuobiao = v;
+  options_.priceScale = v;
   ReDraw();
 }
 
 void TGP::SetStkName(const std::string& v) {
-  FSTKNAME = v;
+  options_.instrumentName = v;
   setTitles();
   ReDraw();
 }
 
 void TGP::SetStkLabel(const std::string& v) {
-  FSTKLABEL = v;
+  options_.instrumentCode = v;
   setTitles();
   ReDraw();
 }
 
 void TGP::SetWeek(const std::string& v) {
-  FWEEK = v;
+  options_.periodCaption = v;
   setTitles();
   ReDraw();
 }

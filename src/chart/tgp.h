@@ -1,9 +1,10 @@
 // TGP: the chart model. It owns the twelve panes (K_Main = GS[0], GS[1..9],
-// FS_Main, FS_VOL), feeds them the bar series, keeps the display options and
-// stores its configuration. Its parts, each with a header of its own: View()
-// the time scale and pane heights (view_state.h), Lines() the user lines and
-// their files (user_line_store.h), Formulas() which formula each pane runs
-// (formula_binding.h) and Pointer() the cursor and mouse state (chart_pointer.h).
+// FS_Main, FS_VOL), feeds them the bar series, keeps the display options
+// (Options(), see chart_options.h) and stores its configuration. Its parts,
+// each with a header of its own: View() the time scale and pane heights
+// (view_state.h), Lines() the user lines and their files (user_line_store.h),
+// Formulas() which formula each pane runs (formula_binding.h) and Pointer() the
+// cursor and mouse state (chart_pointer.h).
 // It neither paints nor handles input: a view calls ReDraw (or is told through
 // OnRepaint) and reads what was laid out from Scene() (see chart_scene.h);
 // layout itself never writes into the model.
@@ -18,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "chart/chart_options.h"
 #include "chart/chart_pointer.h"
 #include "chart/chart_scene.h"
 #include "chart/formula_binding.h"
@@ -139,52 +141,34 @@ class TGP {
   ViewState& View() { return view_; }
   const ViewState& View() const { return view_; }
 
-  // --- properties ---
-  int BarWidth() const { return FBarWidth; }
-  void SetBarWidth(int v);
-  TWeekStyle ZhouQi() const { return FZhouQi; }
+  // --- display options (see chart_options.h) ---
+  const ChartOptions& Options() const { return options_; }
+  // Applies every option of `options` that differs from the current ones, as
+  // the setters below would (a changed period brings its caption unless the
+  // caption changes too), and redraws once; nothing when none differs.
+  void SetOptions(const ChartOptions& options);
+  void SetBarWidth(int v);  // no redraw
   void SetZhouQi(TWeekStyle v);
-  TKStyple KStyle() const { return FKStyle; }
   void SetKStyle(TKStyple v);
-  TQuanStyle QuanStyle() const { return FQuanStyle; }
   void SetQuanStyle(TQuanStyle v);
-  double PrevClose() const { return FPrevClose; }
   void SetPrevClose(double v);
-  bool High() const { return FHigh; }
   void SetHigh(bool v);
-  bool ShowTop() const { return FShowTop; }
   void SetShowTop(bool v);
-  bool ShowBottom() const { return FShowBottom; }
   void SetShowBottom(bool v);
-  bool ShowLeft() const { return FShowLeft; }
   void SetShowLeft(bool v);
-  bool ShowRight() const { return FShowRight; }
   void SetShowRight(bool v);
-  bool ShowTab() const { return FShowTab; }
   void SetShowTab(bool v);
-  bool ShowHighLow() const { return FShowHighLow; }
   void SetShowHighLow(bool v);
-  bool ShowBar3d() const { return FShowBar3d; }
   void SetShowBar3d(bool v);
-  bool ShowCurWindow() const { return FShowCurWindow; }
   void SetShowCurWindow(bool v);
-  bool ShowCursor() const { return FShowCursor; }
   void SetShowCursor(bool v);
-  bool ShowCode() const { return FShowCode; }
   void SetShowCode(bool v);
-  bool ShowFs() const { return FShowFs; }
   void SetShowFs(bool v);
-  std::uint32_t LineColor() const { return FLineColor; }
   void SetLineColor(std::uint32_t v);
-  int fsCount() const { return FfsCount; }
   void SetfsCount(int v);  // below 10 becomes 10
-  TZuoBiao zuobiao() const { return Fzuobiao; }
   void Setzuobiao(TZuoBiao v);
-  const std::string& StkName() const { return FSTKNAME; }
   void SetStkName(const std::string& v);
-  const std::string& StkLabel() const { return FSTKLABEL; }
   void SetStkLabel(const std::string& v);
-  const std::string& Week() const { return FWEEK; }
   void SetWeek(const std::string& v);
 
   // Stored only (the view reads them).
@@ -248,22 +232,11 @@ class TGP {
 
   std::int32_t FTechWindows = 3;
   std::int32_t FCURGS = 0;
-  std::int32_t FBarWidth = 50;
   int width_ = 0, height_ = 0;
   bool FLock = false;
   int redraws_ = 0;
 
-  TWeekStyle FZhouQi = wsDay;
-  TKStyple FKStyle = ksBar;
-  TQuanStyle FQuanStyle = qsNone;
-  double FPrevClose = -10000000.0;
-  bool FHigh = false, FShowTop = true, FShowBottom = true, FShowLeft = true, FShowRight = true;
-  bool FShowTab = true, FShowHighLow = true, FShowBar3d = true, FShowCurWindow = true, FShowCursor = false;
-  bool FShowCode = true, FShowFs = false;
-  std::uint32_t FLineColor = clMaroon;
-  int FfsCount = 100;
-  TZuoBiao Fzuobiao = ZbNomal;
-  std::string FSTKNAME, FSTKLABEL = "000001", FWEEK;
+  ChartOptions options_;
   std::vector<std::string> FTabList;
   std::vector<std::string> allFormulas_, advancedFormulas_;
   ChartScene scene_;  // the last layout

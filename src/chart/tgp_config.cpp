@@ -17,7 +17,7 @@ bool TGP::saveConFig(const std::string& sname) {
   std::optional<std::string_view> existing;
   if (std::filesystem::exists(path) && readFileBytes(path, bytes)) existing = bytes;
   ChartConfig config;
-  config.period = static_cast<int>(FZhouQi);
+  config.period = static_cast<int>(options_.period);
   for (int i = 0; i < kPaneCount; ++i) config.programs[i] = GS_[i]->pgs;
   bool damaged = false;
   const std::string text = EncodeChartConfig(existing, Name, config, &damaged);

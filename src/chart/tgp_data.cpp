@@ -70,7 +70,7 @@ void TGP::runTimeSharing() {
 
 void TGP::ClearData() {
   // The instrument's name and code stay: only its data goes.
-  FWEEK.clear();
+  options_.periodCaption.clear();
   setTitles();
   view_.FLeftBar = 0;
   forEachPane([](TChartPane& p) {
@@ -89,7 +89,7 @@ void TGP::AddALL(std::string_view Name, const double* f1, int len, bool Repaint)
   if (!Repaint) return;
   view_.FLeftBar = GetDataLength() + 1;
   RunShownPanes();
-  if (!FShowFs) ReDraw();
+  if (!options_.showTimeSharing) ReDraw();
 }
 
 void TGP::AddONE(std::string_view Name, double f1, bool Append, bool Repaint) {
@@ -97,7 +97,7 @@ void TGP::AddONE(std::string_view Name, double f1, bool Append, bool Repaint) {
   if (!Repaint) return;
   if (Append) view_.FLeftBar = GetDataLength() + 1;
   RunShownPanes();
-  if (!FShowFs) ReDraw();
+  if (!options_.showTimeSharing) ReDraw();
 }
 
 void TGP::AddCandle(double ndate, double nTime, double open, double High, double Low, double Close, double amount,
@@ -138,7 +138,7 @@ void TGP::writeBar(bool append, double ndate, double nTime, double open, double 
 void TGP::SMartAddCandle(double ndate, double nTime, double open, double High, double Low, double Close,
                          double amount, double vol, double adv, double Dec) {
   auto key = [this](double d, double t) {
-    return GetPeriodKey(FZhouQi, static_cast<std::int32_t>(d), static_cast<std::int32_t>(t));
+    return GetPeriodKey(options_.period, static_cast<std::int32_t>(d), static_cast<std::int32_t>(t));
   };
   double newKey = key(ndate, nTime);
   TChartPane& main = *GS_[0];
@@ -156,14 +156,14 @@ void TGP::SMartAddCandle(double ndate, double nTime, double open, double High, d
 
 void TGP::Fs_AddALL(std::string_view Name, const double* f1, int len, bool Repaint) {
   if (!replaceSeries(*FS_Main_, Name, f1, len)) reportError(*FS_Main_);
-  if (!Repaint || !FShowFs) return;
+  if (!Repaint || !options_.showTimeSharing) return;
   runTimeSharing();
   ReDraw();
 }
 
 void TGP::Fs_AddONE(std::string_view Name, double f1, bool Append, bool Repaint) {
   if (!FS_Main_->AddOne(Name, f1, Append)) reportError(*FS_Main_);
-  if (!Repaint || !FShowFs) return;
+  if (!Repaint || !options_.showTimeSharing) return;
   runTimeSharing();
   ReDraw();
 }
@@ -176,7 +176,7 @@ void TGP::AddTick(double nTime, double vol, double amount, double Close) {
 }
 
 double TGP::GetLast(std::string_view Name) {
-  if (FShowFs && equalsIgnoreCase(Name, "close")) return FS_Main_->GetLast(Name);
+  if (options_.showTimeSharing && equalsIgnoreCase(Name, "close")) return FS_Main_->GetLast(Name);
   return GS_[0]->GetLast(Name);
 }
 

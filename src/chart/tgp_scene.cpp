@@ -30,7 +30,7 @@ std::vector<std::string> ChartScene::Errors() const {
 
 std::vector<const TChartPane*> TGP::ShownPanes() const {
   std::vector<const TChartPane*> out;
-  if (FShowFs) {
+  if (options_.showTimeSharing) {
     out = {FS_Main_.get(), FS_VOL_.get()};
   } else {
     for (int i = 0; i < FTechWindows; ++i) out.push_back(GS_[i].get());
@@ -39,7 +39,7 @@ std::vector<const TChartPane*> TGP::ShownPanes() const {
 }
 
 LayoutRequest LiveLayoutRequest(const TGP& chart) {
-  return {chart.Width(), chart.Height(), chart.ShowTab(), chart.Pointer().curx, chart.Pointer().cury};
+  return {chart.Width(), chart.Height(), chart.Options().showTabBar, chart.Pointer().curx, chart.Pointer().cury};
 }
 
 ChartScene LayoutChart(const TGP& chart, const LayoutRequest& request) {
@@ -55,7 +55,7 @@ void LayoutChart(const TGP& chart, const LayoutRequest& req, ChartScene& out) {
   std::int32_t fsh = chart.view_.FFSH, volh = chart.view_.FVOLH;
   int oldAvailable = chart.view_.FOLDHD;
   if (req.width != chart.width_ || req.height != chart.height_) {
-    const int a = AvailableHeight(req.height, chart.FShowTab);
+    const int a = AvailableHeight(req.height, chart.options_.showTabBar);
     if (fsh != 0) {
       heights = ResizePaneHeights(heights, n, oldAvailable, a);
       if (fsh + volh > 0 && fsh + volh != req.height) {
@@ -70,21 +70,21 @@ void LayoutChart(const TGP& chart, const LayoutRequest& req, ChartScene& out) {
     }
     oldAvailable = a;
   }
-  if (req.showTab != chart.FShowTab)
+  if (req.showTab != chart.options_.showTabBar)
     heights = ResizePaneHeights(heights, n, oldAvailable != 0 ? oldAvailable : req.height,
                                 AvailableHeight(req.height, req.showTab));
   if (heights[0] == 0) heights = DefaultPaneHeights(AvailableHeight(req.height, req.showTab), n);
 
   out.width = req.width;
   out.height = req.height;
-  out.timeSharing = chart.FShowFs;
+  out.timeSharing = chart.options_.showTimeSharing;
   out.showTab = req.showTab;
   const ViewState& view = chart.view_;
   VisibleWindowState w{view.FLeftBar, view.FOldLeftBar, view.FScale, view.FOldFScale, view.FOLDWD, 0};
-  if (!chart.FShowFs) {
+  if (!chart.options_.showTimeSharing) {
     const TChartPane& main = *chart.GS_[0];
-    w = ComputeVisibleWindow(w, req.width, main.ShowLeft ? chart.FBarWidth : 0, main.ShowRight ? chart.FBarWidth : 0,
-                             chart.GetDataLength());
+    w = ComputeVisibleWindow(w, req.width, main.ShowLeft ? chart.options_.barWidth : 0,
+                             main.ShowRight ? chart.options_.barWidth : 0, chart.GetDataLength());
   } else if (fsh == 0) {
     const FsSplit sp = SplitTimeSharing(req.height, n);
     fsh = sp.FSH;
@@ -99,7 +99,7 @@ void LayoutChart(const TGP& chart, const LayoutRequest& req, ChartScene& out) {
   // the new ones: in place when the same panes are shown in the same order.
   std::array<const TChartPane*, kPaneCount> shown{};
   std::size_t count = 0;
-  if (chart.FShowFs) {
+  if (chart.options_.showTimeSharing) {
     shown[count++] = chart.FS_Main_.get();
     shown[count++] = chart.FS_VOL_.get();
   } else {
@@ -135,30 +135,32 @@ void LayoutChart(const TGP& chart, const LayoutRequest& req, ChartScene& out) {
     in.fsAll = chart.FsAll;
     in.pr10 = chart.PR10;
     in.fsCol = chart.FsCol;
-    in.fsCount = chart.FfsCount;
+    in.fsCount = chart.options_.timeSharingPoints;
     in.cursorBar = cursorBar;
-    in.quan = chart.FQuanStyle;
+    in.quan = chart.options_.rightsAdjustment;
     BuildPaneScene(pane, in, chart.Metrics, entry.scene);
   };
 
   const int curx = req.curx, cury = req.cury;
-  if (chart.FShowFs) {
+  if (chart.options_.showTimeSharing) {
     // Title values follow the cursor's tick while the cursor is shown.
     int tick = -1;
     const TChartPane& fs = *chart.FS_Main_;
-    const int m = fs.ShowLeft ? chart.FBarWidth : 0, r = fs.ShowRight ? chart.FBarWidth : 0;
-    const double scale = chart.FfsCount > 0 ? static_cast<double>(req.width - r - m) / chart.FfsCount : 0;
-    if (chart.FShowCursor && cury >= 0 && curx >= m && scale > 0) tick = static_cast<int>((curx - m) / scale);
+    const int m = fs.ShowLeft ? chart.options_.barWidth : 0, r = fs.ShowRight ? chart.options_.barWidth : 0;
+    const double scale = chart.options_.timeSharingPoints > 0
+                             ? static_cast<double>(req.width - r - m) / chart.options_.timeSharingPoints
+                             : 0;
+    if (chart.options_.showCursor && cury >= 0 && curx >= m && scale > 0) tick = static_cast<int>((curx - m) / scale);
     build(fs, 0, fsh, true, false, tick);
     build(*chart.FS_VOL_, fsh, volh, true, true, tick);
   } else {
     // Title values follow the cursor's bar while the cursor is shown.
     int cursorBar = -1;
-    if (chart.FShowCursor && curx >= 0) {
+    if (chart.options_.showCursor && curx >= 0) {
       if (cury == -2) {
         cursorBar = curx;
       } else if (cury >= 0) {
-        const int m = chart.GS_[0]->ShowLeft ? chart.FBarWidth : 0;
+        const int m = chart.GS_[0]->ShowLeft ? chart.options_.barWidth : 0;
         if (curx >= m && w.FScale > 0) cursorBar = static_cast<int>((curx - m) / w.FScale) + w.FLeftBar;
       }
     }

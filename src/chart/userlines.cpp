@@ -589,7 +589,7 @@ void EndDrag(TChartPane& pane) {
 
 void LineCapture::Choose(const ToolChoice& c, bool hidden) {
   TGP& gp = chart_;
-  gp.Lines().Current = gp.ShowFs() ? &gp.FS_Main() : &gp.K_Main();
+  gp.Lines().Current = gp.Options().showTimeSharing ? &gp.FS_Main() : &gp.K_Main();
   pane_ = nullptr;
   paneIndex_ = -1;
   gp.Pointer().FLineCount = 0;
@@ -707,7 +707,7 @@ void LineCapture::finish() {
   const int top = ShownPaneTop(gp, index);
   XXLine l = gp.Pointer().FLine;
   l.Fweek = static_cast<std::uint8_t>(pane->ZhouQi);
-  l.fcode = gp.StkLabel().substr(0, 20);
+  l.fcode = gp.Options().instrumentCode.substr(0, 20);
   for (int i = 0; i < 3; ++i) {
     const int x = gp.Pointer().FLine.FXX[i], y = static_cast<int>(gp.Pointer().FLine.FYY[i]) - top;
     l.FXX[i] = AnchorBar(g, x);

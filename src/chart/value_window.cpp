@@ -66,10 +66,10 @@ std::string ValueWindowBarText(TGP& chart, int c) {
   PaneValueAt(main, "vol", c, vol);
   PaneValueAt(main, "amount", c, amount);
   // Without the code the training also hides when the bars happened.
-  if (chart.ShowCode()) {
+  if (chart.Options().showInstrument) {
     const int d = static_cast<int>(date), y = d / 10000, m = d / 100 % 100, dd = d % 100;
     lines.push_back(fmt("　 日期:%d/%.02d/%.02d/%s", y, m, dd, weekdayChar(y, m, dd)));
-    if (intraday(chart.ZhouQi())) {
+    if (intraday(chart.Options().period)) {
       const int t = static_cast<int>(time);
       lines.push_back(fmt(" 　时间: %.2d:%.2d", t / 100, t % 100));
     }
@@ -103,7 +103,7 @@ std::string ValueWindowTickText(TGP& chart, int c) {
   const int t = static_cast<int>(time);
   lines.push_back(fmt(" 　时间:%.2d:%.2d", t / 100, t % 100));
   lines.push_back(fmt(" 　价位:%.4f", close));
-  const double pc = chart.PrevClose();
+  const double pc = chart.Options().prevClose;
   if (isValid(pc) && pc != 0) lines.push_back(fmt("　 涨跌:%.2f%%", (close - pc) * 100 / pc));
   lines.push_back(fmt(" 成交量:%.0f", vol));
   lines.push_back(" 成交额:" + ValueWindowAmount(amount));
@@ -111,14 +111,14 @@ std::string ValueWindowTickText(TGP& chart, int c) {
 }
 
 std::string ValueWindowText(TGP& chart) {
-  if (chart.ShowFs()) return ValueWindowTickText(chart, chart.FS_Main().FCurLeft);
+  if (chart.Options().showTimeSharing) return ValueWindowTickText(chart, chart.FS_Main().FCurLeft);
   return ValueWindowBarText(chart, chart.K_Main().FCurLeft);
 }
 
 ValueWindowPlace ValueWindowPlacement(const TGP& chart) {
   ValueWindowPlace p;
-  if (chart.ShowFs()) {
-    p.dx = chart.BarWidth() + 30;
+  if (chart.Options().showTimeSharing) {
+    p.dx = chart.Options().barWidth + 30;
     p.dy = chart.View().FSH() / 2 + 10;
     p.height = kValueWindowFsHeight;
   } else {

@@ -35,7 +35,7 @@ void ViewState::DragBy(int pixels) {
   chart_.ReDraw();
 }
 
-int ViewState::AvailablePaneHeight() const { return AvailableHeight(chart_.Height(), chart_.ShowTab()); }
+int ViewState::AvailablePaneHeight() const { return AvailableHeight(chart_.Height(), chart_.Options().showTabBar); }
 
 std::int32_t ViewState::PaneTop(int i) const { return PaneTops(FGSH)[std::clamp(i, 0, kPaneCount - 1)]; }
 

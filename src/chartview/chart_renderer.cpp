@@ -212,7 +212,7 @@ void ChartRenderer::Impl::paintPane(QPainter& p, const TGP& chart, const TChartP
     }
   }
   if (s.current) {
-    p.setPen(makePen(chart.LineColor()));
+    p.setPen(makePen(chart.Options().lineColor));
     p.setBrush(ToQColor(CurrentPaneBand(chart.Color)));
     p.drawRect(outline(0, 0, s.m + 1, s.H - s.b + s.g2));
     p.setBrush(Qt::NoBrush);
@@ -247,7 +247,7 @@ void ChartRenderer::Impl::paintPlots(QPainter& p, const TGP& chart, const TChart
 }
 
 void ChartRenderer::Impl::paintFrame(QPainter& p, const TGP& chart, const PaneScene& s) {
-  const QPen line = makePen(chart.LineColor());
+  const QPen line = makePen(chart.Options().lineColor);
   p.setPen(line);
   if (!s.timeSharing) {
     p.drawLine(0, 0, s.e, 0);
@@ -256,7 +256,7 @@ void ChartRenderer::Impl::paintFrame(QPainter& p, const TGP& chart, const PaneSc
     p.drawLine(s.e - 1, 0, s.e - 1, s.H);
     if (s.r > 0) p.drawLine(s.e + s.r - 1, 0, s.e + s.r - 1, s.H);
     if (s.gridRows) {
-      p.setPen(makePen(chart.LineColor(), 1, Qt::DotLine));
+      p.setPen(makePen(chart.Options().lineColor, 1, Qt::DotLine));
       for (const AxisLabel& l : s.labels) p.drawLine(s.m, l.y, s.e, l.y);
     }
     return;
@@ -266,7 +266,7 @@ void ChartRenderer::Impl::paintFrame(QPainter& p, const TGP& chart, const PaneSc
   if (s.m > 0) p.drawLine(s.m, 0, s.m, s.H);
   p.drawLine(s.e + s.r - 1, 0, s.e + s.r - 1, s.H);
   p.drawLine(0, s.H + s.g2 - s.b, s.e + s.m, s.H + s.g2 - s.b);
-  p.setPen(makePen(chart.LineColor(), 1, Qt::DotLine));
+  p.setPen(makePen(chart.Options().lineColor, 1, Qt::DotLine));
   for (int x : s.tsColumns) p.drawLine(x, s.t, x, s.H + s.g2 - s.b);
   if (!s.volumePane) {
     p.setPen(line);
@@ -346,11 +346,11 @@ void ChartRenderer::Impl::paintHighLow(QPainter& p, const PaneScene& s) {
 
 void ChartRenderer::Impl::paintDateAxis(QPainter& p, const TGP& chart, const PaneScene& s) {
   if (s.timeSharing || s.dateAxisY < 0) return;
-  p.setPen(makePen(chart.LineColor()));
+  p.setPen(makePen(chart.Options().lineColor));
   p.drawLine(0, s.dateAxisY, s.e, s.dateAxisY);
   for (const DateMark& mk : s.dateMarks) {
     if (mk.tick) {
-      p.setPen(makePen(chart.LineColor()));
+      p.setPen(makePen(chart.Options().lineColor));
       p.drawLine(mk.x, s.dateAxisY, mk.x, s.H);
     }
     if (!mk.text.empty()) {
@@ -384,7 +384,7 @@ void ChartRenderer::Impl::paintTabBar(QPainter& p, const TGP& chart) {
   std::uint32_t bgc = 0;
   for (int sh = 0; sh < 24; sh += 8) bgc |= ((((c >> sh) & 0xFF) + 28) & 0xFF) << sh;
   p.fillRect(0, top, W, h, ToQColor(bgc));
-  const QPen line = makePen(chart.LineColor());
+  const QPen line = makePen(chart.Options().lineColor);
   std::string current;
   if (chart.CURGS() >= 0 && chart.CURGS() < chart.TechWindows()) current = toUpperAscii(chart.GS(chart.CURGS()).Ftechname);
   int x = 0;

@@ -56,8 +56,8 @@ void ChartWidget::onModelRepaint() {
   // A tool chosen on the strip shows the drawing cursor at once.
   if (chart_.Pointer().DrawingLine()) setCursor(DrawingCursor());
   else if (input_.Shape() == MouseShape::Draw || cursor().shape() == Qt::BitmapCursor) applyShape();
-  if (chart_.ShowFs() != shownFs_) {
-    shownFs_ = chart_.ShowFs();
+  if (chart_.Options().showTimeSharing != shownFs_) {
+    shownFs_ = chart_.Options().showTimeSharing;
     // Switching the view while the window is shown gives it the other view's height.
     if (valueWindow_->isVisible()) valueWindow_->resize(kValueWindowWidth, shownFs_ ? 125 : kValueWindowBarHeight);
   }

@@ -41,7 +41,7 @@ QMenu* MultiPeriodWindow::MenuFor(int n) {
     const TWeekStyle ws = p.period;
     QAction* a = pm1_->addAction(QString::fromUtf8(p.chartCaption.data(), static_cast<int>(p.chartCaption.size())));
     a->setCheckable(true);
-    a->setChecked(target.ZhouQi() == ws);
+    a->setChecked(target.Options().period == ws);
     connect(a, &QAction::triggered, this, [this, &target, ws] {
       target.SetZhouQi(ws);
       Redraw();

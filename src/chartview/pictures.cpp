@@ -59,7 +59,7 @@ bool SaveToBmp(TGP& chart, ChartRenderer& renderer, const std::filesystem::path&
   QImage whole;
   renderer.render(chart, scene, whole);
   const TChartPane* current = nullptr;
-  if (chart.ShowFs())
+  if (chart.Options().showTimeSharing)
     current = chart.Lines().Current == &chart.FS_VOL() ? &chart.FS_VOL() : &chart.FS_Main();
   else
     current = &chart.GS(chart.CURGS());

@@ -58,7 +58,7 @@ char32_t BarNumberBoxKey(char32_t key) {
 // --- the session's key table over its parts ---
 
 void TrainingSession::SpaceInChart() {
-  if (chart_.ShowFs()) replay_.ToggleTickReplay();
+  if (chart_.Options().showTimeSharing) replay_.ToggleTickReplay();
   else replay_.TogglePlay();
 }
 
@@ -91,7 +91,7 @@ WindowKeyResult TrainingSession::WindowKeyDown(WindowKey key, char ch, bool ctrl
       r.handled = true;
       break;
     case WindowKey::PageDown:
-      if (!chart_.ShowFs()) {
+      if (!chart_.Options().showTimeSharing) {
         replay_.NextBar();
         r.handled = true;
       }

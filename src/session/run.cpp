@@ -45,7 +45,7 @@ int outsideWindow(std::size_t bars) {
 void TrainingSession::positionMoved() {
   // Any other move of the replay (step back, positioning, a new instrument) while
   // the time-sharing view is shown: the view shows the day up to the new present.
-  if (chart_.ShowFs() && !timeSharingInStep()) {
+  if (chart_.Options().showTimeSharing && !timeSharingInStep()) {
     showDayTicks();
     tickReplay_ = tickReplay_ && tickReplayCanGoOn();
   }
@@ -55,7 +55,7 @@ void TrainingSession::positionMoved() {
 void TrainingSession::fillChart() { FillChart(chart_, stock_, wholeBar_); }
 
 std::optional<Price> TrainingSession::shownBar() const {
-  const std::vector<Price>& bars = stock_.Bars(chart_.ZhouQi());
+  const std::vector<Price>& bars = stock_.Bars(chart_.Options().period);
   if (bars.empty()) return std::nullopt;
   Price bar = bars.back();
   if (!wholeBar_) bar.Spg = bar.Spd = bar.Sps = bar.Spk;
@@ -63,7 +63,7 @@ std::optional<Price> TrainingSession::shownBar() const {
 }
 
 std::optional<double> TrainingSession::settlementPrice() const {
-  if (chart_.ShowFs()) {
+  if (chart_.Options().showTimeSharing) {
     // The time-sharing view's newest tick: the newest base minute.
     const std::vector<Price>& m1 = stock_.Bars(wsmin1);
     if (m1.empty()) return std::nullopt;
@@ -80,7 +80,7 @@ void TrainingSession::settle() {
   // (see saveReplayState): while only its open is shown, that close is taken
   // first, so the mark at the open moves the money from there.
   if (account_.jsj() <= 0 && !wholeBar_) {
-    const std::vector<Price>& bars = stock_.Bars(chart_.ZhouQi());
+    const std::vector<Price>& bars = stock_.Bars(chart_.Options().period);
     if (!bars.empty()) account_.Setjsj(bars.back().Sps);
   }
   account_.Settle(*price);
@@ -132,7 +132,7 @@ bool ReplayControl::SwitchPeriod(TWeekStyle zhouQi) {
 
 // One base bar, or the rest of the chart's current bar, as the step setting says.
 void TrainingSession::advance() {
-  const TWeekStyle shown = chart_.ZhouQi();
+  const TWeekStyle shown = chart_.Options().period;
   const TWeekStyle base = basePeriodOf(settings_.basePeriod);
   if (settings_.step == StepMode::Base || shown == base)
     stock_.Next();
@@ -143,7 +143,7 @@ void TrainingSession::advance() {
 void TrainingSession::checkEndOfDay() {
   const Price current = stock_.CurValue();
   const Price next = stock_.PNext().value_or(current);
-  if (next.Srq != current.Srq && chart_.ZhouQi() < wsMin120 && account_.zcc() > 0 &&
+  if (next.Srq != current.Srq && chart_.Options().period < wsMin120 && account_.zcc() > 0 &&
       settings_.basePeriod == BasePeriod::Minute && settings_.tips) {
     playCaption_ = "播放";
     autoPlay_ = false;
@@ -160,7 +160,7 @@ bool TrainingSession::marginCall() {
 }
 
 void ReplayControl::StepBar() {
-  session_.stock_.speriod = session_.chart_.ZhouQi();
+  session_.stock_.speriod = session_.chart_.Options().period;
   if (session_.stock_.Blast()) {
     session_.autoPlay_ = false;
     session_.playCaption_ = "播放";
@@ -210,7 +210,7 @@ void ReplayControl::NextBar() {
     session_.refuse("请开始训练！");
     return;
   }
-  if (session_.chart_.ShowFs()) {
+  if (session_.chart_.Options().showTimeSharing) {
     session_.chart_.SetZhouQi(wsDay);
     if (session_.stock_.Blast() && session_.wholeBar_)
       session_.refuse("数据已到最后，请更新数据！");
@@ -218,9 +218,9 @@ void ReplayControl::NextBar() {
       session_.nextDayInTimeSharing();
   } else {
     // The user lines follow their bars as the oldest bars leave the chart window.
-    const int before = outsideWindow(session_.stock_.Bars(session_.chart_.ZhouQi()).size());
+    const int before = outsideWindow(session_.stock_.Bars(session_.chart_.Options().period).size());
     StepBar();
-    const int after = outsideWindow(session_.stock_.Bars(session_.chart_.ZhouQi()).size());
+    const int after = outsideWindow(session_.stock_.Bars(session_.chart_.Options().period).size());
     if (after > before) session_.chart_.Lines().ShiftMainPane(before - after);
     session_.checkAutoStops();
   }
@@ -345,7 +345,7 @@ void ReplayControl::AutoPlayTick() {
     qty = std::trunc(session_.account_.nZdkc * *cw);
     session_.settings_.quantity = formatNum(qty);
   }
-  if (session_.chart_.ShowFs()) {
+  if (session_.chart_.Options().showTimeSharing) {
     session_.autoPlay_ = false;
     return;
   }
@@ -407,14 +407,14 @@ void TrainingSession::showDayTicks() {
 // lines follow their bars as the oldest leave the chart window.
 void TrainingSession::refillBehindView(int outsideBefore) {
   fillChart();
-  const int after = outsideWindow(stock_.Bars(chart_.ZhouQi()).size());
+  const int after = outsideWindow(stock_.Bars(chart_.Options().period).size());
   if (after > outsideBefore) chart_.Lines().ShiftMainPane(outsideBefore - after);
 }
 
 // One tick of the replay: the next base bar of the day, or the close of the newest
 // bar shown at its open, with what a step does to the account and the archive.
 void TrainingSession::replayMinute() {
-  const int before = outsideWindow(stock_.Bars(chart_.ZhouQi()).size());
+  const int before = outsideWindow(stock_.Bars(chart_.Options().period).size());
   if (wholeBar_) stock_.Next();
   wholeBar_ = true;
   refillBehindView(before);
@@ -426,7 +426,8 @@ void TrainingSession::replayMinute() {
   else
     ticks_.push_back(t);
   drawTick(t, !sameMinute, true);
-  if (static_cast<int>(ticks_.size()) > chart_.fsCount()) chart_.SetfsCount(static_cast<int>(ticks_.size()));
+  if (static_cast<int>(ticks_.size()) > chart_.Options().timeSharingPoints)
+    chart_.SetfsCount(static_cast<int>(ticks_.size()));
   FTickindex = static_cast<int>(ticks_.size());
   settle();  // at the minute's close
   checkEndOfDay();
@@ -444,7 +445,7 @@ void TrainingSession::replayMinute() {
 // unawares); at the close it opens the next day at its first bar and the replay
 // goes on from there.
 void TrainingSession::nextDayInTimeSharing() {
-  const int before = outsideWindow(stock_.Bars(chart_.ZhouQi()).size());
+  const int before = outsideWindow(stock_.Bars(chart_.Options().period).size());
   if (!wholeBar_ || dayGoesOn()) {
     // Minute by minute, so the margin call and the automatic stops meet every
     // minute of the rest of the day at its own prices.
@@ -491,7 +492,7 @@ void TrainingSession::watchMinute(int outsideBefore) {
 }
 
 void ReplayControl::ToggleTimeSharing() {
-  if (session_.chart_.ShowFs()) {
+  if (session_.chart_.Options().showTimeSharing) {
     LeaveTimeSharing();
     return;
   }
@@ -501,22 +502,24 @@ void ReplayControl::ToggleTimeSharing() {
 }
 
 void ReplayControl::LeaveTimeSharing() {
-  if (!session_.chart_.ShowFs()) return;
+  if (!session_.chart_.Options().showTimeSharing) return;
   session_.chart_.SetShowFs(false);
   session_.tickReplay_ = false;
   RedrawChart();
 }
 
 void ReplayControl::TickReplayTick() {
-  if (session_.chart_.ShowFs() && session_.tickReplay_ && session_.tickReplayCanGoOn()) session_.replayMinute();
+  if (session_.chart_.Options().showTimeSharing && session_.tickReplay_ && session_.tickReplayCanGoOn())
+    session_.replayMinute();
   // The replay ends with the day's last bar: the timer stops with it.
-  session_.tickReplay_ = session_.tickReplay_ && session_.chart_.ShowFs() && session_.tickReplayCanGoOn();
+  session_.tickReplay_ =
+      session_.tickReplay_ && session_.chart_.Options().showTimeSharing && session_.tickReplayCanGoOn();
   session_.orderDesk_.GetCondition();
   session_.changed();
 }
 
 void ReplayControl::ToggleTickReplay() {
-  if (!session_.chart_.ShowFs()) return;
+  if (!session_.chart_.Options().showTimeSharing) return;
   // After the day's last bar the replay has ended: Space does not start it again.
   session_.tickReplay_ = !session_.tickReplay_ && session_.tickReplayCanGoOn();
 }
@@ -659,6 +662,6 @@ const std::string& ReplayControl::playCaption() const { return session_.playCapt
 int ReplayControl::intervalMs() const { return session_.intervalMs_; }
 int ReplayControl::Tickindex() const { return session_.FTickindex; }
 const Arrtick& ReplayControl::ticks() const { return session_.ticks_; }
-bool ReplayControl::timeSharingShown() const { return session_.chart_.ShowFs(); }
+bool ReplayControl::timeSharingShown() const { return session_.chart_.Options().showTimeSharing; }
 
 }  // namespace corvane

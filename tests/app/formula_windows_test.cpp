@@ -310,9 +310,9 @@ TEST_F(FormulaWindows, NotesWindowAndMenuPictures) {
                                              "加载指标公式", "-"}));
   EXPECT_EQ(captions.last(), QStringLiteral("删除窗口"));
   // A display switch and the pane count, both by caption.
-  const bool tab = chart->ShowTab();
+  const bool tab = chart->Options().showTabBar;
   ASSERT_TRUE(commands->CallMenu(QStringLiteral("显示指标栏")));
-  EXPECT_NE(chart->ShowTab(), tab);
+  EXPECT_NE(chart->Options().showTabBar, tab);
   ASSERT_TRUE(commands->CallMenu(QStringLiteral("五个窗口")));
   EXPECT_EQ(chart->TechWindows(), 5);
   ASSERT_TRUE(commands->CallMenu(QStringLiteral("KDJ")));

@@ -239,7 +239,7 @@ TEST_F(MainWindowFlow, RegisterLoginTradeQuitAndResume) {
     // A period from the chart's menu.
     for (QAction* a : w.minutePopup()->actions().first()->menu()->actions())
       if (a->text() == QStringLiteral("5分钟")) a->trigger();
-    EXPECT_EQ(s.chart().ZhouQi(), wsMin5);
+    EXPECT_EQ(s.chart().Options().period, wsMin5);
     EXPECT_EQ(s.stock().period, 5);
     picture(&w, "main.png");
     // The toolbar's 1 minute: a start shows the base period again.
@@ -606,7 +606,7 @@ TEST_F(MainWindowFlow, OneOrderPictureAndOneCommandSet) {
   QTest::keyClick(w.chart(), Qt::Key_4, Qt::AltModifier);
   ASSERT_EQ(s.chart().TechWindows(), 4);
   QTest::keyClick(w.chart(), Qt::Key_F5);
-  ASSERT_TRUE(s.chart().ShowFs());
+  ASSERT_TRUE(s.chart().Options().showTimeSharing);
   QMenu* panes = nullptr;
   for (QAction* a : w.minutePopup()->actions())
     if (a->text() == QStringLiteral("窗口个数")) panes = a->menu();
@@ -620,7 +620,7 @@ TEST_F(MainWindowFlow, OneOrderPictureAndOneCommandSet) {
   QTest::keyClick(w.chart(), Qt::Key_2, Qt::AltModifier);
   EXPECT_EQ(s.chart().TechWindows(), 4);
   QTest::keyClick(w.chart(), Qt::Key_F5);
-  ASSERT_FALSE(s.chart().ShowFs());
+  ASSERT_FALSE(s.chart().Options().showTimeSharing);
   emit panes->aboutToShow();
   for (QAction* a : panes->actions())
     if (a->text().startsWith(QStringLiteral("二个窗口"))) a->trigger();

@@ -55,8 +55,8 @@ TEST_F(FillChartTest, HandsOverTheNewest10001Bars) {
   EXPECT_EQ(at("amount", 0), 3.0 * 1999);  // amount from the first quantity column
   EXPECT_EQ(at("vol", 0), 5.0 * 1999);     // vol from the second
   EXPECT_EQ(chart->GetLast("high"), 12001);
-  EXPECT_FALSE(chart->ShowBar3d());
-  EXPECT_EQ(chart->ZhouQi(), wsDay);
+  EXPECT_FALSE(chart->Options().showBar3d);
+  EXPECT_EQ(chart->Options().period, wsDay);
   EXPECT_DOUBLE_EQ(chart->K_Main().GetLast("ma1"), 11999);  // the indicator ran on the new bars
   EXPECT_EQ(chart->View().LeftBar(), 10001 - 176);
   EXPECT_TRUE(errors.empty());

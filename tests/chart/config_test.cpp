@@ -48,10 +48,26 @@ TEST_F(ConfigTest, RoundTripOfPeriodAndPanePrograms) {
 
   auto other = make();
   ASSERT_TRUE(other->LoadConfig("Main"));
-  EXPECT_EQ(other->ZhouQi(), wsMin15);
-  EXPECT_EQ(other->Week(), "15分钟");
+  EXPECT_EQ(other->Options().period, wsMin15);
+  EXPECT_EQ(other->Options().periodCaption, "15分钟");
   EXPECT_EQ(other->GS(1).GetProgText(), "甲:C+1;");
   for (int i = 0; i < kPaneCount; ++i) EXPECT_EQ(other->GS(i).GetProgText(), chart->GS(i).GetProgText()) << i;
+  EXPECT_TRUE(errors.empty());
+}
+
+// The file keeps one display option, the period ("zhouqi"): every period
+// code comes back as it was saved, with its caption.
+TEST_F(ConfigTest, EveryPeriodRoundTrips) {
+  for (int code = 0; code <= kZhouQiNone; ++code) {
+    const auto period = static_cast<TWeekStyle>(code);
+    chart->SetZhouQi(period);
+    ASSERT_TRUE(chart->saveConFig("Main"));
+    auto other = make();
+    other->SetZhouQi(code == wsDay ? wsMin5 : wsDay);
+    ASSERT_TRUE(other->LoadConfig("Main"));
+    EXPECT_EQ(other->Options().period, period) << code;
+    EXPECT_EQ(other->Options().periodCaption, chart->Options().periodCaption) << code;
+  }
   EXPECT_TRUE(errors.empty());
 }
 
@@ -74,7 +90,7 @@ TEST_F(ConfigTest, MissingFileChangesNothingAndMissingKeysGiveEmptyPrograms) {
   dir.write("set/part.zb", R"({"gs":{"gp1":{"zhouqi":0,"0":"M:C;"}}})");
   charttest::feedBars(*chart, 20);
   ASSERT_TRUE(chart->LoadConfig("part"));
-  EXPECT_EQ(chart->ZhouQi(), wsmin1);
+  EXPECT_EQ(chart->Options().period, wsmin1);
   EXPECT_EQ(chart->K_Main().GetProgText(), "M:C;");
   EXPECT_EQ(chart->GS(1).GetProgText(), "");
   EXPECT_TRUE(chart->GS(1).LineName.empty());
@@ -101,14 +117,14 @@ TEST_F(ConfigTest, MalformedFilesGiveAMessageAndChangeNothing) {
     EXPECT_FALSE(chart->LoadConfig(name)) << body;
     ASSERT_EQ(errors.size(), 1u) << body;
     EXPECT_NE(errors[0].find("配置文件格式错误"), std::string::npos);
-    EXPECT_EQ(chart->ZhouQi(), wsDay);
+    EXPECT_EQ(chart->Options().period, wsDay);
     EXPECT_EQ(chart->K_Main().GetProgText(), catalogue.texts["MA"]);
   }
   // Values of the wrong kind are skipped one by one.
   dir.write("set/odd.zb", R"({"gs":{"gp1":{"zhouqi":99,"0":12,"1":"V:VOL;"}}})");
   errors.clear();
   ASSERT_TRUE(chart->LoadConfig("odd"));
-  EXPECT_EQ(chart->ZhouQi(), wsDay);
+  EXPECT_EQ(chart->Options().period, wsDay);
   EXPECT_EQ(chart->K_Main().GetProgText(), "");
   EXPECT_EQ(chart->GS(1).GetProgText(), "V:VOL;");
 }

@@ -255,7 +255,7 @@ TEST_F(InputTest, LeftAndRightDriveTheKeyboardCursorAndShowTheValueWindow) {
   EXPECT_TRUE(input->KeyDown(ChartKey::Left));
   EXPECT_EQ(chart->Pointer().curx, 298);
   EXPECT_EQ(chart->Pointer().cury, -2);
-  EXPECT_TRUE(chart->ShowCursor());
+  EXPECT_TRUE(chart->Options().showCursor);
   EXPECT_EQ(chart->K_Main().FCurLeft, 298);
   EXPECT_EQ(chart->Lines().Current, &chart->K_Main());
   EXPECT_EQ(shows, std::vector<bool>{true});  // shown once, from the keyboard
@@ -308,12 +308,12 @@ TEST_F(InputTest, UpAndDownZoomAndDraggingScrolls) {
   chart->Fs_AddALL("time", t.data(), 40, false);
   chart->Fs_AddALL("close", c.data(), 40, true);
   EXPECT_TRUE(input->KeyDown(ChartKey::Up));  // 40 ticks fill fewer than 100 positions
-  EXPECT_EQ(chart->fsCount(), 90);
+  EXPECT_EQ(chart->Options().timeSharingPoints, 90);
   chart->SetfsCount(400);
   EXPECT_FALSE(input->KeyDown(ChartKey::Down));  // 400 is already 10 x 40
   EXPECT_TRUE(input->KeyDown(ChartKey::Up));
   EXPECT_TRUE(input->KeyDown(ChartKey::Down));
-  EXPECT_EQ(chart->fsCount(), 400);
+  EXPECT_EQ(chart->Options().timeSharingPoints, 400);
 }
 
 TEST_F(InputTest, DraggingPaneBoundaries) {
@@ -362,14 +362,14 @@ TEST_F(InputTest, DoubleClickTogglesTheCursorOrMaximisesAPane) {
   feedBars(*chart, 300);
   input->MouseMove(200, 100, false);
   input->DoubleClick(200, 100);
-  EXPECT_TRUE(chart->ShowCursor());
+  EXPECT_TRUE(chart->Options().showCursor);
   EXPECT_TRUE(input->ValueWindowShown());
   EXPECT_EQ(shows, std::vector<bool>{false});
   EXPECT_TRUE(chart->GS(2).Cursor);
   input->MouseMove(210, 120, false);
   EXPECT_EQ(cursorMoves, 1);  // the cross-hair follows without a full redraw
   input->DoubleClick(210, 120);
-  EXPECT_FALSE(chart->ShowCursor());
+  EXPECT_FALSE(chart->Options().showCursor);
   EXPECT_FALSE(input->ValueWindowShown());
   EXPECT_EQ(chart->Pointer().curx, -1);
   EXPECT_EQ(hides, 1);
@@ -389,7 +389,7 @@ TEST_F(InputTest, DoubleClickTogglesTheCursorOrMaximisesAPane) {
 
   input->ShowHint = false;
   input->DoubleClick(200, 100);
-  EXPECT_FALSE(chart->ShowCursor());
+  EXPECT_FALSE(chart->Options().showCursor);
   EXPECT_EQ(clicks.size(), 3u);
 }
 
@@ -466,7 +466,7 @@ TEST_F(InputTest, MovesWithoutFocusAreIgnoredAndFocusLossHidesTheWindow) {
   EXPECT_EQ(chart->Pointer().curx, 200);
   input->FocusLost(false);
   EXPECT_FALSE(input->ValueWindowShown());
-  EXPECT_TRUE(chart->ShowCursor());  // the cursor stays on
+  EXPECT_TRUE(chart->Options().showCursor);  // the cursor stays on
   input->MouseDown(200, 100);
   input->FocusLost(true);  // the value window took the focus: only the position goes
   EXPECT_EQ(chart->Pointer().curx, -1);

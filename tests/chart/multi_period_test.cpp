@@ -75,7 +75,7 @@ TEST_F(MultiPeriodTest, EveryChartIsFedInItsPeriodAndTheConfigurationRoundTrips)
   EXPECT_FALSE(view.SaveConfig());
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "set"));
   view.AssignPeriods(1, 2);
-  EXPECT_EQ(view.Chart(3).ZhouQi(), wsDay);
+  EXPECT_EQ(view.Chart(3).Options().period, wsDay);
   EXPECT_EQ(view.Chart(3).TechWindows(), 2);
 
   Tstock stock{&sink};
@@ -91,7 +91,7 @@ TEST_F(MultiPeriodTest, EveryChartIsFedInItsPeriodAndTheConfigurationRoundTrips)
   EXPECT_EQ(view.Chart(3).GetDataLength(), 30);
   EXPECT_EQ(view.Chart(4).GetDataLength(), 6);
   EXPECT_EQ(view.Chart(0).GetDataLength(), 0);  // no 120-minute bars: left empty
-  EXPECT_EQ(view.Chart(3).StkLabel(), "RBL8");
+  EXPECT_EQ(view.Chart(3).Options().instrumentCode, "RBL8");
   EXPECT_EQ(view.Chart(3).Width(), 450);
   EXPECT_TRUE(view.SetLayout(kDzq9));
   EXPECT_EQ(view.Chart(3).Width(), 300);
@@ -102,8 +102,8 @@ TEST_F(MultiPeriodTest, EveryChartIsFedInItsPeriodAndTheConfigurationRoundTrips)
   ASSERT_TRUE(view.SaveConfig());
   MultiPeriodView other(&catalogue);
   other.AssignPeriods(1, 3);
-  EXPECT_EQ(other.Chart(3).ZhouQi(), wsMonth);
-  EXPECT_EQ(other.Chart(4).ZhouQi(), wsWeek);
+  EXPECT_EQ(other.Chart(3).Options().period, wsMonth);
+  EXPECT_EQ(other.Chart(4).Options().period, wsWeek);
 }
 
 }  // namespace

@@ -403,10 +403,12 @@ TEST_F(SceneTest, CandlesComeFirstAndTradeMarksFindTheirBars) {
 std::string ModelDigest(TGP& chart) {
   char buf[256];
   std::snprintf(buf, sizeof buf, "%dx%d left=%d/%d scale=%.9g/%.9g wd=%d hd=%d fs=%d/%d tab=%d cur=%d,%d k=%d n=%d\n",
-                chart.Width(), chart.Height(), chart.View().LeftBar(), chart.View().OldLeftBar(), chart.View().Scale(), chart.View().OldFScale(),
-                chart.View().OLDWD(), chart.View().OLDHD(), chart.View().FSH(), chart.View().VOLH(), chart.ShowTab(), chart.Pointer().curx, chart.Pointer().cury,
+                chart.Width(), chart.Height(), chart.View().LeftBar(), chart.View().OldLeftBar(), chart.View().Scale(),
+                chart.View().OldFScale(), chart.View().OLDWD(), chart.View().OLDHD(), chart.View().FSH(),
+                chart.View().VOLH(), chart.Options().showTabBar, chart.Pointer().curx, chart.Pointer().cury,
                 chart.View().VisibleCount(), chart.RedrawCount());
-  std::string out = buf + chart.StkName() + "|" + chart.StkLabel() + "|" + chart.Week() + "\n";
+  std::string out = buf + chart.Options().instrumentName + "|" + chart.Options().instrumentCode + "|" +
+                    chart.Options().periodCaption + "\n";
   for (int h : chart.View().PaneHeightList()) out += std::to_string(h) + " ";
   std::vector<TChartPane*> panes;
   for (int i = 0; i < kPaneCount; ++i) panes.push_back(&chart.GS(i));

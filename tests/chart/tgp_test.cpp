@@ -28,7 +28,7 @@ TEST_F(TgpTest, ConstructionLoadsTheDefaultIndicators) {
   EXPECT_EQ(chart->TabList(), (std::vector<std::string>{"指标", "全部", "高级", "MACD", "KDJ"}));
   EXPECT_TRUE(chart->GS(2).ShowBottom);
   EXPECT_FALSE(chart->GS(1).ShowBottom);
-  EXPECT_EQ(chart->ZhouQi(), wsDay);
+  EXPECT_EQ(chart->Options().period, wsDay);
   EXPECT_EQ(chart->View().Scale(), 5);
   EXPECT_TRUE(errors.empty()) << errors.front();
   EXPECT_EQ(chart->View().GSH(0), 300);
@@ -91,7 +91,7 @@ TEST_F(TgpTest, CandlesAppendAndOverwrite) {
 
 TEST_F(TgpTest, SmartCandlesAggregateIntoThePeriod) {
   chart->SetZhouQi(wsMin5);
-  EXPECT_EQ(chart->Week(), "5分钟");
+  EXPECT_EQ(chart->Options().periodCaption, "5分钟");
   struct Minute {
     int time;
     double open, high, low, close, vol;
@@ -192,7 +192,7 @@ TEST_F(TgpTest, ClearDataKeepsTheIndicators) {
   chart->ClearData();
   EXPECT_EQ(chart->GetDataLength(), 0);
   EXPECT_EQ(chart->GS(1).getdatalen(), 0);
-  EXPECT_EQ(chart->StkName(), "螺纹");  // the instrument stays named while its data is replaced
+  EXPECT_EQ(chart->Options().instrumentName, "螺纹");  // the instrument stays named while its data is replaced
   EXPECT_EQ(chart->View().LeftBar(), 0);
   EXPECT_EQ(chart->CURGS(), 1);
   EXPECT_TRUE(chart->GS(1).CurGS);
@@ -222,7 +222,7 @@ TEST_F(TgpTest, PropertiesRejectOutOfRangeValues) {
   chart->View().SetLeftBar(100);
   EXPECT_EQ(chart->View().LeftBar(), 100);
   chart->SetfsCount(3);
-  EXPECT_EQ(chart->fsCount(), 10);
+  EXPECT_EQ(chart->Options().timeSharingPoints, 10);
   chart->SetPrevClose(12.5);
   EXPECT_EQ(chart->GS(5).Prevclose, 12.5);
   chart->SetBarWidth(40);
@@ -252,6 +252,42 @@ TEST_F(TgpTest, LockAndSizeSuppressLayout) {
   TGP small(&catalogue);
   small.SetSize(9, 500);
   EXPECT_EQ(small.RedrawCount(), 0);
+}
+
+// Several options changed through SetOptions reach the panes as their setters
+// would and lay the chart out once; the same options again lay out nothing.
+TEST_F(TgpTest, SetOptionsAppliesEveryChangeWithOneRedraw) {
+  ChartOptions o = chart->Options();
+  o.period = wsMin15;
+  o.barStyle = ksAmericia;
+  o.showBar3d = false;
+  o.showLeftAxis = false;
+  o.showInstrument = false;
+  o.instrumentName = "螺纹";
+  o.timeSharingPoints = 3;
+  o.lineColor = clBlue;
+  const int before = chart->RedrawCount();
+  chart->SetOptions(o);
+  EXPECT_EQ(chart->RedrawCount(), before + 1);
+  EXPECT_EQ(chart->Options().period, wsMin15);
+  EXPECT_EQ(chart->Options().periodCaption, "15分钟");
+  EXPECT_EQ(chart->Options().timeSharingPoints, 10);  // the setter's lower bound holds
+  EXPECT_EQ(chart->GS(2).KStype, ksAmericia);
+  EXPECT_FALSE(chart->GS(1).KBar3d);
+  EXPECT_FALSE(chart->K_Main().ShowLeft);
+  EXPECT_FALSE(chart->FS_VOL().ShowLeft);
+  EXPECT_EQ(chart->K_Main().StkName, "已隐藏");
+  EXPECT_EQ(chart->FS_Main().LineColor, clBlue);
+  chart->SetOptions(chart->Options());
+  EXPECT_EQ(chart->RedrawCount(), before + 1);
+  chart->BeginUpdate();  // a lock around SetOptions still holds afterwards
+  o = chart->Options();
+  o.showHighLow = false;
+  chart->SetOptions(o);
+  EXPECT_TRUE(chart->Locked());
+  EXPECT_EQ(chart->RedrawCount(), before + 1);
+  chart->EndUpdate();
+  EXPECT_EQ(chart->RedrawCount(), before + 2);
 }
 
 TEST_F(TgpTest, TabBarSwitchRescalesThePanes) {

@@ -138,7 +138,7 @@ TEST_F(WidgetTest, DraggingAPaneBoundary) {
 TEST_F(WidgetTest, DoubleClickTogglesTheCursorAndTheValueWindow) {
   ValueWindow* vw = widget->valueWindow();
   QTest::mouseDClick(widget.get(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 120));
-  EXPECT_TRUE(chart->ShowCursor());
+  EXPECT_TRUE(chart->Options().showCursor);
   ASSERT_TRUE(vw->isVisible());
   EXPECT_TRUE(vw->windowFlags() & Qt::Tool);
   EXPECT_TRUE(vw->windowFlags() & Qt::WindowDoesNotAcceptFocus);
@@ -158,20 +158,20 @@ TEST_F(WidgetTest, DoubleClickTogglesTheCursorAndTheValueWindow) {
   EXPECT_EQ(vw->height(), 215);
 
   QTest::mouseDClick(widget.get(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 120));
-  EXPECT_FALSE(chart->ShowCursor());
+  EXPECT_FALSE(chart->Options().showCursor);
   EXPECT_FALSE(vw->isVisible());
   EXPECT_EQ(chart->Pointer().curx, -1);
   // Closing the window with its close box keeps the cursor; its own button ends it.
   QTest::mouseDClick(widget.get(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 120));
   vw->close();
   EXPECT_FALSE(vw->isVisible());
-  EXPECT_TRUE(chart->ShowCursor());
+  EXPECT_TRUE(chart->Options().showCursor);
   EXPECT_FALSE(widget->input().ValueWindowShown());
   QTest::keyClick(widget.get(), Qt::Key_Right);  // the cursor is on already: the window stays closed
   EXPECT_FALSE(vw->isVisible());
   EXPECT_EQ(chart->Pointer().cury, -2);
   emit vw->closedByButton();
-  EXPECT_FALSE(chart->ShowCursor());
+  EXPECT_FALSE(chart->Options().showCursor);
 }
 
 TEST_F(WidgetTest, DoubleClickOnAnIndicatorPaneMaximisesAndRestores) {
@@ -185,7 +185,7 @@ TEST_F(WidgetTest, DoubleClickOnAnIndicatorPaneMaximisesAndRestores) {
   EXPECT_EQ(chart->View().GSH(0), 300);
   EXPECT_EQ(chart->View().GSH(1), 150);
   EXPECT_EQ(chart->View().GSH(2), 150);
-  EXPECT_FALSE(chart->ShowCursor());
+  EXPECT_FALSE(chart->Options().showCursor);
 }
 
 TEST_F(WidgetTest, AltDigitsSetThePaneCount) {
@@ -356,7 +356,7 @@ TEST_F(WidgetTest, PicturesForALook) {
   chart->Fs_AddALL("vol", v.data(), 240, true);
   chart->SetfsCount(240);
   QTest::mouseDClick(widget.get(), Qt::LeftButton, Qt::NoModifier, QPoint(500, 150));
-  if (!chart->ShowCursor()) QTest::mouseDClick(widget.get(), Qt::LeftButton, Qt::NoModifier, QPoint(500, 150));
+  if (!chart->Options().showCursor) QTest::mouseDClick(widget.get(), Qt::LeftButton, Qt::NoModifier, QPoint(500, 150));
   move({500, 150});
   shot("timesharing");
   move({900, chart->View().FSH() + 60});

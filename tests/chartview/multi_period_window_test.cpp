@@ -75,8 +75,8 @@ TEST(MultiPeriodWindowTest, LayoutsMenuReplayAndEsc) {
   EXPECT_TRUE(captions.contains(QStringLiteral("二图左右")));
   ASSERT_NE(weekly, nullptr);
   weekly->trigger();
-  EXPECT_EQ(w.view().Chart(0).ZhouQi(), wsWeek);
-  EXPECT_EQ(w.view().Chart(1).ZhouQi(), wsMin240);
+  EXPECT_EQ(w.view().Chart(0).Options().period, wsWeek);
+  EXPECT_EQ(w.view().Chart(1).Options().period, wsMin240);
 
   QTest::keyClick(w.chartWidget(4), Qt::Key_Escape);
   EXPECT_FALSE(w.isVisible());

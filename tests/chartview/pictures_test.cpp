@@ -44,7 +44,7 @@ TEST(Pictures, TradePictureIsAJpegWithoutTabBarAndPutsTheLayoutBack) {
   QImage img(QString::fromStdString(file.string()), "JPEG");
   ASSERT_EQ(img.size(), QSize(640, 418));
   // No tab bar: the lowest pane reaches the bottom; its date axis line sits near it.
-  EXPECT_TRUE(f.chart->ShowTab());
+  EXPECT_TRUE(f.chart->Options().showTabBar);
   EXPECT_EQ(f.chart->View().PaneHeightList(), before);
   EXPECT_EQ(f.chart->Pointer().curx, -1);  // the cursor was cleared
   // A folder that cannot be made: a clear error and no file.

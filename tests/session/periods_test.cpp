@@ -101,9 +101,9 @@ TEST(PeriodRoutes, AMinutePeriodOverDailyDataChangesNothing) {
   h.writeBars("TST", calendarBars(40), true);
   h.s().settingsEditor().SetBasePeriod(BasePeriod::Day);
   h.load("TST", 0, 4);
-  const TWeekStyle shown = h.s().chart().ZhouQi();
+  const TWeekStyle shown = h.s().chart().Options().period;
   EXPECT_FALSE(h.s().replay().SwitchPeriod(wsMin5));
-  EXPECT_EQ(h.s().chart().ZhouQi(), shown);
+  EXPECT_EQ(h.s().chart().Options().period, shown);
   EXPECT_EQ(h.s().stock().period, 1);
 }
 

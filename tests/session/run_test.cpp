@@ -281,16 +281,16 @@ TEST(TimeSharing, NextDayIsReplayedTickByTick) {
   h.catalogue.texts["FS"] = "PRICE:CLOSE;";
   ASSERT_TRUE(h.s().chart().Formulas().LoadWfc(h.s().chart().FS_Main(), "FS"));
   h.s().replay().ToggleTimeSharing();
-  ASSERT_TRUE(h.s().chart().ShowFs());
+  ASSERT_TRUE(h.s().chart().Options().showTimeSharing);
   EXPECT_EQ(h.s().replay().ticks().size(), 3u);
-  EXPECT_DOUBLE_EQ(h.s().chart().PrevClose(), -10000000.0);  // a single revealed day
+  EXPECT_DOUBLE_EQ(h.s().chart().Options().prevClose, -10000000.0);  // a single revealed day
   h.s().replay().TickReplayTick();  // the newest bar, shown at its open, gets its close
   EXPECT_FALSE(h.s().replay().tickReplayOn());  // the day is over
 
   h.s().replay().NextBar();  // the next day opens with its first bar
   EXPECT_EQ(h.s().stock().lastrow(), 3);
   ASSERT_EQ(h.s().replay().ticks().size(), 1u);
-  EXPECT_DOUBLE_EQ(h.s().chart().PrevClose(), 102);
+  EXPECT_DOUBLE_EQ(h.s().chart().Options().prevClose, 102);
   EXPECT_TRUE(h.s().replay().tickReplayOn());
   for (int i = 0; i < 3; ++i) h.s().replay().TickReplayTick();
   EXPECT_EQ(h.s().stock().lastrow(), 6);
@@ -309,7 +309,7 @@ TEST(TimeSharing, NextDayIsReplayedTickByTick) {
   h.s().replay().AutoPlayTick();  // no automatic play in the time-sharing view
   EXPECT_FALSE(h.s().replay().autoPlayOn());
   h.s().replay().ToggleTimeSharing();
-  EXPECT_FALSE(h.s().chart().ShowFs());
+  EXPECT_FALSE(h.s().chart().Options().showTimeSharing);
 }
 
 }  // namespace

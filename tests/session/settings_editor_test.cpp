@@ -27,7 +27,7 @@ TEST(Settings, BasePeriodSwitchesTheChartButNotTheBars) {
   h.writeBars("TST", dayBars(20240102, {100, 101, 102}));
   h.load("TST", 0, 2);
   h.s().settingsEditor().SetBasePeriod(BasePeriod::Day);
-  EXPECT_EQ(h.s().chart().ZhouQi(), wsDay);
+  EXPECT_EQ(h.s().chart().Options().period, wsDay);
   EXPECT_EQ(h.s().stock().Fp.size(), 3u);
 }
 
@@ -81,7 +81,7 @@ TEST(Initialise, WithoutDataFilesResetsAllTheSame) {
   EXPECT_EQ(h.s().settings().code, "");
   // The empty code still becomes the current one and the chart follows the base period.
   EXPECT_EQ(h.s().instrumentLoader().CurCode(), "");
-  EXPECT_EQ(h.s().chart().ZhouQi(), wsmin1);
+  EXPECT_EQ(h.s().chart().Options().period, wsmin1);
   EXPECT_EQ(h.s().chart().GetDataLength(), 0);
   EXPECT_TRUE(h.s().active());
 }

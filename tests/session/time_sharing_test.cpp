@@ -37,7 +37,7 @@ class TimeSharingTest : public ::testing::Test {
     const Price present = s().stock().CurValue();
     EXPECT_DOUBLE_EQ(s().account().jsj(), present.Sps);
     EXPECT_DOUBLE_EQ(s().chart().K_Main().GetLast("close"), present.Sps);
-    if (s().chart().ZhouQi() == wsmin1) {
+    if (s().chart().Options().period == wsmin1) {
       EXPECT_DOUBLE_EQ(s().chart().K_Main().GetLast("time"), present.Ssj);
     }
     ASSERT_FALSE(s().replay().ticks().empty());
@@ -64,7 +64,7 @@ TEST_F(TimeSharingTest, ShowsTheDayUpToThePresentOnly) {
   const Tbian* close = s().chart().FS_Main().GetBian("close");
   ASSERT_NE(close, nullptr);
   EXPECT_EQ(close->len, 3);
-  EXPECT_DOUBLE_EQ(s().chart().PrevClose(), 104);
+  EXPECT_DOUBLE_EQ(s().chart().Options().prevClose, 104);
   EXPECT_TRUE(s().replay().tickReplayOn());
   s().orderDesk().GetCondition();
   expectMarkedAtThePresent();
@@ -103,7 +103,7 @@ TEST_F(TimeSharingTest, LeavingShowsTheBarsUpToTheMinuteReached) {
   s().replay().ToggleTimeSharing();
   EXPECT_FALSE(s().replay().timeSharingShown());
   EXPECT_FALSE(s().replay().tickReplayOn());
-  EXPECT_EQ(s().chart().ZhouQi(), wsmin1);
+  EXPECT_EQ(s().chart().Options().period, wsmin1);
   EXPECT_EQ(s().chart().GetDataLength(), 10);
   EXPECT_DOUBLE_EQ(s().chart().GetLast("time"), 905);
   EXPECT_DOUBLE_EQ(s().chart().GetLast("close"), 114);
@@ -184,7 +184,7 @@ TEST_F(TimeSharingTest, NextBarGoesToTheCloseThenOpensTheNextDay) {
   EXPECT_EQ(s().stock().lastrow(), 11);
   ASSERT_EQ(s().replay().ticks().size(), 1u);
   EXPECT_EQ(s().replay().ticks()[0].ndate, 20240104);
-  EXPECT_DOUBLE_EQ(s().chart().PrevClose(), 115);
+  EXPECT_DOUBLE_EQ(s().chart().Options().prevClose, 115);
   EXPECT_TRUE(s().replay().tickReplayOn());
   EXPECT_EQ(archivedLastRow(), 11);
   s().orderDesk().GetCondition();
@@ -195,7 +195,7 @@ TEST_F(TimeSharingTest, NextBarGoesToTheCloseThenOpensTheNextDay) {
 
   // The view moves by days: back in the bar view the daily chart ends at the minute reached.
   s().replay().ToggleTimeSharing();
-  EXPECT_EQ(s().chart().ZhouQi(), wsDay);
+  EXPECT_EQ(s().chart().Options().period, wsDay);
   EXPECT_EQ(s().chart().GetDataLength(), 3);
   EXPECT_DOUBLE_EQ(s().chart().GetLast("close"), 121);
 }
@@ -280,7 +280,7 @@ TEST(TimeSharing, DailyBaseShowsTheCurrentDayOnly) {
   ASSERT_EQ(h.s().replay().ticks().size(), 1u);
   EXPECT_EQ(h.s().replay().ticks()[0].ndate, days[6].date);
   EXPECT_DOUBLE_EQ(h.s().replay().ticks()[0].close, days[6].close);
-  EXPECT_DOUBLE_EQ(h.s().chart().PrevClose(), days[5].close);
+  EXPECT_DOUBLE_EQ(h.s().chart().Options().prevClose, days[5].close);
   EXPECT_FALSE(h.s().replay().tickReplayOn());
   h.s().replay().TickReplayTick();
   EXPECT_EQ(h.s().stock().lastrow(), 6);
