@@ -26,6 +26,7 @@
 #include "chart/chart_types.h"
 #include "chart/layout.h"
 #include "chart/pane_scene.h"
+#include "chart/trade_lines.h"
 #include "chart/user_line_store.h"
 #include "chart/view_state.h"
 #include "formula/catalogue.h"
@@ -107,6 +108,10 @@ class TGP {
   bool LoadConfig(const std::string& sname);
   // The same from the text of a configuration file; `where` names it in messages.
   bool LoadConfigText(std::string_view text, const std::string& where);
+
+  // --- the trading side's lines: pending orders, position, stop, target (see trade_lines.h) ---
+  TradeLines& Trades() { return trades_; }
+  const TradeLines& Trades() const { return trades_; }
 
   // --- user lines (their actions, the pane taking new lines, the .DGS files) ---
   UserLineStore& Lines() { return lines_; }
@@ -241,6 +246,7 @@ class TGP {
   std::vector<std::string> allFormulas_, advancedFormulas_;
   ChartScene scene_;  // the last layout
   UserLineStore lines_{*this};
+  TradeLines trades_;
   ChartPointer pointer_;
   ViewState view_{*this};
   FormulaBinding formulas_{*this};

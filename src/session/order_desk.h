@@ -7,7 +7,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "chart/trade_lines.h"
+#include "market/price.h"
+#include "trading/pending_orders.h"
 
 namespace corvane {
 
@@ -47,6 +53,34 @@ class OrderDesk {
 
   void GetCondition();  // refresh of the trading panel (marks the account first)
 
+  // --- orders waiting at a price (checked against every revealed base bar) ---
+  // A buy order closes short lots first and opens long with the rest; a sell
+  // order the other way round. Fills are rows of the trade table with their
+  // reason ("限价单", "止损单"); every event of an order is a row of the order
+  // table. PlaceOrder gives the new order's id, or none when it is refused (the
+  // refusal goes to the message sink): no whole lots, a price that would fill at
+  // once, a bracket on the wrong side, no training run.
+  std::optional<int> PlaceOrder(const PendingOrder& order);
+  bool MoveOrder(int id, double price);
+  bool CancelOrder(int id);
+  const OrderBook& pendingOrders() const { return book_; }
+  // The position's stop and target moved (dragged on the chart, typed, or set by
+  // a command); the panel's boxes follow and the archive keeps them at once.
+  // False, with a refusal, without a position or on the wrong side of the price.
+  bool MoveStop(double price);
+  bool MoveTarget(double price);
+  // Trailing stop and break-even (0 switches either off). Both act on each base
+  // bar and move the stop only in the position's favour; switching either on
+  // switches "自动盈损" on, since a stop that does not act would mislead.
+  void SetTrailing(const TrailingRule& rule);
+  void SetBreakEven(double points);
+  // "风险%": the quantity box gets the whole lots whose loss at the stop (the
+  // stop box, or `stopPrice` when above 0) is that share of the equity; false
+  // (and a refusal) when there is no stop, or the margin is not there.
+  bool QuantityForRisk(double riskPercent, double stopPrice = 0);
+  // The lines the chart draws for the orders, the position, its stop and target.
+  std::vector<TradeLine> tradeLines() const;
+
  private:
   friend class TrainingSession;
   friend class ReplayControl;  // a step refreshes the panel without marking again
@@ -60,8 +94,18 @@ class OrderDesk {
   // The trading panel's texts and colours from the account as it stands.
   void showCondition();
 
+  // Each revealed base bar, in order: fills of the pending orders, the position's
+  // stop and target (gap rules), then trailing stop and break-even. `wholeBar`
+  // false: only the bar's open is known yet.
+  void watchBaseBar(const Price& bar, bool wholeBar);
+  // A pending order filled at `price` in `bar`.
+  void fillOrder(const PendingOrder& order, double price, const Price& bar);
+  void logOrderEvent(OrderEvent event, const PendingOrder& order, double fillPrice, const std::string& note);
+  void showTradeLines();
+
   TrainingSession& session_;
   double closeProfit_ = 0;  // profit of the last close, before fees
+  OrderBook book_;
 };
 
 }  // namespace corvane

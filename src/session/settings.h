@@ -42,6 +42,11 @@ struct SessionSettings {
   std::string quantity = "0";        // edtqhmmsl, "买卖数量"
   int techWindows = 3;               // "ntec": chart panes
   int skin = 0;                      // "皮肤": 0 "传统", 1 "尊贵", 2 "高冷"
+  bool keyOrderMarks = false;        // "快捷键下单标记": Ctrl+B/S/Z draw trade marks
+  double trailingDistance = 0;       // "移动止损" distance (0: off)
+  bool trailingPercent = false;      // the distance is in percent of the price
+  double breakEvenPoints = 0;        // "保本": profit in points that moves the stop to the entry (0: off)
+  std::string riskPercent = "1";     // "风险%" box
 };
 
 // Reads the user's section (missing keys give the defaults above). The code is left

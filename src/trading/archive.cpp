@@ -559,3 +559,14 @@ bool prepareArchiveForCopy(const std::filesystem::path& path, MessageSink& sink)
 }
 
 }  // namespace corvane
+
+namespace corvane {
+// Placeholders until the order table lands.
+bool ArchiveStore::AddOrderEvent(const OrderEventRow&) { return true; }
+std::optional<std::vector<OrderEventRow>> ArchiveStore::LoadOrderEvents(const std::string&) {
+  return std::vector<OrderEventRow>{};
+}
+std::optional<std::vector<PendingOrder>> ArchiveStore::LoadPendingOrders(const std::string&) {
+  return std::vector<PendingOrder>{};
+}
+}  // namespace corvane

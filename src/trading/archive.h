@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "common/messages.h"
+#include "trading/pending_orders.h"
 
 namespace corvane {
 
@@ -73,6 +74,17 @@ struct TradeListLine {
   std::string caption;                 // "1", "2", ...
   std::array<std::string, 12> values;  // in kColumns order
   const std::string& value(const char* column) const;
+};
+
+// One event in the life of a pending order (a row of TblOrder): the order as it
+// stands after the event, the bar it happened on and, for a fill, its price.
+struct OrderEventRow {
+  OrderEvent event = OrderEvent::Placed;
+  PendingOrder order;
+  std::string barDate;    // "20230915-1415", as the trade table's sDate
+  double fillPrice = 0;   // Filled only
+  std::string note;       // why, when the system did it ("资金不足" ...)
+  std::string time;       // "YYYYMMDD HHNNSS" when it was written (the store fills it)
 };
 
 struct EquityPoint {
@@ -149,6 +161,15 @@ class ArchiveStore {
   // The user's archives ordered by creation time (rows without one first).
   std::optional<std::vector<ArchiveRow>> ListArchives(const std::string& user);
   std::optional<std::vector<EquityPoint>> LoadEquityCurve(const std::string& a);
+
+  // --- the life of pending orders (TblOrder, made when an older log.mt3 lacks it) ---
+  // One event of the current archive's orders.
+  bool AddOrderEvent(const OrderEventRow& row);
+  // Every event of archive `a` in the order written.
+  std::optional<std::vector<OrderEventRow>> LoadOrderEvents(const std::string& a);
+  // The orders of archive `a` still waiting: those whose last event is a placing
+  // or a move, as that event left them.
+  std::optional<std::vector<PendingOrder>> LoadPendingOrders(const std::string& a);
 
  private:
   std::chrono::system_clock::time_point now() const;
