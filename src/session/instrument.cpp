@@ -131,9 +131,15 @@ void InstrumentLoader::LoadRandomStart() {
 }
 
 bool TrainingSession::instrumentLocked() {
-  if (account_.zcc() == 0) return false;
-  refuse(kPositionOpen);
-  return true;
+  if (account_.zcc() > 0) {
+    refuse(kPositionOpen);
+    return true;
+  }
+  if (!orderDesk_.pendingOrders().empty()) {
+    refuse("当前有挂单，请撤单后更换！");
+    return true;
+  }
+  return false;
 }
 
 void InstrumentLoader::EnterCode(const std::string& code) {

@@ -19,6 +19,9 @@ namespace corvane {
 
 class TrainingSession;
 
+// A pending order as the lists show it: "#3 买入限价 2手 @3500 损3450 盈3600".
+std::string PendingOrderText(const PendingOrder& order);
+
 class OrderDesk {
  public:
   explicit OrderDesk(TrainingSession& session) : session_(session) {}
@@ -84,6 +87,7 @@ class OrderDesk {
  private:
   friend class TrainingSession;
   friend class ReplayControl;  // a step refreshes the panel without marking again
+  friend class RunLifeCycle;   // leaving or resuming an archive takes its orders along
   // The stop and target prices of a new position opened at `p`.
   void setPriceFields(bool isLong, double p);
   void recordOrder(const char* direction, double qty);
@@ -94,18 +98,34 @@ class OrderDesk {
   // The trading panel's texts and colours from the account as it stands.
   void showCondition();
 
+  // One step of the replay revealed the base bars after row `before` (none new
+  // on the second half of a two-step bar): each is watched in order, then the
+  // orders' time runs down. True when something traded (the account then stands
+  // at a fill price and wants its mark again).
+  bool watchStep(int before, bool secondHalf);
   // Each revealed base bar, in order: fills of the pending orders, the position's
   // stop and target (gap rules), then trailing stop and break-even. `wholeBar`
-  // false: only the bar's open is known yet.
-  void watchBaseBar(const Price& bar, bool wholeBar);
-  // A pending order filled at `price` in `bar`.
-  void fillOrder(const PendingOrder& order, double price, const Price& bar);
+  // false: only the bar's open is known yet. True when something traded.
+  bool watchBaseBar(const Price& bar, bool wholeBar);
+  // Whether watching `bar` would trade (no change made).
+  bool wouldAct(const Price& bar, bool wholeBar) const;
+  void expireOrders();
+  // A pending order filled at `price` in `bar`; true when it opened lots.
+  bool fillOrder(const PendingOrder& order, double price, const Price& bar);
   void logOrderEvent(OrderEvent event, const PendingOrder& order, double fillPrice, const std::string& note);
+  // Every pending order cancelled (leaving the archive or the instrument).
+  void cancelAllOrders(const std::string& why);
+  // The waiting orders of `archive`, as its order table left them.
+  void restoreOrders(const std::string& archive);
   void showTradeLines();
 
   TrainingSession& session_;
   double closeProfit_ = 0;  // profit of the last close, before fees
   OrderBook book_;
+  const Price* fillBar_ = nullptr;  // the base bar a fill or exit happens in (trade row, mark)
+  std::string reason_;              // reason of the trade row being written ("限价单" ...)
+  bool stopTrailed_ = false;        // the position's stop was moved by the trailing stop or break-even
+  int halfStepFrom_ = -1, halfStepAt_ = -1;  // first half of a two-step bar: its base rows, newest row
 };
 
 }  // namespace corvane

@@ -80,13 +80,18 @@ bool OrderDesk::CloseShort(double qty) {
 void OrderDesk::WriteTradeLog(const std::string& direction, const std::string& pictureName,
                                     const std::string& quantityText) {
   // The date of the shown bar of the replay ("date-time"; "0-0" without bars).
-  const std::optional<Price> bar = session_.shownBar();
+  // The date of the bar the order was made on ("date-time"; "0-0" without bars):
+  // the base bar of a fill, else the shown bar of the replay.
+  const std::optional<Price> bar = fillBar_ ? std::optional<Price>(*fillBar_) : session_.shownBar();
   const std::string date = bar ? formatFixed(bar->Srq, 0) + "-" + formatFixed(bar->Ssj, 0) : std::string("0-0");
-  session_.store_.AddTradeRecord(tradeRecordFromAccount(session_.account_, direction, date, quantityText, pictureName, session_.now()));
+  TradeRecord record =
+      tradeRecordFromAccount(session_.account_, direction, date, quantityText, pictureName, session_.now());
+  if (!reason_.empty()) record.sReason = reason_;
+  session_.store_.AddTradeRecord(record);
 }
 
 void OrderDesk::AddTradeMark(std::uint8_t kind, double qty) {
-  const std::optional<Price> bar = session_.shownBar();
+  const std::optional<Price> bar = fillBar_ ? std::optional<Price>(*fillBar_) : session_.shownBar();
   RBsMark mark;
   mark.Mode = kind;
   mark.date = bar ? bar->Srq : 0;
@@ -272,6 +277,8 @@ void OrderDesk::KeyB() {
     session_.note(box.error);
   else if (!OpenLong(*box.lots))
     session_.note(session_.account_.sError);
+  else if (session_.settings_.keyOrderMarks)
+    AddTradeMark(0, *box.lots);
   GetCondition();
 }
 
@@ -281,18 +288,26 @@ void OrderDesk::KeyS() {
     session_.note(box.error);
   else if (!OpenShort(*box.lots))
     session_.note(session_.account_.sError);
+  else if (session_.settings_.keyOrderMarks)
+    AddTradeMark(1, *box.lots);
   GetCondition();
 }
 
 void OrderDesk::KeyZ() {
   bool done = true;
-  if (session_.account_.ddcc > 0)
-    done = CloseLong(session_.account_.ddcc);
-  else if (session_.account_.kdcc > 0)
-    done = CloseShort(session_.account_.kdcc);
+  const double longLots = session_.account_.ddcc, shortLots = session_.account_.kdcc;
+  if (longLots > 0)
+    done = CloseLong(longLots);
+  else if (shortLots > 0)
+    done = CloseShort(shortLots);
   else
     session_.note(kNothingToClose);
-  if (!done) session_.note(session_.account_.sError);
+  if (!done)
+    session_.note(session_.account_.sError);
+  else if (session_.settings_.keyOrderMarks && longLots > 0)
+    AddTradeMark(1, longLots);
+  else if (session_.settings_.keyOrderMarks && shortLots > 0)
+    AddTradeMark(0, shortLots);
   GetCondition();
 }
 
@@ -325,6 +340,7 @@ void OrderDesk::showCondition() {
     if (held) session_.writeExitPrices();
   }
   session_.positionText_ = session_.account_.GetQhPosition(session_.context_.currentArchive);
+  showTradeLines();
   session_.statusText_ = "T:" + std::to_string(session_.chart_.GetDataLength()) + "  L：" + std::to_string(session_.chart_.View().LeftBar());
 }
 

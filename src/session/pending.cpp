@@ -1,17 +1,476 @@
-// OrderDesk: orders waiting at a price, the position's exits on each base bar,
-// trailing stop, break-even, risk-based quantity and the trade lines.
+// OrderDesk: orders waiting at a price, the position's exits on each revealed
+// base bar, trailing stop and break-even, risk-based quantity and the lines the
+// chart draws for them.
+#include <algorithm>
+#include <cmath>
+
+#include "common/format.h"
 #include "session/session.h"
 
 namespace corvane {
+namespace {
 
-std::optional<int> OrderDesk::PlaceOrder(const PendingOrder&) { return std::nullopt; }
-bool OrderDesk::MoveOrder(int, double) { return false; }
-bool OrderDesk::CancelOrder(int) { return false; }
-bool OrderDesk::MoveStop(double) { return false; }
-bool OrderDesk::MoveTarget(double) { return false; }
-void OrderDesk::SetTrailing(const TrailingRule&) {}
-void OrderDesk::SetBreakEven(double) {}
-bool OrderDesk::QuantityForRisk(double, double) { return false; }
-std::vector<TradeLine> OrderDesk::tradeLines() const { return {}; }
+constexpr std::uint32_t kBuyLineColour = 0x3030FF;     // red: buying
+constexpr std::uint32_t kSellLineColour = 0x20B020;    // green: selling
+constexpr std::uint32_t kPositionColour = 0x00D7FF;    // gold
+constexpr std::uint32_t kStopColour = 0xFF9020;        // blue
+constexpr std::uint32_t kTargetColour = 0xFF40FF;      // magenta
+
+// A price or a lot count without trailing zeros.
+std::string shortNum(double v) {
+  std::string text = formatNum(v);
+  text.erase(text.find_last_not_of('0') + 1);
+  if (!text.empty() && text.back() == '.') text.pop_back();
+  return text == "-0" ? "0" : text;
+}
+
+std::string barDate(const Price& bar) { return formatFixed(bar.Srq, 0) + "-" + formatFixed(bar.Ssj, 0); }
+
+// The price may not make the order a market order: a buy limit waits below the
+// market, a buy stop above it, and the other way round for selling.
+const char* wrongSideOf(OrderKind kind) {
+  switch (kind) {
+    case OrderKind::BuyLimit: return "买入限价单的价格须低于当前价！";
+    case OrderKind::BuyStop: return "买入止损单的价格须高于当前价！";
+    case OrderKind::SellLimit: return "卖出限价单的价格须高于当前价！";
+    case OrderKind::SellStop: return "卖出止损单的价格须低于当前价！";
+  }
+  return "";
+}
+
+// The bar as known while only its open is shown.
+Price openOnly(Price bar) {
+  bar.Spg = bar.Spd = bar.Sps = bar.Spk;
+  return bar;
+}
+
+}  // namespace
+
+std::string PendingOrderText(const PendingOrder& o) {
+  std::string text = "#" + std::to_string(o.id) + " " + std::string(OrderKindCaption(o.kind)) + " " +
+                     shortNum(o.lots) + "手 @" + shortNum(o.price);
+  if (o.stopLoss > 0) text += " 损" + shortNum(o.stopLoss);
+  if (o.takeProfit > 0) text += " 盈" + shortNum(o.takeProfit);
+  if (o.barsLeft > 0) text += " 余" + std::to_string(o.barsLeft) + "根";
+  if (o.ocoWith > 0) text += " 二选一#" + std::to_string(o.ocoWith);
+  return text;
+}
+
+// --- placing, moving, cancelling ---
+
+std::optional<int> OrderDesk::PlaceOrder(const PendingOrder& wanted) {
+  TrainingSession& s = session_;
+  if (!s.active_) {
+    s.refuse("请开始训练！");
+    return std::nullopt;
+  }
+  if (!(wanted.lots > 0) || !std::isfinite(wanted.lots)) {
+    s.refuse("买卖数量不对！");
+    return std::nullopt;
+  }
+  if (wanted.lots != std::trunc(wanted.lots)) {
+    s.refuse(kWholeLotsOnly);
+    return std::nullopt;
+  }
+  if (!(wanted.price > 0) || !std::isfinite(wanted.price)) {
+    s.refuse("挂单价格不对！");
+    return std::nullopt;
+  }
+  if (WouldFillAt(wanted.kind, wanted.price, s.account_.jsj())) {
+    s.refuse(wrongSideOf(wanted.kind));
+    return std::nullopt;
+  }
+  const bool buy = IsBuy(wanted.kind);
+  if (wanted.stopLoss < 0 || !std::isfinite(wanted.stopLoss) ||
+      (wanted.stopLoss > 0 && (buy ? wanted.stopLoss >= wanted.price : wanted.stopLoss <= wanted.price))) {
+    s.refuse("止损价须在挂单价的亏损一侧！");
+    return std::nullopt;
+  }
+  if (wanted.takeProfit < 0 || !std::isfinite(wanted.takeProfit) ||
+      (wanted.takeProfit > 0 && (buy ? wanted.takeProfit <= wanted.price : wanted.takeProfit >= wanted.price))) {
+    s.refuse("止盈价须在挂单价的盈利一侧！");
+    return std::nullopt;
+  }
+  if (wanted.barsLeft < 0) {
+    s.refuse("有效K线数不对！");
+    return std::nullopt;
+  }
+  if (wanted.ocoWith != 0 && !book_.Find(wanted.ocoWith)) {
+    s.refuse("没有这个挂单：" + std::to_string(wanted.ocoWith));
+    return std::nullopt;
+  }
+  const int id = book_.Place(wanted);
+  logOrderEvent(OrderEvent::Placed, *book_.Find(id), 0, "");
+  showTradeLines();
+  return id;
+}
+
+bool OrderDesk::MoveOrder(int id, double price) {
+  TrainingSession& s = session_;
+  const PendingOrder* order = book_.Find(id);
+  if (!order) {
+    s.refuse("没有这个挂单：" + std::to_string(id));
+    return false;
+  }
+  if (!(price > 0) || !std::isfinite(price)) {
+    s.refuse("挂单价格不对！");
+    return false;
+  }
+  if (WouldFillAt(order->kind, price, s.account_.jsj())) {
+    s.refuse(wrongSideOf(order->kind));
+    return false;
+  }
+  // The bracket keeps its distances from the entry.
+  PendingOrder moved = *order;
+  const double shift = price - moved.price;
+  if (moved.stopLoss > 0) moved.stopLoss += shift;
+  if (moved.takeProfit > 0) moved.takeProfit += shift;
+  moved.price = price;
+  book_.Update(moved);
+  logOrderEvent(OrderEvent::Moved, moved, 0, "");
+  showTradeLines();
+  return true;
+}
+
+bool OrderDesk::CancelOrder(int id) {
+  const auto order = book_.Cancel(id);
+  if (!order) {
+    session_.refuse("没有这个挂单：" + std::to_string(id));
+    return false;
+  }
+  logOrderEvent(OrderEvent::Cancelled, *order, 0, "");
+  showTradeLines();
+  return true;
+}
+
+void OrderDesk::cancelAllOrders(const std::string& why) {
+  const std::vector<PendingOrder> orders = book_.Orders();
+  book_.Clear();
+  for (const PendingOrder& o : orders) logOrderEvent(OrderEvent::Cancelled, o, 0, why);
+  showTradeLines();
+}
+
+void OrderDesk::restoreOrders(const std::string& archive) {
+  book_.Clear();
+  if (const auto orders = session_.store_.LoadPendingOrders(archive))
+    book_.Restore(*orders);
+  halfStepAt_ = -1;
+  showTradeLines();
+}
+
+void OrderDesk::logOrderEvent(OrderEvent event, const PendingOrder& order, double fillPrice,
+                              const std::string& note) {
+  OrderEventRow row;
+  row.event = event;
+  row.order = order;
+  row.fillPrice = fillPrice;
+  row.note = note;
+  if (fillBar_) {
+    row.barDate = barDate(*fillBar_);
+  } else if (const auto bar = session_.shownBar()) {
+    row.barDate = barDate(*bar);
+  } else {
+    row.barDate = "0-0";
+  }
+  session_.store_.AddOrderEvent(row);
+}
+
+// --- the position's exits ---
+
+bool OrderDesk::MoveStop(double price) {
+  TrainingSession& s = session_;
+  const TqhAcount& a = s.account_;
+  if (a.zcc() == 0) {
+    s.refuse("当前没有持仓，无需设置止损！");
+    return false;
+  }
+  const bool isLong = a.ddcc >= a.kdcc;
+  if (!(price > 0) || !std::isfinite(price) || (isLong ? price >= a.jsj() : price <= a.jsj())) {
+    s.refuse(isLong ? "多单的止损价须低于当前价！" : "空单的止损价须高于当前价！");
+    return false;
+  }
+  s.settings_.stopPrice = formatNum(price);
+  s.writeExitPrices();
+  showTradeLines();
+  return true;
+}
+
+bool OrderDesk::MoveTarget(double price) {
+  TrainingSession& s = session_;
+  const TqhAcount& a = s.account_;
+  if (a.zcc() == 0) {
+    s.refuse("当前没有持仓，无需设置止盈！");
+    return false;
+  }
+  const bool isLong = a.ddcc >= a.kdcc;
+  if (!(price > 0) || !std::isfinite(price) || (isLong ? price <= a.jsj() : price >= a.jsj())) {
+    s.refuse(isLong ? "多单的止盈价须高于当前价！" : "空单的止盈价须低于当前价！");
+    return false;
+  }
+  s.settings_.targetPrice = formatNum(price);
+  s.writeExitPrices();
+  showTradeLines();
+  return true;
+}
+
+void OrderDesk::SetTrailing(const TrailingRule& rule) {
+  TrainingSession& s = session_;
+  s.settings_.trailingDistance = rule.distance > 0 && std::isfinite(rule.distance) ? rule.distance : 0;
+  s.settings_.trailingPercent = rule.percent;
+  if (s.settings_.trailingDistance > 0) s.settings_.autoStops = true;
+  s.writeUserValues({{"移动止损", formatNum(s.settings_.trailingDistance)},
+                     {"移动止损按百分比", s.settings_.trailingPercent ? "1" : "0"}});
+  showTradeLines();
+}
+
+void OrderDesk::SetBreakEven(double points) {
+  TrainingSession& s = session_;
+  s.settings_.breakEvenPoints = points > 0 && std::isfinite(points) ? points : 0;
+  if (s.settings_.breakEvenPoints > 0) s.settings_.autoStops = true;
+  s.writeUserValue("保本", formatNum(s.settings_.breakEvenPoints));
+  showTradeLines();
+}
+
+bool OrderDesk::QuantityForRisk(double riskPercent, double stopPrice) {
+  TrainingSession& s = session_;
+  TqhAcount& a = s.account_;
+  const double market = a.jsj();
+  if (!(market > 0)) {
+    s.refuse("尚未载入！");
+    return false;
+  }
+  // The stop the next position will get: the given price, the stop box while a
+  // position holds one, else the stop distance of the settings page.
+  double distance = 0;
+  const double boxStop = strToFloatDef(s.settings_.stopPrice, 0);
+  if (stopPrice > 0)
+    distance = std::fabs(market - stopPrice);
+  else if (a.zcc() > 0 && boxStop > 0)
+    distance = std::fabs(market - boxStop);
+  else
+    distance = s.settings_.stopMode == StopMode::Points ? s.settings_.stopDistance
+                                                        : market * s.settings_.stopDistance / 100;
+  std::string error;
+  const double equity = a.zcc() > 0 ? a.dtqy : a.kyzj;
+  const auto lots = LotsForRisk(equity, riskPercent, distance, a.sxf.nhycs, &error);
+  if (!lots) {
+    s.refuse(error);
+    return false;
+  }
+  s.settle();
+  if (*lots > a.nZdkc) {
+    s.refuse("保证金不足：按风险应开" + shortNum(*lots) + "手，最多可开" + shortNum(a.nZdkc) + "手！");
+    return false;
+  }
+  s.settings_.riskPercent = shortNum(riskPercent);
+  s.settings_.quantity = shortNum(*lots);
+  s.tip("按风险" + shortNum(riskPercent) + "%、止损距离" + shortNum(distance) + "点，开仓" + shortNum(*lots) + "手");
+  return true;
+}
+
+// --- each revealed base bar ---
+
+bool OrderDesk::watchStep(int before, bool secondHalf) {
+  const Tstock& st = session_.stock_;
+  const int last = st.nIndex;
+  if (last < 0 || last >= st.fcount) return false;
+  const auto base = [&](int i) { return st.Fp[static_cast<std::size_t>(i)]; };
+  bool traded = false;
+  if (secondHalf) {
+    // The rest of the bars whose open the first half showed.
+    const int from = halfStepAt_ == last ? halfStepFrom_ : last;
+    for (int i = std::max(from, 0); i <= last; ++i) traded |= watchBaseBar(base(i), true);
+    halfStepAt_ = -1;
+    return traded;
+  }
+  const int first = std::clamp(before + 1, 0, last);
+  if (!session_.wholeBar_) {
+    halfStepFrom_ = first;
+    halfStepAt_ = last;
+    traded = watchBaseBar(base(first), false);
+  } else {
+    halfStepAt_ = -1;
+    for (int i = first; i <= last; ++i) traded |= watchBaseBar(base(i), true);
+  }
+  expireOrders();
+  return traded;
+}
+
+bool OrderDesk::wouldAct(const Price& bar, bool wholeBar) const {
+  const Price b = wholeBar ? bar : openOnly(bar);
+  for (const PendingOrder& o : book_.Orders())
+    if (FillPrice(o.kind, o.price, b)) return true;
+  const SessionSettings& set = session_.settings_;
+  if (!set.autoStops) return false;
+  const double zs = strToFloatDef(set.stopPrice, 0), zy = strToFloatDef(set.targetPrice, 0);
+  return (session_.account_.ddcc > 0 && ExitFillIn(true, zs, zy, b)) ||
+         (session_.account_.kdcc > 0 && ExitFillIn(false, zs, zy, b));
+}
+
+bool OrderDesk::watchBaseBar(const Price& revealed, bool wholeBar) {
+  TrainingSession& s = session_;
+  const Price bar = wholeBar ? revealed : openOnly(revealed);
+  bool traded = false;
+  bool opened = false;
+  if (!book_.empty()) {
+    std::vector<PendingOrder> partners;
+    const std::vector<OrderBook::Fill> fills = book_.TakeFills(bar, &partners);
+    for (const OrderBook::Fill& f : fills) {
+      opened |= fillOrder(f.order, f.price, bar);
+      traded = true;
+    }
+    fillBar_ = &bar;
+    for (const PendingOrder& o : partners) logOrderEvent(OrderEvent::Cancelled, o, 0, "二选一的另一单已成交");
+    fillBar_ = nullptr;
+  }
+  // A position opened in this bar is watched from the next bar on: where inside
+  // the bar it was opened, and so whether its stop came after, is not known.
+  if (!opened && s.settings_.autoStops && s.account_.zcc() > 0) {
+    const double zs = strToFloatDef(s.settings_.stopPrice, 0), zy = strToFloatDef(s.settings_.targetPrice, 0);
+    const bool isLong = s.account_.ddcc > 0;
+    if (const auto exit = ExitFillIn(isLong, zs, zy, bar)) {
+      fillBar_ = &bar;
+      reason_ = exit->target ? "止盈单" : (stopTrailed_ ? "移动止损" : "止损单");
+      closeByAutoStop(exit->price, exit->target);
+      reason_.clear();
+      fillBar_ = nullptr;
+      traded = true;
+    } else if (s.account_.kdcc > 0 && s.account_.ddcc > 0) {
+      if (const auto shortExit = ExitFillIn(false, zs, zy, bar)) {
+        fillBar_ = &bar;
+        reason_ = shortExit->target ? "止盈单" : (stopTrailed_ ? "移动止损" : "止损单");
+        closeByAutoStop(shortExit->price, shortExit->target);
+        reason_.clear();
+        fillBar_ = nullptr;
+        traded = true;
+      }
+    }
+  }
+  // The stop follows the bar just closed, for the bars after it.
+  if (wholeBar && s.account_.zcc() > 0 && s.settings_.autoStops) {
+    const bool isLong = s.account_.ddcc >= s.account_.kdcc;
+    const double entry = isLong ? s.account_.ddccj : s.account_.kdccj;
+    const double stop = strToFloatDef(s.settings_.stopPrice, 0);
+    double moved = TrailedStop(isLong, stop, {s.settings_.trailingDistance, s.settings_.trailingPercent}, bar);
+    moved = BreakEvenStop(isLong, moved, entry, s.settings_.breakEvenPoints, bar);
+    if (moved != stop && formatNum(moved) != s.settings_.stopPrice) {
+      s.settings_.stopPrice = formatNum(moved);
+      stopTrailed_ = true;
+      s.writeExitPrices();
+    }
+  }
+  if (s.account_.zcc() == 0) stopTrailed_ = false;
+  return traded;
+}
+
+bool OrderDesk::fillOrder(const PendingOrder& order, double price, const Price& bar) {
+  TrainingSession& s = session_;
+  TqhAcount& a = s.account_;
+  fillBar_ = &bar;
+  reason_ = IsLimit(order.kind) ? "限价单" : "止损单";
+  const bool buy = IsBuy(order.kind);
+  double rest = order.lots;
+  double done = 0;
+  // A buy closes short lots first, a sell long lots; the rest opens.
+  const double held = buy ? a.kdcc : a.ddcc;
+  const double closing = std::min(held, rest);
+  if (closing > 0) {
+    a.Setjsj(price);
+    if (buy ? CloseShort(closing) : CloseLong(closing)) {
+      AddTradeMark(buy ? 0 : 1, closing);
+      rest -= closing;
+      done += closing;
+    }
+  }
+  std::string refusal;
+  bool opened = false;
+  if (rest > 0) {
+    a.Setjsj(price);
+    if (buy ? OpenLong(rest) : OpenShort(rest)) {
+      AddTradeMark(buy ? 0 : 1, rest);
+      done += rest;
+      opened = true;
+      // The bracket becomes the position's stop and target, acting at once.
+      if (order.stopLoss > 0 || order.takeProfit > 0) {
+        if (order.stopLoss > 0) s.settings_.stopPrice = formatNum(order.stopLoss);
+        if (order.takeProfit > 0) s.settings_.targetPrice = formatNum(order.takeProfit);
+        s.settings_.autoStops = true;
+        s.writeExitPrices();
+      }
+    } else {
+      refusal = a.sError;
+    }
+  }
+  reason_.clear();
+  if (done > 0) {
+    PendingOrder filled = order;
+    filled.lots = done;
+    logOrderEvent(OrderEvent::Filled, filled, price, refusal.empty() ? "" : "余下" + shortNum(rest) + "手：" + refusal);
+    s.note(std::string(OrderKindCaption(order.kind)) + "单成交：" + shortNum(done) + "手，价格 " + shortNum(price) +
+           (refusal.empty() ? "" : "；余下" + shortNum(rest) + "手未成交：" + refusal));
+  } else {
+    logOrderEvent(OrderEvent::Cancelled, order, 0, refusal);
+    s.note(std::string(OrderKindCaption(order.kind)) + "单未能成交，已撤销：" + refusal);
+  }
+  s.statusNote_.showMs = kAutoStopNoteMs;
+  fillBar_ = nullptr;
+  return opened;
+}
+
+void OrderDesk::expireOrders() {
+  for (const PendingOrder& o : book_.CountDown()) {
+    logOrderEvent(OrderEvent::Expired, o, 0, "");
+    session_.note("挂单已过期：" + PendingOrderText(o));
+  }
+}
+
+// --- the chart's lines ---
+
+std::vector<TradeLine> OrderDesk::tradeLines() const {
+  const TrainingSession& s = session_;
+  const TqhAcount& a = s.account_;
+  std::vector<TradeLine> lines;
+  for (const PendingOrder& o : book_.Orders()) {
+    TradeLine l;
+    l.kind = TradeLineKind::PendingOrder;
+    l.orderId = o.id;
+    l.price = o.price;
+    l.label = std::string(OrderKindCaption(o.kind)) + " " + shortNum(o.lots) + "手 " + shortNum(o.price);
+    l.colour = IsBuy(o.kind) ? kBuyLineColour : kSellLineColour;
+    l.draggable = l.closable = true;
+    lines.push_back(l);
+  }
+  const double price = a.jsj();
+  const auto position = [&](bool isLong, double lots, double average) {
+    const double points = isLong ? price - average : average - price;
+    TradeLine l;
+    l.kind = TradeLineKind::Position;
+    l.price = average;
+    l.label = std::string(isLong ? "多 " : "空 ") + shortNum(lots) + "手 均价" + shortNum(average) + "  " +
+              (points >= 0 ? "+" : "") + shortNum(points) + "点 " + (points >= 0 ? "+" : "") +
+              formatFixed(points * lots * a.sxf.nhycs, 2);
+    l.colour = kPositionColour;
+    lines.push_back(l);
+  };
+  if (a.ddcc > 0) position(true, a.ddcc, a.ddccj);
+  if (a.kdcc > 0) position(false, a.kdcc, a.kdccj);
+  if (a.zcc() > 0 && s.settings_.autoStops) {
+    const double stop = strToFloatDef(s.settings_.stopPrice, 0), target = strToFloatDef(s.settings_.targetPrice, 0);
+    if (stop > 0)
+      lines.push_back({TradeLineKind::Stop, 0, stop,
+                       std::string(stopTrailed_ ? "移动止损 " : "止损 ") + shortNum(stop), kStopColour, true, false});
+    if (target > 0)
+      lines.push_back({TradeLineKind::Target, 0, target, "止盈 " + shortNum(target), kTargetColour, true, false});
+  }
+  return lines;
+}
+
+void OrderDesk::showTradeLines() {
+  std::vector<TradeLine> lines = tradeLines();
+  TGP& chart = session_.chart_;
+  if (chart.Trades().Lines() == lines) return;
+  chart.Trades().Set(std::move(lines));
+  chart.ReDraw();  // nothing while a fill of the chart holds it locked
+}
 
 }  // namespace corvane

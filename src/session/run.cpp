@@ -17,24 +17,6 @@ namespace {
 // The reveal phase (the whole-bar flag) as the archive keeps it.
 constexpr const char* kWholeBarValue = "整根K线";
 
-// The exit a side's stop (zs) or target (zy) meets in a bar's range, strictly
-// inside it. A long's target counts only when the range straddles it, a short's
-// target whenever the low is below it: the rule as traders of this system know it.
-struct StopHit {
-  double price;
-  bool target;
-};
-std::optional<StopHit> autoStopHit(bool isLong, double high, double low, double zs, double zy) {
-  if (isLong) {
-    if (high > zy && low < zy) return StopHit{zy, true};
-    if (low < zs) return StopHit{zs, false};
-  } else {
-    if (low < zy) return StopHit{zy, true};
-    if (high > zs && low < zs) return StopHit{zs, false};
-  }
-  return std::nullopt;
-}
-
 // Bars of a period older than the chart window.
 int outsideWindow(std::size_t bars) {
   return bars > kChartWindowBars ? static_cast<int>(bars - kChartWindowBars) : 0;
@@ -167,7 +149,9 @@ void ReplayControl::StepBar() {
     session_.refuse("已到数据最新时间，请补充数据包！");
     return;
   }
-  if (session_.settings_.mode == TrainingMode::TwoStep && !session_.wholeBar_) {
+  const int before = session_.stock_.nIndex;
+  const bool secondHalf = session_.settings_.mode == TrainingMode::TwoStep && !session_.wholeBar_;
+  if (secondHalf) {
     session_.wholeBar_ = true;
   } else {
     session_.advance();
@@ -175,34 +159,12 @@ void ReplayControl::StepBar() {
   }
   // The chart shows the revealed bar; the refresh marks the account at it, once.
   ShowPeriod(session_.stock_.period);
+  // The pending orders and the position's exits meet every revealed base bar in
+  // turn; a fill leaves the account at its price, so it is marked again.
+  if (session_.orderDesk_.watchStep(before, secondHalf)) session_.settle();
   session_.checkEndOfDay();
   if (session_.marginCall()) session_.settle();  // the closes leave the account at its settlement price
   session_.orderDesk_.showCondition();
-}
-
-// Automatic stop-loss and take-profit against the shown bar's own range (strict).
-void TrainingSession::checkAutoStops() {
-  if (const auto bar = shownBar()) checkAutoStopsIn(bar->Spg, bar->Spd);
-}
-
-bool TrainingSession::checkAutoStopsIn(double high, double low) {
-  if (!settings_.autoStops || account_.zcc() == 0) return false;
-  const double zs = strToFloatDef(settings_.stopPrice, 0);
-  const double zy = strToFloatDef(settings_.targetPrice, 0);
-  bool closed = false;
-  if (account_.ddcc > 0) {
-    if (const auto hit = autoStopHit(true, high, low, zs, zy)) {
-      orderDesk_.closeByAutoStop(hit->price, hit->target);
-      closed = true;
-    }
-  }
-  if (account_.kdcc > 0) {
-    if (const auto hit = autoStopHit(false, high, low, zs, zy)) {
-      orderDesk_.closeByAutoStop(hit->price, hit->target);
-      closed = true;
-    }
-  }
-  return closed;
 }
 
 void ReplayControl::NextBar() {
@@ -222,7 +184,6 @@ void ReplayControl::NextBar() {
     StepBar();
     const int after = outsideWindow(session_.stock_.Bars(session_.chart_.Options().period).size());
     if (after > before) session_.chart_.Lines().ShiftMainPane(before - after);
-    session_.checkAutoStops();
   }
   session_.positionMoved();
   session_.saveReplayState();
@@ -415,6 +376,7 @@ void TrainingSession::refillBehindView(int outsideBefore) {
 // bar shown at its open, with what a step does to the account and the archive.
 void TrainingSession::replayMinute() {
   const int before = outsideWindow(stock_.Bars(chart_.Options().period).size());
+  const bool newMinute = wholeBar_;
   if (wholeBar_) stock_.Next();
   wholeBar_ = true;
   refillBehindView(before);
@@ -434,7 +396,8 @@ void TrainingSession::replayMinute() {
   marginCall();
   // The minute's own range: the chart behind the view may show whole days, whose
   // range holds prices from before the position was opened.
-  checkAutoStopsIn(m.Spg, m.Spd);
+  if (orderDesk_.watchBaseBar(m, true)) settle();
+  if (newMinute) orderDesk_.expireOrders();
   positionMoved();
   saveReplayState();
 }
@@ -449,16 +412,17 @@ void TrainingSession::nextDayInTimeSharing() {
   if (!wholeBar_ || dayGoesOn()) {
     // Minute by minute, so the margin call and the automatic stops meet every
     // minute of the rest of the day at its own prices.
+    const bool openOnly = !wholeBar_;
     wholeBar_ = true;
-    watchMinute(before);
+    if (openOnly) watchMinute(before, false);  // a minute already watched whole is not watched again
     while (dayGoesOn()) {
       stock_.Next();
-      watchMinute(before);
+      watchMinute(before, true);
     }
   } else {
     stock_.Next();
     wholeBar_ = settings_.mode != TrainingMode::TwoStep;
-    watchMinute(before);
+    watchMinute(before, true);
   }
   refillBehindView(before);
   showDayTicks();
@@ -469,26 +433,21 @@ void TrainingSession::nextDayInTimeSharing() {
 }
 
 // The newest base bar, just revealed without drawing: the account is marked at its
-// close (its open while only the open is shown) and, when it reaches a stop, a
-// target or a margin call, the chart behind the view is brought up to it first so
-// the close is logged and marked at that minute.
-void TrainingSession::watchMinute(int outsideBefore) {
-  if (account_.zcc() == 0) return;
+// close (its open while only the open is shown); when it fills an order or reaches
+// a stop, a target or a margin call, the chart behind the view is brought up to it
+// first so the order's picture shows that minute. `newMinute`: the minute was not
+// watched before (the orders' time runs down).
+void TrainingSession::watchMinute(int outsideBefore, bool newMinute) {
   const Price& m = stock_.Bars(wsmin1).back();
-  const double high = wholeBar_ ? m.Spg : m.Spk, low = wholeBar_ ? m.Spd : m.Spk;
   settle();  // at the minute's close (its open while only the open is shown)
-  if (account_.kyzj < 0) {
+  if (account_.kyzj < 0 && account_.zcc() > 0) {
     refillBehindView(outsideBefore);
     marginCall();
     return;
   }
-  if (!settings_.autoStops) return;
-  const double zs = strToFloatDef(settings_.stopPrice, 0), zy = strToFloatDef(settings_.targetPrice, 0);
-  const bool longHit = account_.ddcc > 0 && autoStopHit(true, high, low, zs, zy);
-  const bool shortHit = account_.kdcc > 0 && autoStopHit(false, high, low, zs, zy);
-  if (!longHit && !shortHit) return;
-  refillBehindView(outsideBefore);
-  checkAutoStopsIn(high, low);
+  if (orderDesk_.wouldAct(m, wholeBar_)) refillBehindView(outsideBefore);
+  if (orderDesk_.watchBaseBar(m, wholeBar_)) settle();
+  if (newMinute) orderDesk_.expireOrders();
 }
 
 void ReplayControl::ToggleTimeSharing() {
@@ -530,6 +489,7 @@ void RunLifeCycle::NewTraining(const std::string& funds, const std::string& memo
   // An open position is never dropped in silence: closed at the current price into
   // the archive it was opened in, or nothing happens.
   if (!session_.closeBeforeLeaving(confirm, "当前还有持仓，新建存档前将按现价平仓，是否继续？")) return;
+  if (!session_.orderDesk_.pendingOrders().empty()) session_.orderDesk_.cancelAllOrders("新建存档");
   auto open = session_.store_.GetOpenArchive(session_.context_.userName);
   if (open && open->bStop == "N" && confirm && confirm("上次还有没有结束的训练存档，是否继续训练？")) {
     session_.context_.currentArchive = open->sSaveID;
@@ -562,6 +522,7 @@ void RunLifeCycle::NewTraining(const std::string& funds, const std::string& memo
 
 void RunLifeCycle::ResumeArchive(const std::string& archiveId) {
   auto point = session_.store_.ResumeArchive(archiveId, session_.account_);
+  session_.orderDesk_.restoreOrders(archiveId);
   if (!point) {
     session_.freshArchive_ = false;
     return;
@@ -602,6 +563,7 @@ void RunLifeCycle::ResumeArchive(const std::string& archiveId) {
 
 void RunLifeCycle::StopTraining(const Confirm& confirm) {
   if (!session_.closeBeforeLeaving(confirm, "当前还有持仓，结束训练前将按现价平仓，是否继续？")) return;
+  if (!session_.orderDesk_.pendingOrders().empty()) session_.orderDesk_.cancelAllOrders("结束训练");
   session_.saveReplayState();  // the finished archive keeps its final state
   session_.store_.StopArchive();
   session_.active_ = false;
@@ -612,9 +574,16 @@ void RunLifeCycle::StopTraining(const Confirm& confirm) {
 // price from before its opening, or skipping bars past its stops, would make up
 // a profit or a loss that never was.
 bool TrainingSession::replayLocked() {
-  if (account_.zcc() == 0) return false;
-  refuse("当前未清仓，请清仓后再调整进度！");
-  return true;
+  if (account_.zcc() > 0) {
+    refuse("当前未清仓，请清仓后再调整进度！");
+    return true;
+  }
+  // Pending orders would skip the bars jumped over, or meet bars from before they were placed.
+  if (!orderDesk_.pendingOrders().empty()) {
+    refuse("当前有挂单，请撤单后再调整进度！");
+    return true;
+  }
+  return false;
 }
 
 // The account and the replay position into the current archive, so a restart

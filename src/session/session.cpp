@@ -206,7 +206,9 @@ void TrainingSession::writeUserValues(std::initializer_list<std::pair<const char
 // archive: after a crash the position comes back with its own stop and target,
 // never with the ones of an earlier run.
 void TrainingSession::writeExitPrices() {
-  writeUserValues({{"止损价", settings_.stopPrice}, {"止盈价", settings_.targetPrice}});
+  // Whether they act goes with them: a bracket or a trailing stop switches it on.
+  writeUserValues({{"止损价", settings_.stopPrice}, {"止盈价", settings_.targetPrice},
+                   {"自动盈损", settings_.autoStops ? "1" : "0"}});
 }
 
 void TrainingSession::writeInitialFunds() { writeUserValue("初始资金", settings_.initialFunds); }

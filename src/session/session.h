@@ -168,9 +168,7 @@ class TrainingSession {
   void advance();
   void checkEndOfDay();
   bool marginCall();  // true when it closed the positions
-  void checkAutoStops();
-  bool checkAutoStopsIn(double high, double low);  // true when it closed a position
-  void watchMinute(int outsideBefore);
+  void watchMinute(int outsideBefore, bool newMinute);
   void positionMoved();
   void fillChart();
   // The time-sharing view and its tick replay (run.cpp).

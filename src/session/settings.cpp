@@ -46,6 +46,11 @@ SessionSettings readUserSettings(const IniFile& ini, std::string_view section) {
   s.slippage = ini.readString(section, "滑点", "0");
   const int skin = ini.readInteger(section, "皮肤", 0);
   s.skin = skin >= 0 && skin <= 2 ? skin : 0;
+  s.keyOrderMarks = ini.readBool(section, "快捷键下单标记", false);
+  s.trailingDistance = std::max(0.0, strToFloatDef(ini.readString(section, "移动止损", "0"), 0));
+  s.trailingPercent = ini.readBool(section, "移动止损按百分比", false);
+  s.breakEvenPoints = std::max(0.0, strToFloatDef(ini.readString(section, "保本", "0"), 0));
+  s.riskPercent = ini.readString(section, "风险%", "1");
   return s;
 }
 
@@ -73,6 +78,11 @@ void writeUserSettings(IniFile& ini, std::string_view section, const SessionSett
   ini.writeBool(section, "自动盈损", s.autoStops);
   ini.writeString(section, "滑点", s.slippage);
   ini.writeInteger(section, "皮肤", s.skin);
+  ini.writeBool(section, "快捷键下单标记", s.keyOrderMarks);
+  ini.writeString(section, "移动止损", formatNum(s.trailingDistance));
+  ini.writeBool(section, "移动止损按百分比", s.trailingPercent);
+  ini.writeString(section, "保本", formatNum(s.breakEvenPoints));
+  ini.writeString(section, "风险%", s.riskPercent);
 }
 
 int playIntervalMs(const SessionSettings& s) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <map>
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -65,6 +66,58 @@ void insertEquityPoint(Database& db, const std::string& sno, const std::string& 
 void deleteArchiveRows(Database& db, const char* table, const std::string& archive) {
   auto st = db.prepare(std::string("delete from [") + table + "] where [sSaveID]=?1");
   st.bind(1, archive).run();
+}
+
+// Files made before the order table have none; there is nothing to remove then.
+void deleteOrderRows(Database& db, const std::string& archive) {
+  if (db.tableExists("TblOrder")) deleteArchiveRows(db, "TblOrder", archive);
+}
+
+// A database without the archive's own tables is no log.mt3: preparing against
+// one reports the missing table, and no order table is made in such a file.
+void requireArchiveTables(Database& db) { db.prepare("select 1 from [TblMainHis] limit 0"); }
+
+// The archive's order events in the order written, or the first row that is no
+// event (unknown caption) told in `problem`.
+struct OrderEventsRead {
+  std::vector<OrderEventRow> rows;
+  std::string problem;
+};
+
+OrderEventsRead readOrderEvents(Database& db, const std::string& archive) {
+  OrderEventsRead read;
+  requireArchiveTables(db);
+  if (!db.tableExists("TblOrder")) return read;
+  auto st = db.prepare("select * from [TblOrder] where [sSaveID]=?1 order by [SNo], rowid");
+  st.bind(1, archive);
+  while (st.step()) {
+    const std::string number = std::to_string(read.rows.size() + 1);
+    const std::string eventText = st.text("sEvent");
+    const std::string kindText = st.text("sKind");
+    const std::optional<OrderEvent> event = OrderEventFromCaption(eventText);
+    const std::optional<OrderKind> kind = OrderKindFromCaption(kindText);
+    if (!event || !kind) {
+      read.problem = "第" + number + "条挂单记录的" + (event ? "类型" : "事件") + "不对（" +
+                     (event ? kindText : eventText) + "）";
+      break;
+    }
+    OrderEventRow r;
+    r.event = *event;
+    r.order.id = static_cast<int>(st.integer("nOrderID"));
+    r.order.kind = *kind;
+    r.order.price = st.real("sPrice");
+    r.order.lots = strToFloatDef(st.text("sQuantity"), 0);
+    r.order.stopLoss = st.real("sStopLoss");
+    r.order.takeProfit = st.real("sTakeProfit");
+    r.order.barsLeft = static_cast<int>(st.integer("nBarsLeft"));
+    r.order.ocoWith = static_cast<int>(st.integer("nOco"));
+    r.barDate = st.text("sDate");
+    r.fillPrice = st.isNull("sFillPrice") ? 0 : st.real("sFillPrice");
+    r.note = st.text("sNote");
+    r.time = st.text("sTime");
+    read.rows.push_back(std::move(r));
+  }
+  return read;
 }
 
 ArchiveRow readArchiveRow(const Statement& st) {
@@ -176,6 +229,7 @@ std::chrono::system_clock::time_point ArchiveStore::now() const {
 bool ArchiveStore::CreateArchiveDatabase() {
   return createDatabaseFile(path(), sink_, "创建存档数据库", [](Database& db) {
     for (const char* create : kArchiveTables) db.exec(create);
+    db.exec(kOrderTable);
   });
 }
 
@@ -253,6 +307,7 @@ std::optional<std::string> ArchiveStore::NewArchive(const std::string& user, con
     deleteArchiveRows(db, "TblHis", name);
     deleteArchiveRows(db, "tblzjqx", name);
     deleteArchiveRows(db, "tblConfig", name);
+    deleteOrderRows(db, name);
     insertEquityPoint(db, std::to_string(countRows(db, "Tblzjqx")), formatNum(strToFloatDef(funds, 0)), name,
                       created);
     tx.commit();
@@ -269,6 +324,7 @@ bool ArchiveStore::ResetArchive(const std::string& a, const std::string& funds, 
            deleteArchiveRows(db, "TblHis", a);
            deleteArchiveRows(db, "Tblzjqx", a);
            deleteArchiveRows(db, "tblConfig", a);
+           deleteOrderRows(db, a);
            auto insert = db.prepare(
                "INSERT INTO [TblMainHis] ([sUserName], [sSaveID], [Zzc], [ddcc], [kdcc], [ddccj], [kdccj], "
                "[kyzj], [ncszj], [dqh], [ksh], [gpdm], [ksrq], [jsrq], [bStop], [sMemo], [sGuid]) "
@@ -516,6 +572,7 @@ bool ArchiveStore::DeleteArchive(const std::string& a) {
            deleteArchiveRows(db, "TblMainHis", a);
            deleteArchiveRows(db, "tblhis", a);
            deleteArchiveRows(db, "tblConfig", a);
+           deleteOrderRows(db, a);
            tx.commit();
            return true;
          }).has_value();
@@ -558,15 +615,56 @@ bool prepareArchiveForCopy(const std::filesystem::path& path, MessageSink& sink)
          }).has_value();
 }
 
-}  // namespace corvane
+bool ArchiveStore::AddOrderEvent(const OrderEventRow& r) {
+  return guarded(sink_, path(), "写入挂单记录", OpenMode::ReadWrite, [&](Database& db) {
+           sql::Transaction tx(db);
+           requireArchiveTables(db);
+           db.exec(kOrderTable);  // an older log.mt3 gets the table here
+           auto number = db.prepare("select count(*) from [TblOrder] where [sSaveID]=?1");
+           number.bind(1, context_.currentArchive).step();
+           const std::int64_t sno = number.integer(0);
+           number.reset();
+           auto st = db.prepare(
+               "INSERT INTO [TblOrder] ([SNo], [sSaveID], [nOrderID], [sEvent], [sKind], [sPrice], [sQuantity], "
+               "[sStopLoss], [sTakeProfit], [nBarsLeft], [nOco], [sDate], [sFillPrice], [sNote], [sTime], [sGuid]) "
+               "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)");
+           const PendingOrder& o = r.order;
+           st.bind(1, sno).bind(2, context_.currentArchive).bind(3, o.id);
+           st.bind(4, OrderEventCaption(r.event)).bind(5, OrderKindCaption(o.kind));
+           st.bind(6, o.price).bind(7, formatNum(o.lots)).bind(8, o.stopLoss).bind(9, o.takeProfit);
+           st.bind(10, o.barsLeft).bind(11, o.ocoWith).bind(12, r.barDate);
+           if (r.event == OrderEvent::Filled)
+             st.bind(13, r.fillPrice);
+           else
+             st.bindNull(13);
+           st.bind(14, r.note).bind(15, tradeTime(now())).bind(16, newRowKey());
+           st.run();
+           tx.commit();
+           return true;
+         }).has_value();
+}
 
-namespace corvane {
-// Placeholders until the order table lands.
-bool ArchiveStore::AddOrderEvent(const OrderEventRow&) { return true; }
-std::optional<std::vector<OrderEventRow>> ArchiveStore::LoadOrderEvents(const std::string&) {
-  return std::vector<OrderEventRow>{};
+std::optional<std::vector<OrderEventRow>> ArchiveStore::LoadOrderEvents(const std::string& a) {
+  const std::filesystem::path file = path();
+  auto read = guarded(sink_, file, "读取挂单记录", OpenMode::ReadOnly,
+                      [&](Database& db) { return readOrderEvents(db, a); });
+  if (!read) return std::nullopt;
+  if (!read->problem.empty()) {
+    sink_.show(MessageKind::Error, "读取挂单记录失败：" + read->problem + "（" + file.filename().string() + "）");
+    return std::nullopt;
+  }
+  return std::move(read->rows);
 }
-std::optional<std::vector<PendingOrder>> ArchiveStore::LoadPendingOrders(const std::string&) {
-  return std::vector<PendingOrder>{};
+
+std::optional<std::vector<PendingOrder>> ArchiveStore::LoadPendingOrders(const std::string& a) {
+  auto events = LoadOrderEvents(a);
+  if (!events) return std::nullopt;
+  std::map<int, const OrderEventRow*> last;  // by id: the id order is the order returned
+  for (const OrderEventRow& e : *events) last[e.order.id] = &e;
+  std::vector<PendingOrder> waiting;
+  for (const auto& [id, e] : last)
+    if (e->event == OrderEvent::Placed || e->event == OrderEvent::Moved) waiting.push_back(e->order);
+  return waiting;
 }
+
 }  // namespace corvane

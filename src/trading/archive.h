@@ -1,5 +1,6 @@
 // Training archives in log.mt3: one header row per archive (TblMainHis), one row
-// per order (TblHis) and the equity curve (Tblzjqx).
+// per order (TblHis), the equity curve (Tblzjqx) and the events of pending
+// orders (TblOrder).
 //
 // Every operation opens the file, runs its statements (several statements in one
 // transaction) and closes it again. Values are always bound as parameters; what
@@ -85,6 +86,7 @@ struct OrderEventRow {
   double fillPrice = 0;   // Filled only
   std::string note;       // why, when the system did it ("资金不足" ...)
   std::string time;       // "YYYYMMDD HHNNSS" when it was written (the store fills it)
+  bool operator==(const OrderEventRow&) const = default;
 };
 
 struct EquityPoint {
@@ -155,17 +157,20 @@ class ArchiveStore {
   std::optional<ResumePoint> ResumeArchive(const std::string& a, TqhAcount& account);
   // Marks the current archive finished ("Y").
   bool StopArchive();
-  // Removes an archive's equity points, header and trades. The current archive is
-  // refused with "不能删除正在进行的训练存档！".
+  // Removes an archive's equity points, header, trades and order events. The
+  // current archive is refused with "不能删除正在进行的训练存档！".
   bool DeleteArchive(const std::string& a);
   // The user's archives ordered by creation time (rows without one first).
   std::optional<std::vector<ArchiveRow>> ListArchives(const std::string& user);
   std::optional<std::vector<EquityPoint>> LoadEquityCurve(const std::string& a);
 
   // --- the life of pending orders (TblOrder, made when an older log.mt3 lacks it) ---
-  // One event of the current archive's orders.
+  // One event of the current archive's orders, with SNo the number of the
+  // archive's events before it. row.time is ignored: the store's clock gives it.
   bool AddOrderEvent(const OrderEventRow& row);
-  // Every event of archive `a` in the order written.
+  // Every event of archive `a` in the order written; none when the file has no
+  // TblOrder yet. A row whose event or kind is not one of the captions is
+  // reported and fails the read.
   std::optional<std::vector<OrderEventRow>> LoadOrderEvents(const std::string& a);
   // The orders of archive `a` still waiting: those whose last event is a placing
   // or a move, as that event left them.

@@ -30,8 +30,16 @@ inline constexpr std::array<const char*, 6> kArchiveTables = {
     "[sTime] text, [sGuid] text NOT NULL PRIMARY KEY)",
 };
 
+// The life of pending orders, one row per event. Files made before it have no
+// such table: it is made with the file, and in an older file when the first
+// order event is written.
+inline constexpr const char* kOrderTable =
+    "CREATE TABLE IF NOT EXISTS [TblOrder] ([SNo] int, [sSaveID] text, [nOrderID] int, [sEvent] text, "
+    "[sKind] text, [sPrice] real, [sQuantity] text, [sStopLoss] real, [sTakeProfit] real, [nBarsLeft] int, "
+    "[nOco] int, [sDate] text, [sFillPrice] real, [sNote] text, [sTime] text, [sGuid] text NOT NULL PRIMARY KEY)";
+
 // Tables CountTableRows may count (matched without regard to case).
-inline constexpr std::array<const char*, 6> kArchiveTableNames = {"TblHis",  "tblConfig", "TblMainHis",
-                                                                  "Tblzcb",  "Tblzjqx",   "TBankStock"};
+inline constexpr std::array<const char*, 7> kArchiveTableNames = {
+    "TblHis", "tblConfig", "TblMainHis", "Tblzcb", "Tblzjqx", "TBankStock", "TblOrder"};
 
 }  // namespace corvane

@@ -138,6 +138,15 @@ bool OrderBook::Move(int id, double price) {
   return false;
 }
 
+bool OrderBook::Update(const PendingOrder& order) {
+  for (PendingOrder& o : orders_)
+    if (o.id == order.id) {
+      o = order;
+      return true;
+    }
+  return false;
+}
+
 std::optional<PendingOrder> OrderBook::Cancel(int id) {
   const auto it = std::find_if(orders_.begin(), orders_.end(), [id](const PendingOrder& o) { return o.id == id; });
   if (it == orders_.end()) return std::nullopt;

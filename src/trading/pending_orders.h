@@ -102,6 +102,8 @@ class OrderBook {
   // Adds an order and returns its id (ids grow and are never reused).
   int Place(PendingOrder order);
   bool Move(int id, double price);
+  // Replaces the order of the same id in place; false when there is none.
+  bool Update(const PendingOrder& order);
   // Removes an order; the removed order, or none for an unknown id.
   std::optional<PendingOrder> Cancel(int id);
   void Clear() { orders_.clear(); }

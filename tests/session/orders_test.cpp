@@ -52,15 +52,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         StopCase{"longTargetStraddled", true, "3500", "3600", {20240102, 902, 3590, 3610, 3580, 3605}, "3600.0000"},
         StopCase{"longStopBelow", true, "3500", "3600", {20240102, 902, 3510, 3520, 3499.8, 3505}, "3500.0000"},
-        StopCase{"longGapAboveTarget", true, "3500", "3600", {20240102, 902, 3605, 3620, 3605, 3610}, ""},
-        StopCase{"longLowAtStop", true, "3500", "3600", {20240102, 902, 3510, 3520, 3500, 3505}, ""},
-        StopCase{"longHighAtTarget", true, "3500", "3600", {20240102, 902, 3590, 3600, 3580, 3595}, ""},
-        StopCase{"longGapBelowStop", true, "3500", "3600", {20240102, 902, 3450, 3460, 3440, 3450}, "3500.0000"},
-        StopCase{"longBothTargetFirst", true, "3500", "3600", {20240102, 902, 3550, 3610, 3490, 3550}, "3600.0000"},
+        // A gap past a level fires at the open: better for a target, worse for a stop.
+        StopCase{"longGapAboveTargetAtTheOpen", true, "3500", "3600", {20240102, 902, 3605, 3620, 3605, 3610}, "3605.0000"},
+        StopCase{"longLowTouchesStop", true, "3500", "3600", {20240102, 902, 3510, 3520, 3500, 3505}, "3500.0000"},
+        StopCase{"longHighTouchesTarget", true, "3500", "3600", {20240102, 902, 3590, 3600, 3580, 3595}, "3600.0000"},
+        StopCase{"longGapBelowStopAtTheOpen", true, "3500", "3600", {20240102, 902, 3450, 3460, 3440, 3450}, "3450.0000"},
+        StopCase{"longBothInsideStopFirst", true, "3500", "3600", {20240102, 902, 3550, 3610, 3490, 3550}, "3500.0000"},
+        StopCase{"longNeitherReached", true, "3500", "3600", {20240102, 902, 3550, 3590, 3510, 3550}, ""},
         StopCase{"longNoLevels", true, "0", "0", {20240102, 902, 3550, 3610, 3490, 3550}, ""},
-        StopCase{"shortTargetBelow", false, "3600", "3400", {20240102, 902, 3385, 3390, 3380, 3385}, "3400.0000"},
+        StopCase{"shortGapBelowTargetAtTheOpen", false, "3600", "3400", {20240102, 902, 3385, 3390, 3380, 3385}, "3385.0000"},
         StopCase{"shortStopStraddled", false, "3600", "3400", {20240102, 902, 3590, 3610, 3580, 3605}, "3600.0000"},
-        StopCase{"shortGapAboveStop", false, "3600", "3400", {20240102, 902, 3605, 3620, 3605, 3610}, ""},
+        StopCase{"shortGapAboveStopAtTheOpen", false, "3600", "3400", {20240102, 902, 3605, 3620, 3605, 3610}, "3605.0000"},
         StopCase{"shortNoLevels", false, "0", "0", {20240102, 902, 3550, 3610, 3490, 3550}, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -490,7 +492,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "止盈平仓 多单 2 手，价格 3600，盈亏 1000.00"},
         StopNoteCase{"shortStop", false, "3600.5", "3400", {20240102, 902, 3590, 3610, 3580, 3605},
                      "止损平仓 空单 2 手，价格 3600.5，盈亏 -1010.00"},
-        StopNoteCase{"shortTarget", false, "3600", "3400", {20240102, 902, 3385, 3390, 3380, 3385},
+        StopNoteCase{"shortTarget", false, "3600", "3400", {20240102, 902, 3405, 3410, 3380, 3385},
                      "止盈平仓 空单 2 手，价格 3400，盈亏 3000.00"}),
     [](const auto& info) { return std::string(info.param.name); });
 

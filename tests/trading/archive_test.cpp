@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <ctime>
+#include <sstream>
 #include <thread>
 
 #include "common/format.h"
@@ -15,6 +16,7 @@
 #include "common/text.h"
 #include "support/testsupport.h"
 #include "trading/account.h"
+#include "trading/archive_schema.h"
 
 namespace corvane {
 namespace {
@@ -74,9 +76,13 @@ class ArchiveTest : public ::testing::Test {
   ArchiveStore store{context, sink, file, [this] { return now; }};
 };
 
-TEST_F(ArchiveTest, CreatesTheSixTablesWithTheirColumns) {
+TEST_F(ArchiveTest, CreatesTheArchiveTablesWithTheirColumns) {
   EXPECT_THAT(column("select name from sqlite_master where type='table' order by rowid"),
-              ElementsAre("TblHis", "tblConfig", "TblMainHis", "Tblzcb", "Tblzjqx", "TBankStock"));
+              ElementsAre("TblHis", "tblConfig", "TblMainHis", "Tblzcb", "Tblzjqx", "TBankStock", "TblOrder"));
+  EXPECT_THAT(column("select name||' '||upper(type) from pragma_table_info('TblOrder')"),
+              ElementsAre("SNo INT", "sSaveID TEXT", "nOrderID INT", "sEvent TEXT", "sKind TEXT", "sPrice REAL",
+                          "sQuantity TEXT", "sStopLoss REAL", "sTakeProfit REAL", "nBarsLeft INT", "nOco INT",
+                          "sDate TEXT", "sFillPrice REAL", "sNote TEXT", "sTime TEXT", "sGuid TEXT"));
   EXPECT_THAT(column("select name from pragma_table_info('TblMainHis')"),
               ElementsAre("sUserName", "sSaveID", "Zzc", "ddcc", "kdcc", "ddccj", "kdccj", "ncszj", "kyzj", "dqh",
                           "ksh", "gpdm", "ksrq", "jsrq", "bStop", "sMemo", "nTime", "sGuid"));
@@ -431,9 +437,12 @@ TEST(ArchiveBadInput, UnusableFilesAreReportedWithoutChanges) {
     EXPECT_FALSE(store.ListArchives("abc"));
     EXPECT_FALSE(store.LoadEquityCurve("T1"));
     EXPECT_FALSE(store.GetOpenArchive("abc"));
+    EXPECT_FALSE(store.AddOrderEvent({}));
+    EXPECT_FALSE(store.LoadOrderEvents("T1"));
+    EXPECT_FALSE(store.LoadPendingOrders("T1"));
     EXPECT_EQ(context.currentArchive, "T1");
     EXPECT_EQ(acc.kyzj, 5);
-    ASSERT_EQ(sink.messages.size(), 9u);
+    ASSERT_EQ(sink.messages.size(), 12u);
     for (const auto& [kind, text] : sink.messages) {
       EXPECT_EQ(kind, MessageKind::Error);
       EXPECT_THAT(text, HasSubstr(c.reason));
@@ -570,6 +579,261 @@ TEST_F(ArchiveTest, TheRowGoesIntoTheFileNowInPlace) {
   EXPECT_EQ(strToFloatDef(store.LoadArchiveRow(archive)->kyzj, 0), 333);
   ArchiveStore old(context, sink, dir / "old.mt3");
   EXPECT_EQ(strToFloatDef(old.LoadArchiveRow(archive)->kyzj, 0), 111);
+}
+
+}  // namespace
+}  // namespace corvane
+
+namespace corvane {
+namespace {
+
+// An event of order `id` as the order desk hands it in.
+OrderEventRow orderEvent(OrderEvent event, int id, double price, std::string note = {}) {
+  OrderEventRow r;
+  r.event = event;
+  r.order = PendingOrder{id, OrderKind::BuyLimit, price, 1, 0, 0, 0, 0};
+  r.barDate = "20230915-1415";
+  r.note = std::move(note);
+  return r;
+}
+
+std::string describe(const OrderEventRow& r) {
+  std::ostringstream out;
+  out.precision(17);
+  out << OrderEventCaption(r.event) << " #" << r.order.id << ' ' << OrderKindCaption(r.order.kind) << " @"
+      << r.order.price << " x" << r.order.lots << " sl " << r.order.stopLoss << " tp " << r.order.takeProfit
+      << " bars " << r.order.barsLeft << " oco " << r.order.ocoWith << " date " << r.barDate << " fill "
+      << r.fillPrice << " note [" << r.note << "] time " << r.time;
+  return out.str();
+}
+
+void expectEvents(const std::optional<std::vector<OrderEventRow>>& loaded, const std::vector<OrderEventRow>& expected) {
+  ASSERT_TRUE(loaded);
+  ASSERT_EQ(loaded->size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    EXPECT_EQ((*loaded)[i], expected[i]) << "row " << i << "\n  got  " << describe((*loaded)[i]) << "\n  want "
+                                         << describe(expected[i]);
+}
+
+TEST_F(ArchiveTest, OrderEventsComeBackAsWritten) {
+  const std::string a = *store.NewArchive("abc", "100000", "");
+  tick();
+  const std::string b = *store.NewArchive("abc", "100000", "");
+  context.currentArchive = a;
+
+  OrderEventRow placed = orderEvent(OrderEvent::Placed, 1, 3500.2);
+  placed.order = PendingOrder{1, OrderKind::SellStop, 3500.2, 2.5, 3520.4, 3450.6, 10, 2};
+  placed.fillPrice = 3499;  // only a fill keeps its fill price
+  placed.time = "ignored";
+  OrderEventRow moved = placed;
+  moved.event = OrderEvent::Moved;
+  moved.order.price = 3495.8;
+  moved.barDate = "20230915-1416";
+  OrderEventRow filled = moved;
+  filled.event = OrderEvent::Filled;
+  filled.fillPrice = 3494.6;
+  filled.barDate = "20230915-1417";
+  OrderEventRow other = orderEvent(OrderEvent::Placed, 1, 10);
+
+  ASSERT_TRUE(store.AddOrderEvent(placed));
+  tick();
+  ASSERT_TRUE(store.AddOrderEvent(moved));
+  context.currentArchive = b;
+  ASSERT_TRUE(store.AddOrderEvent(other));
+  context.currentArchive = a;
+  tick();
+  ASSERT_TRUE(store.AddOrderEvent(filled));
+
+  placed.fillPrice = 0;
+  placed.time = "20230915 143006";
+  moved.fillPrice = 0;
+  moved.time = "20230915 143007";
+  filled.time = "20230915 143008";
+  other.time = "20230915 143007";
+  expectEvents(store.LoadOrderEvents(a), {placed, moved, filled});
+  expectEvents(store.LoadOrderEvents(b), {other});
+  expectEvents(store.LoadOrderEvents("T_none"), {});
+  EXPECT_THAT(column("select SNo||'|'||sEvent||'|'||sKind||'|'||sQuantity||'|'||ifnull(sFillPrice,'NULL')||'|'||"
+                     "length(sGuid) from TblOrder where sSaveID=? order by rowid",
+                     a),
+              ElementsAre("0|下单|卖出止损|2.5000|NULL|27", "1|改价|卖出止损|2.5000|NULL|27",
+                          "2|成交|卖出止损|2.5000|3494.6|27"));
+  EXPECT_TRUE(sink.messages.empty());
+}
+
+// Each order's life is written step by step, the orders' events interleaved; what
+// waits is the orders whose last event placed or moved them, as that event left them.
+TEST_F(ArchiveTest, WaitingOrdersAreThoseLastPlacedOrMoved) {
+  const std::string a = *store.NewArchive("abc", "100000", "");
+  struct Life {
+    int id;
+    std::vector<OrderEvent> events;
+  };
+  using E = OrderEvent;
+  const Life lives[] = {
+      {7, {E::Placed}},                      // waits
+      {3, {E::Placed, E::Moved, E::Moved}},  // waits at its last price
+      {5, {E::Placed, E::Filled}},
+      {1, {E::Placed, E::Cancelled}},
+      {9, {E::Placed, E::Moved, E::Expired}},
+      {4, {E::Placed, E::Moved}},  // waits
+  };
+  for (std::size_t step = 0; step < 3; ++step)
+    for (const Life& life : lives) {
+      if (step >= life.events.size()) continue;
+      OrderEventRow e = orderEvent(life.events[step], life.id, 3000 + life.id * 10 + static_cast<double>(step));
+      e.order.barsLeft = 5 - static_cast<int>(step);
+      ASSERT_TRUE(store.AddOrderEvent(e));
+    }
+  tick();
+  store.NewArchive("abc", "100000", "");
+  ASSERT_TRUE(store.AddOrderEvent(orderEvent(OrderEvent::Placed, 2, 1)));  // another archive's
+
+  auto waiting = store.LoadPendingOrders(a);
+  ASSERT_TRUE(waiting);
+  std::vector<std::string> seen;
+  for (const PendingOrder& o : *waiting)
+    seen.push_back(std::to_string(o.id) + "@" + formatNum(o.price) + " bars " + std::to_string(o.barsLeft));
+  EXPECT_THAT(seen, ElementsAre("3@3032.0000 bars 3", "4@3041.0000 bars 4", "7@3070.0000 bars 5"));
+  EXPECT_EQ(store.LoadPendingOrders(context.currentArchive)->size(), 1u);
+  EXPECT_TRUE(store.LoadPendingOrders("T_none")->empty());
+}
+
+TEST_F(ArchiveTest, OrderEventsGoWithTheirArchive) {
+  const std::string a = *store.NewArchive("abc", "1000", "");
+  ASSERT_TRUE(store.AddOrderEvent(orderEvent(OrderEvent::Placed, 1, 10)));
+  tick();
+  // Rows left under the name the next archive takes are not its orders.
+  const std::string next = "T2023_09_15_14_30_06";
+  ASSERT_TRUE(store.ExecArchiveSQL("insert into TblOrder (sSaveID, nOrderID, sEvent, sKind, sGuid) values ('" + next +
+                                   "', 8, '下单', '买入限价', 'G')"));
+  const std::string b = *store.NewArchive("abc", "1000", "");
+  ASSERT_EQ(b, next);
+  EXPECT_TRUE(store.LoadPendingOrders(b)->empty());
+  ASSERT_TRUE(store.AddOrderEvent(orderEvent(OrderEvent::Placed, 1, 20)));
+  ASSERT_TRUE(store.AddOrderEvent(orderEvent(OrderEvent::Placed, 2, 30)));
+
+  ASSERT_TRUE(store.ResetArchive(b, "1000", "新建训练"));
+  EXPECT_TRUE(store.LoadOrderEvents(b)->empty());
+  EXPECT_EQ(store.LoadPendingOrders(a)->size(), 1u);
+  ASSERT_TRUE(store.AddOrderEvent(orderEvent(OrderEvent::Placed, 1, 40)));
+  EXPECT_THAT(column("select SNo from TblOrder where sSaveID=?", b), ElementsAre("0"));  // numbered afresh
+
+  ASSERT_TRUE(store.DeleteArchive(a));
+  EXPECT_TRUE(store.LoadOrderEvents(a)->empty());
+  EXPECT_EQ(count("TblOrder"), 1);
+  EXPECT_TRUE(sink.messages.empty());
+}
+
+TEST_F(ArchiveTest, OrderTextsAreStoredVerbatim) {
+  context.currentArchive = "T'1\"; drop table TblOrder; --";
+  const std::string notes[] = {"it's \"quoted\"; drop table TblOrder; --", "资金不足\r\n第二行\t制表", "",
+                               "?1 %s '||' ; ;"};
+  std::vector<OrderEventRow> written;
+  for (const std::string& note : notes) {
+    OrderEventRow e = orderEvent(OrderEvent::Cancelled, static_cast<int>(written.size()) + 1, 3500, note);
+    e.barDate = "2023'09\"15";
+    ASSERT_TRUE(store.AddOrderEvent(e));
+    e.time = "20230915 143005";
+    written.push_back(e);
+  }
+  expectEvents(store.LoadOrderEvents(context.currentArchive), written);
+  EXPECT_THAT(column("select sNote from TblOrder where sSaveID=? order by SNo", context.currentArchive),
+              ElementsAre(notes[0], notes[1], notes[2], notes[3]));
+  EXPECT_EQ(count("TblOrder"), 4);
+}
+
+// A row the program did not write (a hand-edited file) is told with its number
+// and its text; the read fails rather than guessing what the order is.
+TEST_F(ArchiveTest, ARowThatIsNoOrderEventIsReported) {
+  const std::string a = *store.NewArchive("abc", "1000", "");
+  ASSERT_TRUE(store.AddOrderEvent(orderEvent(OrderEvent::Placed, 1, 10)));
+  const struct {
+    const char* event;
+    const char* kind;
+    const char* message;
+  } cases[] = {
+      {"成交了", "买入限价", "读取挂单记录失败：第2条挂单记录的事件不对（成交了）（log.mt3）"},
+      {"撤单", "buy-limit", "读取挂单记录失败：第2条挂单记录的类型不对（buy-limit）（log.mt3）"},
+      {"", "", "读取挂单记录失败：第2条挂单记录的事件不对（）（log.mt3）"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    {
+      auto db = sql::Database::open(file, sql::OpenMode::ReadWrite);
+      db.exec("delete from TblOrder where sGuid='bad'");
+      auto st = db.prepare(
+          "insert into TblOrder (SNo, sSaveID, nOrderID, sEvent, sKind, sGuid) values (1, ?1, 1, ?2, ?3, 'bad')");
+      st.bind(1, a).bind(2, c.event).bind(3, c.kind).run();
+    }
+    sink.messages.clear();
+    EXPECT_FALSE(store.LoadOrderEvents(a));
+    EXPECT_FALSE(store.LoadPendingOrders(a));
+    EXPECT_THAT(sink.messages, ElementsAre(std::make_pair(MessageKind::Error, std::string(c.message)),
+                                           std::make_pair(MessageKind::Error, std::string(c.message))));
+  }
+  EXPECT_EQ(count("TblOrder"), 2);
+}
+
+// A log.mt3 made before the order table: everything works as before, reading
+// orders finds none (and leaves the file alone), the first order event adds the table.
+TEST(ArchiveOldFile, WorksAndTakesOrderEvents) {
+  corvane::testing::TempDir dir;
+  const auto file = dir / "log.mt3";
+  {
+    auto db = sql::Database::open(file, sql::OpenMode::ReadWriteCreate);
+    for (const char* create : kArchiveTables) db.exec(create);
+    ASSERT_FALSE(db.tableExists("TblOrder"));
+    db.exec("INSERT INTO TblMainHis (sUserName, sSaveID, Zzc, ncszj, kyzj, bStop, sMemo, sGuid) "
+            "VALUES ('abc', 'T_old', 1000, 1000, 1000, 'N', '旧存档', 'G1')");
+    db.exec("INSERT INTO TblHis (SNo, sSaveID, sStockCode, sDate, sTradeDirect, sPrice, sQuantity, "
+            "sTradeTurnover, sCommission, sProfit, sRemain, sTime, sPicPath, sReason, sGuid) VALUES (0, 'T_old', "
+            "'RB', '20230915-1415', '多开', 3500.0, '2.0000', '7006.0000', 6, 0, 992994, '20230915 143005', "
+            "'log\\A.jpg', '理由', 'G2')");
+  }
+  const auto tableMade = [&] { return sql::Database::open(file, sql::OpenMode::ReadOnly).tableExists("TblOrder"); };
+  ArchiveContext context{"abc", "abc", "T_old"};
+  CollectingSink sink;
+  ArchiveStore store(context, sink, file);
+
+  std::vector<TradeListLine> list;
+  const auto listTrades = [&] {
+    EXPECT_TRUE(store.LoadArchiveTrades("T_old", list));
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_THAT(list[0].values, ElementsAre("RB", "20230915-1415", "多开", "3500.0", "2.0000", "7006.0000", "6", "0",
+                                            "992994", "20230915 143005", "log\\A.jpg", "理由"));
+  };
+  listTrades();
+  std::string before, after;
+  readFileBytes(file, before);
+  EXPECT_TRUE(store.LoadOrderEvents("T_old")->empty());
+  EXPECT_TRUE(store.LoadPendingOrders("T_old")->empty());
+  readFileBytes(file, after);
+  EXPECT_EQ(before, after);
+
+  // Archives come and go without the table.
+  const auto made = store.NewArchive("abc", "500", "");
+  ASSERT_TRUE(made);
+  ASSERT_TRUE(store.ResetArchive(*made, "600", "新建训练"));
+  context.currentArchive = "T_old";
+  ASSERT_TRUE(store.DeleteArchive(*made));
+  EXPECT_FALSE(tableMade());
+
+  // The row writer keeps its connection while another one adds the table.
+  TqhAcount acc(1000, 0, 0, 0, 0);
+  ASSERT_TRUE(store.SaveArchiveState(acc, 10, 1, "RB.TXT"));
+  ASSERT_TRUE(store.AddOrderEvent(orderEvent(OrderEvent::Placed, 1, 3490)));
+  EXPECT_TRUE(tableMade());
+  ASSERT_TRUE(store.SaveArchiveState(acc, 11, 1, "RB.TXT"));
+  ASSERT_TRUE(store.AddOrderEvent(orderEvent(OrderEvent::Placed, 2, 3480)));
+  ASSERT_TRUE(store.AddOrderEvent(orderEvent(OrderEvent::Expired, 1, 3490)));
+  auto waiting = store.LoadPendingOrders("T_old");
+  ASSERT_TRUE(waiting);
+  ASSERT_EQ(waiting->size(), 1u);
+  EXPECT_EQ(waiting->front().id, 2);
+  listTrades();
+  EXPECT_EQ(store.LoadArchiveRow("T_old")->dqh, "11");
+  EXPECT_TRUE(sink.messages.empty()) << ::testing::PrintToString(sink.texts());
 }
 
 }  // namespace

@@ -65,6 +65,40 @@ TEST_F(ArchiveTool, ListsTradesEquityAndReport) {
   EXPECT_THAT(out, HasSubstr("\nreturn_on_initial_funds_percent\t0.1880\n"));
 }
 
+TEST_F(ArchiveTool, ListsOrderEvents) {
+  std::string out;
+  ASSERT_EQ(run("orders --archive " + archive, &out), 0) << out;
+  EXPECT_EQ(out, "");
+
+  OrderEventRow limit;
+  limit.order = PendingOrder{1, OrderKind::BuyLimit, 3490, 2, 3470, 3530, 5, 2};
+  limit.barDate = "20230915-1415";
+  OrderEventRow stop = limit;
+  stop.order = PendingOrder{2, OrderKind::SellStop, 3480.5, 1, 0, 0, 0, 1};
+  OrderEventRow moved = limit;
+  moved.event = OrderEvent::Moved;
+  moved.order.price = 3495;
+  moved.order.barsLeft = 4;
+  moved.barDate = "20230915-1416";
+  OrderEventRow filled = moved;
+  filled.event = OrderEvent::Filled;
+  filled.fillPrice = 3493;
+  filled.barDate = "20230915-1417";
+  OrderEventRow cancelled = stop;
+  cancelled.event = OrderEvent::Cancelled;
+  cancelled.barDate = "20230915-1417";
+  cancelled.note = "二选一：1号成交\t已撤\n";
+  for (const auto& e : {limit, stop, moved, filled, cancelled}) ASSERT_TRUE(store.AddOrderEvent(e));
+
+  ASSERT_EQ(run("orders --archive " + archive, &out), 0) << out;
+  EXPECT_EQ(out,
+            "1\t下单\t买入限价\t3490.0000\t2.0000\t3470.0000\t3530.0000\t5\t20230915-1415\t\t\n"
+            "2\t下单\t卖出止损\t3480.5000\t1.0000\t0.0000\t0.0000\t0\t20230915-1415\t\t\n"
+            "1\t改价\t买入限价\t3495.0000\t2.0000\t3470.0000\t3530.0000\t4\t20230915-1416\t\t\n"
+            "1\t成交\t买入限价\t3495.0000\t2.0000\t3470.0000\t3530.0000\t4\t20230915-1417\t3493.0000\t\n"
+            "2\t撤单\t卖出止损\t3480.5000\t1.0000\t0.0000\t0.0000\t0\t20230915-1417\t\t二选一：1号成交 已撤 \n");
+}
+
 TEST_F(ArchiveTool, UsageAndFailures) {
   std::string out;
   EXPECT_EQ(run("--help", &out), 0);
@@ -72,6 +106,8 @@ TEST_F(ArchiveTool, UsageAndFailures) {
   EXPECT_EQ(run("", &out), 2);
   EXPECT_EQ(run("trades", &out), 2);
   EXPECT_THAT(out, HasSubstr("trades needs --archive A"));
+  EXPECT_EQ(run("orders", &out), 2);
+  EXPECT_THAT(out, HasSubstr("orders needs --archive A"));
   EXPECT_EQ(run("remove --archive x", &out), 2);
   EXPECT_EQ(run("report --archive T_none", &out), 1);
   EXPECT_THAT(out, HasSubstr("找不到存档：T_none"));
@@ -83,6 +119,8 @@ TEST_F(ArchiveTool, UsageAndFailures) {
   dir.write("log.mt3", "not a database at all, just some text that is long enough...");
   EXPECT_EQ(run("trades --archive x", &out), 1);
   EXPECT_THAT(out, HasSubstr("文件不是数据库"));
+  EXPECT_EQ(run("orders --archive x", &out), 1);
+  EXPECT_THAT(out, HasSubstr("读取挂单记录失败：文件不是数据库（log.mt3）"));
 }
 
 }  // namespace

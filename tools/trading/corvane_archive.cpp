@@ -23,6 +23,9 @@ constexpr const char* kUsage =
     "Commands:\n"
     "  list --user U         the user's archives: number, name, initial funds, end funds, memo\n"
     "  trades --archive A    the archive's trades, then its statistics text\n"
+    "  orders --archive A    the archive's pending-order events in the order they happened:\n"
+    "                        order id, event, kind, price, lots, stop, target, bars left,\n"
+    "                        bar date, fill price (fills only), note\n"
     "  equity --archive A    the equity curve, one \"i,equity\" line per point\n"
     "  report --archive A    performance summary, one \"key<TAB>value\" line per figure\n"
     "\n"
@@ -88,6 +91,28 @@ int showTrades(ArchiveStore& store, const std::string& archive) {
   return 0;
 }
 
+// A note is free text: tabs and line breaks in it become spaces so that each
+// event stays one line of tab-separated fields.
+std::string oneLine(std::string text) {
+  for (char& c : text)
+    if (c == '\t' || c == '\r' || c == '\n') c = ' ';
+  return text;
+}
+
+int showOrders(ArchiveStore& store, const std::string& archive) {
+  auto events = store.LoadOrderEvents(archive);
+  if (!events) return 1;
+  for (const auto& e : *events) {
+    const PendingOrder& o = e.order;
+    std::cout << o.id << '\t' << OrderEventCaption(e.event) << '\t' << OrderKindCaption(o.kind) << '\t'
+              << formatNum(o.price) << '\t' << formatNum(o.lots) << '\t' << formatNum(o.stopLoss) << '\t'
+              << formatNum(o.takeProfit) << '\t' << o.barsLeft << '\t' << e.barDate << '\t'
+              << (e.event == OrderEvent::Filled ? formatNum(e.fillPrice) : std::string()) << '\t' << oneLine(e.note)
+              << '\n';
+  }
+  return 0;
+}
+
 int showEquity(ArchiveStore& store, const std::string& archive) {
   auto points = store.LoadEquityCurve(archive);
   if (!points) return 1;
@@ -137,10 +162,11 @@ int main(int argc, char** argv) {
     return user ? listArchives(store, *user) : usageError("list needs --user U");
   }
   auto archive = option("--archive");
-  if (command != "trades" && command != "equity" && command != "report")
+  if (command != "trades" && command != "orders" && command != "equity" && command != "report")
     return usageError("unknown command " + command);
   if (!archive) return usageError(command + " needs --archive A");
   if (command == "trades") return showTrades(store, *archive);
+  if (command == "orders") return showOrders(store, *archive);
   if (command == "equity") return showEquity(store, *archive);
   return showReport(store, sink, *archive);
 }
