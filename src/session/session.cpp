@@ -46,6 +46,7 @@ void TrainingSession::note(const std::string& text) {
   statusNote_.text = text;
   statusNote_.showMs = kStatusNoteMs;
   ++statusNote_.serial;
+  if (onNote) onNote(text);
 }
 
 void TrainingSession::changed() {

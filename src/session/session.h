@@ -107,6 +107,9 @@ class TrainingSession {
   // own state (autoPlayOn, tickReplayOn, intervalMs). Calls a view makes itself are
   // not notified: the view re-reads the state after each call.
   std::function<void()> onChanged;
+  // Every status-bar note as it is made (one step may make several: a fill, then
+  // a stop); a view showing only the newest reads statusNote() instead.
+  std::function<void(const std::string& text)> onNote;
 
   // Chart errors (a pane's indicator failed) go to the message sink and to every
   // listener added here. The session owns chart().OnError: a view listens here

@@ -194,3 +194,58 @@ TEST(SimTool, ScriptedRunOverARealDailyFile) {
 
 }  // namespace
 }  // namespace corvane
+
+namespace corvane {
+namespace {
+
+// Orders waiting at a price from a script: placed, listed, refused, filled with
+// their bracket, the trailing stop and the quantity from the risk.
+TEST(SimTool, PendingOrdersFromAScript) {
+  testing::TempDir home;
+  std::filesystem::create_directories(home.path() / "mindata");
+  std::ofstream(home.path() / "mindata" / "TST.txt")
+      << "20240102,0901,100.0000,101.0000,99.0000,100.0000,100.0000,50.0000\r\n"
+         "20240102,0902,100.0000,106.0000,99.0000,105.0000,100.0000,50.0000\r\n"
+         "20240102,0903,105.0000,112.0000,104.0000,111.0000,100.0000,50.0000\r\n"
+         "20240102,0904,111.0000,111.0000,104.0000,105.0000,100.0000,50.0000\r\n";
+  int rc = 0;
+  const std::string out = sim(home.path(),
+                              "load TST start=0 last=0\n"
+                              "buy-stop 103 2 sl=95 tp=130\n"
+                              "sell-limit 150 1 bars=5\n"
+                              "buy-limit 120 1\n"
+                              "buy-stop 1.5 x\n"
+                              "orders\n"
+                              "cancel 2\n"
+                              "cancel 9\n"
+                              "trail 4\n"
+                              "next 3\n"
+                              "status\n"
+                              "risk 1\n",
+                              &rc);
+  EXPECT_EQ(rc, 1);
+  EXPECT_THAT(out, HasSubstr("order 1\norder 2\nMSG: 买入限价单的价格须低于当前价！\n"));
+  EXPECT_THAT(out, HasSubstr("error: line 5: usage: buy-stop PRICE QTY"));
+  EXPECT_THAT(out, HasSubstr("#1 买入止损 2手 @103 损95 盈130\n#2 卖出限价 1手 @150 余5根\n"));
+  EXPECT_THAT(out, HasSubstr("MSG: 没有这个挂单：9\n"));
+  EXPECT_THAT(out, HasSubstr("NOTE: 买入止损单成交：2手，价格 103\n"));
+  // The stop trails the highs by 4: 108 after the bar to 112, hit on the way down.
+  EXPECT_THAT(out, HasSubstr("NOTE: 止损平仓 多单 2 手，价格 108"));
+  EXPECT_THAT(out, HasSubstr("active 1\n"));
+  EXPECT_THAT(out, HasSubstr("qty "));
+
+  const auto at = out.find("archive ");
+  ASSERT_NE(at, std::string::npos);
+  const std::string archive = out.substr(at + 8, out.find('\n', at) - at - 8);
+  std::string listing;
+  ASSERT_EQ(testing::runCommand((testing::binDir() / "corvane-archive").string() + " --home " +
+                                    home.path().string() + " orders --archive " + archive,
+                                &listing),
+            0)
+      << listing;
+  EXPECT_THAT(listing, HasSubstr("成交"));
+  EXPECT_THAT(listing, HasSubstr("撤单"));
+}
+
+}  // namespace
+}  // namespace corvane

@@ -57,6 +57,19 @@ Commands:
   key-b, key-s, key-z  Ctrl+B, Ctrl+S, Ctrl+Z with the quantity box
   sl PRICE, tp PRICE   the stop-loss and take-profit price boxes
   auto on|off          "自动盈损"
+  buy-limit PRICE QTY [sl=P] [tp=P] [bars=N] [oco=ID]
+  buy-stop ..., sell-limit ..., sell-stop ...
+                       an order waiting at PRICE (prints "order ID"): sl/tp a
+                       bracket that becomes the position's stop and target when it
+                       fills, bars the steps it waits (default until cancelled),
+                       oco an order cancelled when this one fills
+  move ID PRICE        move a waiting order
+  cancel ID            cancel a waiting order
+  orders               the waiting orders, one a line
+  trail DISTANCE [%]   trailing stop (points, or percent with %; 0 off)
+  breakeven POINTS     stop to the entry after POINTS of profit (0 off)
+  risk PERCENT         quantity box from the risk in percent of the equity and
+                       the stop distance
   set KEY VALUE        settings page: mode two-step|close, step base|current,
                        tips on|off, fee lot|turnover, slippage N,
                        stopmode points|percent, stop D, target D, funds F,
@@ -72,7 +85,8 @@ Commands:
   picture FILE [W H]   save the chart as a picture, PNG or JPEG by the extension
                        (default 1280 x 720)
   show                 the account text
-  status               bars, left, startrow, lastrow, nIndex, close, archive, active
+  status               bars, left, startrow, lastrow, nIndex, close, archive, active,
+                       then the waiting orders
 
 Options:
   --home DIR    program directory (default: CORVANE_HOME or the program's own)
@@ -148,6 +162,16 @@ class Runner {
     if (c == "picture") return picture(w);
     if (c == "show") return show();
     if (c == "status") return status();
+    if (const auto kind = OrderKindFromWord(c)) return placeOrder(*kind, w);
+    if (c == "move") return moveOrder(w);
+    if (c == "cancel") return cancelOrder(w);
+    if (c == "orders") return listOrders(), true;
+    if (c == "trail") return trail(w);
+    if (c == "breakeven") return number(w, "breakeven POINTS", [&](double v) { s_.orderDesk().SetBreakEven(v); });
+    if (c == "risk")
+      return number(w, "risk PERCENT", [&](double v) {
+        if (s_.orderDesk().QuantityForRisk(v)) std::cout << "qty " << s_.settings().quantity << "\n";
+      });
     return fail("unknown command '" + c + "'");
   }
 
@@ -304,6 +328,71 @@ class Runner {
     return true;
   }
 
+  // buy-limit PRICE QTY [sl=P] [tp=P] [bars=N] [oco=ID]
+  bool placeOrder(OrderKind kind, const std::vector<std::string>& w) {
+    const std::string usage = "usage: " + w[0] + " PRICE QTY [sl=P] [tp=P] [bars=N] [oco=ID]";
+    if (w.size() < 3) return fail(usage);
+    const auto price = parseDouble(w[1]), lots = parseDouble(w[2]);
+    if (!price || !lots) return fail(usage);
+    PendingOrder order{.kind = kind, .price = *price, .lots = *lots};
+    for (std::size_t i = 3; i < w.size(); ++i) {
+      const auto eq = w[i].find('=');
+      if (eq == std::string::npos) return fail(usage);
+      const std::string key = w[i].substr(0, eq);
+      const auto value = parseDouble(w[i].substr(eq + 1));
+      if (!value) return fail(usage);
+      if (key == "sl") order.stopLoss = *value;
+      else if (key == "tp") order.takeProfit = *value;
+      else if (key == "bars" && *value >= 0 && *value == std::trunc(*value) && *value < 1e9) order.barsLeft = static_cast<int>(*value);
+      else if (key == "oco" && *value > 0 && *value == std::trunc(*value) && *value < 1e9) order.ocoWith = static_cast<int>(*value);
+      else return fail(usage);
+    }
+    if (const auto id = s_.orderDesk().PlaceOrder(order)) std::cout << "order " << *id << "\n";
+    return true;
+  }
+
+  static std::optional<int> orderId(const std::string& text) {
+    const auto v = parseInt(text);
+    if (!v || *v <= 0 || *v > 1000000000) return std::nullopt;
+    return static_cast<int>(*v);
+  }
+
+  bool moveOrder(const std::vector<std::string>& w) {
+    const auto id = w.size() == 3 ? orderId(w[1]) : std::nullopt;
+    const auto price = w.size() == 3 ? parseDouble(w[2]) : std::nullopt;
+    if (!id || !price) return fail("usage: move ID PRICE");
+    s_.orderDesk().MoveOrder(*id, *price);
+    return true;
+  }
+
+  bool cancelOrder(const std::vector<std::string>& w) {
+    const auto id = w.size() == 2 ? orderId(w[1]) : std::nullopt;
+    if (!id) return fail("usage: cancel ID");
+    s_.orderDesk().CancelOrder(*id);
+    return true;
+  }
+
+  void listOrders() {
+    for (const PendingOrder& o : s_.orderDesk().pendingOrders().Orders()) std::cout << PendingOrderText(o) << "\n";
+  }
+
+  // trail DISTANCE [%]: a distance in points, or in percent of the price.
+  bool trail(const std::vector<std::string>& w) {
+    const bool percent = w.size() == 3 && w[2] == "%";
+    const auto v = w.size() >= 2 && w.size() <= 3 ? parseDouble(w[1]) : std::nullopt;
+    if (!v || *v < 0 || (w.size() == 3 && !percent)) return fail("usage: trail DISTANCE [%]");
+    s_.orderDesk().SetTrailing({*v, percent});
+    return true;
+  }
+
+  template <class F>
+  bool number(const std::vector<std::string>& w, const char* usage, F apply) {
+    const auto v = w.size() == 2 ? parseDouble(w[1]) : std::nullopt;
+    if (!v || !std::isfinite(*v)) return fail(std::string("usage: ") + usage);
+    apply(*v);
+    return true;
+  }
+
   bool status() {
     Tstock& st = s_.stock();
     std::cout << "bars " << s_.chart().GetDataLength() << "\n"
@@ -314,6 +403,7 @@ class Runner {
               << "close " << formatNum(s_.chart().GetDataLength() > 0 ? s_.chart().GetLast("close") : 0) << "\n"
               << "archive " << s_.context().currentArchive << "\n"
               << "active " << (s_.active() ? 1 : 0) << "\n";
+    listOrders();
     return true;
   }
 
@@ -414,6 +504,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "corvane-sim: the login failed\n");
     return 1;
   }
+  session.onNote = [](const std::string& text) { std::cout << "NOTE: " << text << "\n"; };
   session.lifeCycle().Startup();
 
   Runner runner(session);
@@ -427,12 +518,10 @@ int main(int argc, char** argv) {
     if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
     const auto w = words(line);
     if (w.empty()) continue;
-    const auto noted = session.statusNote().serial;
     if (!runner.run(w)) {
       std::cout << "error: line " << lineNo << ": " << runner.error() << "\n";
       failed = true;
     }
-    if (session.statusNote().serial != noted) std::cout << "NOTE: " << session.statusNote().text << "\n";
     std::cout.flush();
   }
   session.lifeCycle().xttc();
