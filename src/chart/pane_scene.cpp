@@ -422,14 +422,17 @@ void barMarks(PaneScene& s, const TChartPane& pane) {
   }
   int icon = 7;  // a mark of another mode keeps the previous picture (B when none)
   for (const RBsMark& mk : pane.BSMark) {
+    // The bar holding the mark's date and time, whatever the period: the first bar
+    // of that date ending at or after the time (the date's last bar when its bars
+    // end earlier, as a daily bar does), else the first bar after the date (a week
+    // or a month). None past the newest bar.
     int bar = -1;
-    for (int i = firstFrom(mk.date); i < len && std::fabs(date.series[i] - mk.date) < 0.01; ++i) {
-      double t = s.time.at(i);
-      if (std::fabs(t - mk.time) < 0.01) {
-        bar = i;
-        break;
-      }
+    int i = firstFrom(mk.date);
+    for (; i < len && std::fabs(date.series[i] - mk.date) < 0.01; ++i) {
+      bar = i;
+      if (s.time.at(i) >= mk.time - 0.01) break;
     }
+    if (bar < 0 && i < len) bar = i;
     if (bar < 0) continue;
     if (mk.Mode == 0) icon = 7;
     else if (mk.Mode == 1) icon = 8;

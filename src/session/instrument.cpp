@@ -111,12 +111,14 @@ void InstrumentLoader::LoadCurrent() {
     session_.stock_.RevealRange();
     session_.account_.scode = path.stem().string();
     session_.ticks_.clear();
+    session_.orderDesk_.marksFromArchive();
     session_.fillChart();
   }
   session_.orderDesk_.GetCondition();
 }
 
 void InstrumentLoader::LoadRandomStart() {
+  session_.chart_.K_Main().BSMark.clear();  // marks belong to the bars they were made on
   const auto path = DataFilePath();
   session_.stock_.fileName = path;
   session_.stock_.period = 1;
@@ -201,6 +203,7 @@ void InstrumentLoader::LoadAtRange(const std::string& code, int start, int last)
   session_.stock_.startrow = start;
   session_.stock_.Setlastrow(last);
   session_.replay_.ClearChart();
+  session_.chart_.K_Main().BSMark.clear();
   ApplyContract(session_.settings_.code);
   LoadCurrent();
   session_.saveReplayState();

@@ -88,6 +88,7 @@ class OrderDesk {
   friend class TrainingSession;
   friend class ReplayControl;  // a step refreshes the panel without marking again
   friend class RunLifeCycle;   // leaving or resuming an archive takes its orders along
+  friend class InstrumentLoader;
   // The stop and target prices of a new position opened at `p`.
   void setPriceFields(bool isLong, double p);
   void recordOrder(const char* direction, double qty);
@@ -113,6 +114,10 @@ class OrderDesk {
   // A pending order filled at `price` in `bar`; true when it opened lots.
   bool fillOrder(const PendingOrder& order, double price, const Price& bar);
   void logOrderEvent(OrderEvent event, const PendingOrder& order, double fillPrice, const std::string& note);
+  // The trade marks of the current archive's trades in this instrument, rebuilt
+  // from its trade rows (a restart shows them again; the keys' trades too, as
+  // the rows do not tell which order came from a key).
+  void marksFromArchive();
   // Every pending order cancelled (leaving the archive or the instrument).
   void cancelAllOrders(const std::string& why);
   // The waiting orders of `archive`, as its order table left them.

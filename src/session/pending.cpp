@@ -424,6 +424,27 @@ void OrderDesk::expireOrders() {
   }
 }
 
+void OrderDesk::marksFromArchive() {
+  std::vector<RBsMark>& marks = session_.chart_.K_Main().BSMark;
+  marks.clear();
+  std::vector<TradeListLine> lines;
+  if (!session_.store_.LoadArchiveTrades(session_.context_.currentArchive, lines)) return;
+  for (const TradeListLine& l : lines) {
+    if (l.value("sStockCode") != session_.account_.scode) continue;
+    const std::string& date = l.value("sDate");  // "20240102-902"
+    const auto dash = date.find('-');
+    const std::string& direction = l.value("sTradeDirect");
+    if (dash == std::string::npos || direction.empty()) continue;
+    RBsMark mark;
+    // Buying opens a long or closes a short.
+    mark.Mode = direction == "多开" || direction == "空平" ? 0 : 1;
+    mark.date = strToIntDef(date.substr(0, dash), 0);
+    mark.time = strToIntDef(date.substr(dash + 1), 0);
+    mark.Number = static_cast<float>(strToFloatDef(l.value("sQuantity"), 0));
+    if (mark.date > 0) marks.push_back(mark);
+  }
+}
+
 // --- the chart's lines ---
 
 std::vector<TradeLine> OrderDesk::tradeLines() const {

@@ -396,6 +396,12 @@ TEST_F(SceneTest, CandlesComeFirstAndTradeMarksFindTheirBars) {
   // B, S, another mode keeps S, a mark off the series is skipped.
   EXPECT_EQ(icons, (std::vector<int>{7, 8, 8}));
   EXPECT_EQ(scene(0).marks[0].x, s.Xc(9) - 8);
+
+  // A fill of a minute bar shown on daily bars: the day's bar holds it.
+  chart->K_Main().BSMark = {{0, 20200110, 1431}};
+  chart->ReDraw();
+  ASSERT_EQ(scene(0).marks.size(), 1u);
+  EXPECT_EQ(scene(0).marks[0].x, s.Xc(9) - 8);
 }
 
 // Everything of the model a layout could have written: the chart's view state
