@@ -101,6 +101,20 @@ void BM_NextBarWithArchiveWrite(benchmark::State& state) {
 }
 BENCHMARK(BM_NextBarWithArchiveWrite)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
 
+// The whole "下一K线" with N orders waiting far below the market: each revealed
+// base bar meets every one of them (none fills). Compare N = 0 and N = 100.
+void BM_NextBarWithPendingOrders(benchmark::State& state) {
+  TrainingSession* s = &sharedSession();
+  std::vector<int> ids;
+  for (int i = 0; i < state.range(0); ++i)
+    if (auto id = s->orderDesk().PlaceOrder({.kind = OrderKind::BuyLimit, .price = 1 + i * 0.5, .lots = 1}))
+      ids.push_back(*id);
+  if (static_cast<int>(ids.size()) != state.range(0)) state.SkipWithError("the orders were not placed");
+  for (auto _ : state) s->replay().NextBar();
+  for (int id : ids) s->orderDesk().CancelOrder(id);
+}
+BENCHMARK(BM_NextBarWithPendingOrders)->Arg(0)->Arg(100)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
+
 // The archive row of one step alone (funds, positions and replay range into log.mt3).
 void BM_ArchiveRowWrite(benchmark::State& state) {
   TrainingSession* s = &sharedSession();
