@@ -306,3 +306,24 @@ TEST(TradeLines, OrdersPositionStopAndTargetForTheChart) {
 
 }  // namespace
 }  // namespace corvane::sessiontest
+
+namespace corvane::sessiontest {
+namespace {
+
+// Ctrl+B/S/Z leave no mark unless the setting asks for them; fills of waiting
+// orders are always marked.
+TEST(TradeMarks, KeysMarkOnlyWhenAskedTo) {
+  for (const bool asked : {false, true}) {
+    SCOPED_TRACE(asked);
+    TrainingRun r({kStart, {20240102, 902, 3500, 3500, 3500, 3500}});
+    r.h.s().settings().keyOrderMarks = asked;
+    r.h.s().settings().quantity = "1";
+    r.desk().KeyB();
+    r.desk().KeyZ();
+    r.desk().KeyS();
+    EXPECT_EQ(r.h.s().chart().K_Main().BSMark.size(), asked ? 3u : 0u);
+  }
+}
+
+}  // namespace
+}  // namespace corvane::sessiontest
