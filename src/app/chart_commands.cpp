@@ -62,6 +62,7 @@ void ChartCommands::redraw() { chart_.ReDraw(); }
 
 void ChartCommands::popup(const QPoint& at) {
   target_ = HitTest(chart_, at.x(), at.y()).pane;
+  chart_.Pointer().PlaceMenu(at.x(), at.y());
   chart_.Pointer().SetContinuousDrawing(false);  // no continuous drawing while the menu is open
   menu()->exec(widget_ ? widget_->mapToGlobal(at) : at);
 }
@@ -94,6 +95,7 @@ void ChartCommands::fillMenu(QMenu* into, const std::vector<ChartMenuEntry>& ent
         // filled again on each opening leaves no call behind to a deleted item.
         auto follow = [this, a, item] {
           a->setEnabled(chartCommandEnabled(chart_, item));
+          a->setVisible(chartCommandShown(chart_, item));
           if (a->isCheckable()) a->setChecked(chartCommandChecked(chart_, item));
         };
         follow();
@@ -133,6 +135,10 @@ void ChartCommands::run(const ChartCommandItem& item) {
     case C::BackgroundColour: BackgroundColour(); return;
     case C::MultiPeriod:
       if (openMultiPeriod) openMultiPeriod();
+      return;
+    case C::PlaceOrder:
+      if (const std::optional<OrderAtPrice> order = orderAtMenu(chart_, item); order && placeOrder)
+        placeOrder(order->kind, order->price);
       return;
     case C::Switch:
       // The cursor switch goes through the control (its value window follows).

@@ -53,7 +53,8 @@ class ChartCommands : public QObject {
   QMenu* menu();
   void popup(const QPoint& widgetPos);
   // Adds the entries to a menu: each item performs its command, and its check
-  // mark and enabled state follow the chart whenever the menu opens.
+  // mark, enabled state and whether it is shown follow the chart whenever the
+  // menu opens.
   void fillMenu(QMenu* into, const std::vector<ChartMenuEntry>& entries);
   // Performs one command of the set (nothing when it is disabled).
   void run(const ChartCommandItem& item);
@@ -63,6 +64,9 @@ class ChartCommands : public QObject {
   bool CallMenu(const QString& caption);
   // 多周期同列: the window that shows the view sets this.
   std::function<void()> openMultiPeriod;
+  // 在此价格买入限价… and the other order items: the window that trades sets this
+  // (the price is the one under the menu).
+  std::function<void(OrderKind kind, double price)> placeOrder;
 
   // --- the commands ---
   void ShowNote();         // 指标用法注释 (current pane)

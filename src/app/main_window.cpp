@@ -40,6 +40,8 @@
 #include "app/login_window.h"
 #include "app/lookup_panel.h"
 #include "app/message_sink.h"
+#include "app/order_dialog.h"
+#include "app/pending_orders_panel.h"
 #include "app/settings_page.h"
 #include "chart/hittest.h"
 #include "chartview/chart_widget.h"
@@ -190,6 +192,8 @@ MainWindow::~MainWindow() {
   session_.onChanged = nullptr;
   session_.onPositionMoved = nullptr;
   session_.snapshot = nullptr;
+  session_.chart().Trades().OnMoved = nullptr;
+  session_.chart().Trades().OnCancelled = nullptr;
   sink_.setParentWindow(nullptr);
 }
 
@@ -332,6 +336,32 @@ QWidget* MainWindow::buildChartPage() {
   chart_->setContextMenuPolicy(Qt::CustomContextMenu);
   commands_ = new ChartCommands(session_.chart(), chart_, this);
   commands_->openMultiPeriod = [this] { showMultiPeriod(); };
+  // An order at the price under the menu, in its window; a refusal keeps the window open.
+  commands_->placeOrder = [this](OrderKind kind, double price) {
+    OrderDialog dialog(kind, q(FormatTradePrice(session_.chart().Scene().trades, price)),
+                       q(session_.settings().quantity), this);
+    dialog.place = [this](const PendingOrder& order) {
+      bool placed = false;
+      act([&] { placed = session_.orderDesk().PlaceOrder(order).has_value(); });
+      return placed;
+    };
+    commands_->runDialog(dialog);
+  };
+  // The trade lines: a drag moves the order, the stop or the target; the close
+  // box or Delete cancels the order.
+  session_.chart().Trades().OnMoved = [this](const TradeLine& line, double price) {
+    act([&] {
+      switch (line.kind) {
+        case TradeLineKind::PendingOrder: session_.orderDesk().MoveOrder(line.orderId, price); break;
+        case TradeLineKind::Stop: session_.orderDesk().MoveStop(price); break;
+        case TradeLineKind::Target: session_.orderDesk().MoveTarget(price); break;
+        case TradeLineKind::Position: break;
+      }
+    });
+  };
+  session_.chart().Trades().OnCancelled = [this](const TradeLine& line) {
+    if (line.kind == TradeLineKind::PendingOrder) act([&] { session_.orderDesk().CancelOrder(line.orderId); });
+  };
   pmMIN_ = buildPopup(true);
   pmDay_ = buildPopup(false);
   connect(chart_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -339,6 +369,7 @@ QWidget* MainWindow::buildChartPage() {
     session_.chart().Pointer().SetContinuousDrawing(false);  // no continuous drawing while the menu is open
     for (QAction* a : minuteMenuItems_) a->setEnabled(minute);
     commands_->setTarget(HitTest(session_.chart(), at.x(), at.y()).pane);
+    session_.chart().Pointer().PlaceMenu(at.x(), at.y());  // the order items read the price there
     (minute ? pmMIN_ : pmDay_)->exec(chart_->mapToGlobal(at));
   });
   connect(chart_, &ChartWidget::keyPressed, this, [this](int key, Qt::KeyboardModifiers) {
@@ -422,6 +453,10 @@ QMenu* MainWindow::buildPopup(bool minuteBase) {
   for (const PeriodRow& p : PeriodTable())
     if (!p.caption.empty() && p.dayRatio > 0) add(p);
 
+  // Orders at the price under the menu, right after the periods.
+  menu->addSeparator();
+  commands_->fillMenu(menu, chartOrderMenu());
+  menu->addSeparator();
   commands_->fillMenu(menu, chartWindowMenu());
   if (minuteBase) {  // Alt+1 ... Alt+0 on the chart itself, once
     for (int digit = 0; digit <= 9; ++digit) {
@@ -451,7 +486,7 @@ QWidget* MainWindow::buildTradingPage() {
   mmo1_ = new QPlainTextEdit(QStringLiteral("交易参数"), group);
   mmo1_->setReadOnly(true);
   mmo1_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  mmo1_->setMinimumHeight(250);
+  mmo1_->setMinimumHeight(200);  // room for the order panel below in an 800-pixel-high window
   mmo1_->viewport()->installEventFilter(this);
 
   btnNext_ = new QPushButton(QStringLiteral("下一K线&N"), group);
@@ -538,6 +573,9 @@ QWidget* MainWindow::buildTradingPage() {
   auto* outer = new QVBoxLayout(page);
   outer->setContentsMargins(2, 2, 2, 2);
   outer->addWidget(group);
+  auto* orders = new PendingOrdersPanel(session_, sink_, [this] { refresh(); }, page);
+  connect(this, &MainWindow::refreshed, orders, &PendingOrdersPanel::showState);
+  outer->addWidget(orders);
   return page;
 }
 

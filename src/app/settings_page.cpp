@@ -1,6 +1,7 @@
 #include "app/settings_page.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -112,6 +113,11 @@ SettingsPage::SettingsPage(TrainingSession& session, BoxSink& sink, std::functio
   col2->addWidget(radioGroup(QStringLiteral("基础周期"), {QStringLiteral("一分钟"), QStringLiteral("日线")}, rgperiod, this));
   col2->addWidget(radioGroup(QStringLiteral("训练模式"), {QStringLiteral("二踢脚"), QStringLiteral("收盘价")}, rgMode, this));
   col2->addWidget(radioGroup(QStringLiteral("确认提示"), showHide, rgtips, this));
+  auto* keys = new QGroupBox(QStringLiteral("快捷键"), this);
+  chkKeyMarks = new QCheckBox(QStringLiteral("快捷键下单标记"), keys);
+  chkKeyMarks->setToolTip(QStringLiteral("用 Ctrl+B / Ctrl+S / Ctrl+Z 下单时，在K线图上画买卖标记"));
+  (new QHBoxLayout(keys))->addWidget(chkKeyMarks);
+  col2->addWidget(keys);
   col2->addWidget(radioGroup(QStringLiteral("盈损模式设置"), {QStringLiteral("按点位"), QStringLiteral("按百分比")}, rgYsSet, this));
   auto* dist = new QGroupBox(QStringLiteral("盈损点位设置"), this);
   edtSzsd = new QLineEdit(QStringLiteral("0"), dist);
@@ -170,6 +176,7 @@ SettingsPage::SettingsPage(TrainingSession& session, BoxSink& sink, std::functio
   connect(rgtips, &QButtonGroup::idClicked, this, [this](int id) { act([&] { session_.settingsEditor().SetTips(id == 0); }); });
   connect(rgYsSet, &QButtonGroup::idClicked, this,
           [this](int id) { act([&] { session_.settingsEditor().SetStopMode(static_cast<StopMode>(id)); }); });
+  connect(chkKeyMarks, &QCheckBox::toggled, this, [this](bool on) { act([&] { session_.settings().keyOrderMarks = on; }); });
   connect(btnSave, &QPushButton::clicked, this, [this] { act([&] { session_.lifeCycle().SaveSettings(); }); });
   connect(btnInit, &QPushButton::clicked, this, &SettingsPage::initialiseAccount);
 }
@@ -216,6 +223,7 @@ void SettingsPage::load() {
   check(rgMode, static_cast<int>(st.mode));
   check(rgtips, st.tips ? 0 : 1);
   check(rgYsSet, static_cast<int>(st.stopMode));
+  chkKeyMarks->setChecked(st.keyOrderMarks);
   loading_ = false;
 }
 

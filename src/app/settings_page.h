@@ -6,6 +6,7 @@
 #include <functional>
 
 class QButtonGroup;
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -31,6 +32,7 @@ class SettingsPage : public QWidget {
   QLineEdit *edtbfjg, *edthdvalue, *edtSzsd, *edtSzyd;
   QButtonGroup *rgjffs, *rgDate, *rghigh, *rgStep, *rgperiod, *rgMode, *rgtips, *rgYsSet;
   QPushButton *btnInit, *btnSave;
+  QCheckBox* chkKeyMarks;  // "快捷键下单标记"
   QLabel* archiveFunds;  // the current archive's initial funds, beside the box for the next initialisation
 
  protected:

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "chart/cursor.h"
 #include "chart/navigation.h"
 #include "chart/tgp.h"
+#include "chart/trade_line_scene.h"
 #include "common/paths.h"
 #include "common/text.h"
 
@@ -37,6 +39,100 @@ void ChartInput::hitTest(int x, int y) {
     if (i >= 0 && UserLineAt(*hit.pane, ShownPaneGeometry(chart_, i, lineHeight), ShownPaneTop(chart_, i), x, y) >= 0)
       shape_ = MouseShape::Hand;
   }
+  // Trade lines lie over the user lines: up and down arrows over one that drags.
+  if (chart_.Pointer().FCursorType == ctNone) {
+    const TradeLineHit t = TradeLineAt(chart_.Scene(), x, y);
+    if (t.line >= 0)
+      shape_ = t.closeBox || !chart_.Scene().trades.lines[t.line].line.draggable ? MouseShape::Hand : MouseShape::SplitV;
+  }
+}
+
+const TradeLine* ChartInput::findTradeLine(const TradeLinePick& pick) const {
+  for (const TradeLine& l : chart_.Trades().Lines())
+    if (pick.Is(l)) return &l;
+  return nullptr;
+}
+
+bool ChartInput::pressTradeLine(int x, int y) {
+  ChartPointer& p = chart_.Pointer();
+  p.tradeDragged = {};
+  tradeClosePressed_ = false;
+  const TradeLineHit hit = TradeLineAt(chart_.Scene(), x, y);
+  if (hit.line < 0) {
+    if (p.tradeSelected.on) {
+      p.tradeSelected = {};
+      chart_.ReDraw();
+    }
+    return false;
+  }
+  const TradeLineShape& shape = chart_.Scene().trades.lines[hit.line];
+  tradePressed_ = shape.line;
+  p.tradeSelected = TradeLinePick::Of(shape.line);
+  if (hit.closeBox) {
+    tradeClosePressed_ = true;
+    shape_ = MouseShape::Hand;
+  } else if (shape.line.draggable) {
+    p.tradeDragged = p.tradeSelected;
+    p.tradeDragPrice = shape.price;
+    tradeGrabDy_ = y - shape.y;
+    shape_ = MouseShape::SplitV;
+  }
+  // The user lines' selection goes: Delete acts on the trade line alone.
+  if (const int i = chart_.Scene().trades.pane; i >= 0 && i < ShownPaneCount(chart_))
+    for (XXLine& l : ShownPane(chart_, i).FLine) l.Bedit = false;
+  chart_.ReDraw();
+  return true;
+}
+
+bool ChartInput::releaseTradeLine(int x, int y) {
+  ChartPointer& p = chart_.Pointer();
+  TradeLines& trades = chart_.Trades();
+  if (p.tradeDragged.on) {
+    const TradeLinePick pick = p.tradeDragged;
+    const double price = p.tradeDragPrice;
+    p.tradeDragged = {};
+    // The line goes back to its price until the session hands over the moved one
+    // (a refusal leaves it there).
+    chart_.ReDraw();
+    // A line gone meanwhile (its order filled during the drag) moves nothing.
+    const TradeLine* now = findTradeLine(pick);
+    if (now && price != now->price && trades.OnMoved) {
+      const TradeLine line = *now;
+      trades.OnMoved(line, price);
+    }
+    return true;
+  }
+  if (!tradeClosePressed_) return false;
+  tradeClosePressed_ = false;
+  // A click: pressed and released in the same close box.
+  const TradeLineHit hit = TradeLineAt(chart_.Scene(), x, y);
+  const TradeLinePick pick = TradeLinePick::Of(tradePressed_);
+  const TradeLine* now = findTradeLine(pick);
+  if (hit.closeBox && pick.Is(chart_.Scene().trades.lines[hit.line].line) && now) {
+    const TradeLine line = *now;
+    p.tradeSelected = {};
+    chart_.ReDraw();
+    if (trades.OnCancelled) trades.OnCancelled(line);
+  }
+  return true;
+}
+
+void ChartInput::dropTradeDrag() {
+  if (!chart_.Pointer().tradeDragged.on && !tradeClosePressed_) return;
+  chart_.Pointer().tradeDragged = {};
+  tradeClosePressed_ = false;
+  chart_.ReDraw();
+}
+
+bool ChartInput::cancelSelectedTradeLine() {
+  ChartPointer& p = chart_.Pointer();
+  const TradeLine* line = p.tradeSelected.on ? findTradeLine(p.tradeSelected) : nullptr;
+  if (!line || !line->closable) return false;
+  const TradeLine copy = *line;
+  p.tradeSelected = {};
+  chart_.ReDraw();
+  if (chart_.Trades().OnCancelled) chart_.Trades().OnCancelled(copy);
+  return true;
 }
 
 void ChartInput::selectLineAt(int x, int y) {
@@ -59,7 +155,7 @@ void ChartInput::selectLineAt(int x, int y) {
   }
 }
 
-bool ChartInput::MouseDown(int x, int y) {
+bool ChartInput::MouseDown(int x, int y, bool leftButton) {
   mpressX_ = x;
   mpressY_ = y;
   capture_.lineHeight = lineHeight;
@@ -71,6 +167,7 @@ bool ChartInput::MouseDown(int x, int y) {
     return true;
   }
   hitTest(x, y);
+  if (leftButton && pressTradeLine(x, y)) return true;
   selectLineAt(x, y);
   chart_.Lines().LastPressed = chart_.Lines().Current;
   if (chart_.Pointer().FCursorType == ctPan || chart_.Pointer().FCursorType == ctEdit) {
@@ -111,6 +208,25 @@ void ChartInput::MouseMove(int x, int y, bool buttonDown, bool active) {
   if (!active) return;
   chart_.Pointer().curx = x;
   chart_.Pointer().cury = y;  // leaves keyboard mode
+  if (chart_.Pointer().tradeDragged.on) {
+    // A move without the button means the release went elsewhere: the drag is dropped.
+    if (!buttonDown) {
+      dropTradeDrag();
+      return;
+    }
+    const TradeLinesScene& t = chart_.Scene().trades;
+    const int row = std::clamp(y - tradeGrabDy_, t.plotTop, t.plotBottom);
+    const std::optional<double> price = TradePriceAtRow(chart_.Scene(), row);
+    if (price && *price != chart_.Pointer().tradeDragPrice) {
+      chart_.Pointer().tradeDragPrice = *price;
+      chart_.ReDraw();
+    }
+    return;
+  }
+  if (tradeClosePressed_) {
+    if (!buttonDown) dropTradeDrag();
+    return;  // the close box holds the press until the release
+  }
   if (chart_.Pointer().FCursorType == ctDrawLine) {
     capture_.lineHeight = lineHeight;
     capture_.Move(x, y);
@@ -156,6 +272,7 @@ void ChartInput::MouseMove(int x, int y, bool buttonDown, bool active) {
 
 void ChartInput::MouseUp(int x, int y) {
   mpressX_ = mpressY_ = -1;
+  if (releaseTradeLine(x, y)) return;
   capture_.lineHeight = lineHeight;
   if (chart_.Pointer().FCursorType == ctPan || chart_.Pointer().FCursorType == ctEdit) {
     if (dragPane_) EndDrag(*dragPane_);
@@ -180,6 +297,8 @@ void ChartInput::MouseUp(int x, int y) {
 
 void ChartInput::DoubleClick(int x, int y) {
   if (chart_.Pointer().FCursorType == ctPan || chart_.Pointer().FCursorType == ctEdit) return;
+  // A double click on a trade line is two clicks on it, nothing more.
+  if (chart_.Pointer().FCursorType == ctNone && TradeLineAt(chart_.Scene(), x, y).line >= 0) return;
   hitTest(x, y);
   const TWeiStyle w = chart_.Pointer().FWeiStyle;
   if (ShowHint && (w == TWeiStyle::wsGS1 || w == TWeiStyle::wsFS)) {
@@ -292,6 +411,7 @@ bool ChartInput::KeyDown(ChartKey key, bool ctrl, bool alt, int digit) {
       return true;
     }
     case ChartKey::Delete:
+      if (cancelSelectedTradeLine()) return true;
       DeleteSelectedLines(chart_.Lines().Current);
       chart_.ReDraw();
       return true;
@@ -319,6 +439,8 @@ void ChartInput::FocusLost(bool valueWindowForeground) {
     if (OnHideValueWindow) OnHideValueWindow();
   }
   mpressX_ = mpressY_ = -1;
+  chart_.Pointer().tradeDragged = {};
+  tradeClosePressed_ = false;
   chart_.ReDraw();
   UpdateCursor();
 }

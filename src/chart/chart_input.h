@@ -10,6 +10,7 @@
 
 #include <functional>
 
+#include "chart/chart_pointer.h"
 #include "chart/chart_types.h"
 #include "chart/hittest.h"
 #include "chart/userlines.h"
@@ -40,14 +41,20 @@ class ChartInput {
   std::function<void()> OnHideValueWindow;
 
   // A press of any button. False when it was on the tab bar (the host's
-  // press event is then not raised).
-  bool MouseDown(int x, int y);
+  // press event is then not raised). A left press on a trade line the trader
+  // can act on goes to that line before user lines, panes and bars: it selects
+  // the line and starts its drag, or presses its close box.
+  bool MouseDown(int x, int y, bool leftButton = true);
   // A move; buttonDown: a button is held; active: the control has the focus or
   // the value window is the foreground window (otherwise the move is ignored).
   void MouseMove(int x, int y, bool buttonDown, bool active = true);
+  // The release; after a trade line's drag it reports the new price through
+  // Trades().OnMoved, in its close box it reports Trades().OnCancelled.
   void MouseUp(int x, int y);
   void DoubleClick(int x, int y);
-  // digit: 0..9 for ChartKey::Digit. True when the key did something.
+  // digit: 0..9 for ChartKey::Digit. True when the key did something. Delete
+  // cancels the selected trade line when it is closable, else deletes the
+  // selected user lines.
   bool KeyDown(ChartKey key, bool ctrl = false, bool alt = false, int digit = -1);
   // The control lost the keyboard focus.
   void FocusLost(bool valueWindowForeground);
@@ -76,6 +83,11 @@ class ChartInput {
   void keyboardCursor(bool left);
   void testAid();
   int shownIndexOf(const TChartPane* pane);
+  bool pressTradeLine(int x, int y);
+  bool releaseTradeLine(int x, int y);
+  void dropTradeDrag();
+  bool cancelSelectedTradeLine();
+  const TradeLine* findTradeLine(const TradeLinePick& pick) const;
 
   TGP& chart_;
   LineCapture capture_;
@@ -83,6 +95,9 @@ class ChartInput {
   int dragIndex_ = -1;
   bool continueOnRelease_ = false;  // continuous drawing: the next line starts at this release
   int mpressX_ = -1, mpressY_ = -1;
+  TradeLine tradePressed_;      // the trade line under the last press, as it was then
+  bool tradeClosePressed_ = false;
+  int tradeGrabDy_ = 0;         // rows between the press and the line: the line keeps that distance
   bool BZ_ = false;  // value window shown
   MouseShape shape_ = MouseShape::Arrow;
 };

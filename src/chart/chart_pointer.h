@@ -1,6 +1,7 @@
 // What the mouse and the cursor are doing on a chart: the cursor position, the
 // mouse mode, what lies under the mouse, the line being drawn, continuous
-// drawing and the hint text. The input handling (chart_input, userlines,
+// drawing, the hint text, the trade line selected or dragged and the point
+// where the pop-up menu opened. The input handling (chart_input, userlines,
 // cursor) keeps these fields and layout reads the cursor position; windows
 // change them only through the named calls below.
 #pragma once
@@ -8,8 +9,19 @@
 #include <string>
 
 #include "chart/chart_types.h"
+#include "chart/trade_lines.h"
 
 namespace corvane {
+
+// A trade line picked by the mouse, known by its kind and order id: the session
+// hands over new lines after every change.
+struct TradeLinePick {
+  bool on = false;
+  TradeLineKind kind = TradeLineKind::PendingOrder;
+  int orderId = 0;
+  static TradeLinePick Of(const TradeLine& l) { return {true, l.kind, l.orderId}; }
+  bool Is(const TradeLine& l) const { return on && l.kind == kind && l.orderId == orderId; }
+};
 
 struct ChartPointer {
   // Cursor position in pixels of the control; (-1, -1) none. cury == -2: the
@@ -21,6 +33,10 @@ struct ChartPointer {
   int FLineCount = 0;                       // its points placed so far
   bool BLXHX = false;                       // continuous drawing
   std::string HintInf;                      // text shown over everything
+  TradeLinePick tradeSelected;              // Delete cancels it
+  TradeLinePick tradeDragged;               // the held button moves it
+  double tradeDragPrice = 0;                // the price it is dragged to
+  int menuX = -1, menuY = -1;               // where the pop-up menu opened (its price commands read it)
 
   bool DrawingLine() const { return FCursorType == ctDrawLine; }
   void SetContinuousDrawing(bool on) { BLXHX = on; }
@@ -32,6 +48,10 @@ struct ChartPointer {
   void HideCursor() { curx = cury = -1; }
   void SetHint(std::string text) { HintInf = std::move(text); }
   void ClearHint() { HintInf.clear(); }
+  void PlaceMenu(int x, int y) {
+    menuX = x;
+    menuY = y;
+  }
 };
 
 }  // namespace corvane

@@ -12,6 +12,7 @@
 
 #include "chart/layout.h"
 #include "chart/pane_scene.h"
+#include "chart/trade_line_scene.h"
 
 namespace corvane {
 
@@ -34,6 +35,7 @@ struct ChartScene {
   PaneHeights heights{};         // bar-view pane heights used
   std::int32_t fsh = 0, volh = 0;  // time-sharing split used
   std::vector<ShownPaneScene> panes;  // top to bottom
+  TradeLinesScene trades;             // the trade lines over the price pane
 
   // The scene of `pane` (null when the pane was not laid out).
   const PaneScene* Of(const TChartPane& pane) const;

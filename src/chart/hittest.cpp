@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "chart/chart_scene.h"
 #include "chart/tgp.h"
 
 namespace corvane {
@@ -122,6 +123,33 @@ int UserLineAt(const TChartPane& pane, const PaneGeometry& g, int paneTop, int x
     }
   }
   return best;
+}
+
+namespace {
+bool inside(const TRect& r, int x, int y) { return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom; }
+}  // namespace
+
+TradeLineHit TradeLineAt(const ChartScene& scene, int x, int y, int tolerance) {
+  const std::vector<TradeLineShape>& lines = scene.trades.lines;
+  auto acts = [](const TradeLineShape& l) { return l.line.draggable || l.line.closable; };
+  // The boxes are painted over every line, later ones over earlier ones.
+  for (int i = static_cast<int>(lines.size()) - 1; i >= 0; --i) {
+    const TradeLineShape& l = lines[i];
+    if (!acts(l)) continue;
+    if (l.line.closable && inside(l.close, x, y)) return {i, true};
+    if (inside(l.label, x, y)) return {i, false};
+  }
+  TradeLineHit hit;
+  int best = tolerance + 1;
+  for (int i = static_cast<int>(lines.size()) - 1; i >= 0; --i) {
+    const TradeLineShape& l = lines[i];
+    const int d = std::abs(y - l.y);
+    if (acts(l) && x >= l.left && x < l.right && d < best) {
+      hit.line = i;
+      best = d;
+    }
+  }
+  return hit;
 }
 
 }  // namespace corvane

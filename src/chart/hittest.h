@@ -1,5 +1,5 @@
-// Hit testing on the chart: which pane, boundary, tab or user line lies under a
-// point of the control. Pure functions of the chart's layout; a view passes
+// Hit testing on the chart: which pane, boundary, tab, user line or trade line
+// lies under a point of the control. Pure functions of the chart's layout; a view passes
 // mouse positions in control pixels.
 #pragma once
 
@@ -15,6 +15,7 @@
 namespace corvane {
 
 class TGP;
+struct ChartScene;
 
 // What lies under a point, and the pane that receives it (the line store's Current).
 struct ChartHit {
@@ -79,5 +80,17 @@ int UserLineAt(const TChartPane& pane, const PaneGeometry& g, int paneTop, int x
 
 // Distance of point p from the segment a-b.
 double DistanceToSegment(double px, double py, double ax, double ay, double bx, double by);
+
+// --- trade lines (laid out in scene.trades, see trade_line_scene.h) ---
+
+// What a point hits among the trade lines the trader can act on (draggable or
+// closable ones): the index into scene.trades.lines, or -1, and whether the
+// point is in that line's close box. A close box wins, then a label box, then
+// the nearest line within `tolerance` rows over its columns.
+struct TradeLineHit {
+  int line = -1;
+  bool closeBox = false;
+};
+TradeLineHit TradeLineAt(const ChartScene& scene, int x, int y, int tolerance = 4);
 
 }  // namespace corvane

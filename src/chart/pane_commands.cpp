@@ -310,6 +310,29 @@ const std::vector<ChartMenuEntry>& multiPeriodChartMenu() {
   return menu;
 }
 
+const std::vector<ChartMenuEntry>& chartOrderMenu() {
+  static const std::vector<ChartMenuEntry> menu = [] {
+    std::vector<ChartMenuEntry> m;
+    for (OrderKind k : {OrderKind::BuyLimit, OrderKind::BuyStop, OrderKind::SellLimit, OrderKind::SellStop})
+      m.push_back(command(ChartCommand::PlaceOrder, "在此价格" + std::string(OrderKindCaption(k)) + "…",
+                          static_cast<int>(k)));
+    return m;
+  }();
+  return menu;
+}
+
+std::optional<double> menuPrice(const TGP& chart) {
+  return TradePriceAt(chart.Scene(), chart.Pointer().menuX, chart.Pointer().menuY);
+}
+
+std::optional<OrderAtPrice> orderAtMenu(const TGP& chart, const ChartCommandItem& item) {
+  if (item.command != ChartCommand::PlaceOrder || item.arg < 0 || item.arg > static_cast<int>(OrderKind::SellStop))
+    return std::nullopt;
+  const std::optional<double> price = menuPrice(chart);
+  if (!price) return std::nullopt;
+  return OrderAtPrice{static_cast<OrderKind>(item.arg), *price};
+}
+
 const std::vector<ChartMenuEntry>& chartLookMenu() {
   static const std::vector<ChartMenuEntry> menu{command(ChartCommand::BarStyle, "美国线", ksAmericia),
                                                 command(ChartCommand::BarStyle, "蜡烛图", ksBar)};
@@ -330,7 +353,17 @@ bool chartCommandEnabled(const TGP& chart, const ChartCommandItem& item) {
   // The time-sharing view has no pane count: its two panes stay.
   if (item.command == ChartCommand::PaneCount || item.command == ChartCommand::DeleteWindow)
     return !chart.Options().showTimeSharing;
+  if (item.command == ChartCommand::PlaceOrder) return orderAtMenu(chart, item).has_value();
   return true;
+}
+
+bool chartCommandShown(const TGP& chart, const ChartCommandItem& item) {
+  const std::optional<OrderAtPrice> order = orderAtMenu(chart, item);
+  const std::optional<double> last = chart.Scene().trades.lastClose;
+  if (!order || !last) return true;
+  const bool below = order->price < *last;
+  const bool fitsBelow = order->kind == OrderKind::BuyLimit || order->kind == OrderKind::SellStop;
+  return below == fitsBelow;
 }
 
 bool chartCommandCheckable(const ChartCommandItem& item) { return item.command == ChartCommand::Switch; }

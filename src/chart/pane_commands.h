@@ -6,12 +6,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "chart/tgp.h"
 #include "formula/editor_text.h"
+#include "trading/pending_orders.h"
 
 namespace corvane {
 
@@ -109,6 +111,7 @@ enum class ChartCommand : std::uint8_t {
   PaneCount,  // arg: 1..10
   DeleteWindow,
   MultiPeriod,  // 多周期同列 (the window shows the view)
+  PlaceOrder,   // 在此价格买入限价… (arg: OrderKind): the window asks the order at the price under the menu
   Inert,        // an item without effect (the window menu's "保存EXCEL")
 };
 
@@ -147,6 +150,21 @@ const std::vector<ChartMenuEntry>& chartWindowMenu();
 const std::vector<ChartMenuEntry>& multiPeriodChartMenu();
 // The main window's "外观" items of the bar style ("美国线", "蜡烛图").
 const std::vector<ChartMenuEntry>& chartLookMenu();
+// The main window's order items over the chart: "在此价格买入限价…", "在此价格买入止损…",
+// "在此价格卖出限价…" and "在此价格卖出止损…".
+const std::vector<ChartMenuEntry>& chartOrderMenu();
+
+// The price under the point where the pop-up menu opened (chart.Pointer().menuX
+// and menuY) when it lies in the plotting area of the price pane, rounded to
+// the decimals of its closes (see trade_line_scene.h); none elsewhere.
+std::optional<double> menuPrice(const TGP& chart);
+// The order a PlaceOrder item places: its kind and the price under the menu;
+// none when the item is not an order item or there is no price there.
+struct OrderAtPrice {
+  OrderKind kind = OrderKind::BuyLimit;
+  double price = 0;
+};
+std::optional<OrderAtPrice> orderAtMenu(const TGP& chart, const ChartCommandItem& item);
 
 // "一个窗口" … "十个窗口" (n = 1..10).
 std::string paneCountCaption(int n);
@@ -154,9 +172,14 @@ std::string paneCountCaption(int n);
 ChartCommandItem paneCountKey(int digit);
 
 // Whether a command can be performed now: the pane count is not changed (no
-// pane count, no pane deleted) while the time-sharing view is shown; everything
-// else always.
+// pane count, no pane deleted) while the time-sharing view is shown; an order
+// item needs a price under the menu; everything else always.
 bool chartCommandEnabled(const TGP& chart, const ChartCommandItem& item);
+// Whether an item is offered at all: of the order items, a price under the menu
+// below the last close offers the buy limit and the sell stop, one at or above
+// it the buy stop and the sell limit (the others would fill at once); without a
+// price all four show, disabled. Every other item always.
+bool chartCommandShown(const TGP& chart, const ChartCommandItem& item);
 // Whether an item shows a check box, and whether it is checked (the switches).
 bool chartCommandCheckable(const ChartCommandItem& item);
 bool chartCommandChecked(const TGP& chart, const ChartCommandItem& item);

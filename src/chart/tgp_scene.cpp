@@ -167,6 +167,7 @@ void LayoutChart(const TGP& chart, const LayoutRequest& req, ChartScene& out) {
     const PaneHeights tops = PaneTops(heights);
     for (int i = 0; i < n; ++i) build(*chart.GS_[i], tops[i], heights[i], false, false, cursorBar);
   }
+  LayoutTradeLines(chart, out);
 }
 
 void TGP::AdoptScene(ChartScene scene) { scene_ = std::move(scene); }

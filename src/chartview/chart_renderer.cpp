@@ -1,4 +1,5 @@
 #include "chartview/chart_renderer.h"
+#include "chartview/trade_line_renderer.h"
 #include "chartview/userline_renderer.h"
 
 #include <QFontDatabase>
@@ -169,6 +170,7 @@ void ChartRenderer::Impl::render(const TGP& chart, const ChartScene& scene, int 
   const bool tab = scene.showTab && !scene.timeSharing;
   const int tabTop = tab ? h - TGP::FTABH : h;
   if (covered < tabTop) p.fillRect(0, std::max(covered, 0), w, tabTop - std::max(covered, 0), ToQColor(chart.Color));
+  PaintTradeLines(p, scene, font, chart.Color);
   if (tab) paintTabBar(p, chart);
   PaintLineUnderConstruction(p, chart, scene, font);
 }

@@ -28,7 +28,7 @@ class ChartRenderer {
   void Install(TGP& chart) const { chart.Metrics = Metrics(); }
 
   // Paints the whole control as laid out by the last TGP::ReDraw: frame, panes,
-  // axes, tab bar, time-sharing view, user lines and trade marks. No cursor
+  // axes, tab bar, time-sharing view, user lines, trade marks and trade lines. No cursor
   // overlay. image must be chart.Width() x chart.Height() (it is resized when it is not).
   void render(const TGP& chart, QImage& image);
   // The same for a scene laid out elsewhere (LayoutChart at a picture's size):

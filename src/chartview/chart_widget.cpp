@@ -156,7 +156,7 @@ void ChartWidget::applyShape() {
 void ChartWidget::mousePressEvent(QMouseEvent* event) {
   if (isVisible() && !hasFocus()) setFocus(Qt::MouseFocusReason);
   const QPoint pos = event->position().toPoint();
-  const bool host = input_.MouseDown(pos.x(), pos.y());
+  const bool host = input_.MouseDown(pos.x(), pos.y(), event->button() == Qt::LeftButton);
   applyShape();
   if (host) emit mousePressed(pos, event->button());
 }

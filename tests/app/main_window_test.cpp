@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "main_window_fixture.h"
 #include "window_test_support.h"
 #include "app/icons.h"
 #include "app/login_window.h"
@@ -48,84 +49,9 @@ namespace corvane {
 namespace {
 
 using apptest::app;
+using apptest::MainWindowFlow;
 using apptest::picture;
-
-// One program run over `home`: session, login service, main window.
-struct ProgramRun {
-  explicit ProgramRun(const std::filesystem::path& home, int port) {
-    sink.setInteractive(false);
-    sink.clear();
-    SessionOptions options;
-    options.seed = 7;
-    session = std::make_unique<TrainingSession>(sink, options);
-    net::LoginServiceOptions lo;
-    lo.programDir = home;
-    lo.host = "127.0.0.1";
-    lo.port = port;
-    lo.probeTimeout = std::chrono::milliseconds(300);
-    service = std::make_unique<net::LoginService>(session->archive(), sink, lo);
-    window = std::make_unique<MainWindow>(*session, *service, sink);
-  }
-  // Drives the login window that create() shows; `registerFirst` adds the account.
-  bool login(bool registerFirst) {
-    QTimer::singleShot(0, [&, registerFirst] {
-      auto* login = qobject_cast<TFrmLogin*>(QApplication::activeModalWidget());
-      if (!login) {
-        for (QWidget* w : QApplication::topLevelWidgets())
-          if (auto* l = qobject_cast<TFrmLogin*>(w); l && l->isVisible()) login = l;
-      }
-      ASSERT_NE(login, nullptr);
-      picture(login, "login.png");
-      if (registerFirst) {
-        TFrmAdd add(*service, QString());
-        add.edtName->setText("alice");
-        add.edtPass->setText("pw1");
-        add.EdtPass2->setText("pw1");
-        add.edtqq->setText("10001");
-        add.edtphone->setText("13800000000");
-        add.edtEmail->setText("a@example.org");
-        add.btnAdd->click();
-        login->nameEdit()->setText("alice");
-        login->passEdit()->setText("pw1");
-        login->rememberBox()->setChecked(true);
-      }
-      login->loginButton()->click();
-    });
-    return window->create();
-  }
-  // Shows the main window at 1280 × 800; true once it is on screen.
-  bool show() {
-    window->resize(1280, 800);
-    window->show();
-    return QTest::qWaitForWindowExposed(window.get());
-  }
-  BoxSink& sink = BoxSink::instance();
-  std::unique_ptr<TrainingSession> session;
-  std::unique_ptr<net::LoginService> service;
-  std::unique_ptr<MainWindow> window;
-};
-
-class MainWindowFlow : public ::testing::Test {
- protected:
-  void SetUp() override {
-    app();
-    DemoOptions demo;
-    demo.years = 1;
-    demo.instruments = 2;  // RBL8, CUL8
-    std::string error;
-    ASSERT_TRUE(WriteDemoHome(home.path(), demo, nullptr, &error)) << error;
-    const char* bin = std::getenv("CORVANE_BIN_DIR");
-    ASSERT_NE(bin, nullptr);
-    std::filesystem::copy_file(std::filesystem::path(bin) / "Stock.Bin", home / "Stock.Bin");
-    if (const char* src = std::getenv("CORVANE_SOURCE_DIR"))
-      std::filesystem::copy_file(std::filesystem::path(src) / "resources" / "help.html", home / "help.html");
-    setProgramDir(home.path());
-    port = 21000 + static_cast<int>(QCoreApplication::applicationPid() % 20000);
-  }
-  void TearDown() override { BoxSink::instance().clear(); }
-  testing::TempDir home;
-  int port = 0;
-};
+using apptest::ProgramRun;
 
 TEST_F(MainWindowFlow, RegisterLoginTradeQuitAndResume) {
   int lastRow = 0, bars = 0;
@@ -525,8 +451,10 @@ TEST_F(MainWindowFlow, SkinSlippageFundsAndBarNumberAcrossARestart) {
     const auto marks = s.chart().K_Main().BSMark.size();
     w.nextButton()->click();
     EXPECT_EQ(s.account().zcc(), 0);
+    // A stop the market is already past fills at the next bar's open, the price there was.
+    const double open = s.stock().CurValue().Spk;
     EXPECT_TRUE(w.chartStatus()->currentMessage().startsWith(
-        QStringLiteral("止损平仓 多单 1 手，价格 %1，盈亏 ").arg(stop)))
+        QStringLiteral("止损平仓 多单 1 手，价格 %1，盈亏 ").arg(open)))
         << w.chartStatus()->currentMessage().toStdString();
     EXPECT_EQ(s.chart().K_Main().BSMark.size(), marks + 1);
     picture(&w, "auto-stop.png");

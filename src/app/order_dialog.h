@@ -1,0 +1,52 @@
+// The window of an order placed at a price from the chart's pop-up menu
+// ("在此价格买入限价…"): its kind, price, quantity, an optional bracket (止损价,
+// 止盈价) and the bars it waits (有效K线数, 0: until cancelled). OK hands the order
+// to `place`; an order the session refuses (it tells why) leaves the window
+// open with everything typed.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include "trading/pending_orders.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QSpinBox;
+
+namespace corvane {
+
+class OrderDialog : public QDialog {
+  Q_OBJECT
+ public:
+  OrderDialog(OrderKind kind, const QString& price, const QString& quantity, QWidget* parent = nullptr);
+
+  // Places the order; false when it was refused.
+  std::function<bool(const PendingOrder&)> place;
+
+  // The order as typed, or none with the reason shown in the window (a field
+  // that holds no number, a price or quantity not above 0).
+  std::optional<PendingOrder> order();
+  QString error() const;
+
+  QComboBox* kindBox() const { return kind_; }
+  QLineEdit* priceEdit() const { return price_; }
+  QLineEdit* lotsEdit() const { return lots_; }
+  QLineEdit* stopEdit() const { return stop_; }
+  QLineEdit* targetEdit() const { return target_; }
+  QSpinBox* barsBox() const { return bars_; }
+
+  // OK: the order placed and the window closed, or the window kept open.
+  void submit();
+
+ private:
+  QComboBox* kind_;
+  QLineEdit *price_, *lots_, *stop_, *target_;
+  QSpinBox* bars_;
+  QLabel* error_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,275 @@
+// The order controls of "期货交易" in the shown main window: the list of waiting
+// orders follows the session through every refresh (orders, steps), "撤单" and
+// Delete cancel the selected one, "挂单…" opens the order window at the current
+// price; the trailing stop, break-even and risk boxes reach the order desk, and
+// the trailing stop and "快捷键下单标记" come back after a restart.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QGroupBox>
+#include <QPlainTextEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include "app/main_window.h"
+#include "app/order_dialog.h"
+#include "app/pending_orders_panel.h"
+#include "app/settings_page.h"
+#include "chart/trade_line_scene.h"
+#include "main_window_fixture.h"
+#include "session/session.h"
+#include "window_test_support.h"
+
+namespace corvane {
+namespace {
+
+using apptest::picture;
+using apptest::ProgramRun;
+
+class PendingOrdersFlow : public apptest::MainWindowFlow {
+ protected:
+  // The window shown on RBL8 a few bars into the run, with its panel.
+  PendingOrdersPanel& start(ProgramRun& run, bool registerFirst = true) {
+    EXPECT_TRUE(run.login(registerFirst));
+    EXPECT_TRUE(run.show());
+    run.session->instrumentLoader().EnterCode("RBL8");
+    for (int i = 0; i < 3; ++i) run.window->nextButton()->click();
+    auto* panel = run.window->findChild<PendingOrdersPanel*>();
+    EXPECT_NE(panel, nullptr);
+    return *panel;
+  }
+  static QStringList shown(const PendingOrdersPanel& panel) {
+    QStringList rows;
+    for (int i = 0; i < panel.orderList()->count(); ++i) rows << panel.orderList()->item(i)->text();
+    return rows;
+  }
+  static QStringList inBook(TrainingSession& s) {
+    QStringList rows;
+    for (const PendingOrder& o : s.orderDesk().pendingOrders().Orders()) rows << QString::fromStdString(PendingOrderText(o));
+    return rows;
+  }
+  static QCheckBox* autoStopsBox(MainWindow& w) {
+    for (QCheckBox* c : w.findChildren<QCheckBox*>())
+      if (c->text() == QStringLiteral("自动盈损")) return c;
+    return nullptr;
+  }
+};
+
+TEST_F(PendingOrdersFlow, ListFollowsTheOrdersAndCancelsTheSelectedOne) {
+  ProgramRun run(home.path(), port + 11);
+  PendingOrdersPanel& panel = start(run);
+  MainWindow& w = *run.window;
+  TrainingSession& s = *run.session;
+  const double market = s.account().jsj();
+  ASSERT_GT(market, 100);
+  EXPECT_EQ(panel.orderList()->count(), 0);
+  EXPECT_FALSE(panel.cancelButton()->isEnabled());
+  // The panel lies inside the trading page's fixed width.
+  QWidget* page = w.rightPages()->widget(0);
+  EXPECT_LE(panel.mapTo(page, QPoint(panel.width(), 0)).x(), page->width());
+  EXPECT_GE(panel.riskButton()->width(), panel.riskButton()->sizeHint().width());
+
+  // Orders placed through the engine show after the window's refresh, in the engine's words.
+  auto place = [&](OrderKind kind, double price, int bars) {
+    PendingOrder o;
+    o.kind = kind;
+    o.price = price;
+    o.lots = 1;
+    o.barsLeft = bars;
+    return s.orderDesk().PlaceOrder(o);
+  };
+  ASSERT_TRUE(place(OrderKind::BuyLimit, std::floor(market * 0.8), 0));
+  ASSERT_TRUE(place(OrderKind::SellLimit, std::ceil(market * 1.2), 0));
+  const auto soon = place(OrderKind::SellStop, std::floor(market * 0.7), 1);  // waits one step
+  ASSERT_TRUE(soon);
+  w.refresh();
+  EXPECT_EQ(shown(panel), inBook(s));
+  ASSERT_EQ(panel.orderList()->count(), 3);
+  EXPECT_TRUE(panel.orderList()->item(0)->text().contains(QStringLiteral("买入限价")));
+  picture(&w, "pending-orders.png");
+  {
+    QWidget* g = page->findChild<QGroupBox*>();
+    fprintf(stderr, "DBG page %dx%d group min %d hint %d geo %d,%d h%d panel min %d hint %d geo y%d h%d memo h%d\n", page->width(), page->height(),
+            g->minimumSizeHint().height(), g->sizeHint().height(), g->x(), g->y(), g->height(), panel.minimumSizeHint().height(), panel.sizeHint().height(), panel.y(), panel.height(), w.positionMemo()->height());
+  }
+
+  // A step refreshes the list too: the one-step order expires.
+  panel.orderList()->item(1)->setSelected(true);
+  w.nextButton()->click();
+  EXPECT_EQ(s.orderDesk().pendingOrders().Find(*soon), nullptr);
+  EXPECT_EQ(shown(panel), inBook(s));
+  ASSERT_EQ(panel.orderList()->count(), 2);
+  EXPECT_TRUE(panel.orderList()->item(1)->isSelected());  // the selection survives the refresh
+
+  // "撤单" cancels the selected order only.
+  ASSERT_TRUE(panel.cancelButton()->isEnabled());
+  const int sellId = panel.selectedOrder();
+  panel.cancelButton()->click();
+  EXPECT_EQ(s.orderDesk().pendingOrders().Find(sellId), nullptr);
+  EXPECT_EQ(shown(panel), inBook(s));
+  ASSERT_EQ(panel.orderList()->count(), 1);
+  EXPECT_FALSE(panel.cancelButton()->isEnabled());
+
+  // Delete in the list does the same; without a selection it does nothing.
+  panel.orderList()->setFocus();
+  panel.orderList()->clearSelection();
+  QTest::keyClick(panel.orderList(), Qt::Key_Delete);
+  EXPECT_EQ(s.orderDesk().pendingOrders().Orders().size(), 1u);
+  panel.orderList()->item(0)->setSelected(true);
+  QTest::keyClick(panel.orderList(), Qt::Key_Delete);
+  EXPECT_TRUE(s.orderDesk().pendingOrders().empty());
+  EXPECT_EQ(panel.orderList()->count(), 0);
+}
+
+TEST_F(PendingOrdersFlow, OrderWindowOpensAtTheCurrentPrice) {
+  ProgramRun run(home.path(), port + 12);
+  PendingOrdersPanel& panel = start(run);
+  TrainingSession& s = *run.session;
+  const double market = s.account().jsj();
+  run.window->quantityBox()->setFocus();
+  run.window->quantityBox()->selectAll();
+  QTest::keyClicks(run.window->quantityBox(), QStringLiteral("2"));
+  int opened = 0;
+  QString priceShown, lotsShown;
+  bool stayedOpen = false, refused = false;
+  panel.runDialog = [&](QDialog& d) {
+    auto& dialog = static_cast<OrderDialog&>(d);
+    ++opened;
+    priceShown = dialog.priceEdit()->text();
+    lotsShown = dialog.lotsEdit()->text();
+    dialog.show();
+    QPushButton* ok = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    // A buy limit at the market would fill at once: refused, the window stays.
+    const auto messages = run.sink.messages.size();
+    ok->click();
+    stayedOpen = dialog.isVisible();
+    refused = run.sink.messages.size() == messages + 1;
+    dialog.priceEdit()->setText(QString::number(std::floor(market * 0.9)));
+    ok->click();
+    return dialog.result();
+  };
+  panel.placeButton()->click();
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(priceShown, QString::fromStdString(FormatTradePrice(s.chart().Scene().trades, market)));
+  EXPECT_EQ(lotsShown, QStringLiteral("2"));
+  EXPECT_TRUE(stayedOpen);
+  EXPECT_TRUE(refused);
+  ASSERT_EQ(s.orderDesk().pendingOrders().Orders().size(), 1u);
+  EXPECT_EQ(s.orderDesk().pendingOrders().Orders()[0].price, std::floor(market * 0.9));
+  EXPECT_EQ(s.orderDesk().pendingOrders().Orders()[0].lots, 2);
+  EXPECT_EQ(shown(panel), inBook(s));
+}
+
+TEST_F(PendingOrdersFlow, TrailingBreakEvenAndRiskBoxes) {
+  ProgramRun run(home.path(), port + 13);
+  PendingOrdersPanel& panel = start(run);
+  MainWindow& w = *run.window;
+  TrainingSession& s = *run.session;
+  QCheckBox* autoStops = autoStopsBox(w);
+  ASSERT_NE(autoStops, nullptr);
+  autoStops->setChecked(false);
+  auto type = [](QLineEdit* box, const QString& text) {
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, text);
+    QTest::keyClick(box, Qt::Key_Return);
+  };
+
+  // A trailing distance switches "自动盈损" on; the unit follows the choice; 0 switches it off.
+  type(panel.trailingBox(), QStringLiteral("15"));
+  EXPECT_EQ(s.settings().trailingDistance, 15);
+  EXPECT_FALSE(s.settings().trailingPercent);
+  EXPECT_TRUE(s.settings().autoStops);
+  EXPECT_TRUE(autoStops->isChecked());
+  panel.trailingUnit()->setCurrentIndex(1);
+  emit panel.trailingUnit()->activated(1);
+  EXPECT_TRUE(s.settings().trailingPercent);
+  EXPECT_EQ(s.settings().trailingDistance, 15);
+  type(panel.trailingBox(), QStringLiteral("0"));
+  EXPECT_EQ(s.settings().trailingDistance, 0);
+
+  type(panel.breakEvenBox(), QStringLiteral("20"));
+  EXPECT_EQ(s.settings().breakEvenPoints, 20);
+
+  // Bad input is refused in words and changes nothing; the box shows the setting again.
+  struct Case {
+    QLineEdit* box;
+    const char* text;
+    const char* named;
+  } cases[] = {{panel.trailingBox(), "abc", "移动止损"}, {panel.trailingBox(), "-5", "移动止损"},
+               {panel.breakEvenBox(), "1e999", "保本"}};
+  for (const Case& c : cases) {
+    const double trailing = s.settings().trailingDistance, breakEven = s.settings().breakEvenPoints;
+    const QString before = c.box->text();
+    type(c.box, QString::fromUtf8(c.text));
+    EXPECT_TRUE(run.sink.messages.last().contains(QString::fromUtf8(c.named))) << c.text;
+    EXPECT_EQ(s.settings().trailingDistance, trailing) << c.text;
+    EXPECT_EQ(s.settings().breakEvenPoints, breakEven) << c.text;
+    EXPECT_EQ(c.box->text(), before) << c.text;
+  }
+
+  // "按风险算手数" puts the engine's lots into the quantity box.
+  w.quantityBox()->setText(QStringLiteral("0"));
+  s.settings().quantity = "0";
+  type(panel.riskBox(), QStringLiteral("1"));  // Enter computes as the button does
+  const QString lots = w.quantityBox()->text();
+  EXPECT_GT(lots.toDouble(), 0);
+  EXPECT_EQ(lots.toStdString(), s.settings().quantity);
+  panel.riskBox()->setFocus();
+  panel.riskBox()->selectAll();
+  QTest::keyClicks(panel.riskBox(), QStringLiteral("2"));
+  panel.riskButton()->click();
+  EXPECT_EQ(w.quantityBox()->text().toStdString(), s.settings().quantity);
+  EXPECT_GT(w.quantityBox()->text().toDouble(), lots.toDouble());
+  EXPECT_EQ(s.settings().riskPercent, "2");
+  // Refused (no number; more than the margin allows): the quantity stays, the reason is shown.
+  for (const char* bad : {"1%", "90"}) {
+    const auto messages = run.sink.messages.size();
+    const QString quantity = w.quantityBox()->text();
+    type(panel.riskBox(), QString::fromUtf8(bad));
+    EXPECT_EQ(run.sink.messages.size(), messages + 1) << bad;
+    EXPECT_EQ(w.quantityBox()->text(), quantity) << bad;
+    EXPECT_EQ(panel.riskBox()->text(), QString::fromUtf8(bad)) << bad;  // what was typed stays to correct
+  }
+  picture(&w, "risk-boxes.png");
+}
+
+TEST_F(PendingOrdersFlow, TrailingStopAndKeyMarksComeBackAfterARestart) {
+  {
+    ProgramRun run(home.path(), port + 14);
+    PendingOrdersPanel& panel = start(run);
+    MainWindow& w = *run.window;
+    TrainingSession& s = *run.session;
+    panel.trailingBox()->setText(QStringLiteral("0.5"));
+    panel.trailingUnit()->setCurrentIndex(1);
+    emit panel.trailingUnit()->activated(1);
+    ASSERT_EQ(s.settings().trailingDistance, 0.5);
+
+    SettingsPage& page = *w.settingsPage();
+    EXPECT_FALSE(page.chkKeyMarks->isChecked());  // off by default
+    page.chkKeyMarks->click();
+    EXPECT_TRUE(s.settings().keyOrderMarks);
+    page.chkKeyMarks->click();
+    EXPECT_FALSE(s.settings().keyOrderMarks);
+    page.chkKeyMarks->click();
+    w.leftPages()->setCurrentWidget(&page);
+    picture(&w, "settings-key-marks.png");
+    page.btnSave->click();
+    run.sink.queueAnswer(true);
+    w.close();
+  }
+  ProgramRun again(home.path(), port + 15);
+  PendingOrdersPanel& panel = start(again, false);
+  EXPECT_TRUE(again.session->settings().keyOrderMarks);
+  EXPECT_TRUE(again.window->settingsPage()->chkKeyMarks->isChecked());
+  EXPECT_EQ(panel.trailingBox()->text(), QStringLiteral("0.5"));
+  EXPECT_EQ(panel.trailingUnit()->currentText(), QStringLiteral("%"));
+}
+
+}  // namespace
+}  // namespace corvane
