@@ -115,7 +115,9 @@ struct ChartRenderer::Impl {
   void paintDateAxis(QPainter& p, const TGP& chart, const PaneScene& s);
   void paintLastPrice(QPainter& p, const PaneScene& s);
   void paintUserLines(QPainter& p, const TChartPane& pane, const PaneScene& s);
-  void paintTabBar(QPainter& p, const TGP& chart);
+  // The tab bar along the bottom of a picture `width` x `height` (the scene's size,
+  // not the live control's: a picture lays out at its own size).
+  void paintTabBar(QPainter& p, const TGP& chart, int width, int height);
 };
 
 ChartRenderer::ChartRenderer() : d(std::make_unique<Impl>()) {}
@@ -171,7 +173,7 @@ void ChartRenderer::Impl::render(const TGP& chart, const ChartScene& scene, int 
   const int tabTop = tab ? h - TGP::FTABH : h;
   if (covered < tabTop) p.fillRect(0, std::max(covered, 0), w, tabTop - std::max(covered, 0), ToQColor(chart.Color));
   PaintTradeLines(p, scene, font, chart.Color);
-  if (tab) paintTabBar(p, chart);
+  if (tab) paintTabBar(p, chart, w, h);
   PaintLineUnderConstruction(p, chart, scene, font);
 }
 
@@ -380,8 +382,8 @@ void ChartRenderer::Impl::paintUserLines(QPainter& p, const TChartPane& pane, co
   PaintUserLines(p, pane, s, font, bg);
 }
 
-void ChartRenderer::Impl::paintTabBar(QPainter& p, const TGP& chart) {
-  const int W = chart.Width(), top = chart.Height() - TGP::FTABH, h = TGP::FTABH;
+void ChartRenderer::Impl::paintTabBar(QPainter& p, const TGP& chart, int pictureWidth, int pictureHeight) {
+  const int W = pictureWidth, top = pictureHeight - TGP::FTABH, h = TGP::FTABH;
   std::uint32_t c = chart.Color;
   std::uint32_t bgc = 0;
   for (int sh = 0; sh < 24; sh += 8) bgc |= ((((c >> sh) & 0xFF) + 28) & 0xFF) << sh;

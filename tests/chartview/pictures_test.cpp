@@ -84,6 +84,16 @@ TEST(Pictures, SizedPicturesByExtensionAndTheCurrentPane) {
     EXPECT_EQ(img.size(), c.w ? QSize(c.w, c.h) : QSize(640, 418));
   }
   EXPECT_EQ(f.chart->Width(), 640);
+  // A picture taller than the chart has its tab bar along its own bottom, not the chart's.
+  {
+    std::string error;
+    const auto file = dir.path() / "tall.png";
+    ASSERT_TRUE(SaveChartPicture(*f.chart, f.renderer, file, 900, 700, &error)) << error;
+    const QImage img(QString::fromStdString(file.string()));
+    const QColor tabBar(28, 28, 28);  // the background lightened by 28, past the last tab
+    EXPECT_EQ(img.pixelColor(895, 700 - TGP::FTABH / 2), tabBar);
+    EXPECT_NE(img.pixelColor(895, 418 - TGP::FTABH / 2), tabBar);
+  }
   // The current pane only (pane 2 of the three), as a bitmap of its height.
   f.chart->SetCurWin(2);
   std::string error;
