@@ -757,16 +757,6 @@ void MainWindow::refresh() {
   edtgpdm_->setVisible(st.showDateCode);
   if (!edtgpdm_->hasFocus() && !edtgpdm_->view()->isVisible() && edtgpdm_->currentText() != q(session_.account().scode))
     edtgpdm_->setEditText(q(session_.account().scode));
-  // The main pane's title names the instrument: set when another one is loaded
-  // (the chart keeps it while its data is replaced).
-  TGP& chart = session_.chart();
-  const std::string& code = session_.account().scode;
-  if (!code.empty() && chart.Options().instrumentCode != code) {
-    chart.BeginUpdate();
-    chart.SetStkLabel(code);
-    chart.SetStkName(code + " " + session_.instruments().NameOf(code));
-    chart.EndUpdate();
-  }
   const StatusNote& note = session_.statusNote();
   if (note.serial != shownNote_) {
     shownNote_ = note.serial;

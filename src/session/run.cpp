@@ -34,7 +34,18 @@ void TrainingSession::positionMoved() {
   if (onPositionMoved) onPositionMoved();
 }
 
-void TrainingSession::fillChart() { FillChart(chart_, stock_, wholeBar_); }
+void TrainingSession::fillChart() {
+  // The main pane's title names the instrument: set when another one is loaded
+  // (the chart keeps it while its data is replaced).
+  const std::string& code = account_.scode;
+  if (!code.empty() && chart_.Options().instrumentCode != code) {
+    ChartOptions options = chart_.Options();
+    options.instrumentCode = code;
+    options.instrumentName = code + " " + instruments_.NameOf(code);
+    chart_.SetOptions(options);
+  }
+  FillChart(chart_, stock_, wholeBar_);
+}
 
 std::optional<Price> TrainingSession::shownBar() const {
   const std::vector<Price>& bars = stock_.Bars(chart_.Options().period);
