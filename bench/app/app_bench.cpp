@@ -175,7 +175,7 @@ void BM_LoginToShownChart(benchmark::State& state) {
     if (!ok) return state.SkipWithError("login refused");
     p.show();
     p.window->chart()->Compose();
-    bars = p.session->chart().GetDataLength();
+    bars = p.session->chart().Data().BarCount();
     state.PauseTiming();
     if (p.session->lifeCycle().startedFresh() || bars < 300) state.SkipWithError("the archive was not resumed");
     p.window.reset();

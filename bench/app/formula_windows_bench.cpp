@@ -40,7 +40,7 @@ void feed(TGP& chart, int n) {
   }
   for (auto [name, v] : {std::pair{"date", &date}, {"time", &time}, {"open", &open}, {"high", &high},
                          {"low", &low}, {"close", &close}, {"amount", &amount}, {"vol", &vol}})
-    chart.AddALL(name, v->data(), n, false);
+    chart.Data().SetSeries(name, v->data(), n, false);
 }
 
 // One step of a spin box in the parameter window: the INPUT statement

@@ -57,7 +57,7 @@ void BM_FillChart10001ThreePanes(benchmark::State& state) {
   Fixture f;
   for (auto _ : state) {
     FillChart(f.chart, f.stock, true);
-    benchmark::DoNotOptimize(f.chart.GetLast("close"));
+    benchmark::DoNotOptimize(f.chart.Data().LastValue("close"));
   }
 }
 BENCHMARK(BM_FillChart10001ThreePanes)->Unit(benchmark::kMicrosecond);

@@ -76,8 +76,8 @@ struct Setup {
     }
     for (auto [n, v] : {std::pair{"date", &date}, {"time", &time}, {"open", &open}, {"high", &high},
                         {"low", &low}, {"close", &close}, {"amount", &amount}})
-      chart->AddALL(n, v->data(), kBars, false);
-    chart->AddALL("vol", vol.data(), kBars, true);
+      chart->Data().SetSeries(n, v->data(), kBars, false);
+    chart->Data().SetSeries("vol", vol.data(), kBars, true);
     widget->SetShowCursor(true);
     move(400, 300);
     widget->Compose();

@@ -107,26 +107,26 @@ std::unique_ptr<TGP> makeChart(ChartRenderer& renderer, int panes, const std::ve
   auto chart = std::make_unique<TGP>();
   renderer.Install(*chart);
   chart->BeginUpdate();
-  chart->SetShowRight(false);
-  chart->SetShowHighLow(false);
-  chart->SetShowBar3d(false);
-  chart->SetQuanStyle(qsBefore);
-  chart->SetStkName("螺纹");
-  chart->SetWeek("日线");
+  chart->SetOption(&ChartOptions::showRightAxis, false);
+  chart->SetOption(&ChartOptions::showHighLow, false);
+  chart->SetOption(&ChartOptions::showBar3d, false);
+  chart->SetOption(&ChartOptions::rightsAdjustment, qsBefore);
+  chart->SetOption(&ChartOptions::instrumentName, "螺纹");
+  chart->SetOption(&ChartOptions::periodCaption, "日线");
   chart->SetSize(1920, 1080);
   chart->SetTechWindows(panes);
   for (int i = 0; i < static_cast<int>(formulas.size()) && i < panes; ++i) chart->Formulas().LoadWfc(chart->GS(i), formulas[i]);
   const Bars& b = benchBars();
   const int n = static_cast<int>(b.close.size());
-  chart->AddALL("date", b.date.data(), n, false);
-  chart->AddALL("time", b.time.data(), n, false);
-  chart->AddALL("open", b.open.data(), n, false);
-  chart->AddALL("high", b.high.data(), n, false);
-  chart->AddALL("low", b.low.data(), n, false);
-  chart->AddALL("close", b.close.data(), n, false);
-  chart->AddALL("amount", b.amount.data(), n, false);
+  chart->Data().SetSeries("date", b.date.data(), n, false);
+  chart->Data().SetSeries("time", b.time.data(), n, false);
+  chart->Data().SetSeries("open", b.open.data(), n, false);
+  chart->Data().SetSeries("high", b.high.data(), n, false);
+  chart->Data().SetSeries("low", b.low.data(), n, false);
+  chart->Data().SetSeries("close", b.close.data(), n, false);
+  chart->Data().SetSeries("amount", b.amount.data(), n, false);
   chart->EndUpdate();
-  chart->AddALL("vol", b.vol.data(), n, true);
+  chart->Data().SetSeries("vol", b.vol.data(), n, true);
   return chart;
 }
 
@@ -141,7 +141,7 @@ void fullRedraw(benchmark::State& state, int panes, std::vector<std::string> for
   app();
   ChartRenderer renderer;
   auto chart = makeChart(renderer, panes, formulas);
-  if (chart->GetDataLength() != kBars) state.SkipWithError("the chart does not hold 10,001 bars");
+  if (chart->Data().BarCount() != kBars) state.SkipWithError("the chart does not hold 10,001 bars");
   if (scale > 0) chart->View().SetScale(scale);
   else
     while (chart->View().Scale() > 1.0) chart->View().ZoomOut();  // down to about one pixel per bar
@@ -203,13 +203,13 @@ void BM_FullRedraw_TimeSharing(benchmark::State& state) {
     v[i] = 100 + rng() % 900;
     a[i] = v[i] * price;
   }
-  chart->SetShowFs(true);
-  chart->SetfsCount(240);
-  chart->SetPrevClose(3000);
-  chart->Fs_AddALL("time", t.data(), n, false);
-  chart->Fs_AddALL("close", c.data(), n, false);
-  chart->Fs_AddALL("amount", a.data(), n, false);
-  chart->Fs_AddALL("vol", v.data(), n, true);
+  chart->SetOption(&ChartOptions::showTimeSharing, true);
+  chart->SetOption(&ChartOptions::timeSharingPoints, 240);
+  chart->SetOption(&ChartOptions::prevClose, 3000);
+  chart->Data().SetTickSeries("time", t.data(), n, false);
+  chart->Data().SetTickSeries("close", c.data(), n, false);
+  chart->Data().SetTickSeries("amount", a.data(), n, false);
+  chart->Data().SetTickSeries("vol", v.data(), n, true);
   QImage image;
   redraw(*chart, renderer, image);
   for (auto _ : state) redraw(*chart, renderer, image);
@@ -261,12 +261,12 @@ void BM_NextBarToNewPixels(benchmark::State& state) {
   ChartRenderer renderer;
   TGP& chart = s->chart();
   renderer.Install(chart);
-  chart.SetShowRight(false);
-  chart.SetShowHighLow(false);
+  chart.SetOption(&ChartOptions::showRightAxis, false);
+  chart.SetOption(&ChartOptions::showHighLow, false);
   chart.SetSize(1920, 1080);
   s->lifeCycle().NewTraining("1000000", "bench", [](const std::string&) { return false; });
   s->instrumentLoader().LoadAtRange("BENCH", 0, kRows / 2);
-  if (chart.GetDataLength() != kBars || !chart.K_Main().GetBian("ma1") || !chart.GS(1).GetBian("volume") ||
+  if (chart.Data().BarCount() != kBars || !chart.K_Main().GetBian("ma1") || !chart.GS(1).GetBian("volume") ||
       !chart.GS(2).GetBian("dea"))
     state.SkipWithError("the chart does not hold 10,001 bars with MA, VOL and MACD");
   QImage image;
@@ -276,7 +276,7 @@ void BM_NextBarToNewPixels(benchmark::State& state) {
     renderer.render(chart, image);
     benchmark::DoNotOptimize(image.constBits());
   }
-  state.counters["bars"] = chart.GetDataLength();
+  state.counters["bars"] = chart.Data().BarCount();
 }
 BENCHMARK(BM_NextBarToNewPixels)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 

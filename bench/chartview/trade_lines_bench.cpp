@@ -50,7 +50,7 @@ std::vector<Price> dailyBars() {
 struct Fixture {
   Fixture() {
     renderer.Install(chart);
-    chart.SetShowBar3d(false);
+    chart.SetOption(&ChartOptions::showBar3d, false);
     chart.SetSize(1920, 1080);
     const std::vector<Price> bars = dailyBars();
     const int n = static_cast<int>(bars.size());
@@ -60,7 +60,7 @@ struct Fixture {
       for (int k = 0; k < 8; ++k) cols[k].push_back(v[k]);
     }
     const char* names[8] = {"date", "time", "open", "high", "low", "close", "amount", "vol"};
-    for (int k = 0; k < 8; ++k) chart.AddALL(names[k], cols[k].data(), n, k == 7);
+    for (int k = 0; k < 8; ++k) chart.Data().SetSeries(names[k], cols[k].data(), n, k == 7);
     const PaneGeometry& g = chart.SceneOf(chart.K_Main())->geo;
     auto at = [&](double share) { return static_cast<double>(static_cast<int>(g.MinValue + share * (g.MaxValue - g.MinValue))); };
     chart.Trades().Set({{TradeLineKind::PendingOrder, 1, at(0.4), "买入限价 2手", 0x3030FF, true, true},

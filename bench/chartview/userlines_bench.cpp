@@ -70,7 +70,7 @@ void feed(TGP& chart) {
     for (int k = 0; k < 8; ++k) cols[k].push_back(v[k]);
   }
   const char* names[8] = {"date", "time", "open", "high", "low", "close", "amount", "vol"};
-  for (int k = 0; k < 8; ++k) chart.AddALL(names[k], cols[k].data(), n, k == 7);
+  for (int k = 0; k < 8; ++k) chart.Data().SetSeries(names[k], cols[k].data(), n, k == 7);
 }
 
 // 200 lines over the visible bars: of every strip tool in turn (levels and time
@@ -79,7 +79,7 @@ void feed(TGP& chart) {
 const std::vector<int> kEveryTool = {1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 29, 30};
 const std::vector<int> kLineTools = {1, 1, 3, 4, 2, 6, 5, 21, 29, 30, 22, 23, 7, 1, 4};
 void addLines(TGP& chart, const std::vector<int>& tools) {
-  const int last = chart.GetDataLength() - 1;
+  const int last = chart.Data().BarCount() - 1;
   const double lo = dailyBars()[last].Spd, hi = dailyBars()[last].Spg;
   for (int i = 0; i < 200; ++i) {
     XXLine l;
@@ -99,7 +99,7 @@ void addLines(TGP& chart, const std::vector<int>& tools) {
 struct Fixture {
   explicit Fixture(const std::vector<int>* lines) {
     renderer.Install(chart);
-    chart.SetShowBar3d(false);
+    chart.SetOption(&ChartOptions::showBar3d, false);
     chart.SetSize(1920, 1080);
     feed(chart);
     if (lines) addLines(chart, *lines);

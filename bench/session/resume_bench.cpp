@@ -56,7 +56,7 @@ void BM_LoginToResumedChart(benchmark::State& state) {
     s.lifeCycle().LoginWithoutService("bench");  // what the service login does once the password is accepted
     s.chart().SetSize(1920, 1080);
     s.lifeCycle().Startup();
-    bars = s.chart().GetDataLength();
+    bars = s.chart().Data().BarCount();
     if (s.lifeCycle().startedFresh() || bars < 300) state.SkipWithError("the archive was not resumed");
   }
   state.counters["bars"] = bars;

@@ -86,11 +86,11 @@ TrainingSession& sharedSession() {
 void BM_NextBarWithoutArchiveWrite(benchmark::State& state) {
   TrainingSession* s = &sharedSession();
   s->settings().autoStops = true;
-  if (s->chart().GetDataLength() != 10001 || s->chart().K_Main().GetBian("ma1") == nullptr ||
+  if (s->chart().Data().BarCount() != 10001 || s->chart().K_Main().GetBian("ma1") == nullptr ||
       s->chart().GS(1).GetBian("volume") == nullptr || s->chart().GS(2).GetBian("dea") == nullptr)
     state.SkipWithError("the chart does not hold 10,001 bars with MA, VOL and MACD");
   for (auto _ : state) s->replay().StepBar();
-  state.counters["bars"] = s->chart().GetDataLength();
+  state.counters["bars"] = s->chart().Data().BarCount();
 }
 BENCHMARK(BM_NextBarWithoutArchiveWrite)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
 

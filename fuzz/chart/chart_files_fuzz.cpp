@@ -22,7 +22,7 @@ corvane::TGP& chart() {
     c->SetSize(400, 300);
     double close[20];
     for (int i = 0; i < 20; ++i) close[i] = 10 + i;
-    c->AddALL("close", close, 20, true);
+    c->Data().SetSeries("close", close, 20, true);
     return c;
   }();
   return *gp;

@@ -271,7 +271,7 @@ void ChartCommands::CopyPicture() {
 void ChartCommands::ForegroundColour() {
   QColor c = ToQColor(chart_.Options().lineColor);
   if (!askColour(c)) return;
-  chart_.SetLineColor(FromQColor(c));
+  chart_.SetOption(&ChartOptions::lineColor, FromQColor(c));
   redraw();
 }
 

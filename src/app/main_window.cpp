@@ -70,7 +70,7 @@ constexpr const char* kIndexRoots[] = {"IC", "IF", "IH", "TF", "T",  "CF", "FG",
 // "新建一个训练任务": created each time it opens, not modal.
 class Tfrmksxl : public QDialog {
  public:
-  Tfrmksxl(QWidget* parent, std::function<void(const QString&, const QString&)> start)
+  Tfrmksxl(QWidget* parent, std::function<void(const QString&, const QString&, bool)> start)
       : QDialog(parent), start_(std::move(start)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("新建存档"));
@@ -85,6 +85,8 @@ class Tfrmksxl : public QDialog {
     cbbCszj->setEditText(QStringLiteral("1000000"));
     Memo1 = new QPlainTextEdit(QStringLiteral("策略"), this);
     Memo1->setFixedHeight(90);
+    chkBlind = new QCheckBox(QStringLiteral("盲训"), this);
+    chkBlind->setToolTip(QStringLiteral("随机品种、随机起点；品种、日期和价位在结束训练前都不显示"));
     auto* go = new QPushButton(QStringLiteral("开启新训练"), this);
     go->setDefault(true);
     auto* grid = new QGridLayout;
@@ -98,17 +100,22 @@ class Tfrmksxl : public QDialog {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(header);
     layout->addLayout(grid);
-    layout->addWidget(go, 0, Qt::AlignRight);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(chkBlind);
+    buttons->addStretch(1);
+    buttons->addWidget(go);
+    layout->addLayout(buttons);
     connect(go, &QPushButton::clicked, this, [this] {
-      start_(cbbCszj->currentText(), Memo1->toPlainText());
+      start_(cbbCszj->currentText(), Memo1->toPlainText(), chkBlind->isChecked());
       close();
     });
   }
   QComboBox* cbbCszj;
   QPlainTextEdit* Memo1;
+  QCheckBox* chkBlind;
 
  private:
-  std::function<void(const QString&, const QString&)> start_;
+  std::function<void(const QString&, const QString&, bool)> start_;
 };
 
 // Text colour of one widget over whatever style is chosen; an invalid colour
@@ -292,7 +299,12 @@ QWidget* MainWindow::buildChartPage() {
   actStop_ = tlbTB_->addAction(MakeToolIcon(ToolIcon::Stop), QStringLiteral("结束训练"), this,
                                [this] {
                                  act([&] {
+                                   const bool blind = session_.blind();
                                    session_.lifeCycle().StopTraining([this](const std::string& question) { return sink_.ask(q(question)); });
+                                   // A blind run ends with its score card.
+                                   if (blind && !session_.blind())
+                                     if (auto card = session_.lifeCycle().BlindScore(session_.context().currentArchive))
+                                       sink_.show(MessageKind::Tip, *card);
                                  });
                                });
   tlbTB_->setToolButtonStyle(Qt::ToolButtonIconOnly);
@@ -800,9 +812,13 @@ void MainWindow::pickEntry(const QString& entry) {
 }
 
 void MainWindow::newTraining() {
-  auto* w = new Tfrmksxl(this, [this](const QString& funds, const QString& memo) {
+  auto* w = new Tfrmksxl(this, [this](const QString& funds, const QString& memo, bool blind) {
     act([&] {
-      session_.lifeCycle().NewTraining(s(funds), s(memo), [this](const std::string& question) { return sink_.ask(q(question)); });
+      const auto ask = [this](const std::string& question) { return sink_.ask(q(question)); };
+      if (blind)
+        session_.lifeCycle().StartBlindTraining(s(funds), s(memo), ask);
+      else
+        session_.lifeCycle().NewTraining(s(funds), s(memo), ask);
     });
   });
   w->show();

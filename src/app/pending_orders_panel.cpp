@@ -131,7 +131,7 @@ void PendingOrdersPanel::act(const std::function<void()>& work) {
 // the font's, known once the list is polished.
 void PendingOrdersPanel::fitListHeight() {
   const bool probe = list_->count() == 0;
-  if (probe) list_->addItem(QStringLiteral("#1"));
+  if (probe) list_->addItem(QStringLiteral("#1 买入限价 1手"));  // the Chinese font sets the height
   list_->setFixedHeight(list_->sizeHintForRow(0) * 3 + 2 * list_->frameWidth());
   if (probe) list_->clear();
 }

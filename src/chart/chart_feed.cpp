@@ -31,9 +31,9 @@ void FeedChartBars(TGP& chart, TWeekStyle p, const std::vector<Price>& bars, boo
   if (!showWholeLastBar)
     for (int c = 3; c <= 5; ++c) columns[c][n - 1] = columns[2][n - 1];
 
-  chart.SetZhouQi(p);
-  chart.SetShowBar3d(false);
-  for (int c = 0; c < 8; ++c) chart.AddALL(names[c], columns[c].data(), n, c == 7);
+  chart.SetOption(&ChartOptions::period, p);
+  chart.SetOption(&ChartOptions::showBar3d, false);
+  for (int c = 0; c < 8; ++c) chart.Data().SetSeries(names[c], columns[c].data(), n, c == 7);
 }
 
 void FillChart(TGP& chart, const Tstock& stock, bool showWholeLastBar) {

@@ -327,7 +327,7 @@ void ChartInput::SetShowCursor(bool v, bool keyboardStart) {
     BZ_ = true;
     if (OnShowValueWindow) OnShowValueWindow(keyboardStart);
   }
-  chart_.SetShowCursor(v);
+  chart_.SetOption(&ChartOptions::showCursor, v);
   UpdateCursor();
 }
 
@@ -355,7 +355,7 @@ void ChartInput::keyboardCursor(bool left) {
   if (!wasShown) {
     SetShowCursor(true, true);
   } else {
-    chart_.SetShowCursor(true);
+    chart_.SetOption(&ChartOptions::showCursor, true);
   }
   chart_.EndUpdate();
   UpdateCursor();
@@ -405,7 +405,7 @@ bool ChartInput::KeyDown(ChartKey key, bool ctrl, bool alt, int digit) {
       const int c = main.FCurLeft;
       Tbian* date = main.check("date");
       Tbian* close = main.check("close");
-      if (!date || !close || c < 1 || c > chart_.GetDataLength() - 1 || c >= date->len) return false;
+      if (!date || !close || c < 1 || c > chart_.Data().BarCount() - 1 || c >= date->len) return false;
       // The price handed over is the close of the bar before the cursor bar.
       chart_.OnGPDate(static_cast<std::int32_t>(date->value[c]), static_cast<float>(close->value[c - 1]));
       return true;

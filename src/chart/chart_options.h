@@ -1,7 +1,7 @@
 // ChartOptions: how the chart is shown. A plain value: read it through
-// TGP::Options(); change one option through its setter on TGP (which hands it
-// to the panes and redraws) or several at once through TGP::SetOptions (one
-// redraw). The configuration file keeps each option under its stored name
+// TGP::Options(); change one option through TGP::SetOption(&ChartOptions::field,
+// value) (which hands it to the panes and redraws) or several at once through
+// TGP::SetOptions (one redraw). The configuration file keeps each option under its stored name
 // (see chart_config.h).
 #pragma once
 

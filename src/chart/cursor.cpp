@@ -81,7 +81,7 @@ PaneGeometry ShownPaneGeometry(TGP& chart, int index, int lineHeight) {
   g.H = fs ? (index == 0 ? chart.View().FSH() : chart.View().VOLH()) : chart.View().GSH(index);
   g.scale = chart.View().Scale();
   g.leftBar = chart.View().LeftBar();
-  g.barCount = fs ? chart.FS_Main().getdatalen() : chart.GetDataLength();
+  g.barCount = fs ? chart.FS_Main().getdatalen() : chart.Data().BarCount();
   if (fs) g = PaneGeometry::TimeSharing(g, chart.Options().timeSharingPoints);
   return g;
 }

@@ -64,10 +64,10 @@ MultiPeriodView::MultiPeriodView(const FormulaCatalogue* catalogue, std::vector<
     charts_[n] = std::make_unique<TGP>(catalogue, mainFormulas);
     TGP& c = *charts_[n];
     c.Name = "DZQGP" + std::to_string(n);
-    c.SetShowLeft(true);
-    c.SetShowRight(true);
-    c.SetShowHighLow(false);
-    c.SetShowTab(false);
+    c.SetOption(&ChartOptions::showLeftAxis, true);
+    c.SetOption(&ChartOptions::showRightAxis, true);
+    c.SetOption(&ChartOptions::showHighLow, false);
+    c.SetOption(&ChartOptions::showTabBar, false);
   }
 }
 
@@ -85,7 +85,7 @@ void MultiPeriodView::AssignPeriods(int basePeriod, int techWindows) {
     TGP& c = *charts_[n];
     c.BeginUpdate();
     if (techWindows >= 1 && techWindows <= kPaneCount) c.SetTechWindows(techWindows);
-    c.SetZhouQi(DzqPeriodOf(n, basePeriod, c.Options().period));
+    c.SetOption(&ChartOptions::period, DzqPeriodOf(n, basePeriod, c.Options().period));
     c.LoadConfig(kDzqConfig);  // a stored period wins
     c.EndUpdate();
   }
@@ -97,10 +97,10 @@ void MultiPeriodView::drawdzq(int basePeriod, const Tstock& stock, const std::st
   for (auto& c : charts_) {
     const TWeekStyle p = c->Options().period;
     c->BeginUpdate();
-    c->ClearData();
-    c->SetZhouQi(p);
-    c->SetStkName(name);
-    c->SetStkLabel(label);
+    c->Data().Clear();
+    c->SetOption(&ChartOptions::period, p);
+    c->SetOption(&ChartOptions::instrumentName, name);
+    c->SetOption(&ChartOptions::instrumentCode, label);
     FeedPeriodBars(*c, stock);
     c->EndUpdate();
   }

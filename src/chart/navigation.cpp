@@ -51,13 +51,13 @@ bool SetPaneCountKey(TGP& chart, int digit) {
 
 bool FsZoomIn(TGP& chart) {
   if (chart.FS_Main().getdatalen() >= chart.Options().timeSharingPoints) return false;
-  chart.SetfsCount(chart.Options().timeSharingPoints - 10);
+  chart.SetOption(&ChartOptions::timeSharingPoints, chart.Options().timeSharingPoints - 10);
   return true;
 }
 
 bool FsZoomOut(TGP& chart) {
   if (chart.Options().timeSharingPoints >= 10 * chart.FS_Main().getdatalen()) return false;
-  chart.SetfsCount(chart.Options().timeSharingPoints + 10);
+  chart.SetOption(&ChartOptions::timeSharingPoints, chart.Options().timeSharingPoints + 10);
   return true;
 }
 

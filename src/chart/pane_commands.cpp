@@ -392,12 +392,12 @@ bool switchOn(const TGP& g, ChartSwitch which) {
 
 void setSwitch(TGP& g, ChartSwitch which, bool v) {
   switch (which) {
-    case ChartSwitch::HighQuality: g.SetHigh(v); break;
-    case ChartSwitch::Bar3d: g.SetShowBar3d(v); break;
-    case ChartSwitch::Cursor: g.SetShowCursor(v); break;
-    case ChartSwitch::TabBar: g.SetShowTab(v); break;
-    case ChartSwitch::InfoBoard: g.SetShowCurWindow(v); break;
-    case ChartSwitch::TimeSharing: g.SetShowFs(v); break;
+    case ChartSwitch::HighQuality: g.SetOption(&ChartOptions::highQuality, v); break;
+    case ChartSwitch::Bar3d: g.SetOption(&ChartOptions::showBar3d, v); break;
+    case ChartSwitch::Cursor: g.SetOption(&ChartOptions::showCursor, v); break;
+    case ChartSwitch::TabBar: g.SetOption(&ChartOptions::showTabBar, v); break;
+    case ChartSwitch::InfoBoard: g.SetOption(&ChartOptions::showCurrentPane, v); break;
+    case ChartSwitch::TimeSharing: g.SetOption(&ChartOptions::showTimeSharing, v); break;
     case ChartSwitch::TimeSharingFullHeight:
       g.FsFull = v;
       g.ReDraw();
@@ -406,10 +406,10 @@ void setSwitch(TGP& g, ChartSwitch which, bool v) {
       g.FsAll = v;
       g.ReDraw();
       break;
-    case ChartSwitch::Top: g.SetShowTop(v); break;
-    case ChartSwitch::Bottom: g.SetShowBottom(v); break;
-    case ChartSwitch::Right: g.SetShowRight(v); break;
-    case ChartSwitch::Left: g.SetShowLeft(v); break;
+    case ChartSwitch::Top: g.SetOption(&ChartOptions::showTopAxis, v); break;
+    case ChartSwitch::Bottom: g.SetOption(&ChartOptions::showBottomAxis, v); break;
+    case ChartSwitch::Right: g.SetOption(&ChartOptions::showRightAxis, v); break;
+    case ChartSwitch::Left: g.SetOption(&ChartOptions::showLeftAxis, v); break;
   }
 }
 
@@ -427,7 +427,7 @@ bool runChartCommand(TGP& chart, TChartPane& pane, const ChartCommandItem& item)
       chart.FillStyle = wNone;
       chart.ReDraw();
       return true;
-    case ChartCommand::BarStyle: chart.SetKStyle(static_cast<TKStyple>(item.arg)); return true;
+    case ChartCommand::BarStyle: chart.SetOption(&ChartOptions::barStyle, static_cast<TKStyple>(item.arg)); return true;
     case ChartCommand::Switch: {
       const auto which = static_cast<ChartSwitch>(item.arg);
       setSwitch(chart, which, !switchOn(chart, which));

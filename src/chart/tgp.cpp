@@ -59,7 +59,7 @@ TGP::TGP(const FormulaCatalogue* catalogue, std::vector<std::string> mainFormula
   markLowestPane();
   forEachPane([](TChartPane& p) { p.Prevclose = kInvalid; });
   lines_.Current = &main;
-  SetBarWidth(50);
+  SetOption(&ChartOptions::barWidth, 50);
   setTitles();
   std::error_code ec;
   std::filesystem::create_directories(homePath("temp"), ec);  // a missing temp folder only matters to exports
@@ -231,187 +231,126 @@ void TGP::EndUpdate() {
   ReDraw();
 }
 
-// --- properties ---
+// --- display options ---
 
 void TGP::SetOptions(const ChartOptions& o) {
   if (o == options_) return;
-  // Only what the caller changed is applied: a new period brings its own caption
-  // unless the caption was changed too.
+  applyOptions(o, nullptr);
+}
+
+void TGP::applyOptions(const ChartOptions& o, const void* forced) {
+  // Only what the caller changed (or forced) is applied, in the fields' order: a
+  // new period brings its own caption unless the caption was changed too.
   const ChartOptions old = options_;
+  auto apply = [forced](const auto& field, const auto& was) { return &field == forced || field != was; };
+  // A single option lays out again as it always did, except these.
+  bool redraw = true;
+  if (forced == &o.barWidth) redraw = false;
+  if (forced == &o.showTabBar && o.showTabBar == old.showTabBar) redraw = false;
+  if (forced == &o.period && o.period > wsNone) redraw = false;
   const bool wasLocked = FLock;
-  FLock = true;  // the setters below lay nothing out; one redraw at the end
-  if (o.barWidth != old.barWidth) SetBarWidth(o.barWidth);
-  if (o.period != old.period) SetZhouQi(o.period);
-  if (o.barStyle != old.barStyle) SetKStyle(o.barStyle);
-  if (o.rightsAdjustment != old.rightsAdjustment) SetQuanStyle(o.rightsAdjustment);
-  if (o.prevClose != old.prevClose) SetPrevClose(o.prevClose);
-  if (o.highQuality != old.highQuality) SetHigh(o.highQuality);
-  if (o.showTopAxis != old.showTopAxis) SetShowTop(o.showTopAxis);
-  if (o.showBottomAxis != old.showBottomAxis) SetShowBottom(o.showBottomAxis);
-  if (o.showLeftAxis != old.showLeftAxis) SetShowLeft(o.showLeftAxis);
-  if (o.showRightAxis != old.showRightAxis) SetShowRight(o.showRightAxis);
-  if (o.showTabBar != old.showTabBar) SetShowTab(o.showTabBar);
-  if (o.showHighLow != old.showHighLow) SetShowHighLow(o.showHighLow);
-  if (o.showBar3d != old.showBar3d) SetShowBar3d(o.showBar3d);
-  if (o.showCurrentPane != old.showCurrentPane) SetShowCurWindow(o.showCurrentPane);
-  if (o.showCursor != old.showCursor) SetShowCursor(o.showCursor);
-  if (o.showInstrument != old.showInstrument) SetShowCode(o.showInstrument);
-  if (o.showTimeSharing != old.showTimeSharing) SetShowFs(o.showTimeSharing);
-  if (o.lineColor != old.lineColor) SetLineColor(o.lineColor);
-  if (o.timeSharingPoints != old.timeSharingPoints) SetfsCount(o.timeSharingPoints);
-  if (o.priceScale != old.priceScale) Setzuobiao(o.priceScale);
-  if (o.instrumentName != old.instrumentName) SetStkName(o.instrumentName);
-  if (o.instrumentCode != old.instrumentCode) SetStkLabel(o.instrumentCode);
-  if (o.periodCaption != old.periodCaption) SetWeek(o.periodCaption);
+  FLock = true;  // nothing below lays out; one redraw at the end
+
+  if (apply(o.barWidth, old.barWidth)) {
+    options_.barWidth = o.barWidth;
+    forEachPane([v = o.barWidth](TChartPane& p) { p.FBarWidth = v; });
+  }
+  if (apply(o.period, old.period) && o.period <= wsNone) {
+    options_.period = o.period;
+    forEachPane([v = o.period](TChartPane& p) { p.ZhouQi = v; });
+    options_.periodCaption = std::string(ZhouQiCaption(o.period));
+    setTitles();
+  }
+  if (apply(o.barStyle, old.barStyle)) {
+    options_.barStyle = o.barStyle;
+    forEachPane([v = o.barStyle](TChartPane& p) { p.KStype = v; });
+  }
+  if (apply(o.rightsAdjustment, old.rightsAdjustment)) {
+    options_.rightsAdjustment = o.rightsAdjustment;
+    GS_[0]->SetQuanStyle(o.rightsAdjustment);
+    RunShownPanes();
+  }
+  if (apply(o.prevClose, old.prevClose)) {
+    options_.prevClose = o.prevClose;
+    forEachPane([v = o.prevClose](TChartPane& p) { p.Prevclose = v; });
+  }
+  if (apply(o.highQuality, old.highQuality)) {
+    options_.highQuality = o.highQuality;
+    forEachPane([v = o.highQuality](TChartPane& p) { p.High = v; });
+  }
+  if (apply(o.showTopAxis, old.showTopAxis)) {
+    options_.showTopAxis = o.showTopAxis;
+    GS_[0]->ShowTop = o.showTopAxis;
+  }
+  if (apply(o.showBottomAxis, old.showBottomAxis)) {
+    options_.showBottomAxis = o.showBottomAxis;
+    markLowestPane();
+    FS_VOL_->ShowBottom = o.showBottomAxis;
+  }
+  if (apply(o.showLeftAxis, old.showLeftAxis)) {
+    options_.showLeftAxis = o.showLeftAxis;
+    for (int i = 0; i < FTechWindows; ++i) GS_[i]->ShowLeft = o.showLeftAxis;
+    FS_Main_->ShowLeft = FS_VOL_->ShowLeft = o.showLeftAxis;
+  }
+  if (apply(o.showRightAxis, old.showRightAxis)) {
+    options_.showRightAxis = o.showRightAxis;
+    for (int i = 0; i < FTechWindows; ++i) GS_[i]->ShowRight = o.showRightAxis;
+    FS_Main_->ShowRight = FS_VOL_->ShowRight = o.showRightAxis;
+  }
+  if (apply(o.showTabBar, old.showTabBar) && o.showTabBar != options_.showTabBar) {
+    // The panes keep their shares of the height the tab bar gives or takes.
+    const int oldA = view_.FOLDHD != 0 ? view_.FOLDHD : height_;
+    options_.showTabBar = o.showTabBar;
+    const int a = view_.AvailablePaneHeight();
+    view_.FGSH = ResizePaneHeights(view_.FGSH, FTechWindows, oldA, a);
+    view_.FOLDHD = a;
+  }
+  if (apply(o.showHighLow, old.showHighLow)) {
+    options_.showHighLow = o.showHighLow;
+    // Every pane that draws bars follows the switch, not only the main pane.
+    for (auto& p : GS_) p->FHighLow = o.showHighLow;
+  }
+  if (apply(o.showBar3d, old.showBar3d)) {
+    options_.showBar3d = o.showBar3d;
+    forEachPane([v = o.showBar3d](TChartPane& p) { p.KBar3d = v; });
+  }
+  if (apply(o.showCurrentPane, old.showCurrentPane)) {
+    options_.showCurrentPane = o.showCurrentPane;
+    forEachPane([v = o.showCurrentPane](TChartPane& p) { p.ShowCurWindow = v; });
+  }
+  if (apply(o.showCursor, old.showCursor)) {
+    options_.showCursor = o.showCursor;
+    forEachPane([v = o.showCursor](TChartPane& p) { p.Cursor = v; });
+  }
+  if (apply(o.showInstrument, old.showInstrument)) {
+    options_.showInstrument = o.showInstrument;
+    setTitles();
+  }
+  if (apply(o.showTimeSharing, old.showTimeSharing)) options_.showTimeSharing = o.showTimeSharing;
+  if (apply(o.lineColor, old.lineColor)) {
+    options_.lineColor = o.lineColor;
+    forEachPane([v = o.lineColor](TChartPane& p) { p.LineColor = v; });
+  }
+  if (apply(o.timeSharingPoints, old.timeSharingPoints)) {
+    options_.timeSharingPoints = std::max(10, o.timeSharingPoints);
+    forEachPane([v = options_.timeSharingPoints](TChartPane& p) { p.FfsCount = v; });
+  }
+  if (apply(o.priceScale, old.priceScale)) options_.priceScale = o.priceScale;
+  if (apply(o.instrumentName, old.instrumentName)) {
+    options_.instrumentName = o.instrumentName;
+    setTitles();
+  }
+  if (apply(o.instrumentCode, old.instrumentCode)) {
+    options_.instrumentCode = o.instrumentCode;
+    setTitles();
+  }
+  if (apply(o.periodCaption, old.periodCaption)) {
+    options_.periodCaption = o.periodCaption;
+    setTitles();
+  }
+
   FLock = wasLocked;
-  ReDraw();
-}
-
-void TGP::SetBarWidth(int v) {
-  options_.barWidth = v;
-  forEachPane([v](TChartPane& p) { p.FBarWidth = v; });
-}
-
-void TGP::SetZhouQi(TWeekStyle v) {
-  if (v > wsNone) return;
-  options_.period = v;
-  forEachPane([v](TChartPane& p) { p.ZhouQi = v; });
-  options_.periodCaption = std::string(ZhouQiCaption(v));
-  setTitles();
-  ReDraw();
-}
-
-void TGP::SetKStyle(TKStyple v) {
-  options_.barStyle = v;
-  forEachPane([v](TChartPane& p) { p.KStype = v; });
-  ReDraw();
-}
-
-void TGP::SetQuanStyle(TQuanStyle v) {
-  options_.rightsAdjustment = v;
-  GS_[0]->SetQuanStyle(v);
-  RunShownPanes();
-  ReDraw();
-}
-
-void TGP::SetPrevClose(double v) {
-  options_.prevClose = v;
-  forEachPane([v](TChartPane& p) { p.Prevclose = v; });
-  ReDraw();
-}
-
-void TGP::SetHigh(bool v) {
-  options_.highQuality = v;
-  forEachPane([v](TChartPane& p) { p.High = v; });
-  ReDraw();
-}
-
-void TGP::SetShowTop(bool v) {
-  options_.showTopAxis = v;
-  GS_[0]->ShowTop = v;
-  ReDraw();
-}
-
-void TGP::SetShowBottom(bool v) {
-  options_.showBottomAxis = v;
-  markLowestPane();
-  FS_VOL_->ShowBottom = v;
-  ReDraw();
-}
-
-void TGP::SetShowLeft(bool v) {
-  options_.showLeftAxis = v;
-  for (int i = 0; i < FTechWindows; ++i) GS_[i]->ShowLeft = v;
-  FS_Main_->ShowLeft = FS_VOL_->ShowLeft = v;
-  ReDraw();
-}
-
-void TGP::SetShowRight(bool v) {
-  options_.showRightAxis = v;
-  for (int i = 0; i < FTechWindows; ++i) GS_[i]->ShowRight = v;
-  FS_Main_->ShowRight = FS_VOL_->ShowRight = v;
-  ReDraw();
-}
-
-void TGP::SetShowTab(bool v) {
-  if (v == options_.showTabBar) return;
-  int oldA = view_.FOLDHD != 0 ? view_.FOLDHD : height_;
-  options_.showTabBar = v;
-  int a = view_.AvailablePaneHeight();
-  view_.FGSH = ResizePaneHeights(view_.FGSH, FTechWindows, oldA, a);
-  view_.FOLDHD = a;
-  ReDraw();
-}
-
-void TGP::SetShowHighLow(bool v) {
-  options_.showHighLow = v;
-  // Every pane that draws bars follows the switch, not only the main pane.
-  for (auto& p : GS_) p->FHighLow = v;
-  ReDraw();
-}
-
-void TGP::SetShowBar3d(bool v) {
-  options_.showBar3d = v;
-  forEachPane([v](TChartPane& p) { p.KBar3d = v; });
-  ReDraw();
-}
-
-void TGP::SetShowCurWindow(bool v) {
-  options_.showCurrentPane = v;
-  forEachPane([v](TChartPane& p) { p.ShowCurWindow = v; });
-  ReDraw();
-}
-
-void TGP::SetShowCursor(bool v) {
-  options_.showCursor = v;
-  forEachPane([v](TChartPane& p) { p.Cursor = v; });
-  ReDraw();
-}
-
-void TGP::SetShowCode(bool v) {
-  options_.showInstrument = v;
-  setTitles();
-  ReDraw();
-}
-
-void TGP::SetShowFs(bool v) {
-  options_.showTimeSharing = v;
-  ReDraw();
-}
-
-void TGP::SetLineColor(std::uint32_t v) {
-  options_.lineColor = v;
-  forEachPane([v](TChartPane& p) { p.LineColor = v; });
-  ReDraw();
-}
-
-void TGP::SetfsCount(int v) {
-  options_.timeSharingPoints = std::max(10, v);
-  forEachPane([this](TChartPane& p) { p.FfsCount = options_.timeSharingPoints; });
-  ReDraw();
-}
-
-void TGP::Setzuobiao(TZuoBiao v) {
-  options_.priceScale = v;
-  ReDraw();
-}
-
-void TGP::SetStkName(const std::string& v) {
-  options_.instrumentName = v;
-  setTitles();
-  ReDraw();
-}
-
-void TGP::SetStkLabel(const std::string& v) {
-  options_.instrumentCode = v;
-  setTitles();
-  ReDraw();
-}
-
-void TGP::SetWeek(const std::string& v) {
-  options_.periodCaption = v;
-  setTitles();
-  ReDraw();
+  if (redraw) ReDraw();
 }
 
 }  // namespace corvane

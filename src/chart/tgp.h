@@ -17,8 +17,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
+#include "chart/chart_data.h"
 #include "chart/chart_options.h"
 #include "chart/chart_pointer.h"
 #include "chart/chart_scene.h"
@@ -72,29 +74,9 @@ class TGP {
   bool SetCurWin(int WIN);     // 1-based; false when WIN exceeds TechWindows
   void DelCurWin();
 
-  // --- bar feeding (K_Main) ---
-  void ClearData();
-  void AddALL(std::string_view Name, const double* f1, int len, bool Repaint);
-  void AddONE(std::string_view Name, double f1, bool Append, bool Repaint);
-  void AddCandle(double ndate, double nTime, double open, double High, double Low, double Close, double amount,
-                 double vol, double adv, double Dec);
-  void ReaddCandle(double ndate, double nTime, double open, double High, double Low, double Close,
-                   double amount, double vol, double adv, double Dec);
-  void SMartAddCandle(double ndate, double nTime, double open, double High, double Low, double Close,
-                      double amount, double vol, double adv, double Dec);
-  // --- tick feeding (FS_Main) ---
-  void Fs_AddALL(std::string_view Name, const double* f1, int len, bool Repaint);
-  void Fs_AddONE(std::string_view Name, double f1, bool Append, bool Repaint);
-  void AddTick(double nTime, double vol, double amount, double Close);
-
-  // --- reading ---
-  double GetLast(std::string_view Name);     // FS_Main's close while ShowFs
-  double FS_GetLast(std::string_view Name);
-  int GetDataLength() const;
-  std::string GetLastDate() const;
-  std::string GetCurZbValue(std::string_view sname, int nindex);     // "%.4f" or "-"
-  std::string getlastzbvalue(int TecIndex, std::string_view sname);  // "%.2f" or "-"
-  std::string GetCurValueInf(int nindex);
+  // --- the bars and ticks: feeding and reading them (see chart_data.h) ---
+  ChartData& Data() { return data_; }
+  const ChartData& Data() const { return data_; }
 
   // --- formulas of the panes ---
   // Installing, saving and restoring the panes' formulas (see formula_binding.h).
@@ -148,33 +130,22 @@ class TGP {
 
   // --- display options (see chart_options.h) ---
   const ChartOptions& Options() const { return options_; }
-  // Applies every option of `options` that differs from the current ones, as
-  // the setters below would (a changed period brings its caption unless the
-  // caption changes too), and redraws once; nothing when none differs.
+  // Applies every option of `options` that differs from the current ones (a
+  // changed period brings its caption unless the caption changes too) and
+  // redraws once; nothing when none differs.
   void SetOptions(const ChartOptions& options);
-  void SetBarWidth(int v);  // no redraw
-  void SetZhouQi(TWeekStyle v);
-  void SetKStyle(TKStyple v);
-  void SetQuanStyle(TQuanStyle v);
-  void SetPrevClose(double v);
-  void SetHigh(bool v);
-  void SetShowTop(bool v);
-  void SetShowBottom(bool v);
-  void SetShowLeft(bool v);
-  void SetShowRight(bool v);
-  void SetShowTab(bool v);
-  void SetShowHighLow(bool v);
-  void SetShowBar3d(bool v);
-  void SetShowCurWindow(bool v);
-  void SetShowCursor(bool v);
-  void SetShowCode(bool v);
-  void SetShowFs(bool v);
-  void SetLineColor(std::uint32_t v);
-  void SetfsCount(int v);  // below 10 becomes 10
-  void Setzuobiao(TZuoBiao v);
-  void SetStkName(const std::string& v);
-  void SetStkLabel(const std::string& v);
-  void SetWeek(const std::string& v);
+  // Sets one option, e.g. SetOption(&ChartOptions::showTimeSharing, true). It is
+  // handed to the panes and redrawn even when it held that value already (the
+  // panes may have drifted: a period brings its caption back, a previous close
+  // reaches panes that Data().Clear() emptied). Rules of the options: a period past
+  // wsNone is ignored, timeSharingPoints below 10 becomes 10, barWidth lays
+  // nothing out and an unchanged tab bar does nothing.
+  template <class T>
+  void SetOption(T ChartOptions::*option, std::type_identity_t<T> value) {
+    ChartOptions changed = options_;
+    changed.*option = std::move(value);
+    applyOptions(changed, &(changed.*option));
+  }
 
   // Stored only (the view reads them).
   std::string FormatStr = "%7.2f";
@@ -214,13 +185,9 @@ class TGP {
   // Before a pane runs: the finance record of a futures contract (see futures_info.h).
   void supplyFinance(TChartPane& pane);
   void runTimeSharing();
-  // The last bar of K_Main rewritten in place (the time-sharing view untouched).
-  void overwriteLastBar(double ndate, double nTime, double open, double High, double Low, double Close,
-                        double amount, double vol, double adv, double Dec);
-  void writeBar(bool append, double ndate, double nTime, double open, double High, double Low, double Close,
-                double amount, double vol, double adv, double Dec);
   friend void LayoutChart(const TGP& chart, const LayoutRequest& request, ChartScene& out);
   friend class FormulaBinding;
+  friend class ChartData;
   void defaultLayout();
   void markLowestPane();
   void setTitles();
@@ -229,6 +196,9 @@ class TGP {
   TChartPane* currentPane();
   void forEachPane(const std::function<void(TChartPane&)>& f);
   void rebuildTabList();
+  // Applies the options of `o` that differ from the current ones and the one at
+  // `forced` (a field of `o`, or null) even when equal; see SetOption.
+  void applyOptions(const ChartOptions& o, const void* forced);
 
   const FormulaCatalogue* catalogue_ = nullptr;
   std::vector<std::string> mainFormulas_;
@@ -250,6 +220,7 @@ class TGP {
   ChartPointer pointer_;
   ViewState view_{*this};
   FormulaBinding formulas_{*this};
+  ChartData data_{*this};
   std::map<const TChartPane*, std::string> toldDrawErrors_;  // what was told of each pane's directives
 };
 

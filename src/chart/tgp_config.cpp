@@ -45,7 +45,7 @@ bool TGP::LoadConfigText(std::string_view text, const std::string& where) {
     if (OnError) OnError("配置文件格式错误: " + where);
     return false;
   }
-  if (config->period) SetZhouQi(static_cast<TWeekStyle>(*config->period));
+  if (config->period) SetOption(&ChartOptions::period, static_cast<TWeekStyle>(*config->period));
   for (int i = 0; i < kPaneCount; ++i) formulas_.Install(*GS_[i], config->programs[i]);
   ReDraw();
   return true;

@@ -84,7 +84,7 @@ void LayoutChart(const TGP& chart, const LayoutRequest& req, ChartScene& out) {
   if (!chart.options_.showTimeSharing) {
     const TChartPane& main = *chart.GS_[0];
     w = ComputeVisibleWindow(w, req.width, main.ShowLeft ? chart.options_.barWidth : 0,
-                             main.ShowRight ? chart.options_.barWidth : 0, chart.GetDataLength());
+                             main.ShowRight ? chart.options_.barWidth : 0, chart.Data().BarCount());
   } else if (fsh == 0) {
     const FsSplit sp = SplitTimeSharing(req.height, n);
     fsh = sp.FSH;

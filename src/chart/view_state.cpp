@@ -7,7 +7,7 @@
 namespace corvane {
 
 void ViewState::SetLeftBar(int v) {
-  if (v <= 0 || v >= chart_.GetDataLength()) return;
+  if (v <= 0 || v >= chart_.Data().BarCount()) return;
   FLeftBar = v;
   chart_.ReDraw();
 }

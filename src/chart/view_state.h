@@ -57,6 +57,7 @@ class ViewState {
 
  private:
   friend class TGP;
+  friend class ChartData;
   friend void LayoutChart(const TGP& chart, const LayoutRequest& request, ChartScene& out);
 
   TGP& chart_;

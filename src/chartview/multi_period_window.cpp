@@ -43,7 +43,7 @@ QMenu* MultiPeriodWindow::MenuFor(int n) {
     a->setCheckable(true);
     a->setChecked(target.Options().period == ws);
     connect(a, &QAction::triggered, this, [this, &target, ws] {
-      target.SetZhouQi(ws);
+      target.SetOption(&ChartOptions::period, ws);
       Redraw();
     });
   }

@@ -12,7 +12,7 @@ int TFunclist::indexOf(std::string_view lowerName) const {
   return it == index_.end() ? -1 : it->second;
 }
 
-void TFunclist::Add(std::string_view name, SubFunc sf1, std::string_view note) {
+void TFunclist::Add(std::string_view name, SubFunc sf1, std::string_view note, LaterBars laterBars) {
   std::string key = toLowerAscii(name);
   MessageSink& out = sink_ ? *sink_ : stderrSink();
   if (indexOf(key) >= 0) {
@@ -24,6 +24,7 @@ void TFunclist::Add(std::string_view name, SubFunc sf1, std::string_view note) {
   namelist.push_back(std::move(key));
   notelist.emplace_back(note);
   sf.push_back(sf1);
+  later.push_back(laterBars);
 }
 
 SubFunc TFunclist::getfunc(std::string_view name) const {
@@ -39,6 +40,11 @@ std::string TFunclist::getnote(std::string_view name) const {
     return {};
   }
   return notelist[i];
+}
+
+LaterBars TFunclist::laterBars(std::string_view name) const {
+  const int i = name.empty() ? -1 : indexOf(toLowerAscii(name));
+  return i < 0 ? LaterBars::Never : later[i];
 }
 
 void TFunclist::getfunclist(std::vector<std::string>& funclist) const { funclist = namelist; }

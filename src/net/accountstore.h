@@ -1,11 +1,12 @@
-// User accounts of the service: an SQLite table with argon2id password hashes.
+// User accounts of the service: argon2id password hashes (libsodium) over the
+// service store.
 #pragma once
 
 #include <cstddef>
-#include <filesystem>
-#include <mutex>
 #include <optional>
 #include <string>
+
+#include "net/servicestore.h"
 
 namespace corvane::net {
 
@@ -15,14 +16,9 @@ struct PasswordHashLimits {
   static PasswordHashLimits interactive();
 };
 
-struct NewAccount {
-  std::string name;  // with the "kvt" prefix
-  std::string password, qq, phone, email, mac;
-};
-
 class AccountStore {
  public:
-  AccountStore(std::filesystem::path databasePath, PasswordHashLimits limits);
+  AccountStore(ServiceStore& store, PasswordHashLimits limits);
 
   // The stored spelling of the user (names are unique regardless of case), or nullopt.
   std::optional<std::string> findUser(const std::string& name) const;
@@ -38,12 +34,9 @@ class AccountStore {
   std::string hashPassword(const std::string& password) const;
 
  private:
-  void ensureSchema() const;
-  std::optional<std::pair<std::string, std::string>> lookup(const std::string& name) const;  // name, hash
-  std::filesystem::path path_;
+  ServiceStore& store_;
   PasswordHashLimits limits_;
   std::string dummyHash_;
-  mutable std::mutex writeMutex_;
 };
 
 }  // namespace corvane::net

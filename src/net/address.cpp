@@ -1,5 +1,7 @@
 #include "net/address.h"
 
+#include <algorithm>
+
 #include "common/format.h"
 #include "common/ini.h"
 #include "common/paths.h"
@@ -51,10 +53,10 @@ std::string httpGet(const HttpUrl& url, std::chrono::milliseconds timeout, std::
   return body;
 }
 
-std::string resolveServiceHost(const IniFile& config, const std::filesystem::path& programDir,
-                               std::chrono::milliseconds timeout) {
+std::vector<std::string> resolveServiceHosts(const IniFile& config, const std::filesystem::path& programDir,
+                                             std::chrono::milliseconds timeout) {
   const auto base = parseHttpUrl(config.readString(kConfigSection, kOperatorUrlKey));
-  if (!base) return kDefaultHost;
+  if (!base) return {kDefaultHost};
   HttpUrl url = *base;
   if (url.path.empty() || url.path.back() != '/') url.path += '/';
   url.path += "IP.list";
@@ -62,13 +64,20 @@ std::string resolveServiceHost(const IniFile& config, const std::filesystem::pat
     const std::string body = httpGet(url, timeout);
     writeFileBytes(programDir / "IP.list", body);
     const std::string text = decodeText(body);
+    std::vector<std::string> hosts;
     for (std::string_view line : splitLines(text)) {
-      const std::string_view host = trimBlanks(line);
-      if (!host.empty()) return std::string(host);
+      const std::string host(trimBlanks(line));
+      if (!host.empty() && std::find(hosts.begin(), hosts.end(), host) == hosts.end()) hosts.push_back(host);
     }
+    if (!hosts.empty()) return hosts;
   } catch (const NetError&) {
   }
-  return kDefaultHost;
+  return {kDefaultHost};
+}
+
+std::string resolveServiceHost(const IniFile& config, const std::filesystem::path& programDir,
+                               std::chrono::milliseconds timeout) {
+  return resolveServiceHosts(config, programDir, timeout).front();
 }
 
 }  // namespace corvane::net

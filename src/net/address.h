@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace corvane {
 class IniFile;
@@ -30,9 +31,12 @@ std::optional<HttpUrl> parseHttpUrl(const std::string& url);
 std::string httpGet(const HttpUrl& url, std::chrono::milliseconds timeout = std::chrono::milliseconds(5000),
                     std::size_t maxBody = 64 * 1024);
 
-// Fetches "<operator url>/IP.list" into programDir/IP.list; its first non-empty
-// line is the host. Any failure (no address configured, no answer, empty list)
-// gives the default host 127.0.0.1.
+// Fetches "<operator url>/IP.list" into programDir/IP.list; its non-empty lines
+// are the hosts of the service, to be tried in that order. Any failure (no
+// address configured, no answer, empty list) gives the default host 127.0.0.1.
+std::vector<std::string> resolveServiceHosts(const IniFile& config, const std::filesystem::path& programDir,
+                                             std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+// The first of them.
 std::string resolveServiceHost(const IniFile& config, const std::filesystem::path& programDir,
                                std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
 

@@ -115,7 +115,26 @@ void ServiceConnection::open() {
   // A link the peer has closed meanwhile (its idle time-out, a restart) counts as
   // not connected: the next request goes over a new one instead of failing.
   if (stream_.isOpen() && !stream_.peerClosed()) return;
-  stream_.connect(host_, port_, connectTimeout_);
+  try {
+    stream_.connect(host_, port_, connectTimeout_);
+  } catch (const NetError&) {
+    std::size_t next = 0;
+    for (; next < alternates_.size(); ++next) {
+      try {
+        stream_.connect(alternates_[next], port_, connectTimeout_);
+        break;
+      } catch (const NetError&) {
+      }
+    }
+    if (next == alternates_.size()) throw;  // the current host's failure
+    // The host that answered leads from now on; the silent ones go last.
+    const auto answered = alternates_.begin() + static_cast<std::ptrdiff_t>(next);
+    std::vector<std::string> rest(answered + 1, alternates_.end());
+    rest.push_back(host_);
+    rest.insert(rest.end(), alternates_.begin(), answered);
+    host_ = *answered;
+    alternates_ = std::move(rest);
+  }
   ++generation_;
 }
 

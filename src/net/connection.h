@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "net/value.h"
 
@@ -55,6 +56,9 @@ class ServiceConnection {
 
   void setHost(std::string host);
   void setPort(int port);
+  // Further hosts of the same service (the rest of IP.list): when the current one
+  // does not answer, opening tries them in turn and stays with the first that does.
+  void setAlternateHosts(std::vector<std::string> hosts) { alternates_ = std::move(hosts); }
   const std::string& host() const { return host_; }
   int port() const { return port_; }
   void setReadTimeout(std::chrono::milliseconds t) { readTimeout_ = t; }
@@ -85,6 +89,7 @@ class ServiceConnection {
   template <class F>
   auto guarded(F&& f) -> decltype(f());
   std::string host_ = kDefaultHost;
+  std::vector<std::string> alternates_;
   int port_ = kDefaultPort;
   std::chrono::milliseconds readTimeout_ = kDefaultReadTimeout;
   std::chrono::milliseconds connectTimeout_ = kDefaultConnectTimeout;

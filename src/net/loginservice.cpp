@@ -28,13 +28,23 @@ LoginService::~LoginService() {
 SavedCredentials LoginService::open() {
   std::string error;
   if (!config_.load(resolveCi(dir_, kConfigFile), &error)) sink_.show(MessageKind::Error, error);
-  host_ = options_.host.empty() ? resolveServiceHost(config_, dir_, options_.fetchTimeout) : options_.host;
+  const std::vector<std::string> hosts = options_.host.empty()
+                                             ? resolveServiceHosts(config_, dir_, options_.fetchTimeout)
+                                             : std::vector<std::string>{options_.host};
+  host_ = hosts.front();
   port_ = options_.port;
   if (!endpoint_.local) {
     try {
-      endpoint_ = startLocalServiceIfNeeded(host_, port_, dir_, options_.probeTimeout);
+      endpoint_ = startLocalServiceIfNeeded(hosts, port_, dir_, options_.probeTimeout);
       host_ = endpoint_.host;
       port_ = endpoint_.port;
+      // Both channels move on to the other hosts of the list when this one stops answering.
+      std::vector<std::string> others;
+      if (!endpoint_.local)
+        for (const std::string& h : hosts)
+          if (h != host_) others.push_back(h);
+      client_.connection().setAlternateHosts(others);
+      fileConnection_.setAlternateHosts(others);
     } catch (const NetError& e) {
       sink_.show(MessageKind::Error, e.what());
     } catch (const std::exception&) {

@@ -1,6 +1,7 @@
 #include "net/remoteclient.h"
 
 #include <cerrno>
+#include <exception>
 #include <fstream>
 #include <system_error>
 
@@ -76,7 +77,14 @@ void TDiocpFileOperator::ensureLogin() {
 
 Value TDiocpFileOperator::send(const Value& request) {
   ensureLogin();
+  const std::uint64_t link = channel().generation();
   Value reply = channel().request(request);
+  if (!login_.empty() && channel().generation() != link) {
+    // The logged-in link broke right before the request, which then went over a
+    // new one without a login: as good as a broken link.
+    channel().close();
+    throw transportError(std::make_error_code(std::errc::connection_reset), NetStage::Transfer);
+  }
   checkReply(reply);
   return reply;
 }
@@ -90,7 +98,43 @@ Value TDiocpFileOperator::fileRequest(int index, const std::string& remote, cons
   return request;
 }
 
+template <class F>
+auto TDiocpFileOperator::restartable(F&& transfer) -> decltype(transfer()) {
+  if (!conn_) return transfer();
+  ServiceConnection& c = *conn_;
+  const bool wasOpen = c.isOpen();
+  const std::uint64_t links = c.generation();
+  try {
+    return transfer();
+  } catch (const NetError&) {
+    // A link in use that is closed now broke (a refusal leaves it open). The
+    // service keeps nothing of a cut-off transfer: it starts over on a new link.
+    if (c.isOpen() || (!wasOpen && c.generation() == links)) throw;
+    const std::exception_ptr first = std::current_exception();
+    try {
+      c.open();
+    } catch (const NetError&) {
+      std::rethrow_exception(first);
+    }
+  }
+  return transfer();
+}
+
 RemoteFileInfo TDiocpFileOperator::readFileINfo(const std::string& remote, const std::string& catalog,
+                                                bool checksum) {
+  return restartable([&] { return fileInfoOnce(remote, catalog, checksum); });
+}
+
+void TDiocpFileOperator::DownFile(const std::string& remote, const fs::path& local, const std::string& catalog) {
+  restartable([&] { downloadOnce(remote, local, catalog); });
+}
+
+std::int64_t TDiocpFileOperator::UploadFile(const std::string& remote, const fs::path& local,
+                                            const std::string& catalog) {
+  return restartable([&] { return uploadOnce(remote, local, catalog); });
+}
+
+RemoteFileInfo TDiocpFileOperator::fileInfoOnce(const std::string& remote, const std::string& catalog,
                                                 bool checksum) {
   Value request = fileRequest(kCmdFileInfo, remote, catalog);
   request.set("cmd.checksum", checksum);
@@ -101,9 +145,9 @@ RemoteFileInfo TDiocpFileOperator::readFileINfo(const std::string& remote, const
   return info;
 }
 
-void TDiocpFileOperator::DownFile(const std::string& remote, const fs::path& local,
-                                  const std::string& catalog) {
-  const RemoteFileInfo info = readFileINfo(remote, catalog, true);
+void TDiocpFileOperator::downloadOnce(const std::string& remote, const fs::path& local,
+                                      const std::string& catalog) {
+  const RemoteFileInfo info = fileInfoOnce(remote, catalog, true);
   if (info.size <= 0) throw NetError(msg::remoteFileMissing(remote));
   if (info.checksum != 0 && info.checksum == fileChecksum(local)) return;
 
@@ -140,7 +184,7 @@ void TDiocpFileOperator::DownFile(const std::string& remote, const fs::path& loc
   }
 }
 
-std::int64_t TDiocpFileOperator::UploadFile(const std::string& remote, const fs::path& local,
+std::int64_t TDiocpFileOperator::uploadOnce(const std::string& remote, const fs::path& local,
                                             const std::string& catalog) {
   std::ifstream in(local, std::ios::binary);
   std::error_code ec;

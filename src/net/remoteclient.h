@@ -79,8 +79,15 @@ class TDiocpFileOperator {
   // Returns the file size; an empty file sends nothing.
   std::int64_t UploadFile(const std::string& remote, const std::filesystem::path& local,
                           const std::string& catalog = {});
+  // Each of the three starts over once on a new link when its link breaks in the
+  // middle (the service went away; another host of the list may answer).
 
  private:
+  template <class F>
+  auto restartable(F&& transfer) -> decltype(transfer());
+  RemoteFileInfo fileInfoOnce(const std::string& remote, const std::string& catalog, bool checksum);
+  void downloadOnce(const std::string& remote, const std::filesystem::path& local, const std::string& catalog);
+  std::int64_t uploadOnce(const std::string& remote, const std::filesystem::path& local, const std::string& catalog);
   ServiceConnection& channel();
   void ensureLogin();
   Value fileRequest(int index, const std::string& remote, const std::string& catalog);

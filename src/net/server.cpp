@@ -1,7 +1,9 @@
 #include "net/server.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <ctime>
 #include <future>
 #include <optional>
 #include <set>
@@ -35,6 +37,7 @@ struct RemoteServer::Impl {
   std::thread ioThread;
   std::set<std::shared_ptr<Session>> sessions;  // touched on the io thread only
   std::atomic<bool> running{false};
+  bool draining = false;  // io thread only
   int boundPort = 0;
 
   std::atomic<std::size_t> buffered{0};
@@ -46,10 +49,58 @@ struct RemoteServer::Impl {
 
 namespace {
 
+const char* commandName(std::int64_t index) {
+  switch (index) {
+    case kCmdLogin: return "login";
+    case kCmdCreateAccount: return "register";
+    case kCmdChangePassword: return "passwd";
+    case kCmdServiceInfo: return "info";
+    case kCmdDownload: return "download";
+    case kCmdUpload: return "upload";
+    case kCmdFileInfo: return "fileinfo";
+    case kCmdEventLogin: return "eventlogin";
+    default: return nullptr;
+  }
+}
+
+// "ok", or the refusal as the client reads it.
+std::string outcomeOf(const Value& reply) {
+  if (reply.find("__result.result")) {
+    if (reply.getBool("__result.result")) return "ok";
+    std::string text = reply.getString("__result.msg");
+    if (text.empty()) text = reply.getString("__result.data");
+    return text.empty() ? "refused" : text;
+  }
+  if (reply.find("result.code")) return reply.getInt("result.code") == 0 ? "ok" : reply.getString("result.msg");
+  return "ok";
+}
+
+std::string oneLine(std::string text) {
+  for (char& c : text)
+    if (c == '\n' || c == '\r' || c == '"') c = c == '"' ? '\'' : ' ';
+  return text;
+}
+
+std::string utcNow() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t t = std::chrono::system_clock::to_time_t(now);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1,
+                tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms));
+  return buf;
+}
+
 class Session : public std::enable_shared_from_this<Session> {
  public:
   Session(RemoteServer::Impl& server, tcp::socket socket)
-      : server_(server), socket_(std::move(socket)), idle_(server.io) {}
+      : server_(server), socket_(std::move(socket)), idle_(server.io), decoder_(server.options.maxFrameBytes) {
+    asio::error_code ec;
+    const auto peer = socket_.remote_endpoint(ec);
+    if (!ec) peer_ = peer.address().to_string() + ":" + std::to_string(peer.port());
+  }
 
   void start() {
     resetIdle();
@@ -69,7 +120,31 @@ class Session : public std::enable_shared_from_this<Session> {
     server_.sessions.erase(shared_from_this());
   }
 
+  // Draining: nothing started on this link (no upload between its pieces, no
+  // request in work or on its way in), so it may go now.
+  bool idle() const { return !busy_ && !state_.upload && decoder_.buffered() == 0; }
+  void closeIfIdle() {
+    if (idle()) close();
+  }
+
  private:
+  void log(std::int64_t index, std::size_t in, std::size_t out, std::chrono::steady_clock::time_point start,
+           const std::string& user, const ServiceReply& reply) const {
+    if (!server_.options.requestLog) return;
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const char* name = commandName(index);
+    char took[32];
+    std::snprintf(took, sizeof took, "%.1f", ms);
+    std::string line = utcNow() + " peer=" + peer_ + " user=" + (user.empty() ? "-" : user) +
+                       " cmd=" + (name ? name : index < 0 ? "-" : std::to_string(index)) +
+                       " bytes=" + std::to_string(in) + "/" + std::to_string(out) + " ms=" + took;
+    const std::string outcome = outcomeOf(reply.message);
+    line += outcome == "ok" ? " result=ok" : " result=\"" + oneLine(outcome) + "\"";
+    if (!state_.failure.empty()) line += " cause=\"" + oneLine(state_.failure) + "\"";
+    if (reply.close) line += " closed";
+    server_.options.requestLog(line);
+  }
+
   void resetIdle() {
     idle_.expires_after(server_.options.idleTimeout);
     idle_.async_wait([self = shared_from_this()](const asio::error_code& ec) {
@@ -112,11 +187,16 @@ class Session : public std::enable_shared_from_this<Session> {
           account();
           dispatch(std::move(payload));
           return;
-        case FrameDecoder::Status::Dropped:
+        case FrameDecoder::Status::Dropped: {
           account();
           busy_ = true;
-          deliver(server_.core->checksumError(state_));
+          const auto start = std::chrono::steady_clock::now();
+          ServiceReply reply = server_.core->checksumError(state_);
+          std::string frame = replyFrame(reply);
+          log(-1, 0, frame.size(), start, state_.user, reply);
+          send(std::move(frame), reply.close);
           return;
+        }
         case FrameDecoder::Status::Empty:
           account();
           continue;
@@ -137,9 +217,12 @@ class Session : public std::enable_shared_from_this<Session> {
     server_.requests++;
     resetIdle();
     asio::post(*server_.workers, [self = shared_from_this(), payload = std::move(payload)] {
+      const auto start = std::chrono::steady_clock::now();
       ServiceReply reply;
+      std::int64_t index = -1;
       try {
         const Value request = decodeMessage(payload);
+        index = request.getInt("cmd.index", -1);
         reply = self->server_.core->handle(self->state_, request);
       } catch (const NetError& e) {
         self->server_.protocolErrors++;
@@ -149,15 +232,11 @@ class Session : public std::enable_shared_from_this<Session> {
         reply = self->server_.core->undecodable(self->state_, msg::kBadMessage);
       }
       std::string frame = replyFrame(reply);
+      self->log(index, payload.size() + kFrameHeaderSize, frame.size(), start, self->state_.user, reply);
       asio::post(self->server_.io, [self, frame = std::move(frame), close = reply.close]() mutable {
         self->send(std::move(frame), close);
       });
     });
-  }
-
-  void deliver(ServiceReply reply) {
-    std::string frame = replyFrame(reply);
-    send(std::move(frame), reply.close);
   }
 
   // A reply that does not fit in one frame (it echoes a huge field of the
@@ -180,6 +259,7 @@ class Session : public std::enable_shared_from_this<Session> {
                         if (self->closed_) return;
                         if (ec || closeAfter) return self->close();
                         self->busy_ = false;
+                        if (self->server_.draining && self->idle()) return self->close();
                         self->resetIdle();
                         self->pump();
                       });
@@ -191,6 +271,7 @@ class Session : public std::enable_shared_from_this<Session> {
   FrameDecoder decoder_;
   std::array<char, 16384> buffer_{};
   ServiceSession state_;
+  std::string peer_ = "?";
   bool busy_ = false, reading_ = false, closed_ = false;
   std::size_t accounted_ = 0;
 };
@@ -233,8 +314,8 @@ RemoteServer::~RemoteServer() { stop(); }
 
 ServiceCore& RemoteServer::core() {
   if (!impl_->core) {
-    impl_->core = std::make_unique<ServiceCore>(impl_->options.home, impl_->options.hashLimits,
-                                                impl_->options.limits);
+    const ServerOptions& o = impl_->options;
+    impl_->core = std::make_unique<ServiceCore>(o.home, openServiceStore(o.store, o.home), o.hashLimits, o.limits);
     impl_->core->announceHome(impl_->options.announceHome);
   }
   return *impl_->core;
@@ -257,12 +338,32 @@ void RemoteServer::start() {
     s.acceptor.close(ignored);
     throw transportError(e.code(), NetStage::Listen, s.options.listenAddress + ":" + std::to_string(s.options.port));
   }
+  s.draining = false;
   s.workers = std::make_unique<asio::thread_pool>(std::max<std::size_t>(1, s.options.workerThreads));
   s.io.restart();
   s.work.emplace(s.io.get_executor());
   s.accept();
   s.ioThread = std::thread([&s] { s.io.run(); });
   s.running = true;
+}
+
+bool RemoteServer::drain(std::chrono::milliseconds grace) {
+  Impl& s = *impl_;
+  if (!s.running) return true;
+  std::promise<void> started;
+  asio::post(s.io, [&] {
+    s.draining = true;
+    asio::error_code ignored;
+    s.acceptor.close(ignored);
+    auto all = s.sessions;
+    for (const auto& session : all) session->closeIfIdle();
+    started.set_value();
+  });
+  started.get_future().wait();
+  const auto deadline = std::chrono::steady_clock::now() + grace;
+  while (s.connections > 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  return s.connections == 0;
 }
 
 void RemoteServer::stop() {
@@ -317,8 +418,13 @@ bool sameHome(const std::filesystem::path& a, const std::filesystem::path& b) {
 
 ServiceEndpoint startLocalServiceIfNeeded(const std::string& host, int port, const std::filesystem::path& home,
                                           std::chrono::milliseconds probeTimeout) {
+  return startLocalServiceIfNeeded(std::vector<std::string>{host}, port, home, probeTimeout);
+}
+
+ServiceEndpoint startLocalServiceIfNeeded(const std::vector<std::string>& hosts, int port,
+                                          const std::filesystem::path& home, std::chrono::milliseconds probeTimeout) {
   ServiceEndpoint endpoint;
-  endpoint.host = host;
+  endpoint.host = hosts.empty() ? std::string() : hosts.front();
   endpoint.port = port;
   // A standalone service is shared by every home; another program's in-process
   // service serves that program's home only.
@@ -330,11 +436,19 @@ ServiceEndpoint startLocalServiceIfNeeded(const std::string& host, int port, con
     endpoint.servedHome = *served;
     return true;
   };
-  if (!host.empty() && usable(host)) return endpoint;
-  const bool v6 = host == "::1";
+  for (const std::string& host : hosts) {
+    if (!host.empty() && usable(host)) {
+      endpoint.host = host;
+      return endpoint;
+    }
+  }
+  const bool v6 = endpoint.host == "::1";
   const std::string loopback = v6 ? "::1" : "127.0.0.1";
+  const bool listed = std::find_if(hosts.begin(), hosts.end(), [&](const std::string& h) {
+                        return h == loopback || h == "localhost";
+                      }) != hosts.end();
   // A service of this machine may already answer (another instance, corvane-server).
-  if (host != loopback && host != "localhost" && usable(loopback)) {
+  if (!listed && usable(loopback)) {
     endpoint.host = loopback;
     return endpoint;
   }

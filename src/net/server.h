@@ -5,26 +5,43 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "net/accountstore.h"
+#include "net/frame.h"
 #include "net/servicecore.h"
 
 namespace corvane::net {
 
+// Certificate files of the links, carried from the configuration for the
+// transport; not used yet.
+struct TlsFiles {
+  std::string cert, key, ca;
+};
+
 struct ServerOptions {
   std::filesystem::path home;         // accounts.db, data/sxf.db, kvtlog/<user>/Log.mt3
+  // Users and archive copies: "" (SQLite in the home), "sqlite:DIR" or
+  // "postgresql://..." (see openServiceStore). data/sxf.db always comes from the home.
+  std::string store;
   std::string listenAddress = "0.0.0.0";
   int port = 19995;                   // 0: any free port (see RemoteServer::port())
   std::size_t maxConnections = 1000;
   std::chrono::milliseconds idleTimeout{300'000};  // no complete request for this long: closed
   std::size_t maxBufferedBytes = 256u << 20;       // all connections' unfinished frames together
+  std::size_t maxFrameBytes = kMaxPayload;         // a longer frame breaks the link
   std::size_t workerThreads = 2;                   // request handling (password hashing, files)
   PasswordHashLimits hashLimits = PasswordHashLimits::interactive();
   ServiceLimits limits;
   bool announceHome = false;  // answers which home it serves (the program's in-process service)
+  // Called with one line per request (time, peer, user, command, bytes, time taken,
+  // result), from the service's threads.
+  std::function<void(const std::string&)> requestLog;
+  TlsFiles tls;
 };
 
 struct ServerStats {
@@ -45,6 +62,10 @@ class RemoteServer {
   // Binds and starts serving on background threads. Throws NetError when the
   // address cannot be bound.
   void start();
+  // Takes no new connections and closes the idle ones; connections in the middle
+  // of an upload or a request go on until it is done. Returns true when all have
+  // closed within `grace` (call stop() afterwards either way).
+  bool drain(std::chrono::milliseconds grace);
   void stop();
   bool running() const;
   int port() const;  // the bound port
@@ -82,6 +103,10 @@ bool sameHome(const std::filesystem::path& a, const std::filesystem::path& b);
 // over another home is never used: its accounts belong to that home. Throws
 // NetError when the local service cannot start.
 ServiceEndpoint startLocalServiceIfNeeded(const std::string& host, int port, const std::filesystem::path& home,
+                                          std::chrono::milliseconds probeTimeout = std::chrono::milliseconds(1500));
+// The same over the hosts of IP.list: the first that answers is used.
+ServiceEndpoint startLocalServiceIfNeeded(const std::vector<std::string>& hosts, int port,
+                                          const std::filesystem::path& home,
                                           std::chrono::milliseconds probeTimeout = std::chrono::milliseconds(1500));
 
 }  // namespace corvane::net

@@ -1,12 +1,14 @@
 #include "net/servicecore.h"
 
-#include <atomic>
+#include <fstream>
+#include <optional>
 #include <system_error>
 #include <vector>
 
 #include "common/paths.h"
 #include "net/neterror.h"
 #include "net/remoteclient.h"
+#include "net/sqlitestore.h"
 
 namespace corvane::net {
 
@@ -90,8 +92,6 @@ std::vector<std::string> normaliseRemote(const std::string& remote) {
   return steps;
 }
 
-std::atomic<std::uint64_t> uploadCounter{0};
-
 }  // namespace
 
 Value resultReply(bool ok, const std::string& msg, Value data) {
@@ -104,35 +104,14 @@ Value resultReply(bool ok, const std::string& msg, Value data) {
 
 ServiceSession::~ServiceSession() { abandonUpload(); }
 
-void ServiceSession::abandonUpload() {
-  if (!upload) return;
-  upload->out.close();
-  std::error_code ec;
-  fs::remove(upload->tempPath, ec);
-  upload.reset();
-}
-
-namespace {
-
-// Uploads interrupted by a crash of an earlier run leave their temporary files
-// ("Log.mt3.uploadN") beside the stored copies; nothing can finish them.
-void removeStaleUploads(const fs::path& home) {
-  std::error_code ec;
-  const fs::path root = home / "kvtlog";
-  if (!fs::is_directory(root, ec)) return;
-  for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (it->is_regular_file(ec) && name.find(".upload") != std::string::npos) fs::remove(it->path(), ec);
-  }
-}
-
-}  // namespace
+void ServiceSession::abandonUpload() { upload.reset(); }
 
 ServiceCore::ServiceCore(fs::path home, PasswordHashLimits hashLimits, ServiceLimits limits)
-    : home_(std::move(home)), accounts_((fs::create_directories(home_), home_ / "accounts.db"), hashLimits),
-      limits_(limits) {
-  removeStaleUploads(home_);
-}
+    : ServiceCore(home, std::make_unique<SqliteStore>(home), hashLimits, limits) {}
+
+ServiceCore::ServiceCore(fs::path home, std::unique_ptr<ServiceStore> store, PasswordHashLimits hashLimits,
+                         ServiceLimits limits)
+    : home_(std::move(home)), store_(std::move(store)), accounts_(*store_, hashLimits), limits_(limits) {}
 
 RemoteFile ServiceCore::resolve(const std::string& remote, const std::string& user, bool forWrite) const {
   RemoteFile file;
@@ -152,7 +131,7 @@ RemoteFile ServiceCore::resolve(const std::string& remote, const std::string& us
   }
   if (steps.size() == 3 && equalsIgnoreCase(steps[0], "kvtlog") && equalsIgnoreCase(steps[1], user) &&
       equalsIgnoreCase(steps[2], "Log.mt3")) {
-    file.path = home_ / "kvtlog" / user / "Log.mt3";
+    file.archiveOwner = user;
     file.writable = true;
     return file;
   }
@@ -161,6 +140,7 @@ RemoteFile ServiceCore::resolve(const std::string& remote, const std::string& us
 }
 
 ServiceReply ServiceCore::handle(ServiceSession& s, const Value& request) {
+  s.failure.clear();
   try {
     const std::int64_t index = request.getInt("cmd.index", -1);
     switch (index) {
@@ -174,11 +154,12 @@ ServiceReply ServiceCore::handle(ServiceSession& s, const Value& request) {
       case kCmdUpload: return upload(s, request);
       default: return {resultReply(false, text::unknownCommand(index)), false, false};
     }
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     // Storage trouble (disk, database): refuse this request, keep serving.
     s.abandonUpload();
     const std::int64_t index = request.getInt("cmd.index", -1);
     const bool files = index == kCmdDownload || index == kCmdUpload || index == kCmdFileInfo;
+    s.failure = e.what();
     return {resultReply(false, files ? text::kStoreFailed : text::kAccountsFailed), false, false};
   }
 }
@@ -276,33 +257,52 @@ ServiceReply ServiceCore::fileInfo(ServiceSession& s, const Value& request) {
   const std::string name = request.getString("fileName");
   const RemoteFile file = resolve(name, s.user, false);
   if (!file.refusal.empty()) return {resultReply(false, file.refusal), false, false};
+  const bool withChecksum = request.getBool("cmd.checksum");
+  Value reply = resultReply(true, "");
+  if (!file.archiveOwner.empty()) {
+    const auto info = store_->archiveInfo(file.archiveOwner, withChecksum);
+    reply.set("info.size", info ? info->size : std::int64_t{0});
+    if (withChecksum) reply.set("info.checksum", static_cast<std::int64_t>(info ? info->checksum : 0));
+    return {reply, false, false};
+  }
   std::error_code ec;
   const auto size = fs::is_regular_file(file.path, ec) ? fs::file_size(file.path, ec) : 0;
-  Value reply = resultReply(true, "");
   reply.set("info.size", static_cast<std::int64_t>(ec ? 0 : size));
-  if (request.getBool("cmd.checksum"))
-    reply.set("info.checksum", static_cast<std::int64_t>(fileChecksum(file.path)));
+  if (withChecksum) reply.set("info.checksum", static_cast<std::int64_t>(fileChecksum(file.path)));
   return {reply, false, false};
 }
+
+namespace {
+std::optional<ArchivePiece> readFilePiece(const fs::path& path, std::int64_t start, std::size_t length) {
+  std::ifstream in(path, std::ios::binary);
+  std::error_code ec;
+  const auto size = static_cast<std::int64_t>(fs::file_size(path, ec));
+  if (!in || ec) return std::nullopt;
+  ArchivePiece piece;
+  piece.total = size;
+  if (start < 0 || start > size) return piece;
+  piece.bytes.assign(static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(length), size - start)), '\0');
+  in.seekg(start);
+  in.read(piece.bytes.data(), static_cast<std::streamsize>(piece.bytes.size()));
+  piece.bytes.resize(static_cast<std::size_t>(in.gcount()));
+  return piece;
+}
+}  // namespace
 
 ServiceReply ServiceCore::download(ServiceSession& s, const Value& request) {
   const std::string name = request.getString("fileName");
   const RemoteFile file = resolve(name, s.user, false);
   if (!file.refusal.empty()) return {resultReply(false, file.refusal), false, false};
-  std::ifstream in(file.path, std::ios::binary);
-  std::error_code ec;
-  const auto size = static_cast<std::int64_t>(fs::file_size(file.path, ec));
-  if (!in || ec || size <= 0) return {resultReply(false, msg::remoteFileMissing(name)), false, false};
   const std::int64_t start = request.getInt("start", -1);
-  if (start < 0 || start > size) return {resultReply(false, text::kBadRequest), false, false};
-  std::string piece(static_cast<std::size_t>(std::min<std::int64_t>(kDownloadPieceSize, size - start)), '\0');
-  in.seekg(start);
-  in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
-  piece.resize(static_cast<std::size_t>(in.gcount()));
+  const auto piece = file.archiveOwner.empty()
+                         ? readFilePiece(file.path, start, kDownloadPieceSize)
+                         : store_->readArchive(file.archiveOwner, std::max<std::int64_t>(start, 0), kDownloadPieceSize);
+  if (!piece || piece->total <= 0) return {resultReply(false, msg::remoteFileMissing(name)), false, false};
+  if (start < 0 || start > piece->total) return {resultReply(false, text::kBadRequest), false, false};
   Value reply = resultReply(true, "");
   reply.set("start", start);
-  reply.set("data", Value::binary(std::move(piece)));
-  reply.set("fileSize", size);
+  reply.set("data", Value::binary(std::move(piece->bytes)));
+  reply.set("fileSize", piece->total);
   return {reply, false, false};
 }
 
@@ -325,27 +325,17 @@ ServiceReply ServiceCore::upload(ServiceSession& s, const Value& request) {
   if (start == 0) {
     s.abandonUpload();
     auto up = std::make_unique<ServiceSession::Upload>();
-    up->finalPath = file.path;
-    up->tempPath = file.path;
-    up->tempPath += ".upload" + std::to_string(++uploadCounter);
-    fs::create_directories(file.path.parent_path());
-    up->out.open(up->tempPath, std::ios::binary | std::ios::trunc);
-    if (!up->out) return refuse(text::kStoreFailed);
-    up->target = file.path.string();
+    up->owner = file.archiveOwner;
+    up->out = store_->beginUpload(file.archiveOwner);
     s.upload = std::move(up);
   }
-  if (!s.upload || s.upload->target != file.path.string() || s.upload->written != start)
+  if (!s.upload || s.upload->owner != file.archiveOwner || s.upload->written != start)
     return refuse(text::kUploadGap);
   if (s.upload->written + size > limits_.maxUploadBytes) return refuse(text::kUploadTooLarge);
-  s.upload->out.write(bytes.data(), static_cast<std::streamsize>(size));
+  s.upload->out->write(bytes);
   s.upload->written += size;
-  if (!s.upload->out) return refuse(text::kStoreFailed);
   if (request.getBool("eof")) {
-    s.upload->out.close();
-    std::error_code ec;
-    if (!s.upload->out) return refuse(text::kStoreFailed);
-    fs::rename(s.upload->tempPath, s.upload->finalPath, ec);
-    if (ec) return refuse(text::kStoreFailed);
+    s.upload->out->commit();
     s.upload.reset();
   }
   Value reply = resultReply(true, "");

@@ -4,11 +4,11 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
 #include "net/accountstore.h"
+#include "net/servicestore.h"
 #include "net/value.h"
 
 namespace corvane::net {
@@ -19,10 +19,12 @@ struct ServiceLimits {
   int maxChecksumErrors = 3;                   // per connection, then it is closed
 };
 
-// A remote file name mapped to a stored file.
+// A remote file name mapped to what is stored: the fee table (a file of the
+// home) or a user's archive copy (in the store).
 struct RemoteFile {
-  std::filesystem::path path;
-  std::string refusal;  // empty: access granted
+  std::filesystem::path path;  // the fee table
+  std::string archiveOwner;    // the archive copy of this user (stored spelling)
+  std::string refusal;         // empty: access granted
   bool writable = false;
 };
 
@@ -32,12 +34,12 @@ struct ServiceSession {
   int failedLogins = 0;
   int checksumErrors = 0;
   struct Upload {
-    std::string target;  // normalised remote name
-    std::filesystem::path finalPath, tempPath;
-    std::ofstream out;
+    std::string owner;  // whose archive copy
+    std::unique_ptr<ArchiveUpload> out;
     std::int64_t written = 0;
   };
   std::unique_ptr<Upload> upload;
+  std::string failure;  // the cause of the last request's storage failure (for the request log)
   ~ServiceSession();
   void abandonUpload();
 };
@@ -50,7 +52,11 @@ struct ServiceReply {
 
 class ServiceCore {
  public:
+  // Over the SQLite store of the home.
   ServiceCore(std::filesystem::path home, PasswordHashLimits hashLimits, ServiceLimits limits = {});
+  // The fee table data/sxf.db comes from the home; users and archive copies from `store`.
+  ServiceCore(std::filesystem::path home, std::unique_ptr<ServiceStore> store, PasswordHashLimits hashLimits,
+              ServiceLimits limits = {});
 
   ServiceReply handle(ServiceSession& session, const Value& request);
   // A frame whose payload could not be inflated or decoded.
@@ -66,6 +72,7 @@ class ServiceCore {
   // a program over another home does not take its accounts for its own.
   void announceHome(bool on) { announceHome_ = on; }
   AccountStore& accounts() { return accounts_; }
+  ServiceStore& store() { return *store_; }
 
  private:
   ServiceReply login(ServiceSession& s, const Value& request);
@@ -80,6 +87,7 @@ class ServiceCore {
   std::string checkLogin(ServiceSession& s, const std::string& name, const std::string& password, bool* close);
 
   std::filesystem::path home_;
+  std::unique_ptr<ServiceStore> store_;
   AccountStore accounts_;
   ServiceLimits limits_;
   bool announceHome_ = false;

@@ -64,7 +64,7 @@ std::filesystem::path InstrumentLoader::DataFilePath() {
   session_.FCode = code;
   const TWeekStyle base = basePeriodOf(session_.settings_.basePeriod);
   session_.stock_.speriod = base;
-  session_.chart_.SetZhouQi(base);
+  session_.chart_.SetOption(&ChartOptions::period, base);
   return homePath(std::string(dataDir(session_.settings_.basePeriod)) + "\\" + code + ".TXT");
 }
 
@@ -97,8 +97,8 @@ void InstrumentLoader::ApplyContract(const std::string& code) {
 }
 
 void InstrumentLoader::LoadCurrent() {
-  session_.chart_.SetShowHighLow(session_.settings_.showHighLow);
-  const auto path = DataFilePath();
+  session_.chart_.SetOption(&ChartOptions::showHighLow, session_.settings_.showHighLow);
+  const auto path = session_.blind_ ? session_.blind_->file : DataFilePath();
   session_.stock_.fileName = path;
   if (fileExists(path)) {
     session_.stock_.period = 1;
@@ -110,6 +110,7 @@ void InstrumentLoader::LoadCurrent() {
       session_.stock_.Setlastrow(session_.stock_.fcount - 1);
     session_.stock_.RevealRange();
     session_.account_.scode = path.stem().string();
+    session_.disguiseBars();
     session_.ticks_.clear();
     session_.orderDesk_.marksFromArchive();
     session_.fillChart();
@@ -119,20 +120,28 @@ void InstrumentLoader::LoadCurrent() {
 
 void InstrumentLoader::LoadRandomStart() {
   session_.chart_.K_Main().BSMark.clear();  // marks belong to the bars they were made on
-  const auto path = DataFilePath();
+  const auto path = session_.blind_ ? session_.blind_->file : DataFilePath();
   session_.stock_.fileName = path;
   session_.stock_.period = 1;
   session_.stock_.sjload(strToIntDef(session_.settings_.initialBars, 300), session_.rng_);
   session_.ticks_.clear();
-  session_.chart_.SetShowFs(false);
+  session_.chart_.SetOption(&ChartOptions::showTimeSharing, false);
+  if (session_.blind_) {
+    session_.disguiseBars();  // the contract comes with the disguise
+  } else {
+    session_.account_.sxf.sCode = session_.settings_.code;
+    ApplyContract(session_.settings_.code);
+  }
   session_.fillChart();
-  session_.account_.sxf.sCode = session_.settings_.code;
-  ApplyContract(session_.settings_.code);
   session_.orderDesk_.GetCondition();
   session_.saveReplayState();  // a restart resumes the new instrument at this start
 }
 
 bool TrainingSession::instrumentLocked() {
+  if (blind_) {
+    refuse("盲训中不能更换品种，结束训练后即可揭晓！");
+    return true;
+  }
   if (account_.zcc() > 0) {
     refuse(kPositionOpen);
     return true;

@@ -41,7 +41,7 @@ void TrainingSession::fillChart() {
   if (!code.empty() && chart_.Options().instrumentCode != code) {
     ChartOptions options = chart_.Options();
     options.instrumentCode = code;
-    options.instrumentName = code + " " + instruments_.NameOf(code);
+    options.instrumentName = blind_ ? code : code + " " + instruments_.NameOf(code);
     chart_.SetOptions(options);
   }
   FillChart(chart_, stock_, wholeBar_);
@@ -80,12 +80,12 @@ void TrainingSession::settle() {
 }
 
 void ReplayControl::ClearChart() {
-  session_.chart_.ClearData();
+  session_.chart_.Data().Clear();
   session_.tickReplay_ = false;
 }
 
 void ReplayControl::ShowPeriod(int ratio) {
-  session_.chart_.SetShowFs(false);
+  session_.chart_.SetOption(&ChartOptions::showTimeSharing, false);
   if (session_.stock_.fcount <= 0) {
     session_.refuse("尚未载入！");
     return;
@@ -112,7 +112,7 @@ void ReplayControl::RedrawChart() {
 }
 
 void ReplayControl::SwitchPeriod(TWeekStyle zhouQi, int ratio) {
-  session_.chart_.SetZhouQi(zhouQi);
+  session_.chart_.SetOption(&ChartOptions::period, zhouQi);
   ShowPeriod(ratio);
 }
 
@@ -184,7 +184,7 @@ void ReplayControl::NextBar() {
     return;
   }
   if (session_.chart_.Options().showTimeSharing) {
-    session_.chart_.SetZhouQi(wsDay);
+    session_.chart_.SetOption(&ChartOptions::period, wsDay);
     if (session_.stock_.Blast() && session_.wholeBar_)
       session_.refuse("数据已到最后，请更新数据！");
     else
@@ -353,10 +353,10 @@ bool TrainingSession::timeSharingInStep() {
 }
 
 void TrainingSession::drawTick(const rtick& t, bool append, bool repaint) {
-  chart_.Fs_AddONE("time", t.ntime, append, false);
-  chart_.Fs_AddONE("close", t.close, append, false);
-  chart_.Fs_AddONE("amount", t.amount, append, false);
-  chart_.Fs_AddONE("vol", t.vol, append, repaint);
+  chart_.Data().AddTickValue("time", t.ntime, append, false);
+  chart_.Data().AddTickValue("close", t.close, append, false);
+  chart_.Data().AddTickValue("amount", t.amount, append, false);
+  chart_.Data().AddTickValue("vol", t.vol, append, repaint);
 }
 
 // The current day's revealed ticks drawn at once. A newest bar the bar view shows
@@ -368,8 +368,8 @@ void TrainingSession::showDayTicks() {
   // scale, and the view widens when this day runs longer.
   std::size_t positions = ticks_.size();
   if (stock_.Bars(wsDay).size() >= 2) positions = std::max(positions, GetFsTick(stock_, 1, sink_).size());
-  chart_.SetfsCount(static_cast<int>(positions));
-  chart_.SetPrevClose(Pzuoshou(stock_).Sps);
+  chart_.SetOption(&ChartOptions::timeSharingPoints, static_cast<int>(positions));
+  chart_.SetOption(&ChartOptions::prevClose, Pzuoshou(stock_).Sps);
   chart_.FS_Main().ClearBars();  // the ticks go, the price indicator stays
   for (std::size_t i = 0; i < ticks_.size(); ++i) drawTick(ticks_[i], true, i + 1 == ticks_.size());
   FTickindex = static_cast<int>(ticks_.size());
@@ -400,7 +400,7 @@ void TrainingSession::replayMinute() {
     ticks_.push_back(t);
   drawTick(t, !sameMinute, true);
   if (static_cast<int>(ticks_.size()) > chart_.Options().timeSharingPoints)
-    chart_.SetfsCount(static_cast<int>(ticks_.size()));
+    chart_.SetOption(&ChartOptions::timeSharingPoints, static_cast<int>(ticks_.size()));
   FTickindex = static_cast<int>(ticks_.size());
   settle();  // at the minute's close
   checkEndOfDay();
@@ -466,14 +466,14 @@ void ReplayControl::ToggleTimeSharing() {
     LeaveTimeSharing();
     return;
   }
-  session_.chart_.SetShowFs(true);
+  session_.chart_.SetOption(&ChartOptions::showTimeSharing, true);
   session_.showDayTicks();
   session_.tickReplay_ = session_.tickReplayCanGoOn();
 }
 
 void ReplayControl::LeaveTimeSharing() {
   if (!session_.chart_.Options().showTimeSharing) return;
-  session_.chart_.SetShowFs(false);
+  session_.chart_.SetOption(&ChartOptions::showTimeSharing, false);
   session_.tickReplay_ = false;
   RedrawChart();
 }
@@ -538,6 +538,12 @@ void RunLifeCycle::ResumeArchive(const std::string& archiveId) {
     session_.freshArchive_ = false;
     return;
   }
+  // A blind archive resumes blind: its file is hidden, its instrument "？？？".
+  session_.blind_.reset();
+  if (auto hidden = BlindFileOf(point->dataFile)) {
+    session_.blind_ = TrainingSession::BlindRun{BlindMask(), hidden->stem().string(), *hidden};
+    point->dataFile = hidden->string();
+  }
   // A new archive stores 0 as its data file and the range 0..0 until the first save.
   const std::string file(trimBlanks(point->dataFile));
   session_.freshArchive_ = !point->found || ((file.empty() || file == "0") && point->startRow == 0 && point->lastRow == 0);
@@ -563,7 +569,7 @@ void RunLifeCycle::ResumeArchive(const std::string& archiveId) {
   }
   // The range belongs to the archive's data file: its code is loaded, whatever
   // code the settings hold from the last orderly exit.
-  if (!session_.freshArchive_ && !session_.account_.scode.empty()) {
+  if (!session_.freshArchive_ && !session_.account_.scode.empty() && !session_.blind_) {
     const std::string configured = session_.settings_.code;
     session_.settings_.code = session_.account_.scode;
     std::error_code ec;
@@ -578,6 +584,7 @@ void RunLifeCycle::StopTraining(const Confirm& confirm) {
   session_.saveReplayState();  // the finished archive keeps its final state
   session_.store_.StopArchive();
   session_.active_ = false;
+  session_.revealBlindRun();
   session_.orderDesk_.GetCondition();
 }
 
@@ -607,7 +614,8 @@ void TrainingSession::saveReplayState() {
   if (stock_.nIndex >= 0 && stock_.nIndex < stock_.fcount && account_.jsj() > 0) {
     valued.Setjsj(stock_.Fp[static_cast<std::size_t>(stock_.nIndex)].Sps);
   }
-  store_.SaveArchiveState(valued, stock_.lastrow(), stock_.startrow, stock_.fileName.string());
+  store_.SaveArchiveState(valued, stock_.lastrow(), stock_.startrow,
+                          blind_ ? BlindArchiveFile(stock_.fileName) : stock_.fileName.string());
   if (phaseSavedFor_ != context_.currentArchive || phaseSaved_ != wholeBar_) {
     if (store_.SaveArchiveValue(kWholeBarValue, wholeBar_ ? "1" : "0")) {
       phaseSavedFor_ = context_.currentArchive;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace corvane {
@@ -52,6 +53,17 @@ class RunLifeCycle {
   // then the archive keeps the final state and is marked finished.
   void StopTraining(const Confirm& confirm = {});
   bool DeleteArchive(const std::string& archiveId);  // "删除" of the archive list
+
+  // --- blind training ("盲训") ---
+  // A new archive on a random instrument at a random start, disguised until the
+  // run ends: the instrument shows as "？？？", the days are made up and the prices
+  // scaled so the first close reads 1000 (fees and margins in proportion). Nothing
+  // the run shows or writes names the instrument or a real date. False when no
+  // data file could be loaded (the run is then an ordinary one).
+  bool StartBlindTraining(const std::string& funds, const std::string& memo, const Confirm& confirm);
+  // The score card kept with archive `archiveId` when its blind run ended; none
+  // for other archives.
+  std::optional<std::string> BlindScore(const std::string& archiveId);
 
   // --- state read by a view ---
   // Start-up loaded a fresh archive at a random start (see Startup).

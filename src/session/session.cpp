@@ -97,7 +97,7 @@ void RunLifeCycle::Startup() {
     session_.instrumentLoader_.ApplyContract(session_.settings_.code);
     session_.instrumentLoader_.LoadCurrent();
   }
-  session_.chart_.SetShowBottom(session_.settings_.showDateCode);
+  session_.chart_.SetOption(&ChartOptions::showBottomAxis, session_.settings_.showDateCode);
 }
 
 // A fresh archive (range 0..0 on no file) would open on a one-bar chart, where
@@ -154,7 +154,7 @@ void TrainingSession::applyLoadedSettings() {
   instrumentLoader_.DataFilePath();
   account_.nmode = settings_.feeMode;
   account_.huaPoint = strToIntDef(settings_.slippage, 0);
-  chart_.SetShowHighLow(settings_.showHighLow);
+  chart_.SetOption(&ChartOptions::showHighLow, settings_.showHighLow);
   settingsEditor_.SetShowDateCode(settings_.showDateCode);
   intervalMs_ = playIntervalMs(settings_);
   chart_.SetTechWindows(settings_.techWindows);

@@ -25,6 +25,7 @@
 
 #include "chart/tgp.h"
 #include "common/messages.h"
+#include "market/blind.h"
 #include "market/instruments.h"
 #include "market/tstock.h"
 #include "session/instrument_loader.h"
@@ -58,6 +59,11 @@ inline constexpr int kAutoStopNoteMs = 10000;
 // The status-bar note of a close by "自动盈损": "止损平仓 多单 1 手，价格 3500，盈亏
 // -500.00" ("止盈平仓" for the target); `profit` is the closes' profit before fees.
 std::string AutoStopNote(bool target, double longLots, double shortLots, double price, double profit);
+
+// A blind run's data file as its archive keeps it ("盲训:" + the path hidden), and
+// back; none for the file of an ordinary archive.
+std::string BlindArchiveFile(const std::filesystem::path& file);
+std::optional<std::filesystem::path> BlindFileOf(const std::string& archivedFile);
 
 // The date picker's date formatted with the pattern typed in the date format box:
 // "yyyy"/"yy" year, "mm"/"m" month, "dd"/"d" day (case-insensitive); text in single
@@ -149,6 +155,8 @@ class TrainingSession {
 
   // --- state read by a view ---
   bool active() const { return active_; }
+  // A blind run is going on: the instrument, the dates and the price level are disguised.
+  bool blind() const { return blind_.has_value(); }
   bool twoStepMode() const { return settings_.mode == TrainingMode::TwoStep; }
   bool tips() const { return settings_.tips; }
   const std::string& positionText() const { return positionText_; }
@@ -204,8 +212,20 @@ class TrainingSession {
   void writeExitPrices();
   std::chrono::system_clock::time_point now() const;
 
+  // A blind run: its mask, the instrument and its data file (none otherwise).
+  struct BlindRun {
+    BlindMask mask;
+    std::string code;
+    std::filesystem::path file;
+  };
+  // The bars just loaded disguised with the run's mask (nothing when not blind).
+  void disguiseBars();
+  // The end of a blind run: the score card kept, the bars shown as they are.
+  void revealBlindRun();
+
   MessageSink& sink_;
   Options options_;
+  std::optional<BlindRun> blind_;
   std::mt19937_64 rng_;  // every random choice of the run
   Tstock stock_;
   TSxf sxf_;

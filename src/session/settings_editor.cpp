@@ -61,13 +61,13 @@ void SettingsEditor::SetPlayInterval(const std::string& text) {
 
 void SettingsEditor::SetShowHighLow(bool shown) {
   session_.settings_.showHighLow = shown;
-  session_.chart_.SetShowHighLow(shown);
+  session_.chart_.SetOption(&ChartOptions::showHighLow, shown);
 }
 
 void SettingsEditor::SetShowDateCode(bool shown) {
   session_.settings_.showDateCode = shown;
-  session_.chart_.SetShowBottom(shown);
-  session_.chart_.SetShowCode(shown);
+  session_.chart_.SetOption(&ChartOptions::showBottomAxis, shown);
+  session_.chart_.SetOption(&ChartOptions::showInstrument, shown);
   session_.chart_.ReDraw();
 }
 

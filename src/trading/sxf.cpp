@@ -79,7 +79,7 @@ bool TSxf::getSxf(const std::string& sCode) {
       cursxf = sxfFromTexts(sCode, *row);
       return true;
     }
-    sink_.show(MessageKind::Refusal, sxfMissingText(sCode));
+    sink_.show(MessageKind::Refusal, sxfMissingText(shownName.empty() ? sCode : shownName));
   } catch (const sql::SqliteError& e) {
     sink_.show(MessageKind::Error, databaseFailureText(kLookupWhat, path(), e) + "，即将用默认参数交易！");
   }

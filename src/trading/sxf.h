@@ -52,6 +52,8 @@ class TSxf {
   // Looks the code up and fills cursxf; without a row (or without a usable
   // database) reports it and falls back to defsxf. True when a row was found.
   bool getSxf(const std::string& sCode);
+  // How messages name the instrument when not by its code (a blind run: "？？？").
+  std::string shownName;
 
   // The first stored row of a code, texts as stored; nullopt when there is none
   // or the database cannot be read (then reported).

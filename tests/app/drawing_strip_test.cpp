@@ -49,11 +49,11 @@ class StripTest : public ::testing::Test {
       date[i] = 20200101 + i;
       price[i] = 3000 + i;
     }
-    for (const char* nm : {"open", "high", "low", "close"}) chart->AddALL(nm, price.data(), n, false);
-    chart->AddALL("date", date.data(), n, false);
-    chart->AddALL("time", zero.data(), n, false);
-    chart->AddALL("amount", vol.data(), n, false);
-    chart->AddALL("vol", vol.data(), n, true);
+    for (const char* nm : {"open", "high", "low", "close"}) chart->Data().SetSeries(nm, price.data(), n, false);
+    chart->Data().SetSeries("date", date.data(), n, false);
+    chart->Data().SetSeries("time", zero.data(), n, false);
+    chart->Data().SetSeries("amount", vol.data(), n, false);
+    chart->Data().SetSeries("vol", vol.data(), n, true);
   }
   void drawLine(int x0, int y0, int x1, int y1) {
     ChartInput& in = widget->input();

@@ -47,9 +47,9 @@ class FormulaWindows : public ::testing::Test {
     setProgramDir(dir.path());
     chart = std::make_unique<TGP>(&builtinCatalogue(), std::vector<std::string>{"MACD", "KDJ"});
     chart->OnError = [this](const std::string& e) { chartErrors.push_back(e); };
-    chart->SetStkLabel("IFL8");
-    chart->SetStkName("沪深");
-    chart->SetZhouQi(wsDay);
+    chart->SetOption(&ChartOptions::instrumentCode, "IFL8");
+    chart->SetOption(&ChartOptions::instrumentName, "沪深");
+    chart->SetOption(&ChartOptions::period, wsDay);
     chart->SetSize(900, 600);
     chart->Formulas().ReStoreWfc();
     const int n = 120;
@@ -64,7 +64,7 @@ class FormulaWindows : public ::testing::Test {
     }
     for (auto [name, v] : {std::pair{"date", &date}, {"time", &time}, {"open", &open}, {"high", &high},
                            {"low", &low}, {"close", &close}, {"amount", &amount}, {"vol", &vol}})
-      chart->AddALL(name, v->data(), n, v == &vol);  // the last one runs the panes
+      chart->Data().SetSeries(name, v->data(), n, v == &vol);  // the last one runs the panes
     widget = std::make_unique<ChartWidget>(*chart);
     widget->resize(900, 600);
     commands = std::make_unique<ChartCommands>(*chart, widget.get(), nullptr);

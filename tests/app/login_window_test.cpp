@@ -125,7 +125,7 @@ TEST(DemoHome, TheProgramStartsOverAHomeTheDemoToolWrote) {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     EXPECT_FALSE(session.instrumentLoader().CurCode().empty());
-    EXPECT_GT(session.chart().GetDataLength(), 0);
+    EXPECT_GT(session.chart().Data().BarCount(), 0);
     EXPECT_FALSE(sink.messages.contains(QStringLiteral("数据库丢失!")));
 
     // "下载配置" through the program's own service: the demo's contract table.

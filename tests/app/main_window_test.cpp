@@ -64,7 +64,7 @@ TEST_F(MainWindowFlow, RegisterLoginTradeQuitAndResume) {
     TrainingSession& s = *run.session;
     ASSERT_TRUE(run.show());
     EXPECT_TRUE(w.windowTitle().contains(QStringLiteral("alice")));
-    EXPECT_GT(s.chart().GetDataLength(), 100);  // a fresh archive starts at a random start
+    EXPECT_GT(s.chart().Data().BarCount(), 100);  // a fresh archive starts at a random start
     EXPECT_TRUE(s.active());
     // A new user's first start shows no box (no indicator error, no missing parameters).
     EXPECT_EQ(run.sink.messages, QStringList{QStringLiteral("添加账户成功！")});
@@ -160,7 +160,7 @@ TEST_F(MainWindowFlow, RegisterLoginTradeQuitAndResume) {
     QTest::keyClick(w.chart(), Qt::Key_F5);
     EXPECT_FALSE(s.replay().timeSharingShown());
     EXPECT_FALSE(w.tickTimer().isActive());
-    EXPECT_DOUBLE_EQ(s.chart().GetLast("time"), s.stock().CurValue().Ssj);
+    EXPECT_DOUBLE_EQ(s.chart().Data().LastValue("time"), s.stock().CurValue().Ssj);
 
     // A period from the chart's menu.
     for (QAction* a : w.minutePopup()->actions().first()->menu()->actions())
@@ -217,10 +217,10 @@ TEST_F(MainWindowFlow, RegisterLoginTradeQuitAndResume) {
     w.resize(1100, 700);
     QApplication::processEvents();
     EXPECT_EQ(dzq->geometry(), w.chart()->geometry());
-    const int fed = dzq->view().Chart(0).GetDataLength();
+    const int fed = dzq->view().Chart(0).Data().BarCount();
     w.nextButton()->click();
     QApplication::processEvents();
-    EXPECT_EQ(dzq->view().Chart(0).GetDataLength(), fed + 1);  // one-minute chart
+    EXPECT_EQ(dzq->view().Chart(0).Data().BarCount(), fed + 1);  // one-minute chart
     const int redraws = dzq->view().Chart(0).RedrawCount();
     for (QPushButton* b : w.findChildren<QPushButton*>())
       if (b->text() == QStringLiteral("多开")) b->click();
@@ -291,7 +291,7 @@ TEST_F(MainWindowFlow, RegisterLoginTradeQuitAndResume) {
     w.close();
     EXPECT_FALSE(w.isVisible());
     lastRow = s.stock().lastrow();
-    bars = s.chart().GetDataLength();
+    bars = s.chart().Data().BarCount();
     code = s.instrumentLoader().CurCode();
   }
   // The next start resumes the archive at the same bar, with the same chart.
@@ -303,7 +303,7 @@ TEST_F(MainWindowFlow, RegisterLoginTradeQuitAndResume) {
   EXPECT_EQ(again.session->stock().lastrow(), lastRow);
   EXPECT_GT(again.session->account().kdcc, 0);
   EXPECT_EQ(again.session->chart().TechWindows(), 4);
-  EXPECT_EQ(again.session->chart().GetDataLength(), bars);
+  EXPECT_EQ(again.session->chart().Data().BarCount(), bars);
   again.sink.queueAnswer(true);
   again.window->close();
 }
@@ -437,7 +437,7 @@ TEST_F(MainWindowFlow, SkinSlippageFundsAndBarNumberAcrossARestart) {
     s.settings().quantity = "1";
     QTest::keyClick(w.chart(), Qt::Key_B, Qt::ControlModifier);
     ASSERT_EQ(s.account().ddcc, 1);
-    const double stop = std::round(s.chart().GetLast("high") * 2);  // far above: the next bar's low is below
+    const double stop = std::round(s.chart().Data().LastValue("high") * 2);  // far above: the next bar's low is below
     for (QLineEdit* box : {w.stopBox(), w.targetBox()}) {
       box->setFocus();
       box->selectAll();

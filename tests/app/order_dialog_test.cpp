@@ -42,8 +42,8 @@ TEST(OrderMenu, OffersTheOrdersThatFitThePriceUnderTheMenu) {
     low[i] = close[i] - 2;
   }
   for (auto [name, v] : {std::pair{"date", &date}, {"open", &open}, {"high", &high}, {"low", &low}, {"close", &close}})
-    chart.AddALL(name, v->data(), n, false);
-  chart.AddALL("vol", vol.data(), n, true);
+    chart.Data().SetSeries(name, v->data(), n, false);
+  chart.Data().SetSeries("vol", vol.data(), n, true);
   ChartCommands commands(chart, &widget, nullptr);
   std::vector<std::pair<OrderKind, double>> asked;
   commands.placeOrder = [&](OrderKind kind, double price) { asked.push_back({kind, price}); };

@@ -9,9 +9,8 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLineEdit>
-#include <QGroupBox>
-#include <QPlainTextEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -69,9 +68,15 @@ TEST_F(PendingOrdersFlow, ListFollowsTheOrdersAndCancelsTheSelectedOne) {
   ASSERT_GT(market, 100);
   EXPECT_EQ(panel.orderList()->count(), 0);
   EXPECT_FALSE(panel.cancelButton()->isEnabled());
-  // The panel lies inside the trading page's fixed width.
+  // At 1280 × 800 the whole trading page is seen: the trading group not squeezed,
+  // the panel below it and inside the page, its right-hand controls within the width.
   QWidget* page = w.rightPages()->widget(0);
-  EXPECT_LE(panel.mapTo(page, QPoint(panel.width(), 0)).x(), page->width());
+  QWidget* group = w.positionMemo()->parentWidget();
+  EXPECT_GE(group->height(), group->minimumSizeHint().height());
+  EXPECT_GT(panel.mapTo(page, QPoint(0, 0)).y(), group->geometry().bottom());
+  EXPECT_LE(panel.mapTo(page, QPoint(0, panel.height())).y(), page->height());
+  for (QWidget* c : std::initializer_list<QWidget*>{panel.cancelButton(), panel.breakEvenBox(), panel.riskButton()})
+    EXPECT_LE(c->mapTo(page, QPoint(c->width(), 0)).x(), page->width());
   EXPECT_GE(panel.riskButton()->width(), panel.riskButton()->sizeHint().width());
 
   // Orders placed through the engine show after the window's refresh, in the engine's words.
@@ -91,12 +96,8 @@ TEST_F(PendingOrdersFlow, ListFollowsTheOrdersAndCancelsTheSelectedOne) {
   EXPECT_EQ(shown(panel), inBook(s));
   ASSERT_EQ(panel.orderList()->count(), 3);
   EXPECT_TRUE(panel.orderList()->item(0)->text().contains(QStringLiteral("买入限价")));
+  EXPECT_GE(panel.orderList()->viewport()->height(), 3 * panel.orderList()->sizeHintForRow(0));  // three whole rows
   picture(&w, "pending-orders.png");
-  {
-    QWidget* g = page->findChild<QGroupBox*>();
-    fprintf(stderr, "DBG page %dx%d group min %d hint %d geo %d,%d h%d panel min %d hint %d geo y%d h%d memo h%d\n", page->width(), page->height(),
-            g->minimumSizeHint().height(), g->sizeHint().height(), g->x(), g->y(), g->height(), panel.minimumSizeHint().height(), panel.sizeHint().height(), panel.y(), panel.height(), w.positionMemo()->height());
-  }
 
   // A step refreshes the list too: the one-step order expires.
   panel.orderList()->item(1)->setSelected(true);

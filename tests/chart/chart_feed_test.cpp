@@ -49,12 +49,12 @@ class FillChartTest : public ::testing::Test {
 TEST_F(FillChartTest, HandsOverTheNewest10001Bars) {
   daily(12000);
   FillChart(*chart, stock, true);
-  ASSERT_EQ(chart->GetDataLength(), 10001);
+  ASSERT_EQ(chart->Data().BarCount(), 10001);
   EXPECT_EQ(at("date", 0), 1999);
-  EXPECT_EQ(chart->GetLast("date"), 11999);
+  EXPECT_EQ(chart->Data().LastValue("date"), 11999);
   EXPECT_EQ(at("amount", 0), 3.0 * 1999);  // amount from the first quantity column
   EXPECT_EQ(at("vol", 0), 5.0 * 1999);     // vol from the second
-  EXPECT_EQ(chart->GetLast("high"), 12001);
+  EXPECT_EQ(chart->Data().LastValue("high"), 12001);
   EXPECT_FALSE(chart->Options().showBar3d);
   EXPECT_EQ(chart->Options().period, wsDay);
   EXPECT_DOUBLE_EQ(chart->K_Main().GetLast("ma1"), 11999);  // the indicator ran on the new bars
@@ -66,8 +66,8 @@ TEST_F(FillChartTest, HandsOverTheNewest10001Bars) {
 TEST_F(FillChartTest, OpenOnlyLastBarShowsItsOpen) {
   daily(5);
   FillChart(*chart, stock, false);
-  ASSERT_EQ(chart->GetDataLength(), 5);
-  for (const char* s : {"open", "high", "low", "close"}) EXPECT_EQ(chart->GetLast(s), 4) << s;
+  ASSERT_EQ(chart->Data().BarCount(), 5);
+  for (const char* s : {"open", "high", "low", "close"}) EXPECT_EQ(chart->Data().LastValue(s), 4) << s;
   EXPECT_EQ(at("close", 3), 4);  // earlier bars whole
   EXPECT_EQ(at("high", 3), 5);
 }
@@ -75,12 +75,12 @@ TEST_F(FillChartTest, OpenOnlyLastBarShowsItsOpen) {
 TEST_F(FillChartTest, APeriodWithoutBarsChangesNothing) {
   daily(20);
   FillChart(*chart, stock, true);
-  chart->SetZhouQi(wsMin5);
+  chart->SetOption(&ChartOptions::period, wsMin5);
   FillChart(*chart, stock, true);
-  EXPECT_EQ(chart->GetDataLength(), 20);
-  chart->SetZhouQi(wsNone);
+  EXPECT_EQ(chart->Data().BarCount(), 20);
+  chart->SetOption(&ChartOptions::period, wsNone);
   FillChart(*chart, stock, true);
-  EXPECT_EQ(chart->GetDataLength(), 20);
+  EXPECT_EQ(chart->Data().BarCount(), 20);
 }
 
 TEST_F(FillChartTest, RefillingShrinksAndGrowsTheSeries) {
@@ -88,7 +88,7 @@ TEST_F(FillChartTest, RefillingShrinksAndGrowsTheSeries) {
   FillChart(*chart, stock, true);
   daily(10);
   FillChart(*chart, stock, true);
-  EXPECT_EQ(chart->GetDataLength(), 10);
+  EXPECT_EQ(chart->Data().BarCount(), 10);
   EXPECT_EQ(chart->K_Main().check("open")->len, 10);
   EXPECT_EQ(chart->GS(1).GetLast("volume"), 45);
 }

@@ -36,14 +36,14 @@ void feedBars(TGP& chart, int n, double firstClose) {
     high[i] = close[i] + 1;
     low[i] = close[i] - 1;
   }
-  chart.AddALL("date", date.data(), n, false);
-  chart.AddALL("time", time.data(), n, false);
-  chart.AddALL("open", open.data(), n, false);
-  chart.AddALL("high", high.data(), n, false);
-  chart.AddALL("low", low.data(), n, false);
-  chart.AddALL("close", close.data(), n, false);
-  chart.AddALL("amount", amount.data(), n, false);
-  chart.AddALL("vol", vol.data(), n, true);
+  chart.Data().SetSeries("date", date.data(), n, false);
+  chart.Data().SetSeries("time", time.data(), n, false);
+  chart.Data().SetSeries("open", open.data(), n, false);
+  chart.Data().SetSeries("high", high.data(), n, false);
+  chart.Data().SetSeries("low", low.data(), n, false);
+  chart.Data().SetSeries("close", close.data(), n, false);
+  chart.Data().SetSeries("amount", amount.data(), n, false);
+  chart.Data().SetSeries("vol", vol.data(), n, true);
 }
 
 FileSizeLimit::FileSizeLimit(unsigned long bytes) {

@@ -38,7 +38,7 @@ class ConfigTest : public ::testing::Test {
 };
 
 TEST_F(ConfigTest, RoundTripOfPeriodAndPanePrograms) {
-  chart->SetZhouQi(wsMin15);
+  chart->SetOption(&ChartOptions::period, wsMin15);
   chart->Formulas().SetWFCString(2, "甲:C+1;");
   ASSERT_TRUE(chart->saveConFig("Main"));
   auto doc = nlohmann::json::parse(readConfig("Main"));
@@ -60,10 +60,10 @@ TEST_F(ConfigTest, RoundTripOfPeriodAndPanePrograms) {
 TEST_F(ConfigTest, EveryPeriodRoundTrips) {
   for (int code = 0; code <= kZhouQiNone; ++code) {
     const auto period = static_cast<TWeekStyle>(code);
-    chart->SetZhouQi(period);
+    chart->SetOption(&ChartOptions::period, period);
     ASSERT_TRUE(chart->saveConFig("Main"));
     auto other = make();
-    other->SetZhouQi(code == wsDay ? wsMin5 : wsDay);
+    other->SetOption(&ChartOptions::period, code == wsDay ? wsMin5 : wsDay);
     ASSERT_TRUE(other->LoadConfig("Main"));
     EXPECT_EQ(other->Options().period, period) << code;
     EXPECT_EQ(other->Options().periodCaption, chart->Options().periodCaption) << code;
@@ -74,7 +74,7 @@ TEST_F(ConfigTest, EveryPeriodRoundTrips) {
 TEST_F(ConfigTest, SavingKeepsTheOtherChartsOfTheFile) {
   auto second = make();
   second->Name = "gp2";
-  second->SetZhouQi(wsWeek);
+  second->SetOption(&ChartOptions::period, wsWeek);
   ASSERT_TRUE(second->saveConFig("dzq"));
   ASSERT_TRUE(chart->saveConFig("dzq"));
   auto doc = nlohmann::json::parse(readConfig("dzq"));

@@ -40,8 +40,8 @@ class CursorTest : public ::testing::Test {
     }
     for (auto [name, v] : {std::pair{"date", &date}, {"time", &time}, {"open", &open}, {"high", &high},
                            {"low", &low}, {"close", &close}, {"amount", &amount}})
-      chart->AddALL(name, v->data(), n, false);
-    chart->AddALL("vol", vol.data(), n, true);
+      chart->Data().SetSeries(name, v->data(), n, false);
+    chart->Data().SetSeries("vol", vol.data(), n, true);
   }
   // Gives a pane of the last layout the value range min..max.
   void setRange(const TChartPane& pane, double min, double max) {
@@ -73,9 +73,9 @@ TEST_F(CursorTest, ValueWindowTextOfABar) {
 
   chart->K_Main().FCurValue = 12.34f;
   EXPECT_NE(ValueWindowBarText(*chart, 5).find("/一\r\n 　数值:12.3400\r\n 　开盘:"), std::string::npos);
-  chart->SetZhouQi(wsMin5);  // shorter than a day: the time follows the date
+  chart->SetOption(&ChartOptions::period, wsMin5);  // shorter than a day: the time follows the date
   EXPECT_NE(ValueWindowBarText(*chart, 5).find("/一\r\n 　时间: 09:30\r\n 　数值:"), std::string::npos);
-  chart->SetShowCode(false);  // the training hides when the bars happened
+  chart->SetOption(&ChartOptions::showInstrument, false);  // the training hides when the bars happened
   const std::string hidden = ValueWindowBarText(*chart, 5);
   EXPECT_EQ(hidden.find("日期"), std::string::npos);
   EXPECT_EQ(hidden.find("时间"), std::string::npos);
@@ -83,15 +83,15 @@ TEST_F(CursorTest, ValueWindowTextOfABar) {
 }
 
 TEST_F(CursorTest, ValueWindowTextOfATickAndItsAmountUnits) {
-  chart->SetShowFs(true);
+  chart->SetOption(&ChartOptions::showTimeSharing, true);
   std::vector<double> time = {930, 931, 932}, close = {10, 10.5, 9.8}, vol = {12, 30, 7},
                       amount = {50, 50000, 250000000};
-  chart->Fs_AddALL("time", time.data(), 3, false);
-  chart->Fs_AddALL("close", close.data(), 3, false);
-  chart->Fs_AddALL("amount", amount.data(), 3, false);
-  chart->Fs_AddALL("vol", vol.data(), 3, true);
+  chart->Data().SetTickSeries("time", time.data(), 3, false);
+  chart->Data().SetTickSeries("close", close.data(), 3, false);
+  chart->Data().SetTickSeries("amount", amount.data(), 3, false);
+  chart->Data().SetTickSeries("vol", vol.data(), 3, true);
   EXPECT_EQ(ValueWindowTickText(*chart, 0), " 　时间:09:30\r\n 　价位:10.0000\r\n 成交量:12\r\n 成交额:50");
-  chart->SetPrevClose(10);
+  chart->SetOption(&ChartOptions::prevClose, 10);
   EXPECT_EQ(ValueWindowTickText(*chart, 1),
             " 　时间:09:31\r\n 　价位:10.5000\r\n　 涨跌:5.00%\r\n 成交量:30\r\n 成交额:5.00万");
   EXPECT_NE(ValueWindowTickText(*chart, 2).find(" 成交额:2.50亿"), std::string::npos);
@@ -106,8 +106,8 @@ TEST_F(CursorTest, ValueWindowTextOfATickAndItsAmountUnits) {
 TEST_F(CursorTest, ValueWindowVolumeAndAmountAsTheBarsCarryThem) {
   feed(3);
   std::vector<double> vol = {40, 130, 87}, amount = {33726, 5120, 259996000};
-  chart->AddALL("amount", amount.data(), 3, false);
-  chart->AddALL("vol", vol.data(), 3, true);
+  chart->Data().SetSeries("amount", amount.data(), 3, false);
+  chart->Data().SetSeries("vol", vol.data(), 3, true);
   struct Row {
     int bar;
     const char* volume;
@@ -134,7 +134,7 @@ TEST_F(CursorTest, ValueWindowOpensBesideTheMainPane) {
   EXPECT_EQ(bar.dx, 30);
   EXPECT_EQ(bar.dy, 200);  // 2/3 of the main pane's 300 pixels
   EXPECT_EQ(bar.height, 215);
-  chart->SetShowFs(true);  // FSH 412
+  chart->SetOption(&ChartOptions::showTimeSharing, true);  // FSH 412
   ValueWindowPlace fs = ValueWindowPlacement(*chart);
   EXPECT_EQ(fs.dx, 80);
   EXPECT_EQ(fs.dy, 216);
@@ -143,7 +143,7 @@ TEST_F(CursorTest, ValueWindowOpensBesideTheMainPane) {
 
 TEST_F(CursorTest, MouseCursorBarValueLinesAndAxisBoxes) {
   feed(300);  // LeftBar 124
-  chart->SetShowCursor(true);  // redraws: the range below is set after it
+  chart->SetOption(&ChartOptions::showCursor, true);  // redraws: the range below is set after it
   setRange(chart->K_Main(), 10, 110);
   chart->Pointer().curx = 200;
   chart->Pointer().cury = 100;
@@ -178,9 +178,9 @@ TEST_F(CursorTest, MouseCursorBarValueLinesAndAxisBoxes) {
   // The date box sits in the date axis strip of the lowest pane, centred on the column.
   EXPECT_EQ(o.boxes[2].text, "20200255");  // a daily bar: no time of day
   EXPECT_EQ(o.boxes[2].rect, (TRect{200 - 35, 583, 200 - 35 + 70, 600}));
-  chart->SetZhouQi(wsMin5);
+  chart->SetOption(&ChartOptions::period, wsMin5);
   EXPECT_EQ(ComputeCursorOverlay(*chart, style).boxes[2].text, "20200255 09:30");
-  chart->SetZhouQi(wsDay);
+  chart->SetOption(&ChartOptions::period, wsDay);
   EXPECT_EQ(o.boxes[2].fill, 0xFF0000u);
   EXPECT_EQ(o.boxes[2].frame, 0x0000FFu);
 
@@ -204,7 +204,7 @@ TEST_F(CursorTest, MouseCursorBarValueLinesAndAxisBoxes) {
   EXPECT_TRUE(o.lines.empty());
 
   EXPECT_EQ(TitleBar(*chart), -1);  // over the left band: the last visible bar
-  chart->SetShowCursor(false);
+  chart->SetOption(&ChartOptions::showCursor, false);
   EXPECT_EQ(TitleBar(*chart), -1);
   EXPECT_TRUE(ComputeCursorOverlay(*chart, style).empty());
   UpdateCursorFields(*chart, 16);
@@ -219,7 +219,7 @@ TEST_F(CursorTest, MouseCursorBarValueLinesAndAxisBoxes) {
 
 TEST_F(CursorTest, KeyboardCursorSitsOnTheBarCentreAndItsClose) {
   feed(300);  // LeftBar 124
-  chart->SetShowCursor(true);  // redraws: the range below is set after it
+  chart->SetOption(&ChartOptions::showCursor, true);  // redraws: the range below is set after it
   setRange(chart->K_Main(), 10, 300);
   chart->Pointer().curx = 200;
   chart->Pointer().cury = -2;
@@ -249,15 +249,15 @@ TEST_F(CursorTest, KeyboardCursorSitsOnTheBarCentreAndItsClose) {
 }
 
 TEST_F(CursorTest, TimeSharingCursorShowsTheDistanceFromThePreviousClose) {
-  chart->SetShowFs(true);  // FSH 412, VOLH 206
+  chart->SetOption(&ChartOptions::showTimeSharing, true);  // FSH 412, VOLH 206
   std::vector<double> time(40), close(40, 10), vol(40, 1), amount(40, 1);
   for (int i = 0; i < 40; ++i) time[i] = 930 + i;
-  chart->Fs_AddALL("time", time.data(), 40, false);
-  chart->Fs_AddALL("close", close.data(), 40, false);
-  chart->Fs_AddALL("amount", amount.data(), 40, false);
-  chart->Fs_AddALL("vol", vol.data(), 40, true);
-  chart->SetPrevClose(10);
-  chart->SetShowCursor(true);  // redraws: the range below is set after it
+  chart->Data().SetTickSeries("time", time.data(), 40, false);
+  chart->Data().SetTickSeries("close", close.data(), 40, false);
+  chart->Data().SetTickSeries("amount", amount.data(), 40, false);
+  chart->Data().SetTickSeries("vol", vol.data(), 40, true);
+  chart->SetOption(&ChartOptions::prevClose, 10);
+  chart->SetOption(&ChartOptions::showCursor, true);  // redraws: the range below is set after it
   setRange(chart->FS_Main(), 9, 11);
   chart->Pointer().curx = 200;
   chart->Pointer().cury = 100;

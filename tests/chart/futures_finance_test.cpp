@@ -69,7 +69,7 @@ TEST_F(FuturesFinanceTest, McstRunsWithTheOpenInterestAsCapital) {
     ASSERT_NEAR(m->value[i], y, 1e-9) << i;
   }
   // A new bar moves the capital with it.
-  chart->AddCandle(20210101, 930, 3000, 3010, 2990, 3005, 260000, 52000, 0, 0);
+  chart->Data().AddBar(20210101, 930, 3000, 3010, 2990, 3005, 260000, 52000, 0, 0);
   EXPECT_TRUE(errors.empty());
   EXPECT_NEAR(chart->GS(2).FFINANCE->value[7] / 100.0, 260000.0, 0.01);
   double capitalNow = 0;
@@ -81,10 +81,10 @@ TEST_F(FuturesFinanceTest, WithoutOpenInterestTheMessageStays) {
   // Bars whose open interest column holds nothing: no capital to take.
   std::vector<double> date(30), close(30, 3000.0), vol(30, 50000.0), amount(30, 0.0);
   for (int i = 0; i < 30; ++i) date[i] = 20200101 + i;
-  chart->AddALL("date", date.data(), 30, false);
-  chart->AddALL("close", close.data(), 30, false);
-  chart->AddALL("amount", amount.data(), 30, false);
-  chart->AddALL("vol", vol.data(), 30, true);
+  chart->Data().SetSeries("date", date.data(), 30, false);
+  chart->Data().SetSeries("close", close.data(), 30, false);
+  chart->Data().SetSeries("amount", amount.data(), 30, false);
+  chart->Data().SetSeries("vol", vol.data(), 30, true);
   errors.clear();
   chart->Formulas().SetWFCZY(3, "MCST");
   ASSERT_FALSE(errors.empty());

@@ -78,10 +78,10 @@ TEST_F(InputTest, HitTestFindsPanesBoundariesAndTheTabBar) {
   expectHits(*chart, {{100, 0, W::wsGS1, 0}, {100, 599, W::wsGS1, 0}, {100, 600, W::wsTab, -1}}, "one pane");
 
   chart->SetTechWindows(3);
-  chart->SetShowTab(false);  // 309, 154, 155: the bottom rows belong to the lowest pane
+  chart->SetOption(&ChartOptions::showTabBar, false);  // 309, 154, 155: the bottom rows belong to the lowest pane
   expectHits(*chart, {{100, 610, W::wsGS3, 2}, {100, 309, W::wsKSize, -1}}, "no tab bar");
 
-  chart->SetShowFs(true);  // FSH = 412
+  chart->SetOption(&ChartOptions::showTimeSharing, true);  // FSH = 412
   expectHits(*chart,
              {{100, 100, W::wsFS, 0}, {100, 410, W::wsFS, 0}, {100, 411, W::wsFSize, -1},
               {100, 412, W::wsFSize, -1}, {100, 413, W::wsVol, 1}, {960, 100, W::wsNone, -1}},
@@ -156,7 +156,7 @@ TEST_F(InputTest, PressSelectsThePaneAndTheTimeSharingPane) {
   EXPECT_EQ(chart->Lines().LastPressed, &chart->GS(2));
   input->MouseUp(100, 500);
   EXPECT_EQ(input->MPressX(), -1);
-  chart->SetShowFs(true);
+  chart->SetOption(&ChartOptions::showTimeSharing, true);
   input->MouseDown(100, 500);
   EXPECT_TRUE(chart->FS_VOL().CurGS);
   EXPECT_FALSE(chart->FS_Main().CurGS);
@@ -303,13 +303,13 @@ TEST_F(InputTest, UpAndDownZoomAndDraggingScrolls) {
   input->MouseMove(510, 100, true);
   EXPECT_EQ(chart->View().LeftBar(), 0);
 
-  chart->SetShowFs(true);
+  chart->SetOption(&ChartOptions::showTimeSharing, true);
   std::vector<double> t(40, 930), c(40, 10);
-  chart->Fs_AddALL("time", t.data(), 40, false);
-  chart->Fs_AddALL("close", c.data(), 40, true);
+  chart->Data().SetTickSeries("time", t.data(), 40, false);
+  chart->Data().SetTickSeries("close", c.data(), 40, true);
   EXPECT_TRUE(input->KeyDown(ChartKey::Up));  // 40 ticks fill fewer than 100 positions
   EXPECT_EQ(chart->Options().timeSharingPoints, 90);
-  chart->SetfsCount(400);
+  chart->SetOption(&ChartOptions::timeSharingPoints, 400);
   EXPECT_FALSE(input->KeyDown(ChartKey::Down));  // 400 is already 10 x 40
   EXPECT_TRUE(input->KeyDown(ChartKey::Up));
   EXPECT_TRUE(input->KeyDown(ChartKey::Down));
@@ -342,7 +342,7 @@ TEST_F(InputTest, DraggingPaneBoundaries) {
     EXPECT_EQ(MovePaneBoundary(*chart, c.upper, c.dy), c.moved) << c.upper << " " << c.dy;
   }
 
-  chart->SetShowFs(true);  // FSH 412 of 618; limits 100 and 494
+  chart->SetOption(&ChartOptions::showTimeSharing, true);  // FSH 412 of 618; limits 100 and 494
   input->MouseMove(100, 412, false);
   input->MouseDown(100, 412);
   input->MouseMove(100, 300, true);
@@ -403,7 +403,7 @@ TEST_F(InputTest, AltDigitsSetThePaneCount) {
     input->KeyDown(ChartKey::Digit, false, c.alt, c.digit);
     EXPECT_EQ(chart->TechWindows(), c.panes) << c.digit;
   }
-  chart->SetShowFs(true);
+  chart->SetOption(&ChartOptions::showTimeSharing, true);
   EXPECT_FALSE(input->KeyDown(ChartKey::Digit, false, true, 1));
   EXPECT_EQ(chart->TechWindows(), 3);
 }
@@ -480,7 +480,7 @@ namespace corvane {
 namespace {
 
 TEST_F(InputTest, TheTimeSharingPanesFillTheControlAfterAResize) {
-  chart->SetShowFs(true);  // 412 + 206
+  chart->SetOption(&ChartOptions::showTimeSharing, true);  // 412 + 206
   chart->SetSize(1000, 927);
   EXPECT_EQ(chart->View().FSH(), 618);
   EXPECT_EQ(chart->View().VOLH(), 309);

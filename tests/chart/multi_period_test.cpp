@@ -88,9 +88,9 @@ TEST_F(MultiPeriodTest, EveryChartIsFedInItsPeriodAndTheConfigurationRoundTrips)
   }
   view.RePosition(900, 600);
   view.drawdzq(1, stock, "螺纹", "RBL8");
-  EXPECT_EQ(view.Chart(3).GetDataLength(), 30);
-  EXPECT_EQ(view.Chart(4).GetDataLength(), 6);
-  EXPECT_EQ(view.Chart(0).GetDataLength(), 0);  // no 120-minute bars: left empty
+  EXPECT_EQ(view.Chart(3).Data().BarCount(), 30);
+  EXPECT_EQ(view.Chart(4).Data().BarCount(), 6);
+  EXPECT_EQ(view.Chart(0).Data().BarCount(), 0);  // no 120-minute bars: left empty
   EXPECT_EQ(view.Chart(3).Options().instrumentCode, "RBL8");
   EXPECT_EQ(view.Chart(3).Width(), 450);
   EXPECT_TRUE(view.SetLayout(kDzq9));
@@ -98,7 +98,7 @@ TEST_F(MultiPeriodTest, EveryChartIsFedInItsPeriodAndTheConfigurationRoundTrips)
   EXPECT_FALSE(view.SetLayout(7));
 
   // A period chosen for one chart is kept by "dzq" and wins over the assignment.
-  view.Chart(3).SetZhouQi(wsMonth);
+  view.Chart(3).SetOption(&ChartOptions::period, wsMonth);
   ASSERT_TRUE(view.SaveConfig());
   MultiPeriodView other(&catalogue);
   other.AssignPeriods(1, 3);

@@ -24,9 +24,9 @@ class PaneCommandsTest : public ::testing::Test {
     chart = std::make_unique<TGP>(&catalogue, charttest::mainGroup());
     chart->OnError = [this](const std::string& e) { errors.push_back(e); };
     chart->SetSize(800, 500);
-    chart->SetStkLabel("IFL8");
-    chart->SetZhouQi(wsDay);
-    chart->SetWeek("日线");
+    chart->SetOption(&ChartOptions::instrumentCode, "IFL8");
+    chart->SetOption(&ChartOptions::period, wsDay);
+    chart->SetOption(&ChartOptions::periodCaption, "日线");
     chart->Formulas().ReStoreWfc();
     charttest::feedBars(*chart, 30);
   }
@@ -233,7 +233,7 @@ TEST_F(PaneCommandsTest, CommandSetTable) {
     ASSERT_TRUE(chart->SetCurWin(2));
     loadFormulaByName(*chart, chart->GS(1), "MACD");
     loadFormulaByName(*chart, chart->GS(2), "VOL");
-    if (c.timeSharing) chart->SetShowFs(true);
+    if (c.timeSharing) chart->SetOption(&ChartOptions::showTimeSharing, true);
     EXPECT_EQ(chartCommandEnabled(*chart, c.item), c.runs || c.item.command == C::EditFormula ||
                                                        c.item.command == C::MultiPeriod);
     EXPECT_EQ(runChartCommand(*chart, chart->GS(1), c.item), c.runs);
@@ -272,11 +272,11 @@ TEST_F(PaneCommandsTest, CommandMenusAreUnambiguous) {
   ASSERT_NE(ten, nullptr);
   EXPECT_EQ(ten->arg, 10);
   EXPECT_EQ(paneCountCaption(11), "");
-  chart->SetShowFs(true);
+  chart->SetOption(&ChartOptions::showTimeSharing, true);
   EXPECT_EQ(&currentCommandPane(*chart), &chart->FS_Main());
   chart->Lines().Current = &chart->FS_VOL();
   EXPECT_EQ(&currentCommandPane(*chart), &chart->FS_VOL());
-  chart->SetShowFs(false);
+  chart->SetOption(&ChartOptions::showTimeSharing, false);
   ASSERT_TRUE(chart->SetCurWin(3));
   EXPECT_EQ(&currentCommandPane(*chart), &chart->GS(2));
 }

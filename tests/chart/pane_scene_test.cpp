@@ -165,14 +165,14 @@ class SceneTest : public ::testing::Test {
       h[i] = closes[i] + 1;
       l[i] = closes[i] - 1;
     }
-    chart->AddALL("date", d.data(), n, false);
-    chart->AddALL("time", t.data(), n, false);
-    chart->AddALL("open", o.data(), n, false);
-    chart->AddALL("high", h.data(), n, false);
-    chart->AddALL("low", l.data(), n, false);
-    chart->AddALL("close", closes.data(), n, false);
-    chart->AddALL("amount", a.data(), n, false);
-    chart->AddALL("vol", v.data(), n, true);
+    chart->Data().SetSeries("date", d.data(), n, false);
+    chart->Data().SetSeries("time", t.data(), n, false);
+    chart->Data().SetSeries("open", o.data(), n, false);
+    chart->Data().SetSeries("high", h.data(), n, false);
+    chart->Data().SetSeries("low", l.data(), n, false);
+    chart->Data().SetSeries("close", closes.data(), n, false);
+    chart->Data().SetSeries("amount", a.data(), n, false);
+    chart->Data().SetSeries("vol", v.data(), n, true);
   }
   const PaneScene& scene(int i) { return *chart->SceneOf(chart->GS(i)); }
 
@@ -194,14 +194,14 @@ TEST_F(SceneTest, TitlesWithParametersValuesAndArrows) {
   EXPECT_EQ(s.titleItems[1].text, "B:" + s.format.FormatPlain(7) + " -");  // nodraw still shows
   EXPECT_EQ(s.titleItems[2].text, "C:" + s.format.FormatPlain(0) + " -");
   // The main pane: name and period with the adjustment.
-  chart->SetStkName("螺纹");
-  chart->SetWeek("日线");
-  chart->SetQuanStyle(qsBefore);
+  chart->SetOption(&ChartOptions::instrumentName, "螺纹");
+  chart->SetOption(&ChartOptions::periodCaption, "日线");
+  chart->SetOption(&ChartOptions::rightsAdjustment, qsBefore);
   EXPECT_EQ(scene(0).title, "螺纹(日线.前复权)");
-  chart->SetShowCode(false);
+  chart->SetOption(&ChartOptions::showInstrument, false);
   EXPECT_EQ(scene(0).title, "已隐藏(日线.前复权)");
   // With the cursor on bar 0 every arrow is "-".
-  chart->SetShowCursor(true);
+  chart->SetOption(&ChartOptions::showCursor, true);
   chart->View().SetLeftBar(1);
   chart->Pointer().curx = 0;
   chart->Pointer().cury = -2;
@@ -277,8 +277,8 @@ TEST_F(SceneTest, LongPeriodDateAxesNameTheYears) {
     for (int md : {331, 630, 1031, 1231}) dates.push_back(y * 10000 + md);
   const std::vector<double> closes(dates.size(), 10);
   for (TWeekStyle period : {wsMonth, wsDay45, wsJi, wsYear}) {
-    chart->ClearData();
-    chart->SetZhouQi(period);
+    chart->Data().Clear();
+    chart->SetOption(&ChartOptions::period, period);
     feedDays(dates, closes);
     chart->View().SetScale(30);
     chart->ReDraw();
@@ -298,11 +298,11 @@ TEST_F(SceneTest, MinuteDateAxisDaysAndRoundTimes) {
     const int m = 9 * 60 + 1 + i % 120;
     t[i] = m / 60 * 100 + m % 60;
   }
-  chart->SetZhouQi(wsmin1);
+  chart->SetOption(&ChartOptions::period, wsmin1);
   for (auto [name, col] : std::initializer_list<std::pair<const char*, std::vector<double>*>>{
            {"date", &d}, {"time", &t}, {"open", &o}, {"high", &h}, {"low", &l}, {"close", &c}, {"amount", &a}})
-    chart->AddALL(name, col->data(), n, false);
-  chart->AddALL("vol", v.data(), n, true);
+    chart->Data().SetSeries(name, col->data(), n, false);
+  chart->Data().SetSeries("vol", v.data(), n, true);
   chart->View().SetScale(3.7);  // every bar visible
   chart->ReDraw();
   std::vector<std::string> texts;
@@ -322,7 +322,7 @@ TEST_F(SceneTest, VolstickWithoutOpenAndCloseReportsAndSkips) {
   // A pane of its own bars with only a close series.
   chart->K_Main().ClearBars();
   std::vector<double> c = {1, 2, 3};
-  chart->AddALL("close", c.data(), 3, true);
+  chart->Data().SetSeries("close", c.data(), 3, true);
   ASSERT_TRUE(chart->Formulas().SetWFCString(2, "V:CLOSE,VOLSTICK;"));
   chart->ReDraw();
   const PaneScene& s = scene(1);
@@ -377,7 +377,7 @@ TEST_F(SceneTest, DrawNumberFixReportsItsCondAndNumberErrors) {
   ASSERT_TRUE(chart->Formulas().SetWFCString(2, "DRAWNUMBER_FIX(1,0.5,0.5,1,NOSUCH);"));
   chart->ReDraw();
   told.clear();
-  chart->AddCandle(20200301, 930, 30, 31, 29, 30, 1, 5, 0, 0);
+  chart->Data().AddBar(20200301, 930, 30, 31, 29, 30, 1, 5, 0, 0);
   EXPECT_TRUE(told.empty());
   EXPECT_NE(scene(1).errors.find(number), std::string::npos);
 }
@@ -441,7 +441,7 @@ std::string ModelDigest(TGP& chart) {
 TEST_F(SceneTest, LayingOutWritesOnlyTheScene) {
   charttest::feedBars(*chart, 120);
   ASSERT_TRUE(chart->Formulas().SetWFCString(2, "V:CLOSE,VOLSTICK;DRAWNUMBER_FIX(NOSUCH,0.5,0.5,1,C);"));
-  chart->SetShowCursor(true);
+  chart->SetOption(&ChartOptions::showCursor, true);
   chart->Pointer().curx = 300;
   chart->Pointer().cury = 100;
   chart->ReDraw();
@@ -458,7 +458,7 @@ TEST_F(SceneTest, LayingOutWritesOnlyTheScene) {
       {"keyboard cursor", {1000, 618, true, 50, -2}},
   };
   for (bool timeSharing : {false, true}) {
-    chart->SetShowFs(timeSharing);
+    chart->SetOption(&ChartOptions::showTimeSharing, timeSharing);
     const std::string before = ModelDigest(*chart), scene = charttest::SceneDigest(chart->Scene());
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.what) + (timeSharing ? " (time-sharing)" : ""));
@@ -472,7 +472,7 @@ TEST_F(SceneTest, LayingOutWritesOnlyTheScene) {
       }
     }
   }
-  chart->SetShowFs(false);
+  chart->SetOption(&ChartOptions::showTimeSharing, false);
   EXPECT_EQ(charttest::SceneDigest(chart->Scene()), live);
   EXPECT_EQ(chart->GS(1).FErrorString.find("DRAWNUMBER_FIX"), std::string::npos);
 }
@@ -499,13 +499,13 @@ TEST_F(SceneTest, ALayoutAtAnotherSizeIsWhatTheResizedChartDraws) {
     resized.SetSize(1000, 618);
     charttest::feedBars(resized, 300);
     resized.SetTechWindows(4);
-    resized.SetShowFs(c.timeSharing);
-    chart->SetShowFs(c.timeSharing);
+    resized.SetOption(&ChartOptions::showTimeSharing, c.timeSharing);
+    chart->SetOption(&ChartOptions::showTimeSharing, c.timeSharing);
     ASSERT_EQ(chart->View().LeftBar(), resized.View().LeftBar());
     const ChartScene copy = LayoutChart(*chart, {c.width, c.height, c.tab, -1, -1});
     resized.BeginUpdate();
     resized.SetSize(c.width, c.height);
-    resized.SetShowTab(c.tab);
+    resized.SetOption(&ChartOptions::showTabBar, c.tab);
     resized.EndUpdate();
     // The same layout but for the panes' addresses: compare from the first size line on, pane by pane.
     ASSERT_EQ(copy.panes.size(), resized.Scene().panes.size());

@@ -103,7 +103,7 @@ TEST_F(TradeLinesTest, VisibleLinesLieOnTheRowsOfTheirPrices) {
   EXPECT_EQ(shapeOf(1)->close.Right, shapeOf(1)->close.Left);  // the stop has no close box
 
   // Without the right axis the tags go on the left one.
-  chart->SetShowRight(false);
+  chart->SetOption(&ChartOptions::showRightAxis, false);
   ASSERT_FALSE(trades().lines.empty());
   EXPECT_EQ(trades().lines[0].tag.Left, 0);
   EXPECT_EQ(trades().lines[0].tag.Right, main().m);
@@ -166,7 +166,7 @@ TEST_F(TradeLinesTest, RowsGivePricesOnTheGridOfTheCloses) {
   EXPECT_EQ(FormatTradePrice(trades(), 250.25), "250.2");
 
   // No bars: nothing is laid out and no row has a price.
-  chart->ClearData();
+  chart->Data().Clear();
   chart->Trades().Set({order(1, 250)});
   chart->ReDraw();
   EXPECT_EQ(trades().pane, -1);

@@ -430,7 +430,7 @@ class CaptureTest : public ::testing::Test {
     chart = std::make_unique<TGP>(&catalogue, charttest::mainGroup());
     chart->SetSize(1000, 618);
     charttest::feedBars(*chart, 300);
-    chart->SetStkLabel("RBL8");
+    chart->SetOption(&ChartOptions::instrumentCode, "RBL8");
     chart->ReDraw();
     input = std::make_unique<ChartInput>(*chart);
   }

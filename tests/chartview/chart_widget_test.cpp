@@ -46,8 +46,8 @@ void feedBars(TGP& chart, int n) {
   }
   for (auto [name, v] : {std::pair{"date", &date}, {"time", &time}, {"open", &open}, {"high", &high},
                          {"low", &low}, {"close", &close}, {"amount", &amount}})
-    chart.AddALL(name, v->data(), n, false);
-  chart.AddALL("vol", vol.data(), n, true);
+    chart.Data().SetSeries(name, v->data(), n, false);
+  chart.Data().SetSeries("vol", vol.data(), n, true);
 }
 
 class WidgetTest : public ::testing::Test {
@@ -152,9 +152,9 @@ TEST_F(WidgetTest, DoubleClickTogglesTheCursorAndTheValueWindow) {
   move({600, 130});  // another bar: other figures
   EXPECT_NE(vw->Text(), first);
 
-  chart->SetShowFs(true);  // the other view while shown: the time-sharing height
+  chart->SetOption(&ChartOptions::showTimeSharing, true);  // the other view while shown: the time-sharing height
   EXPECT_EQ(vw->height(), 125);
-  chart->SetShowFs(false);
+  chart->SetOption(&ChartOptions::showTimeSharing, false);
   EXPECT_EQ(vw->height(), 215);
 
   QTest::mouseDClick(widget.get(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 120));
@@ -306,9 +306,9 @@ TEST_F(WidgetTest, PicturesForALook) {
       }
       const char* names[8] = {"date", "time", "open", "high", "low", "close", "amount", "vol"};
       const int n = static_cast<int>(bars.size());
-      for (int k = 0; k < 8; ++k) chart->AddALL(names[k], v[k].data(), n, k == 7);
-      chart->SetStkName("螺纹钢");
-      chart->SetStkLabel("RBL8");
+      for (int k = 0; k < 8; ++k) chart->Data().SetSeries(names[k], v[k].data(), n, k == 7);
+      chart->SetOption(&ChartOptions::instrumentName, "螺纹钢");
+      chart->SetOption(&ChartOptions::instrumentCode, "RBL8");
     }
   }
   widget->resize(1280, 720);
@@ -341,7 +341,7 @@ TEST_F(WidgetTest, PicturesForALook) {
   QTest::mouseDClick(widget.get(), Qt::LeftButton, Qt::NoModifier, QPoint(300, chart->View().PaneTop(1) + 40));
   shot("maximised");
   // The time-sharing view with a day of ticks around the previous close.
-  chart->SetShowFs(true);
+  chart->SetOption(&ChartOptions::showTimeSharing, true);
   std::vector<double> t, c, a, v;
   for (int i = 0; i < 240; ++i) {
     t.push_back(900 + i / 60 * 100 + i % 60);
@@ -349,12 +349,12 @@ TEST_F(WidgetTest, PicturesForALook) {
     a.push_back(400 + i % 13 * 30);
     v.push_back(200 + i % 17 * 40);
   }
-  chart->SetPrevClose(3090);
-  chart->Fs_AddALL("time", t.data(), 240, false);
-  chart->Fs_AddALL("close", c.data(), 240, false);
-  chart->Fs_AddALL("amount", a.data(), 240, false);
-  chart->Fs_AddALL("vol", v.data(), 240, true);
-  chart->SetfsCount(240);
+  chart->SetOption(&ChartOptions::prevClose, 3090);
+  chart->Data().SetTickSeries("time", t.data(), 240, false);
+  chart->Data().SetTickSeries("close", c.data(), 240, false);
+  chart->Data().SetTickSeries("amount", a.data(), 240, false);
+  chart->Data().SetTickSeries("vol", v.data(), 240, true);
+  chart->SetOption(&ChartOptions::timeSharingPoints, 240);
   QTest::mouseDClick(widget.get(), Qt::LeftButton, Qt::NoModifier, QPoint(500, 150));
   if (!chart->Options().showCursor) QTest::mouseDClick(widget.get(), Qt::LeftButton, Qt::NoModifier, QPoint(500, 150));
   move({500, 150});

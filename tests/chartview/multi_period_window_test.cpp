@@ -50,7 +50,7 @@ TEST(MultiPeriodWindowTest, LayoutsMenuReplayAndEsc) {
   ASSERT_TRUE(w.isVisible());
   EXPECT_EQ(shownCharts(w), 4);
   EXPECT_EQ(w.chartWidget(3)->geometry(), QRect(0, 300, 500, 300));  // 日线 bottom left
-  EXPECT_EQ(w.view().Chart(3).GetDataLength(), 40);
+  EXPECT_EQ(w.view().Chart(3).Data().BarCount(), 40);
   w.SetLayout(kDzq9);
   EXPECT_EQ(shownCharts(w), 9);
   w.SetLayout(kDzqStacked);
@@ -61,7 +61,7 @@ TEST(MultiPeriodWindowTest, LayoutsMenuReplayAndEsc) {
   // One more bar revealed: every chart follows.
   addDay(40);
   w.Redraw();
-  EXPECT_EQ(w.view().Chart(3).GetDataLength(), 41);
+  EXPECT_EQ(w.view().Chart(3).Data().BarCount(), 41);
 
   // "周线" from chart 0's menu sets that chart only; the layout items are there.
   QMenu* menu = w.MenuFor(0);

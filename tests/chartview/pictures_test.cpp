@@ -32,7 +32,7 @@ TEST(Pictures, TradePictureIsAJpegWithoutTabBarAndPutsTheLayoutBack) {
   corvane::testing::TempDir dir;
   ChartFixture f(640, 418);
   f.feed(bars(80));
-  f.chart->SetShowCursor(true);
+  f.chart->SetOption(&ChartOptions::showCursor, true);
   f.chart->Pointer().curx = 300;
   f.chart->Pointer().cury = 100;
   f.draw();
@@ -128,8 +128,8 @@ TEST(Pictures, PicturesLeaveTheLiveChartAsItWas) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    f.chart->SetShowFs(c.timeSharing);
-    f.chart->SetShowCursor(c.cursor);
+    f.chart->SetOption(&ChartOptions::showTimeSharing, c.timeSharing);
+    f.chart->SetOption(&ChartOptions::showCursor, c.cursor);
     f.chart->Pointer().curx = c.cursor ? 300 : -1;
     f.chart->Pointer().cury = c.cursor ? 100 : -1;
     f.draw();

@@ -31,8 +31,8 @@ std::string Catalogue::GetStr(std::string_view name) const {
 ChartFixture::ChartFixture(int width, int height, std::vector<std::string> group) {
   ensureApp();
   chart = std::make_unique<TGP>(&catalogue, std::move(group));
-  chart->SetShowBar3d(false);
-  chart->SetShowHighLow(false);
+  chart->SetOption(&ChartOptions::showBar3d, false);
+  chart->SetOption(&ChartOptions::showHighLow, false);
   renderer.Install(*chart);
   chart->SetSize(width, height);
 }
@@ -48,14 +48,14 @@ void ChartFixture::feed(const std::vector<Bar>& bars, int firstDate) {
     close[i] = bars[i].close;
     vol[i] = bars[i].vol;
   }
-  chart->AddALL("date", date.data(), n, false);
-  chart->AddALL("time", time.data(), n, false);
-  chart->AddALL("open", open.data(), n, false);
-  chart->AddALL("high", high.data(), n, false);
-  chart->AddALL("low", low.data(), n, false);
-  chart->AddALL("close", close.data(), n, false);
-  chart->AddALL("amount", amount.data(), n, false);
-  chart->AddALL("vol", vol.data(), n, true);
+  chart->Data().SetSeries("date", date.data(), n, false);
+  chart->Data().SetSeries("time", time.data(), n, false);
+  chart->Data().SetSeries("open", open.data(), n, false);
+  chart->Data().SetSeries("high", high.data(), n, false);
+  chart->Data().SetSeries("low", low.data(), n, false);
+  chart->Data().SetSeries("close", close.data(), n, false);
+  chart->Data().SetSeries("amount", amount.data(), n, false);
+  chart->Data().SetSeries("vol", vol.data(), n, true);
 }
 
 QImage ChartFixture::draw() {

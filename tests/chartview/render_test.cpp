@@ -71,7 +71,7 @@ TEST(CandlePixels, BarChartTicksOpenLeftCloseRightInLighterColours) {
   f.feed(sampleBars());
   ASSERT_TRUE(f.chart->Formulas().SetWFCString(1, "X:=1;"));
   f.chart->View().SetScale(10);
-  f.chart->SetKStyle(ksAmericia);
+  f.chart->SetOption(&ChartOptions::barStyle, ksAmericia);
   QImage img = f.draw();
   const PaneScene& s = f.scene(0);
   // Bar 27 rises 104 -> 116 (light red), bar 28 falls 116 -> 105 (light aqua).
@@ -89,7 +89,7 @@ TEST(CandlePixels, BarChartTicksOpenLeftCloseRightInLighterColours) {
     EXPECT_EQ(hex(px(img, xc + 2, s.Y(c.open))), hex(kBlack));
   }
   // Closes only: the wick without ticks.
-  f.chart->SetKStyle(ksClose);
+  f.chart->SetOption(&ChartOptions::barStyle, ksClose);
   img = f.draw();
   EXPECT_EQ(hex(px(img, s.X(27) + 1, s.Y(104))), hex(kBlack));
   EXPECT_EQ(hex(px(img, s.Xc(27), s.Y(110))), hex(0x3232FF));
@@ -231,7 +231,7 @@ TEST(RobustPainting, OddDataAndSizes) {
     EXPECT_EQ(f.draw().size(), QSize(12, 12));
     f.chart->SetSize(5, 5);
     EXPECT_EQ(f.draw().size(), QSize(5, 5));
-    f.chart->SetShowFs(true);
+    f.chart->SetOption(&ChartOptions::showTimeSharing, true);
     f.chart->SetSize(300, 200);
     EXPECT_EQ(f.draw().size(), QSize(300, 200));
   }
@@ -253,7 +253,7 @@ TEST(HighLines, SlantedLinesBlendOnlyWithTheHighSwitch) {
     f.feed(b);
     ASSERT_TRUE(f.chart->Formulas().SetWFCString(2, "A:C,COLORWHITE;"));
     f.chart->View().SetScale(10);
-    f.chart->SetHigh(high);
+    f.chart->SetOption(&ChartOptions::highQuality, high);
     QImage img = f.draw();
     const PaneScene& s = f.scene(1);
     const int top = f.chart->View().PaneTop(1);

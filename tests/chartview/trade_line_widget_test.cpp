@@ -53,8 +53,8 @@ class TradeLineWidgetTest : public ::testing::Test {
     }
     for (auto [nm, v] : {std::pair{"date", &date}, {"time", &time}, {"open", &open}, {"high", &high},
                          {"low", &low}, {"close", &close}, {"amount", &amount}})
-      chart->AddALL(nm, v->data(), n, false);
-    chart->AddALL("vol", vol.data(), n, true);
+      chart->Data().SetSeries(nm, v->data(), n, false);
+    chart->Data().SetSeries("vol", vol.data(), n, true);
     // What the session does: moves or cancels the order and hands the lines over again.
     chart->Trades().OnMoved = [this](const TradeLine& l, double price) {
       moves.push_back(price);

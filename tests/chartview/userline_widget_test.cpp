@@ -56,8 +56,8 @@ class LineWidgetTest : public ::testing::Test {
     }
     for (auto [nm, v] : {std::pair{"date", &date}, {"time", &time}, {"open", &open}, {"high", &high},
                          {"low", &low}, {"close", &close}, {"amount", &amount}})
-      chart->AddALL(nm, v->data(), n, false);
-    chart->AddALL("vol", vol.data(), n, true);
+      chart->Data().SetSeries(nm, v->data(), n, false);
+    chart->Data().SetSeries("vol", vol.data(), n, true);
     widget->Compose();
   }
   void TearDown() override {

@@ -106,6 +106,15 @@ TEST(Address, FirstLineOfTheFetchedListIsTheHost) {
   EXPECT_EQ(saved, "192.0.2.7\r\n192.0.2.8\r\n");
 }
 
+TEST(Address, EveryHostOfTheListInItsOrder) {
+  corvane::testing::TempDir program;
+  TinyHttpServer web(ok("192.0.2.7\r\n\r\n  192.0.2.8 \n192.0.2.7\nservice.example.org"));
+  IniFile config;
+  config.writeString(kConfigSection, kOperatorUrlKey, "http://127.0.0.1:" + std::to_string(web.port()));
+  EXPECT_EQ(resolveServiceHosts(config, program.path()),
+            (std::vector<std::string>{"192.0.2.7", "192.0.2.8", "service.example.org"}));
+}
+
 TEST(Address, AnyFailureGivesTheDefaultHost) {
   corvane::testing::TempDir program;
   TinyHttpServer missing("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
@@ -121,6 +130,6 @@ TEST(Address, AnyFailureGivesTheDefaultHost) {
   for (const auto& url : cases) {
     IniFile config;
     if (!url.empty()) config.writeString(kConfigSection, kOperatorUrlKey, url);
-    EXPECT_EQ(resolveServiceHost(config, program.path(), 2s), "127.0.0.1") << url;
+    EXPECT_EQ(resolveServiceHosts(config, program.path(), 2s), std::vector<std::string>{"127.0.0.1"}) << url;
   }
 }

@@ -1,9 +1,12 @@
 // The client against the real service on loopback: every command, the file
-// rules, the transfer edge cases and hostile peers.
+// rules, the transfer edge cases and hostile peers, over each store (SQLite in
+// the home, PostgreSQL).
 #include <gtest/gtest.h>
 
 #include <asio/error.hpp>
 #include <chrono>
+#include <mutex>
+#include <regex>
 #include <thread>
 
 #include "common/text.h"
@@ -13,6 +16,7 @@
 #include "net/neterror.h"
 #include "net/remoteclient.h"
 #include "net/server.h"
+#include "pgtestdb.h"
 #include "support/testsupport.h"
 
 using namespace corvane::net;
@@ -22,17 +26,57 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class ServiceTest : public ::testing::Test {
+class ServiceTest : public ::testing::TestWithParam<StoreKind> {
  protected:
   void SetUp() override {
+    if (GetParam() == StoreKind::Postgres) {
+      CORVANE_REQUIRE_POSTGRES();
+      storeUrl = corvane::testing::freshPgDatabase(&database);
+    }
+    startServer();
+  }
+
+  ServerOptions serverOptions() {
     ServerOptions options;
     options.home = home.path();
+    options.store = storeUrl;
     options.listenAddress = "127.0.0.1";
     options.port = 0;
     options.idleTimeout = 1500ms;
     options.maxConnections = 16;
-    server = std::make_unique<RemoteServer>(options);
+    options.requestLog = [this](const std::string& line) {
+      std::lock_guard lock(logMutex);
+      logLines.push_back(line);
+    };
+    return options;
+  }
+
+  void startServer() {
+    server = std::make_unique<RemoteServer>(serverOptions());
     server->start();
+  }
+
+  // The user's archive copy as stored ("<none>" when there is none).
+  std::string storedCopy(const std::string& user) {
+    ServiceStore& store = server->core().store();
+    std::string all;
+    for (;;) {
+      const auto piece = store.readArchive(user, static_cast<std::int64_t>(all.size()), 1 << 20);
+      if (!piece) return "<none>";
+      all += piece->bytes;
+      if (piece->bytes.empty() || static_cast<std::int64_t>(all.size()) >= piece->total) return all;
+    }
+  }
+
+  void putCopy(const std::string& user, const std::string& bytes) {
+    auto upload = server->core().store().beginUpload(user);
+    upload->write(bytes);
+    upload->commit();
+  }
+
+  std::vector<std::string> logged() {
+    std::lock_guard lock(logMutex);
+    return logLines;
   }
 
   TRemoteServerDIOCPImpl client() {
@@ -105,8 +149,24 @@ class ServiceTest : public ::testing::Test {
   }
 
   TempDir home, local;
+  std::string storeUrl, database;  // PostgreSQL: the test's own database
   std::unique_ptr<RemoteServer> server;
+  std::mutex logMutex;
+  std::vector<std::string> logLines;
 };
+
+// A second service over the same store, on another loopback address and the same port.
+std::unique_ptr<RemoteServer> twinOf(const RemoteServer& first, ServerOptions options, const std::string& address) {
+  options.listenAddress = address;
+  options.port = first.port();
+  auto twin = std::make_unique<RemoteServer>(options);
+  twin->start();
+  return twin;
+}
+
+std::string storeName(const ::testing::TestParamInfo<StoreKind>& info) {
+  return info.param == StoreKind::Postgres ? "Postgres" : "Sqlite";
+}
 
 std::string pattern(std::size_t n, unsigned seed) {
   std::string s(n, '\0');
@@ -123,7 +183,7 @@ std::vector<Value> withIndex(const std::vector<Value>& sent, int index) {
 
 }  // namespace
 
-TEST_F(ServiceTest, AccountRequests) {
+TEST_P(ServiceTest, AccountRequests) {
   addUser("kvtalice", "secret1");
   Value reply;
   struct Case {
@@ -154,11 +214,11 @@ TEST_F(ServiceTest, AccountRequests) {
   EXPECT_EQ(reply.items().at(0).getString("sname"), "kvtalice");  // the stored spelling
 }
 
-TEST_F(ServiceTest, UnknownCommandRaisesTheServiceText) {
+TEST_P(ServiceTest, UnknownCommandRaisesTheServiceText) {
   EXPECT_EQ(errorOf([&] { execute(77, "x"); }), "未知的命令[77]!");
 }
 
-TEST_F(ServiceTest, EventDrivenLogin) {
+TEST_P(ServiceTest, EventDrivenLogin) {
   addUser("kvtalice", "secret1");
   for (const auto& [password, accepted] : {std::pair{"secret1", true}, std::pair{"nope", false}}) {
     EventLoginClient login;
@@ -172,7 +232,7 @@ TEST_F(ServiceTest, EventDrivenLogin) {
   }
 }
 
-TEST_F(ServiceTest, FileRulesPerUser) {
+TEST_P(ServiceTest, FileRulesPerUser) {
   addUser("kvtalice", "a1");
   addUser("kvtbob", "b1");
   fs::create_directories(home / "data");
@@ -214,9 +274,7 @@ TEST_F(ServiceTest, FileRulesPerUser) {
     });
     EXPECT_EQ(error, c.error.empty() ? "<no error>" : c.error) << c.remote;
   }
-  std::string stored;
-  corvane::readFileBytes(home / "kvtlog" / "kvtalice" / "Log.mt3", stored);
-  EXPECT_EQ(stored, pattern(3000, 2));
+  EXPECT_EQ(storedCopy("kvtalice"), pattern(3000, 2));
   EXPECT_EQ(errorOf([&] { alice->files.DownFile("kvtlog/kvtalice/missing.db", local / "x"); }),
             "无权访问文件[kvtlog/kvtalice/missing.db]!");
   EXPECT_EQ(errorOf([&] { bob->files.DownFile("kvtlog/kvtbob/Log.mt3", local / "x"); }),
@@ -227,7 +285,7 @@ TEST_F(ServiceTest, FileRulesPerUser) {
             "缺少CoderSocket操作接口!");
 }
 
-TEST_F(ServiceTest, UploadInThreePiecesThenDownloadBack) {
+TEST_P(ServiceTest, UploadInThreePiecesThenDownloadBack) {
   addUser("kvtalice", "a1");
   const std::string content = pattern(2'500'000, 3);
   const fs::path file = local.write("Log.mt3", content);
@@ -258,7 +316,7 @@ TEST_F(ServiceTest, UploadInThreePiecesThenDownloadBack) {
   EXPECT_FALSE(fs::exists(local / "sub" / "back.mt3.part"));
 }
 
-TEST_F(ServiceTest, EqualChecksumSkipsTheTransferAndEmptyFileSendsNothing) {
+TEST_P(ServiceTest, EqualChecksumSkipsTheTransferAndEmptyFileSendsNothing) {
   addUser("kvtalice", "a1");
   fs::create_directories(home / "data");
   corvane::writeFileBytes(home / "data" / "sxf.db", pattern(10'000, 4));
@@ -273,7 +331,7 @@ TEST_F(ServiceTest, EqualChecksumSkipsTheTransferAndEmptyFileSendsNothing) {
   EXPECT_TRUE(ch->sent.empty());
 }
 
-TEST_F(ServiceTest, ChannelLogsInAgainAfterReconnecting) {
+TEST_P(ServiceTest, ChannelLogsInAgainAfterReconnecting) {
   addUser("kvtalice", "a1");
   fs::create_directories(home / "data");
   corvane::writeFileBytes(home / "data" / "sxf.db", "abc");
@@ -285,11 +343,9 @@ TEST_F(ServiceTest, ChannelLogsInAgainAfterReconnecting) {
   EXPECT_EQ(errorOf([&] { channel("kvtalice,bad")->files.readFileINfo("data/sxf.db"); }), "errPass,密码错误!");
 }
 
-TEST_F(ServiceTest, InterruptedUploadKeepsTheStoredCopy) {
+TEST_P(ServiceTest, InterruptedUploadKeepsTheStoredCopy) {
   addUser("kvtalice", "a1");
-  fs::create_directories(home / "kvtlog" / "kvtalice");
-  const fs::path stored = home / "kvtlog" / "kvtalice" / "Log.mt3";
-  corvane::writeFileBytes(stored, "old copy");
+  putCopy("kvtalice", "old copy");
   {
     auto ch = channel("kvtalice,a1");
     Value piece;
@@ -307,31 +363,187 @@ TEST_F(ServiceTest, InterruptedUploadKeepsTheStoredCopy) {
     piece.set("start", 0);
     EXPECT_TRUE(ch->conn.request(piece).getBool("__result.result"));
   }  // the connection goes away before "eof"
-  std::string content;
-  for (int i = 0; i < 200 && fs::directory_iterator(stored.parent_path()) != fs::directory_iterator() &&
-                  std::distance(fs::directory_iterator(stored.parent_path()), fs::directory_iterator()) > 1;
-       ++i)
-    std::this_thread::sleep_for(10ms);
-  corvane::readFileBytes(stored, content);
-  EXPECT_EQ(content, "old copy");
-  EXPECT_EQ(std::distance(fs::directory_iterator(stored.parent_path()), fs::directory_iterator()), 1);
+  if (GetParam() == StoreKind::Sqlite) {
+    // The file store's temporary upload file goes with the connection.
+    const fs::path folder = home / "kvtlog" / "kvtalice";
+    auto entries = [&] { return std::distance(fs::directory_iterator(folder), fs::directory_iterator()); };
+    for (int i = 0; i < 200 && entries() > 1; ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(entries(), 1);
+  }
+  EXPECT_EQ(storedCopy("kvtalice"), "old copy");
 }
 
-TEST_F(ServiceTest, UploadLeftOverByACrashIsRemovedAtStart) {
+TEST_P(ServiceTest, EveryRequestLeavesOneLogLine) {
+  addUser("kvtalice", "a1");
+  auto ch = channel("kvtalice,a1");
+  ch->files.UploadFile("kvtlog/kvtalice/Log.mt3", local.write("Log.mt3", pattern(1000, 5)));
+  EXPECT_FALSE(execute(kCmdLogin, "kvtalice,wrong"));
+  EXPECT_EQ(errorOf([&] { execute(77, "x"); }), "未知的命令[77]!");
+
+  const std::regex shape(
+      R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z peer=127\.0\.0\.1:\d+ user=(\S+) cmd=(\S+) bytes=(\d+)/(\d+) ms=\d+\.\d (.*))");
+  struct Expected {
+    const char* user;
+    const char* command;
+    const char* result;
+  } expected[] = {
+      {"-", "register", "result=ok"},
+      {"kvtalice", "login", "result=ok"},
+      {"kvtalice", "upload", "result=ok"},
+      {"-", "login", "result=\"errPass,密码错误!\""},
+      {"-", "77", "result=\"未知的命令[77]!\""},
+  };
+  const auto lines = logged();
+  ASSERT_EQ(lines.size(), std::size(expected));
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(lines[i], m, shape)) << lines[i];
+    EXPECT_EQ(m[1], expected[i].user) << lines[i];
+    EXPECT_EQ(m[2], expected[i].command) << lines[i];
+    EXPECT_GT(std::stoll(m[3]), 0) << lines[i];
+    EXPECT_GT(std::stoll(m[4]), 0) << lines[i];
+    EXPECT_EQ(m[5], expected[i].result) << lines[i];
+  }
+}
+
+TEST_P(ServiceTest, FrameAndFileSizeLimits) {
+  server->stop();
+  ServerOptions options = serverOptions();
+  options.maxFrameBytes = 2u << 20;
+  options.limits.maxUploadBytes = 1'500'000;
+  server = std::make_unique<RemoteServer>(options);
+  server->start();
+  addUser("kvtalice", "a1");
+  auto ch = channel("kvtalice,a1");
+  EXPECT_EQ(errorOf([&] { ch->files.UploadFile("kvtlog/kvtalice/Log.mt3", local.write("big", pattern(2'500'000, 6))); }),
+            "上传文件太大!");
+  EXPECT_EQ(storedCopy("kvtalice"), "<none>");
+  EXPECT_EQ(ch->files.UploadFile("kvtlog/kvtalice/Log.mt3", local.write("fits", pattern(1'400'000, 7))), 1'400'000);
+  EXPECT_EQ(storedCopy("kvtalice"), pattern(1'400'000, 7));
+
+  // A frame announcing more than the limit: the link is cut at its header.
+  TcpStream s = raw();
+  s.writeAll(encodeHeader(std::string((2u << 20) + 1, 'x')), 5s);
+  EXPECT_TRUE(closedByPeer(s));
+  EXPECT_GE(server->stats().protocolErrors, 1u);
+}
+
+TEST_P(ServiceTest, DrainingLetsUploadsFinishAndTakesNoNewConnections) {
+  addUser("kvtalice", "a1");
+  const std::string content = pattern(300'000, 8);
+  auto idle = channel("kvtalice,a1");
+  idle->files.readFileINfo("data/sxf.db");
+  auto busy = channel("kvtalice,a1");
+  busy->files.readFileINfo("data/sxf.db");
+  Value piece;
+  piece.set("cmd.namespace", "fileaccess");
+  piece.set("cmd.index", static_cast<int>(kCmdUpload));
+  piece.set("fileName", "kvtlog/kvtalice/Log.mt3");
+  piece.set("start", 0);
+  piece.set("data", Value::binary(content.substr(0, 100'000)));
+  piece.set("size", 100'000);
+  piece.set("eof", false);
+  ASSERT_TRUE(busy->conn.request(piece).getBool("__result.result"));
+
+  std::atomic<int> drained{-1};
+  std::thread drainer([&] { drained = server->drain(20s) ? 1 : 0; });
+  for (int i = 0; i < 500 && !idle->conn.peerClosed(); ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_TRUE(idle->conn.peerClosed());  // nothing started there: closed at once
+  EXPECT_FALSE(canConnect("127.0.0.1", server->port(), 500ms));
+  EXPECT_EQ(drained, -1);  // the upload holds the service
+
+  piece.set("start", 100'000);
+  piece.set("data", Value::binary(content.substr(100'000)));
+  piece.set("size", 200'000);
+  piece.set("eof", true);
+  EXPECT_TRUE(busy->conn.request(piece).getBool("__result.result"));
+  drainer.join();
+  EXPECT_EQ(drained, 1);
+  EXPECT_EQ(storedCopy("kvtalice"), content);
+}
+
+TEST_P(ServiceTest, TwoServicesOverOneStoreServeTheSameUsers) {
+  auto other = twinOf(*server, serverOptions(), "127.0.0.2");
+  addUser("kvtalice", "a1");  // through the first
+  auto there = channel("kvtalice,a1");
+  there->conn.setHost("127.0.0.2");
+  const fs::path file = local.write("Log.mt3", pattern(1'200'000, 9));
+  EXPECT_EQ(there->files.UploadFile("kvtlog/kvtalice/Log.mt3", file), 1'200'000);
+  auto here = channel("kvtalice,a1");
+  here->files.DownFile("kvtlog/kvtalice/Log.mt3", local / "back.mt3");
+  std::string back;
+  corvane::readFileBytes(local / "back.mt3", back);
+  EXPECT_EQ(back, pattern(1'200'000, 9));
+
+  TRemoteServerDIOCPImpl c;
+  c.setHost("127.0.0.2");
+  c.setPort(server->port());
+  Value data("kvtalice,a1,b2");
+  EXPECT_TRUE(c.Execute(kCmdChangePassword, data));
+  EXPECT_EQ(errorOf([&] { channel("kvtalice,a1")->files.readFileINfo("data/sxf.db"); }), "errPass,密码错误!");
+  EXPECT_EQ(channel("kvtalice,b2")->files.readFileINfo("kvtlog/kvtalice/Log.mt3").size, 1'200'000);
+}
+
+TEST_P(ServiceTest, AnUploadCutOffByAServiceThatWentAwayFinishesOnTheNextHost) {
+  addUser("kvtalice", "a1");
+  putCopy("kvtalice", "old copy");
+  auto other = twinOf(*server, serverOptions(), "127.0.0.2");
+  auto ch = channel("kvtalice,a1");
+  ch->conn.setAlternateHosts({"127.0.0.2"});
+  const std::string content = pattern(2'500'000, 10);
+  const fs::path file = local.write("Log.mt3", content);
+  int pieces = 0;
+  ch->conn.onSend = [&](const Value& m) {
+    ch->sent.push_back(m);
+    if (m.getInt("cmd.index") == kCmdUpload && ++pieces == 2) {
+      server->stop();  // the first host goes away in the middle of the upload
+      EXPECT_EQ(storedCopy("kvtalice"), "old copy");
+    }
+  };
+  EXPECT_EQ(ch->files.UploadFile("kvtlog\\kvtalice\\Log.mt3", file), 2'500'000);
+  EXPECT_EQ(ch->conn.host(), "127.0.0.2");
+  EXPECT_EQ(withIndex(ch->sent, kCmdLogin).size(), 2u);   // once on each host
+  EXPECT_EQ(withIndex(ch->sent, kCmdUpload).size(), 5u);  // two, then all three again
+  EXPECT_EQ(storedCopy("kvtalice"), content);
+}
+
+TEST_P(ServiceTest, HostsThatDoNotAnswerArePassedOver) {
+  addUser("kvtalice", "a1");
+  fs::create_directories(home / "data");
+  corvane::writeFileBytes(home / "data" / "sxf.db", "fees");
+  ServiceConnection conn("127.0.0.3", server->port());  // nothing listens on these two
+  conn.setAlternateHosts({"127.0.0.4", "127.0.0.1"});
+  TDiocpFileOperator files(&conn);
+  files.setLogin("kvtalice,a1");
+  EXPECT_EQ(files.readFileINfo("data/sxf.db").size, 4);
+  EXPECT_EQ(conn.host(), "127.0.0.1");  // and it stays there
+  EXPECT_EQ(files.readFileINfo("data/sxf.db").size, 4);
+  EXPECT_EQ(conn.generation(), 1u);
+
+  server->stop();
+  conn.close();
+  EXPECT_EQ(errorOf([&] { files.readFileINfo("data/sxf.db"); }), "无法连接账户服务，请检查网络或服务器设置后重试。");
+}
+
+// The file store only: temporary files of a crashed run. (PostgreSQL uploads
+// gather in anonymous files that vanish with the process.)
+class SqliteServiceTest : public ServiceTest {};
+
+TEST_P(SqliteServiceTest, UploadLeftOverByACrashIsRemovedAtStart) {
   const fs::path folder = home / "kvtlog" / "kvtbob";
   fs::create_directories(folder);
   corvane::writeFileBytes(folder / "Log.mt3", "stored");
   corvane::writeFileBytes(folder / "Log.mt3.upload7", "half");
   server->stop();
   server.reset();
-  SetUp();  // a new run of the service over the same folder
+  startServer();  // a new run of the service over the same folder
   EXPECT_FALSE(fs::exists(folder / "Log.mt3.upload7"));
   std::string content;
   corvane::readFileBytes(folder / "Log.mt3", content);
   EXPECT_EQ(content, "stored");
 }
 
-TEST_F(ServiceTest, HostilePeersAreCutOffAndOthersKeepBeingServed) {
+TEST_P(ServiceTest, HostilePeersAreCutOffAndOthersKeepBeingServed) {
   addUser("kvtalice", "a1");
   std::string badChecksum = encodeFrame(encodeMessage(Value("x")));
   badChecksum[2] = static_cast<char>(badChecksum[2] + 1);
@@ -403,7 +615,7 @@ TEST_F(ServiceTest, HostilePeersAreCutOffAndOthersKeepBeingServed) {
   EXPECT_GE(server->stats().protocolErrors, 5u);
 }
 
-TEST_F(ServiceTest, HalfFramesTimeOutAndConnectionsAreCapped) {
+TEST_P(ServiceTest, HalfFramesTimeOutAndConnectionsAreCapped) {
   TcpStream half = raw();
   half.writeAll(encodeFrame(encodeMessage(Value("x"))).substr(0, 12), 5s);
   std::vector<TcpStream> idle(15);
@@ -416,7 +628,7 @@ TEST_F(ServiceTest, HalfFramesTimeOutAndConnectionsAreCapped) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
 }
 
-TEST_F(ServiceTest, PayloadAtTheLimitReachesTheService) {
+TEST_P(ServiceTest, PayloadAtTheLimitReachesTheService) {
   ServiceConnection c("127.0.0.1", server->port());
   c.setReadTimeout(20s);
   std::string payload(kMaxPayload, 'q');
@@ -428,7 +640,7 @@ TEST_F(ServiceTest, PayloadAtTheLimitReachesTheService) {
   EXPECT_FALSE(c.isOpen());  // refused before connecting or writing anything
 }
 
-TEST_F(ServiceTest, EmbeddedServiceStartsOnlyWhenNobodyAnswers) {
+TEST_P(ServiceTest, EmbeddedServiceStartsOnlyWhenNobodyAnswers) {
   // The configured host answers: used as it is.
   auto answered = startLocalServiceIfNeeded("127.0.0.1", server->port(), local.path());
   EXPECT_EQ(answered.local, nullptr);
@@ -438,6 +650,11 @@ TEST_F(ServiceTest, EmbeddedServiceStartsOnlyWhenNobodyAnswers) {
   EXPECT_EQ(fallback.local, nullptr);
   EXPECT_EQ(fallback.host, "127.0.0.1");
   EXPECT_EQ(fallback.port, server->port());
+  // A list: the first host that answers.
+  auto listed = startLocalServiceIfNeeded(std::vector<std::string>{"192.0.2.1", "127.0.0.1"}, server->port(),
+                                          local.path(), 300ms);
+  EXPECT_EQ(listed.local, nullptr);
+  EXPECT_EQ(listed.host, "127.0.0.1");
   // A free port: bind one and release it.
   int freePort = 0;
   {
@@ -462,7 +679,7 @@ TEST_F(ServiceTest, EmbeddedServiceStartsOnlyWhenNobodyAnswers) {
   EXPECT_TRUE(fs::exists(local / "service" / "accounts.db"));
 }
 
-TEST_F(ServiceTest, ALinkTheServiceClosedWhileIdleIsOpenedAgain) {
+TEST_P(ServiceTest, ALinkTheServiceClosedWhileIdleIsOpenedAgain) {
   // The file channel sits idle past the service's idle time-out (as between the
   // login and "下载配置"); the next transfer goes over a new, logged-in link.
   addUser("kvtalice", "a1");
@@ -527,7 +744,7 @@ TEST(TransportErrors, TheUserReadsWhatHappenedAndWhatToDo) {
   }
 }
 
-TEST_F(ServiceTest, AnotherHomesInProcessServiceIsNeverUsed) {
+TEST_P(ServiceTest, AnotherHomesInProcessServiceIsNeverUsed) {
   int port = 0;
   {
     ServerOptions o;
@@ -562,9 +779,12 @@ TEST_F(ServiceTest, AnotherHomesInProcessServiceIsNeverUsed) {
   EXPECT_TRUE(sameHome(askServedHome("127.0.0.1", b.port, 2s).value_or("?"), homeB));
 }
 
-TEST_F(ServiceTest, ABrokenAccountDatabaseIsReportedInTheSystemsWords) {
+TEST_P(ServiceTest, ABrokenAccountDatabaseIsReportedInTheSystemsWords) {
   addUser("kvtalice", "a1");
-  corvane::writeFileBytes(home / "accounts.db", std::string(4096, 'x'));  // no database any more
+  if (GetParam() == StoreKind::Sqlite)
+    corvane::writeFileBytes(home / "accounts.db", std::string(4096, 'x'));  // no database any more
+  else
+    corvane::testing::pgCluster()->exec(database, "ALTER TABLE users RENAME TO users_gone");
   auto c = client();
   Value data("kvtalice,a1");
   try {
@@ -573,4 +793,12 @@ TEST_F(ServiceTest, ABrokenAccountDatabaseIsReportedInTheSystemsWords) {
   } catch (const NetError& e) {
     EXPECT_STREQ(e.what(), "账户服务的数据库出错，请稍后重试或联系服务管理员。");
   }
+  // The operator's log names the cause.
+  const auto lines = logged();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines.back().find("cmd=login"), std::string::npos) << lines.back();
+  EXPECT_NE(lines.back().find(" cause=\""), std::string::npos) << lines.back();
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, ServiceTest, ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres), storeName);
+INSTANTIATE_TEST_SUITE_P(Stores, SqliteServiceTest, ::testing::Values(StoreKind::Sqlite), storeName);

@@ -34,7 +34,7 @@ TEST(Instrument, ChangeRefusals) {
     change(h.s());
     EXPECT_THAT(h.texts(), ::testing::ElementsAre("当前未清仓，请清仓后更换！"));
     EXPECT_EQ(h.s().account().scode, "TST");
-    EXPECT_DOUBLE_EQ(h.s().chart().GetLast("close"), 100);  // 09:02 at its open
+    EXPECT_DOUBLE_EQ(h.s().chart().Data().LastValue("close"), 100);  // 09:02 at its open
   }
 
   h.s().orderDesk().KeyZ();

@@ -33,7 +33,7 @@ TEST(Settings, FirstStartOfANewUser) {
   EXPECT_TRUE(h.s().active());
   // The new archive holds no range: it starts like "随机训练" on the only file.
   EXPECT_TRUE(h.s().lifeCycle().startedFresh());
-  EXPECT_EQ(h.s().chart().GetDataLength(), 2);
+  EXPECT_EQ(h.s().chart().Data().BarCount(), 2);
 }
 
 TEST(Settings, SaveWritesTheUserSectionAndTheHeldCode) {
@@ -134,7 +134,7 @@ TEST(Archive, SavedRangePastTheEndOfTheFileShowsUpToTheLastBar) {
   h.s().instrumentLoader().LoadCurrent();
   EXPECT_EQ(h.s().stock().lastrow(), 3);
   EXPECT_EQ(h.s().stock().nIndex, 3);
-  EXPECT_EQ(h.s().chart().GetDataLength(), 3);
+  EXPECT_EQ(h.s().chart().Data().BarCount(), 3);
 }
 
 // Both exits of an open position come back after a restart, not the stop alone.

@@ -68,7 +68,7 @@ TEST_F(LoginFlow, RegisterLogInTradeAndComeBack) {
     ASSERT_TRUE(p.login.login("trader1", "pw", true).ok);
     p.session.lifeCycle().Startup();
     EXPECT_TRUE(p.session.lifeCycle().startedFresh());
-    EXPECT_EQ(p.session.chart().GetDataLength(), 301);
+    EXPECT_EQ(p.session.chart().Data().BarCount(), 301);
     EXPECT_THAT(p.sink.texts(), Not(Contains(HasSubstr("没有找到交易参数"))));
     EXPECT_GT(p.session.account().sxf.nhycs, 1);  // the demo's contract, not the fallback 10/1.0
     EXPECT_LT(p.session.account().sxf.fBzjbl, 0.2);

@@ -44,7 +44,7 @@ struct RunState {
     RunState r;
     r.file = s.stock().fileName.string();
     r.code = s.account().scode;
-    r.newestBar = s.chart().GetLastDate();
+    r.newestBar = s.chart().Data().LastDate();
     r.startrow = s.stock().startrow;
     r.lastrow = s.stock().lastrow();
     r.cursor = s.stock().nIndex;
@@ -255,14 +255,14 @@ TEST(ReplayLock, DatePositioningMovesTheRevealedRange) {
   EXPECT_EQ(h.s().stock().startrow, 0);
   EXPECT_EQ(h.s().stock().lastrow(), h.s().stock().nIndex);
   EXPECT_EQ(h.s().stock().lastrow(), h.s().stock().sdateLine - 1);
-  EXPECT_EQ(h.s().chart().GetDataLength(), h.s().stock().lastrow() + 1);
+  EXPECT_EQ(h.s().chart().Data().BarCount(), h.s().stock().lastrow() + 1);
   h.s().replay().NextBar();
-  EXPECT_THAT(h.s().chart().GetLastDate(), ::testing::StartsWith("20240105"));
+  EXPECT_THAT(h.s().chart().Data().LastDate(), ::testing::StartsWith("20240105"));
 
   h.s().replay().PositionToDate("20240102");
   EXPECT_EQ(h.s().stock().lastrow(), 0);
   EXPECT_EQ(h.s().stock().nIndex, 0);
-  EXPECT_EQ(h.s().chart().GetDataLength(), 1);
+  EXPECT_EQ(h.s().chart().Data().BarCount(), 1);
   EXPECT_FALSE(h.s().stock().Blast());
 }
 

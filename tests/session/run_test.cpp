@@ -27,9 +27,9 @@ TEST_P(RevealTest, PressesRevealAsTheModeSays) {
   h.s().settingsEditor().SetMode(c.mode);
   for (int i = 0; i < c.presses; ++i) h.s().replay().NextBar();
   EXPECT_EQ(h.s().stock().lastrow(), c.lastrow);
-  EXPECT_DOUBLE_EQ(h.s().chart().GetLast("close"), c.shownClose);
+  EXPECT_DOUBLE_EQ(h.s().chart().Data().LastValue("close"), c.shownClose);
   EXPECT_EQ(h.s().replay().wholeBar(), c.whole);
-  EXPECT_EQ(h.s().chart().GetLast("high") == h.s().chart().GetLast("low"), !c.whole);
+  EXPECT_EQ(h.s().chart().Data().LastValue("high") == h.s().chart().Data().LastValue("low"), !c.whole);
   // The account trades at the close as drawn.
   EXPECT_DOUBLE_EQ(h.s().account().jsj(), c.shownClose);
 }
@@ -162,16 +162,16 @@ TEST(StepBar, FullChartMovesUserLinesWhenTheOldestBarLeaves) {
   h.writeBars("DAY", bars, true);
   h.s().settingsEditor().SetBasePeriod(BasePeriod::Day);
   h.load("DAY", 0, 10000);
-  ASSERT_EQ(h.s().chart().GetDataLength(), 10001);
+  ASSERT_EQ(h.s().chart().Data().BarCount(), 10001);
   XXLine line;
   line.FXX = {5000, 5001, 5002};
   h.s().chart().K_Main().FLine.push_back(line);
   auto firstPoint = [&] { return h.s().chart().K_Main().FLine[0].FXX[0]; };
 
   h.s().replay().NextBar();
-  EXPECT_EQ(h.s().chart().GetDataLength(), 10001);
+  EXPECT_EQ(h.s().chart().Data().BarCount(), 10001);
   EXPECT_EQ(firstPoint(), 4999);
-  EXPECT_DOUBLE_EQ(h.s().chart().GetLast("date"), bars[10001].date);  // the newest bar is in the window
+  EXPECT_DOUBLE_EQ(h.s().chart().Data().LastValue("date"), bars[10001].date);  // the newest bar is in the window
 
   h.s().settingsEditor().SetMode(TrainingMode::TwoStep);
   h.s().replay().NextBar();  // the first half of a two-step press reveals nothing
@@ -192,7 +192,7 @@ TEST(StepBar, ChartBelowTheWindowKeepsUserLines) {
   h.s().chart().K_Main().FLine.push_back(line);
   h.s().replay().NextBar();  // 10,000 bars
   h.s().replay().NextBar();  // 10,001 bars: nothing left the window yet
-  EXPECT_EQ(h.s().chart().GetDataLength(), 10001);
+  EXPECT_EQ(h.s().chart().Data().BarCount(), 10001);
   EXPECT_EQ(h.s().chart().K_Main().FLine[0].FXX[0], 5000);
 }
 
@@ -215,7 +215,7 @@ TEST_P(PositionTest, BarNumberBox) {
     EXPECT_TRUE(h.saw(c.refusal));
   } else {
     EXPECT_TRUE(h.sink.messages.empty());
-    EXPECT_EQ(h.s().chart().GetDataLength(), c.lastrow + 1);
+    EXPECT_EQ(h.s().chart().Data().BarCount(), c.lastrow + 1);
     EXPECT_EQ(h.s().stock().startrow, 0);
   }
   EXPECT_EQ(h.s().stock().lastrow(), c.lastrow);
@@ -327,7 +327,7 @@ TEST(ReplayFeedsTheAccount, AChartAlteredBehindTheSessionChangesNoPrice) {
   h.s().settingsEditor().SetMode(TrainingMode::ClosePrice);
   h.s().replay().NextBar();  // 09:03 whole, close 102
   ASSERT_DOUBLE_EQ(h.s().account().jsj(), 102);
-  h.s().chart().AddCandle(20240102, 904, 500, 600, 400, 550, 1, 1, 0, 0);
+  h.s().chart().Data().AddBar(20240102, 904, 500, 600, 400, 550, 1, 1, 0, 0);
   h.s().orderDesk().GetCondition();
   EXPECT_DOUBLE_EQ(h.s().account().jsj(), 102);
   h.s().settings().quantity = "1";
@@ -368,7 +368,7 @@ TEST(ReplayFeedsTheAccount, LongerPeriodsMarkAtTheAggregatedBar) {
     h.s().replay().SwitchPeriod(wsMin5, 5);
     for (int i = 0; i < c.presses; ++i) h.s().replay().NextBar();
     EXPECT_DOUBLE_EQ(h.s().account().jsj(), c.jsj);
-    EXPECT_DOUBLE_EQ(h.s().chart().GetLast("close"), c.jsj);  // as drawn
+    EXPECT_DOUBLE_EQ(h.s().chart().Data().LastValue("close"), c.jsj);  // as drawn
   }
 }
 

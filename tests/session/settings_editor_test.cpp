@@ -74,7 +74,7 @@ TEST(Initialise, WithoutDataFilesResetsAllTheSame) {
   Harness h;
   h.s().settings().code = "OLD";
   h.s().instrumentLoader().DataFilePath();
-  h.s().chart().SetZhouQi(wsMin5);
+  h.s().chart().SetOption(&ChartOptions::period, wsMin5);
   h.s().settingsEditor().InitialiseAccount(kYes);
   EXPECT_THAT(h.texts()[0], ::testing::StartsWith("路径'"));
   EXPECT_THAT(h.texts()[0], ::testing::EndsWith("'没有数据文件，请先导入数据文件！"));
@@ -82,7 +82,7 @@ TEST(Initialise, WithoutDataFilesResetsAllTheSame) {
   // The empty code still becomes the current one and the chart follows the base period.
   EXPECT_EQ(h.s().instrumentLoader().CurCode(), "");
   EXPECT_EQ(h.s().chart().Options().period, wsmin1);
-  EXPECT_EQ(h.s().chart().GetDataLength(), 0);
+  EXPECT_EQ(h.s().chart().Data().BarCount(), 0);
   EXPECT_TRUE(h.s().active());
 }
 

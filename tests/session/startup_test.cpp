@@ -56,7 +56,7 @@ TEST(FirstRun, FreshArchiveStartsAtARandomStartWithoutIndicatorErrors) {
   EXPECT_THAT(errors(h.sink), ::testing::IsEmpty());
   EXPECT_TRUE(h.s().lifeCycle().startedFresh());
   EXPECT_EQ(h.s().instrumentLoader().CurCode(), "RBL8");
-  EXPECT_EQ(h.s().chart().GetDataLength(), 301);  // the initial bars after the start bar
+  EXPECT_EQ(h.s().chart().Data().BarCount(), 301);  // the initial bars after the start bar
   EXPECT_EQ(h.s().chart().GS(1).pgs, "S:SAR(10,2,20);");
   const int start = h.s().stock().startrow, last = h.s().stock().lastrow();
   EXPECT_EQ(last - start, 300);
@@ -79,7 +79,7 @@ TEST(FirstRun, WithoutDataTheStartStaysEmptyAndSaysSo) {
   Harness h;
   h.s().lifeCycle().Startup();
   EXPECT_FALSE(h.s().lifeCycle().startedFresh());
-  EXPECT_EQ(h.s().chart().GetDataLength(), 0);
+  EXPECT_EQ(h.s().chart().Data().BarCount(), 0);
   // Said once (then the empty code's fee lookup speaks, as at every start without data).
   int said = 0;
   for (const auto& text : h.texts()) said += text.find("没有数据文件，请先导入数据文件！") != std::string::npos;
@@ -96,7 +96,7 @@ TEST(FirstRun, ConfiguredCodeWithoutFileGivesWayToARandomOne) {
   h.s().lifeCycle().Startup();
   EXPECT_TRUE(h.s().lifeCycle().startedFresh());
   EXPECT_EQ(h.s().instrumentLoader().CurCode(), "RBL8");
-  EXPECT_EQ(h.s().chart().GetDataLength(), 301);
+  EXPECT_EQ(h.s().chart().Data().BarCount(), 301);
 }
 
 TEST(FirstRun, ThreeLoginsLeaveOneArchive) {

@@ -93,7 +93,7 @@ TEST_F(TimeSharingTest, EachTickRevealsOneMinuteAndTheAccountTradesThere) {
   s().orderDesk().PressLongClose();
   ASSERT_FALSE(h.trades().empty());
   EXPECT_DOUBLE_EQ(strToFloatDef(h.trades().back().price, 0), 115);
-  EXPECT_EQ(s().chart().GetLastDate().substr(0, 8), "20240103");
+  EXPECT_EQ(s().chart().Data().LastDate().substr(0, 8), "20240103");
 }
 
 TEST_F(TimeSharingTest, LeavingShowsTheBarsUpToTheMinuteReached) {
@@ -104,9 +104,9 @@ TEST_F(TimeSharingTest, LeavingShowsTheBarsUpToTheMinuteReached) {
   EXPECT_FALSE(s().replay().timeSharingShown());
   EXPECT_FALSE(s().replay().tickReplayOn());
   EXPECT_EQ(s().chart().Options().period, wsmin1);
-  EXPECT_EQ(s().chart().GetDataLength(), 10);
-  EXPECT_DOUBLE_EQ(s().chart().GetLast("time"), 905);
-  EXPECT_DOUBLE_EQ(s().chart().GetLast("close"), 114);
+  EXPECT_EQ(s().chart().Data().BarCount(), 10);
+  EXPECT_DOUBLE_EQ(s().chart().Data().LastValue("time"), 905);
+  EXPECT_DOUBLE_EQ(s().chart().Data().LastValue("close"), 114);
   EXPECT_DOUBLE_EQ(s().account().jsj(), 114);
   // Back in the view the replay goes on from there.
   s().replay().ToggleTimeSharing();
@@ -163,7 +163,7 @@ TEST_F(TimeSharingTest, RestartResumesWhereTheReplayWas) {
   again.context().currentArchive = archive;
   again.lifeCycle().Startup();
   EXPECT_EQ(again.stock().lastrow(), 9);
-  EXPECT_DOUBLE_EQ(again.chart().GetLast("time"), 905);
+  EXPECT_DOUBLE_EQ(again.chart().Data().LastValue("time"), 905);
   EXPECT_EQ(again.account().ddcc, 1);
   EXPECT_DOUBLE_EQ(again.account().ddccj, 112);
 }
@@ -196,8 +196,8 @@ TEST_F(TimeSharingTest, NextBarGoesToTheCloseThenOpensTheNextDay) {
   // The view moves by days: back in the bar view the daily chart ends at the minute reached.
   s().replay().ToggleTimeSharing();
   EXPECT_EQ(s().chart().Options().period, wsDay);
-  EXPECT_EQ(s().chart().GetDataLength(), 3);
-  EXPECT_DOUBLE_EQ(s().chart().GetLast("close"), 121);
+  EXPECT_EQ(s().chart().Data().BarCount(), 3);
+  EXPECT_DOUBLE_EQ(s().chart().Data().LastValue("close"), 121);
 }
 
 // "下一K线" in the view plays the rest of the day minute by minute: a stop above the

@@ -96,11 +96,11 @@ int main(int argc, char** argv) {
   TGP chart;
   ChartRenderer renderer;
   renderer.Install(chart);
-  chart.SetShowBar3d(bar3d);
-  chart.SetShowHighLow(highlow);
-  chart.SetShowRight(right);
+  chart.SetOption(&ChartOptions::showBar3d, bar3d);
+  chart.SetOption(&ChartOptions::showHighLow, highlow);
+  chart.SetOption(&ChartOptions::showRightAxis, right);
 
-  chart.SetQuanStyle(qsBefore);
+  chart.SetOption(&ChartOptions::rightsAdjustment, qsBefore);
   chart.SetSize(width, height);
   chart.SetTechWindows(panes);
   for (auto& [pane, f] : formulas)
@@ -126,11 +126,11 @@ int main(int argc, char** argv) {
       cols[7].push_back(p.Scje);
     }
     const char* names[8] = {"date", "time", "open", "high", "low", "close", "amount", "vol"};
-    chart.ClearData();
-    chart.SetStkName(name);
-    chart.SetStkLabel(name);
-    chart.SetZhouQi(minute ? wsmin1 : wsDay);
-    for (int k = 0; k < 8; ++k) chart.AddALL(names[k], cols[k].data(), n, k == 7);
+    chart.Data().Clear();
+    chart.SetOption(&ChartOptions::instrumentName, name);
+    chart.SetOption(&ChartOptions::instrumentCode, name);
+    chart.SetOption(&ChartOptions::period, minute ? wsmin1 : wsDay);
+    for (int k = 0; k < 8; ++k) chart.Data().SetSeries(names[k], cols[k].data(), n, k == 7);
     chart.View().SetScale(scale > 1 ? scale : 2);
     if (scale <= 1) {
       while (chart.View().Scale() > scale) chart.View().ZoomOut();
@@ -147,19 +147,20 @@ int main(int argc, char** argv) {
       a.push_back(all[i].Scjl);
       v.push_back(all[i].Scje);
     }
-    chart.SetStkName(name);
-    chart.SetStkLabel(name);
-    chart.SetShowFs(true);
-    chart.SetfsCount(static_cast<int>(t.size()) + 20 > 240 ? static_cast<int>(t.size()) + 20 : 240);
-    if (start > 0) chart.SetPrevClose(all[start - 1].Sps);
+    chart.SetOption(&ChartOptions::instrumentName, name);
+    chart.SetOption(&ChartOptions::instrumentCode, name);
+    chart.SetOption(&ChartOptions::showTimeSharing, true);
+    chart.SetOption(&ChartOptions::timeSharingPoints,
+                    static_cast<int>(t.size()) + 20 > 240 ? static_cast<int>(t.size()) + 20 : 240);
+    if (start > 0) chart.SetOption(&ChartOptions::prevClose, all[start - 1].Sps);
     const int n = static_cast<int>(t.size());
-    chart.Fs_AddALL("time", t.data(), n, false);
-    chart.Fs_AddALL("close", c.data(), n, false);
-    chart.Fs_AddALL("amount", a.data(), n, false);
-    chart.Fs_AddALL("vol", v.data(), n, true);
+    chart.Data().SetTickSeries("time", t.data(), n, false);
+    chart.Data().SetTickSeries("close", c.data(), n, false);
+    chart.Data().SetTickSeries("amount", a.data(), n, false);
+    chart.Data().SetTickSeries("vol", v.data(), n, true);
   }
   if (cx >= 0) {
-    chart.SetShowCursor(true);
+    chart.SetOption(&ChartOptions::showCursor, true);
     chart.Pointer().PlaceCursor(cx, cy);
   }
   chart.ReDraw();

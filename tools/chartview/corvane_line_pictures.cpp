@@ -31,7 +31,7 @@ void feed(TGP& chart, const std::vector<Price>& all) {
     for (int k = 0; k < 8; ++k) cols[k].push_back(v[k]);
   }
   const char* names[8] = {"date", "time", "open", "high", "low", "close", "amount", "vol"};
-  for (int k = 0; k < 8; ++k) chart.AddALL(names[k], cols[k].data(), n, k == 7);
+  for (int k = 0; k < 8; ++k) chart.Data().SetSeries(names[k], cols[k].data(), n, k == 7);
 }
 
 bool save(const QImage& img, const std::filesystem::path& file) {
@@ -63,11 +63,11 @@ int main(int argc, char** argv) {
   TGP chart;
   ChartRenderer renderer;
   renderer.Install(chart);
-  chart.SetShowBar3d(false);
-  chart.SetShowHighLow(false);
+  chart.SetOption(&ChartOptions::showBar3d, false);
+  chart.SetOption(&ChartOptions::showHighLow, false);
   chart.SetSize(1280, 720);
-  chart.SetStkName(code);
-  chart.SetStkLabel(code);
+  chart.SetOption(&ChartOptions::instrumentName, code);
+  chart.SetOption(&ChartOptions::instrumentCode, code);
   feed(chart, all);
   chart.ReDraw();
   ChartInput input(chart);

@@ -1,6 +1,8 @@
 // corvane-load: many concurrent clients logging in, downloading and uploading
 // against a Corvane service on loopback; prints throughput, errors and the
-// service's memory.
+// service's memory. With --stores it runs the same load against a service over
+// each store in turn (SQLite, PostgreSQL) and compares them.
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -11,7 +13,9 @@
 #include <chrono>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +24,7 @@
 #include "common/paths.h"
 #include "common/text.h"
 #include "net/neterror.h"
+#include "net/pgcluster.h"
 #include "net/remoteclient.h"
 
 extern char** environ;
@@ -37,6 +42,8 @@ struct Options {
   int port = 19996;
   fs::path home;  // spawn corvane-server with this data directory
   int serverPid = 0;
+  std::vector<std::string> stores;  // spawn corvane-server over each in turn
+  int workers = 8;                  // request threads of a spawned service
 };
 
 void usage(std::ostream& out) {
@@ -54,6 +61,11 @@ void usage(std::ostream& out) {
          "  --host H           service host when not started here (default 127.0.0.1)\n"
          "  --port N           service port (default 19996)\n"
          "  --server-pid PID   measure the memory of this already running service\n"
+         "  --stores LIST      run the load once per store, each against its own new\n"
+         "                     corvane-server: a comma list of sqlite, postgresql (a\n"
+         "                     temporary PostgreSQL cluster started here) or a\n"
+         "                     postgresql://... URL of an empty database\n"
+         "  --workers N        request threads of a service started here (default 8)\n"
          "  --help             show this text\n";
 }
 
@@ -65,21 +77,38 @@ long rssKiB(int pid, const char* field = "VmRSS:") {
   return -1;
 }
 
-int spawnServer(const Options& o) {
+void writeFeeTable(const fs::path& home) {
+  fs::create_directories(home / "data");
+  if (fs::exists(home / "data" / "sxf.db")) return;
+  std::string table(64 * 1024, '\0');
+  for (std::size_t i = 0; i < table.size(); ++i) table[i] = static_cast<char>(i % 253);
+  corvane::writeFileBytes(home / "data" / "sxf.db", table);
+}
+
+// Starts corvane-server with `args`; its output goes to `log`.
+int spawnServer(const Options& o, std::vector<std::string> args, const fs::path& log) {
   const std::string exe = (corvane::executableDir() / "corvane-server").string();
-  const std::string home = o.home.string(), port = std::to_string(o.port);
-  std::vector<std::string> args = {exe, "--home", home, "--listen", "127.0.0.1", "--port", port,
-                                   "--max-connections", std::to_string(o.clients * 2 + 16)};
+  args.insert(args.begin(), exe);
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!log.empty()) {
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  }
   pid_t pid = 0;
-  if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return 0;
-  for (int i = 0; i < 100; ++i) {
+  const int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return 0;
+  for (int i = 0; i < 200; ++i) {
     if (canConnect(o.host, o.port, 200ms)) return pid;
+    if (waitpid(pid, nullptr, WNOHANG) == pid) return 0;
     std::this_thread::sleep_for(50ms);
   }
   kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
   return 0;
 }
 
@@ -130,6 +159,124 @@ void runClient(const Options& o, int index, const fs::path& scratch, Totals& tot
   }
 }
 
+struct Result {
+  long operations = 0, messages = 0, errors = 0;
+  double seconds = 0;
+  long rssBefore = -1, rssAfter = -1, rssPeak = -1;
+  std::vector<std::string> firstErrors;
+};
+
+Result runLoad(const Options& o, const fs::path& scratch) {
+  Result r;
+  r.rssBefore = o.serverPid ? rssKiB(o.serverPid) : -1;
+  Totals totals;
+  const auto start = std::chrono::steady_clock::now();
+  {
+    std::vector<std::thread> threads;
+    for (int c = 0; c < o.clients; ++c) threads.emplace_back(runClient, std::cref(o), c, scratch, std::ref(totals));
+    for (auto& t : threads) t.join();
+  }
+  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  r.rssAfter = o.serverPid ? rssKiB(o.serverPid) : -1;
+  r.rssPeak = o.serverPid ? rssKiB(o.serverPid, "VmHWM:") : -1;
+  r.operations = totals.operations;
+  r.messages = totals.messages;
+  r.errors = totals.errors;
+  r.firstErrors = totals.firstErrors;
+  return r;
+}
+
+void print(const Options& o, const Result& r) {
+  std::cout << "clients            " << o.clients << "\n"
+            << "requests/client    " << o.requests << " (alternately download 64 KiB, upload 32 KiB)\n"
+            << "requests done      " << r.operations << "\n"
+            << "messages sent      " << r.messages << " (logins, file info, pieces)\n"
+            << "errors             " << r.errors << "\n"
+            << "elapsed            " << corvane::formatFixed(r.seconds, 2) << " s\n"
+            << "requests/s         " << corvane::formatFixed(r.operations / r.seconds, 1) << "\n"
+            << "messages/s         " << corvane::formatFixed(r.messages / r.seconds, 1) << "\n";
+  if (o.serverPid)
+    std::cout << "server RSS before  " << r.rssBefore / 1024.0 << " MiB\n"
+              << "server RSS after   " << r.rssAfter / 1024.0 << " MiB\n"
+              << "server RSS peak    " << r.rssPeak / 1024.0 << " MiB\n";
+  for (const auto& e : r.firstErrors) std::cout << "error: " << e << "\n";
+}
+
+long countLines(const fs::path& file) {
+  std::ifstream in(file);
+  long n = 0;
+  for (std::string line; std::getline(in, line);) n += line.find(" cmd=") != std::string::npos;
+  return n;
+}
+
+// One service per store, each in a new home, the same load against each.
+int compareStores(Options o, const fs::path& scratch) {
+  std::unique_ptr<TempPgCluster> cluster;
+  struct Row {
+    std::string store;
+    Result result;
+    long logged = 0;
+    int exitCode = -1;
+  };
+  std::vector<Row> rows;
+  int status = 0;
+  for (const std::string& store : o.stores) {
+    std::string url;
+    if (store == "sqlite") {
+      url = "sqlite:" + (scratch / (store + "-home")).string();
+    } else if (store == "postgresql") {
+      try {
+        if (!cluster) cluster = std::make_unique<TempPgCluster>(true);
+        url = cluster->createDatabase("corvane_load" + std::to_string(rows.size()));
+      } catch (const std::exception& e) {
+        std::cerr << "corvane-load: " << e.what() << "\n";
+        return 1;
+      }
+    } else if (store.rfind("postgresql://", 0) == 0 || store.rfind("postgres://", 0) == 0) {
+      url = store;
+    } else {
+      std::cerr << "corvane-load: unknown store " << store << " (sqlite, postgresql or a postgresql:// URL)\n";
+      return 2;
+    }
+    const fs::path home = scratch / (store == "sqlite" ? "sqlite-home" : "home" + std::to_string(rows.size()));
+    writeFeeTable(home);
+    const fs::path config = scratch / ("server" + std::to_string(rows.size()) + ".conf");
+    std::ofstream(config) << "listen = 127.0.0.1\nport = " << o.port << "\nhome = " << home.string()
+                          << "\nstore = " << url << "\nmax_connections = " << o.clients * 2 + 16
+                          << "\nworkers = " << o.workers << "\nshutdown_grace = 30\n";
+    const fs::path log = scratch / ("server" + std::to_string(rows.size()) + ".log");
+    const int pid = spawnServer(o, {"--config", config.string()}, log);
+    if (!pid) {
+      std::cerr << "corvane-load: corvane-server over " << store << " did not start; its output:\n";
+      std::ifstream in(log);
+      std::cerr << in.rdbuf();
+      return 1;
+    }
+    o.serverPid = pid;
+    std::cout << "== " << store << " ==\n";
+    Row row{store, runLoad(o, scratch)};
+    print(o, row.result);
+    kill(pid, SIGTERM);
+    int wait = 0;
+    waitpid(pid, &wait, 0);
+    row.exitCode = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
+    row.logged = countLines(log);
+    std::cout << "server exit code   " << row.exitCode << " after SIGTERM\n"
+              << "request log lines  " << row.logged << "\n\n";
+    if (row.result.errors != 0 || row.exitCode != 0) status = 1;
+    rows.push_back(std::move(row));
+  }
+  std::cout << "store        requests   errors   seconds   requests/s   messages/s   RSS peak MiB\n";
+  for (const Row& r : rows) {
+    char line[160];
+    std::snprintf(line, sizeof line, "%-12s %8ld %8ld %9.2f %12.1f %12.1f %14.1f\n", r.store.c_str(),
+                  r.result.operations, r.result.errors, r.result.seconds, r.result.operations / r.result.seconds,
+                  r.result.messages / r.result.seconds, r.result.rssPeak / 1024.0);
+    std::cout << line;
+  }
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -160,6 +307,12 @@ int main(int argc, char** argv) {
     else if (arg == "--host") o.host = value();
     else if (arg == "--port") o.port = number(1);
     else if (arg == "--server-pid") o.serverPid = number(1);
+    else if (arg == "--workers") o.workers = number(1);
+    else if (arg == "--stores") {
+      std::stringstream list(value());
+      for (std::string item; std::getline(list, item, ',');)
+        if (!item.empty()) o.stores.push_back(item);
+    }
     else {
       std::cerr << "corvane-load: unknown option " << arg << "\n\n";
       usage(std::cerr);
@@ -167,55 +320,35 @@ int main(int argc, char** argv) {
     }
   }
 
-  int spawned = 0;
-  if (!o.home.empty()) {
-    fs::create_directories(o.home / "data");
-    if (!fs::exists(o.home / "data" / "sxf.db")) {
-      std::string table(64 * 1024, '\0');
-      for (std::size_t i = 0; i < table.size(); ++i) table[i] = static_cast<char>(i % 253);
-      corvane::writeFileBytes(o.home / "data" / "sxf.db", table);
-    }
-    spawned = spawnServer(o);
-    if (!spawned) {
-      std::cerr << "corvane-load: corvane-server did not start on port " << o.port << "\n";
-      return 1;
-    }
-    o.serverPid = spawned;
-  }
   const fs::path scratch = fs::temp_directory_path() / ("corvane-load-" + std::to_string(getpid()));
   fs::create_directories(scratch);
-
-  const long rssBefore = o.serverPid ? rssKiB(o.serverPid) : -1;
-  Totals totals;
-  const auto start = std::chrono::steady_clock::now();
-  {
-    std::vector<std::thread> threads;
-    for (int c = 0; c < o.clients; ++c) threads.emplace_back(runClient, std::cref(o), c, scratch, std::ref(totals));
-    for (auto& t : threads) t.join();
+  int status = 0;
+  if (o.stores.empty()) {
+    int spawned = 0;
+    if (!o.home.empty()) {
+      writeFeeTable(o.home);
+      spawned = spawnServer(o,
+                            {"--home", o.home.string(), "--listen", "127.0.0.1", "--port", std::to_string(o.port),
+                             "--max-connections", std::to_string(o.clients * 2 + 16), "--workers",
+                             std::to_string(o.workers)},
+                            scratch / "server.log");
+      if (!spawned) {
+        std::cerr << "corvane-load: corvane-server did not start on port " << o.port << "\n";
+        return 1;
+      }
+      o.serverPid = spawned;
+    }
+    const Result r = runLoad(o, scratch);
+    print(o, r);
+    status = r.errors == 0 ? 0 : 1;
+    if (spawned) {
+      kill(spawned, SIGTERM);
+      waitpid(spawned, nullptr, 0);
+    }
+  } else {
+    status = compareStores(o, scratch);
   }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const long rssAfter = o.serverPid ? rssKiB(o.serverPid) : -1;
-  const long rssPeak = o.serverPid ? rssKiB(o.serverPid, "VmHWM:") : -1;
-
-  std::cout << "clients            " << o.clients << "\n"
-            << "requests/client    " << o.requests << " (alternately download 64 KiB, upload 32 KiB)\n"
-            << "requests done      " << totals.operations << "\n"
-            << "messages sent      " << totals.messages << " (logins, file info, pieces)\n"
-            << "errors             " << totals.errors << "\n"
-            << "elapsed            " << corvane::formatFixed(seconds, 2) << " s\n"
-            << "requests/s         " << corvane::formatFixed(totals.operations / seconds, 1) << "\n"
-            << "messages/s         " << corvane::formatFixed(totals.messages / seconds, 1) << "\n";
-  if (o.serverPid)
-    std::cout << "server RSS before  " << rssBefore / 1024.0 << " MiB\n"
-              << "server RSS after   " << rssAfter / 1024.0 << " MiB\n"
-              << "server RSS peak    " << rssPeak / 1024.0 << " MiB\n";
-  for (const auto& e : totals.firstErrors) std::cout << "error: " << e << "\n";
-
   std::error_code ec;
   fs::remove_all(scratch, ec);
-  if (spawned) {
-    kill(spawned, SIGTERM);
-    waitpid(spawned, nullptr, 0);
-  }
-  return totals.errors == 0 ? 0 : 1;
+  return status;
 }

@@ -1,4 +1,5 @@
 // corvane-sim: a training run without windows, driven by commands (one a line).
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -9,8 +10,11 @@
 
 #include "common/format.h"
 #include "common/paths.h"
+#include "formula/editor_text.h"
 #include "session/periods.h"
 #include "session/session.h"
+#include "session/sweep.h"
+#include "sweep_mode.h"
 
 #ifdef CORVANE_SIM_PICTURES
 #include <QGuiApplication>
@@ -24,6 +28,7 @@ using namespace corvane;
 
 constexpr const char* kHelp = R"(Usage:
   corvane-sim --home DIR --user NAME [--script FILE] [--seed N]
+  corvane-sim sweep ...   the strategy sweep ("策略扫描"; see corvane-sim sweep --help)
 
 Runs a training run of user NAME in the home DIR without windows: the commands
 come from FILE (or standard input), one a line; '#' starts a comment. It logs in
@@ -39,6 +44,10 @@ Commands:
   load CODE [base=min|day] [start=R last=R | random=N]
                        load an instrument: at the rows start..last, or at a random
                        start with N bars (default: the initial bars setting)
+  load random blind=1 [base=min|day] [random=N]
+                       a new blind run ("盲训") on a random instrument and start
+                       with the initial funds: instrument, dates and price level
+                       disguised until "stop", which prints the score card
   new FUNDS [MEMO]     new archive ("开启新训练", not resuming an unfinished one)
   resume               continue the user's unfinished archive
   next [N]             "下一K线" N times (default 1)
@@ -74,7 +83,9 @@ Commands:
                        tips on|off, fee lot|turnover, slippage N,
                        stopmode points|percent, stop D, target D, funds F,
                        bars N, interval N
-  formula PANE NAME    a catalogue indicator into a pane (0 = main)
+  formula PANE NAME [P=V ...]
+                       a catalogue indicator (or a formula file) into a pane
+                       (0 = main); P=V gives INPUT parameter P the value V
   play N               N automatic-play ticks (signal trading included)
   fenshi               time-sharing view on or off
   tick N               N ticks of the time-sharing replay
@@ -155,7 +166,7 @@ class Runner {
     if (c == "play") return play(w);
     if (c == "fenshi") return s_.replay().ToggleTimeSharing(), true;
     if (c == "tick") return repeat(w, [&] { s_.replay().TickReplayTick(); });
-    if (c == "stop") return s_.lifeCycle().StopTraining(), true;
+    if (c == "stop") return stop();
     if (c == "reset") return s_.settingsEditor().InitialiseAccount([](const std::string&) { return true; }), true;
     if (c == "delete") return need(n == 2, "delete ARCHIVE") && (s_.lifeCycle().DeleteArchive(w[1]), true);
     if (c == "save") return s_.lifeCycle().SaveSettings(), true;
@@ -200,6 +211,7 @@ class Runner {
   bool load(const std::vector<std::string>& w) {
     if (w.size() < 2) return fail("usage: load CODE [base=min|day] [start=R last=R | random=N]");
     std::optional<std::int64_t> start, last, random;
+    bool blind = false;
     // A row or bar count: a whole number from 0 to the largest row number.
     auto count = [](const std::string& text) -> std::optional<std::int64_t> {
       auto v = parseInt(text);
@@ -217,8 +229,18 @@ class Runner {
         last = count(value);
       else if (key == "random" && count(value))
         random = count(value);
+      else if (key == "blind" && (value == "0" || value == "1"))
+        blind = value == "1";
       else
         return fail("load: bad option '" + w[i] + "'");
+    }
+    if (blind) {
+      // "load random blind=1": a new blind run on a random instrument and start.
+      if (w[1] != "random" || start) return fail("load: blind=1 goes with the code 'random' and random=N only");
+      if (random) s_.settings().initialBars = std::to_string(*random);
+      const std::string funds = s_.settings().initialFunds;
+      s_.lifeCycle().StartBlindTraining(funds.empty() ? "1000000" : funds, "盲训", [](const std::string&) { return false; });
+      return true;
     }
     if (start.has_value() != last.has_value()) return fail("load: start= and last= go together");
     if (start && random) return fail("load: either start=/last= or random=");
@@ -307,11 +329,31 @@ class Runner {
   }
 
   bool formula(const std::vector<std::string>& w) {
-    if (w.size() != 3) return fail("usage: formula PANE NAME");
+    if (w.size() < 3) return fail("usage: formula PANE NAME [P=V ...]");
     auto pane = parseInt(w[1]);
     if (!pane || *pane < 0 || *pane > 9) return fail("formula: the pane is 0 (main) to 9");
-    if (!s_.chart().Formulas().LoadWfc(s_.chart().GS(static_cast<int>(*pane)), w[2]))
-      return fail("formula: no indicator '" + w[2] + "' in the catalogue");
+    TChartPane& into = s_.chart().GS(static_cast<int>(*pane));
+    if (w.size() == 3 && s_.chart().Formulas().LoadWfc(into, w[2])) return true;
+    // A formula file, or parameter values: the text as the parameter window writes it.
+    auto text = SweepFormulaSource(w[2], nullptr, nullptr);
+    if (!text) return fail("formula: no indicator '" + w[2] + "' in the catalogue");
+    SweepGrid grid;
+    std::vector<int> values;
+    for (std::size_t i = 3; i < w.size(); ++i) {
+      const auto eq = w[i].find('=');
+      const auto v = eq == std::string::npos ? std::nullopt : parseInt(w[i].substr(eq + 1));
+      if (!v || *v < std::numeric_limits<std::int32_t>::min() || *v > std::numeric_limits<std::int32_t>::max())
+        return fail("formula: bad parameter '" + w[i] + "' (P=V with a whole number V)");
+      const std::string name = w[i].substr(0, eq);
+      const auto inputs = findInputStatements(*text);
+      const auto named = [&](const InputStatement& st) { return equalsIgnoreCase(st.name, name); };
+      if (std::none_of(inputs.begin(), inputs.end(), named))
+        return fail("formula: no parameter '" + name + "' in '" + w[2] + "'");
+      grid.push_back({name, static_cast<int>(*v), static_cast<int>(*v), 1});
+      values.push_back(static_cast<int>(*v));
+    }
+    if (!std::filesystem::is_regular_file(w[2])) into.FFileName = homePath("set/" + w[2] + ".Wfc").string();
+    s_.chart().Formulas().Install(into, SweepFormulaText(*text, grid, values));
     return true;
   }
 
@@ -376,6 +418,15 @@ class Runner {
     for (const PendingOrder& o : s_.orderDesk().pendingOrders().Orders()) std::cout << PendingOrderText(o) << "\n";
   }
 
+  // "结束训练"; a blind run's score card is printed as it is revealed.
+  bool stop() {
+    const bool blind = s_.blind();
+    s_.lifeCycle().StopTraining();
+    if (blind)
+      if (auto card = s_.lifeCycle().BlindScore(s_.context().currentArchive)) printText(*card);
+    return true;
+  }
+
   // trail DISTANCE [%]: a distance in points, or in percent of the price.
   bool trail(const std::vector<std::string>& w) {
     const bool percent = w.size() == 3 && w[2] == "%";
@@ -395,12 +446,12 @@ class Runner {
 
   bool status() {
     Tstock& st = s_.stock();
-    std::cout << "bars " << s_.chart().GetDataLength() << "\n"
+    std::cout << "bars " << s_.chart().Data().BarCount() << "\n"
               << "left " << s_.chart().View().LeftBar() << "\n"
               << "startrow " << st.startrow << "\n"
               << "lastrow " << st.lastrow() << "\n"
               << "nIndex " << st.nIndex << "\n"
-              << "close " << formatNum(s_.chart().GetDataLength() > 0 ? s_.chart().GetLast("close") : 0) << "\n"
+              << "close " << formatNum(s_.chart().Data().BarCount() > 0 ? s_.chart().Data().LastValue("close") : 0) << "\n"
               << "archive " << s_.context().currentArchive << "\n"
               << "active " << (s_.active() ? 1 : 0) << "\n";
     listOrders();
@@ -466,6 +517,7 @@ int usageError(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::string(argv[1]) == "sweep") return SweepMain(argc, argv);
   Args args = parseArgs(argc, argv);
   if (args.help) {
     std::fputs(kHelp, stdout);

@@ -13,6 +13,9 @@ class TGS;
 
 // The function table, filled once in its fixed order.
 const TFunclist& builtinFunctions();
+// How a name of a formula (a function, a word, a data name) changes with later
+// bars (see LaterBars); Never for names that are not special.
+LaterBars laterBarsOfName(std::string_view name);
 // Functions whose work is drawn by the chart; a run only records them.
 bool isDrawingDirective(std::string_view lowerName);
 // Turning points at `percent` joined by straight lines (the "d" names, ZIG).

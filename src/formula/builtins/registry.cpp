@@ -1,13 +1,19 @@
 // The function table: every name of the language in its fixed order.
 #include "formula/builtins/builtins.h"
 
+#include "common/paths.h"
+
 namespace corvane {
 namespace {
 
 struct Entry {
   const char* name;
   SubFunc impl;
+  LaterBars later = LaterBars::Never;
 };
+
+constexpr LaterBars kAhead = LaterBars::Change;
+constexpr LaterBars kCounted = LaterBars::UntilCounted;
 
 // Known words that are not callable.
 const char* const kWords[] = {
@@ -16,20 +22,34 @@ const char* const kWords[] = {
     "high",   "low",      "open",      "close", "vol", "amount", "year", "month", "day", "week", "hour",
     "minute", "fromopen"};
 
+// Words whose values come from the newest bar or from outside the bars: the
+// finance record's capital (the newest open interest) and the market index,
+// which is aligned with the last bar.
+const char* const kWordsFromTheEnd[] = {"capital", "totalcapital", "IndexA", "IndexADV", "IndexDEC", "IndexC",
+                                        "IndexH",  "IndexL",       "IndexO", "IndexV",   "advance",  "decline"};
+
+bool fromTheEnd(const char* word) {
+  for (const char* w : kWordsFromTheEnd)
+    if (std::string_view(w) == word) return true;
+  return false;
+}
+
 const Entry kFunctions[] = {
     // condition counting
     {"barslastcount", fn::barsLastCount}, {"exist", fn::exist}, {"downnday", fn::upNDay},
     {"upnday", fn::upNDay}, {"nday", fn::nday}, {"every", fn::every},
     // single values and information
-    {"rgb", fn::rgb}, {"const", fn::constValue}, {"refdate", fn::refDate}, {"finance", fn::infoValue},
-    {"dynainfo", fn::infoValue},
+    {"rgb", fn::rgb}, {"const", fn::constValue, kAhead}, {"refdate", fn::refDate, kAhead},
+    {"finance", fn::infoValue, kAhead}, {"dynainfo", fn::infoValue, kAhead},
     // moving averages
-    {"ema", fn::ema}, {"wma", fn::wma}, {"xma", fn::xma}, {"expma", fn::ema}, {"ma", fn::ma}, {"sma", fn::sma},
-    {"dma", fn::dma}, {"mema", fn::mema}, {"expmema", fn::mema}, {"forecast", fn::forecast},
+    {"ema", fn::ema, kCounted}, {"wma", fn::wma}, {"xma", fn::xma, kAhead}, {"expma", fn::ema, kCounted},
+    {"ma", fn::ma}, {"sma", fn::sma}, {"dma", fn::dma}, {"mema", fn::mema, kCounted},
+    {"expmema", fn::mema, kCounted}, {"forecast", fn::forecast},
     // window extremes and references
     {"hhv", fn::hhv}, {"llv", fn::hhv}, {"hhvbars", fn::hhvBars}, {"llvbars", fn::hhvBars}, {"ref", fn::ref},
-    {"REFX", fn::refx}, {"sum", fn::sum}, {"sumbars", fn::sumBars}, {"count", fn::count}, {"filter", fn::filter},
-    {"filterx", fn::filterx}, {"backset", fn::backset}, {"hod", fn::hod}, {"lod", fn::hod},
+    {"REFX", fn::refx, kAhead}, {"sum", fn::sum}, {"sumbars", fn::sumBars}, {"count", fn::count},
+    {"filter", fn::filter},
+    {"filterx", fn::filterx, kAhead}, {"backset", fn::backset, kAhead}, {"hod", fn::hod}, {"lod", fn::hod},
     {"barssincen", fn::barsSinceN},
     // condition
     {"if", fn::iif}, {"VALUEWHEN", fn::valueWhen}, {"between", fn::between}, {"range", fn::between},
@@ -46,9 +66,9 @@ const Entry kFunctions[] = {
     {"ceiling", fn::math1}, {"floor", fn::math1}, {"intpart", fn::math1},
     // bar counting
     {"barscount", fn::barsCount}, {"barslast", fn::barsLast}, {"barssince", fn::barsSince},
-    {"barsnext", fn::barsNext}, {"toprange", fn::topRange}, {"lowrange", fn::topRange},
-    {"barstatus", fn::barStatus}, {"currbarscount", fn::barStatus}, {"totalbarscount", fn::barStatus},
-    {"islastbar", fn::barStatus},
+    {"barsnext", fn::barsNext, kAhead}, {"toprange", fn::topRange}, {"lowrange", fn::topRange},
+    {"barstatus", fn::barStatus, kAhead}, {"currbarscount", fn::barStatus, kAhead},
+    {"totalbarscount", fn::barStatus, kAhead}, {"islastbar", fn::barStatus, kAhead},
     // drawing directives
     {"ployline", fn::directive}, {"stickline", fn::directive}, {"stickbar", fn::directive},
     {"drawkline", fn::directive}, {"drawicon", fn::directive}, {"drawtext", fn::directive},
@@ -56,20 +76,22 @@ const Entry kFunctions[] = {
     {"twr", fn::directive}, {"btx", fn::directive}, {"drawrectrel", fn::directive}, {"drawgbk", fn::directive},
     {"drawbmp", fn::directive}, {"drawnumber", fn::directive}, {"drawband", fn::directive},
     // other drawing
-    {"drawline", fn::drawLine},
+    {"drawline", fn::drawLine, kAhead},
     // parameters
     {"input", fn::input},
     // regression
     {"forcast", fn::regression}, {"slope", fn::regression},
     // trend and pattern
-    {"sar", fn::sar}, {"sarturn", fn::sar}, {"zig", fn::zig}, {"peak", fn::peak},
-    {"peakbars", fn::peak}, {"trough", fn::peak}, {"troughbars", fn::peak}, {"cost", fn::chips},
-    {"winner", fn::chips}, {"findhigh", fn::findHigh}, {"findhighbars", fn::findHigh}, {"findlow", fn::findHigh},
+    {"sar", fn::sar, kCounted}, {"sarturn", fn::sar, kCounted}, {"zig", fn::zig, kAhead},
+    {"peak", fn::peak, kAhead}, {"peakbars", fn::peak, kAhead}, {"trough", fn::peak, kAhead},
+    {"troughbars", fn::peak, kAhead}, {"cost", fn::chips, kAhead}, {"winner", fn::chips, kAhead},
+    {"findhigh", fn::findHigh}, {"findhighbars", fn::findHigh}, {"findlow", fn::findHigh},
     {"findlowbars", fn::findHigh},
     // time filter and market
-    {"tfilt", fn::tfilt}, {"lfs", fn::lfs}, {"setcode", fn::setCode},
+    {"tfilt", fn::tfilt}, {"lfs", fn::lfs, kAhead}, {"setcode", fn::setCode},
     // text
-    {"strcat", fn::strCat}, {"strcmp", fn::strCmp}, {"findstr", fn::strCmp}, {"con2str", fn::con2Str},
+    {"strcat", fn::strCat}, {"strcmp", fn::strCmp}, {"findstr", fn::strCmp},
+    {"con2str", fn::con2Str, kAhead},
     // operators
     {"biao", fn::biao},
 };
@@ -79,11 +101,19 @@ const Entry kFunctions[] = {
 const TFunclist& builtinFunctions() {
   static const TFunclist table = [] {
     TFunclist t;
-    for (const char* word : kWords) t.Add(word, nullptr, "");
-    for (const Entry& e : kFunctions) t.Add(e.name, e.impl, "");
+    for (const char* word : kWords) t.Add(word, nullptr, "", fromTheEnd(word) ? kAhead : LaterBars::Never);
+    for (const Entry& e : kFunctions) t.Add(e.name, e.impl, "", e.later);
     return t;
   }();
   return table;
+}
+
+LaterBars laterBarsOfName(std::string_view name) {
+  const std::string lower = toLowerAscii(name);
+  // The zigzag lines of the prices (see TGS::GetBian) turn with later bars.
+  for (const char* d : {"dopen", "dhigh", "dlow", "dclose", "dvol"})
+    if (lower == d) return kAhead;
+  return builtinFunctions().laterBars(lower);
 }
 
 }  // namespace corvane

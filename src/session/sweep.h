@@ -1,0 +1,167 @@
+// The strategy sweep ("策略扫描"): one formula with every parameter set of a grid,
+// each traded on its signals over the same random starts. A run is what automatic
+// play does in a stepped replay (ReplayControl::AutoPlayTick with
+// OrderDesk::SignalTrade), trade for trade:
+//   new FUNDS
+//   load CODE base=min|day start=R last=R
+//   qty LOTS
+//   formula 0 NAME P1=V1 P2=V2 ...
+//   play BARS
+// with the settings a new user starts with (no confirmation tips, no automatic
+// stops, no orders at a price). The chart reruns the formula at every bar; the
+// sweep runs it once over the run's bars and reads it bar by bar where that gives
+// the same values, and reruns it bar by bar where it does not (see SweepTiming).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "session/settings.h"
+#include "trading/account.h"
+
+namespace corvane {
+
+class FormulaCatalogue;
+
+// --- the parameter grid ---
+
+// One parameter: its values from `from` to `to` in steps of `step`.
+struct SweepAxis {
+  std::string name;
+  int from = 0, to = 0, step = 1;
+  std::vector<int> values() const;
+};
+using SweepGrid = std::vector<SweepAxis>;
+
+// Most parameter sets, starts and bars a sweep takes (the bars of a run, the
+// loaded one included, must fit the chart's window).
+inline constexpr std::size_t kMaxSweepSets = 100000;
+inline constexpr int kMaxSweepStarts = 100000;
+inline constexpr int kMaxSweepBars = 10000;
+
+// "N1=5:30:5,N2=20:120:10": NAME=FROM:TO:STEP, NAME=FROM:TO (step 1) or NAME=VALUE,
+// whole numbers, items separated by ','. An empty text is the formula's own values.
+// On a malformed text: nullopt and `error` says what is wrong (Chinese).
+std::optional<SweepGrid> ParseSweepGrid(std::string_view text, std::string* error);
+// The parameter sets in order: the first parameter changes slowest.
+std::vector<std::vector<int>> SweepSets(const SweepGrid& grid);
+
+// --- when the formula's values may be read bar by bar ---
+
+enum class SweepTiming {
+  Once,        // run once over the run's bars, read bar by bar
+  AfterCount,  // rerun at each of the first bars (EMA and the like count fewer bars there), then once
+  EveryBar,    // looks ahead: rerun at every bar as the chart does
+};
+
+struct SweepTimingInfo {
+  SweepTiming timing = SweepTiming::Once;
+  std::string because;  // the name (upper case) that decided it; empty for Once
+};
+
+// Decides from the names the compiled formula uses (the function table's
+// LaterBars); formulas of the catalogue it refers to are looked into as well.
+// `text` must compile (see SweepFormula).
+SweepTimingInfo SweepTimingOf(const std::string& text, const FormulaCatalogue* catalogue);
+
+// --- the request and its results ---
+
+struct SweepProgress {
+  std::size_t done = 0, total = 0;  // runs, one per (set, start)
+  double seconds = 0;                // since the runs began
+};
+
+struct SweepRequest {
+  std::string formulaText;  // the formula as written (with its INPUT statements)
+  SweepGrid grid;
+  int starts = 10;
+  std::vector<std::string> codes;  // instrument codes; empty: every data file of the base period's folder
+  BasePeriod base = BasePeriod::Minute;
+  int bars = 300;  // automatic-play ticks of each run (at most 10,000: the chart's window)
+  std::uint64_t seed = 1;
+  int jobs = 1;
+  double funds = 1000000;
+  double lots = 1;  // the quantity box
+  FeeModel feeMode = FeeModel::pze;
+  int slippage = 0;
+  bool keepDetail = true;  // trades and equity curves of every run
+  const FormulaCatalogue* catalogue = nullptr;  // null: the default catalogue
+  // Called on the calling thread about five times a second while the runs go on, and once at the end.
+  std::function<void(const SweepProgress&)> progress;
+};
+
+// A random start: the run loads rows row..row and plays `bars` ticks from there.
+struct SweepStart {
+  std::string code;
+  int row = 0;
+};
+
+// One trade row as the archive keeps it (price: the settlement price of the bar).
+struct SweepTrade {
+  int step = 0;                  // automatic-play tick it was made on (1 = the first)
+  std::int32_t date = 0, time = 0;  // the bar shown then
+  std::string direction;         // "多开", "空开", "多平", "空平"
+  double lots = 0, price = 0;
+  double profit = 0;  // closes: the close's profit before fees (the archive's sProfit); opens 0
+  double fee = 0;     // this fill's fee
+  double remain = 0;  // available funds after it
+};
+
+struct SweepRun {
+  std::vector<SweepTrade> trades;
+  std::vector<double> equity;  // funds plus margin in use at the bar's close, after each tick (index 0: before the first)
+  double returnPct = 0, drawdownPct = 0;
+  int closes = 0, wins = 0;      // round trips, counted at their closes; after fees
+  double grossWin = 0, grossLoss = 0;
+  int rerunBars = 0;             // bars at which the formula was rerun
+  std::string formulaError;      // the first failure of the formula in this run
+};
+
+struct SweepSetResult {
+  std::vector<int> values;  // in grid order
+  double meanReturn = 0, medianReturn = 0;  // percent of the funds
+  double worstDrawdown = 0;                 // percent, the deepest of the starts
+  double profitFactor = 0;                  // gross win / gross loss of all round trips (inf without losses)
+  double winRate = 0;                       // percent of the round trips
+  int trades = 0;                           // round trips
+  double profitableShare = 0;               // percent of the starts that ended above the funds
+};
+
+struct SweepResult {
+  std::vector<std::string> paramNames;  // as the formula writes them
+  std::vector<SweepStart> starts;
+  std::vector<SweepSetResult> sets;
+  // Set-major: runs[set * starts.size() + start]; without keepDetail their trades and equity are left empty.
+  std::vector<SweepRun> runs;
+  SweepTimingInfo timing;
+  std::vector<std::string> warnings;  // messages of the data and the contracts, each once
+  std::string formulaError;           // the first failure of the formula at a bar, if any
+  long long barSteps = 0;             // ticks played over all runs
+  double seconds = 0;                 // of the runs
+};
+
+// A formula by its name in the catalogue (any case), else from a file: a Base64
+// formula file, or plain text (UTF-8, else GBK). nullopt, and `error`, when it
+// is neither.
+std::optional<std::string> SweepFormulaSource(const std::string& nameOrFile, const FormulaCatalogue* catalogue,
+                                              std::string* error);
+
+// The formula text of one parameter set: the INPUT statements of the grid's
+// parameters take the set's values.
+std::string SweepFormulaText(const std::string& text, const SweepGrid& grid, const std::vector<int>& values);
+
+// Checks the formula against the grid: it must compile, define the signal B or
+// S, and declare every parameter of the grid with INPUT, each value within the
+// statement's minimum and maximum. The error is Chinese.
+bool CheckSweepFormula(const std::string& text, const SweepGrid& grid, const FormulaCatalogue* catalogue,
+                       std::string* error);
+
+// Runs the sweep over the data of the program directory. nullopt, and `error`,
+// when the formula or the grid does not fit, or no data file can take a run.
+std::optional<SweepResult> RunSweep(const SweepRequest& request, std::string* error);
+
+}  // namespace corvane

@@ -1,0 +1,52 @@
+// The files of a strategy sweep: sweep.csv (one row per parameter set),
+// trades.csv (every trade of every run) and index.html (the settings, a heat map
+// of the grid, the best sets and how to replay one of their runs). Nothing in
+// them depends on the number of threads or the time taken: the same request
+// gives the same bytes.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "session/sweep.h"
+
+namespace corvane {
+
+// The request as the report shows it.
+struct SweepReportInfo {
+  std::string formula;   // the name or file given
+  std::string gridText;  // the grid as typed
+};
+
+// Draws the equity curves of one parameter set (one per start, in percent of the
+// funds, the first point 0) into a picture file; false, with a reason, on failure.
+using SweepPicture =
+    std::function<bool(const std::filesystem::path& file, const std::vector<std::vector<double>>& curves,
+                       std::string* error)>;
+
+// How many of the best sets the report draws.
+inline constexpr std::size_t kSweepBestSets = 3;
+
+// How the formula was run, in words ("每根K线重算" ...).
+std::string SweepTimingText(const SweepTimingInfo& timing);
+
+// The sets with the highest mean return, best first (the earlier set on a tie).
+std::vector<std::size_t> BestSweepSets(const SweepResult& result, std::size_t count);
+
+std::string SweepCsv(const SweepResult& result);
+std::string SweepTradesCsv(const SweepResult& result);
+// `pictures`: the file names (in the report's folder) of the best sets' curves, best first.
+std::string SweepHtml(const SweepRequest& request, const SweepResult& result, const SweepReportInfo& info,
+                      const std::vector<std::string>& pictures);
+// The corvane-sim script that replays run (set, start) bar by bar.
+std::string SweepReplayScript(const SweepRequest& request, const SweepResult& result, const SweepReportInfo& info,
+                              std::size_t set, std::size_t start);
+
+// Writes the three files into `dir` (made when missing) and, when `picture` is
+// given and the runs kept their curves, best1.png ... for the best sets.
+bool WriteSweepReport(const std::filesystem::path& dir, const SweepRequest& request, const SweepResult& result,
+                      const SweepReportInfo& info, const SweepPicture& picture, std::string* error);
+
+}  // namespace corvane

@@ -1,0 +1,496 @@
+// The strategy sweep: its grid, the timing it picks for a formula, and its runs
+// against the very same runs stepped bar by bar through a TrainingSession.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <random>
+
+#include "common/format.h"
+#include "common/paths.h"
+#include "common/text.h"
+#include "formula/builtins/builtins.h"
+#include "formula/editor_text.h"
+#include "session/session.h"
+#include "session/sweep.h"
+#include "session/sweep_report.h"
+#include "support/testsupport.h"
+#include "trading/sxf.h"
+
+namespace corvane {
+namespace {
+
+using ::testing::HasSubstr;
+
+// --- formulas the runs trade ---
+
+// Moving averages crossing, all lots the funds allow (CW) and closes at a loss or
+// a gain in proportion to the margin (ZS, ZY).
+constexpr const char* kMaCross =
+    "FAST:=INPUT(2,50,3,3);\n"
+    "SLOW:=INPUT(2,100,8,8);\n"
+    "MF:=MA(CLOSE,FAST);\n"
+    "MS:=MA(CLOSE,SLOW);\n"
+    "B:=CROSS(MF,MS);\n"
+    "S:=CROSS(MS,MF);\n"
+    "CW:=0.8;\n"
+    "ZS:=-3;\n"
+    "ZY:=4;\n";
+
+// EMAs count fewer bars while there are few: the first bars settle late.
+constexpr const char* kMacdCross =
+    "SHORT:=INPUT(2,200,12,12);\n"
+    "LONG:=INPUT(2,200,26,26);\n"
+    "MID:=INPUT(2,200,9,9);\n"
+    "DIF:=EMA(CLOSE,SHORT)-EMA(CLOSE,LONG);\n"
+    "DEA:=EMA(DIF,MID);\n"
+    "B:=CROSS(DIF,DEA);\n"
+    "S:=CROSS(DEA,DIF);\n";
+
+// The zigzag's last leg moves with every new bar: it looks ahead.
+constexpr const char* kZigTurns =
+    "N:=INPUT(1,50,3,3);\n"
+    "Z:=ZIG(3,N);\n"
+    "B:=Z>REF(Z,1) AND REF(Z,1)<REF(Z,2);\n"
+    "S:=Z<REF(Z,1) AND REF(Z,1)>REF(Z,2);\n";
+
+// --- the grid ---
+
+TEST(SweepGrid, ReadsRangesSingleValuesAndFullWidthPunctuation) {
+  struct Case {
+    const char* text;
+    std::vector<SweepAxis> axes;
+  };
+  const Case cases[] = {
+      {"N1=5:30:5,N2=20:120:10", {{"N1", 5, 30, 5}, {"N2", 20, 120, 10}}},
+      {" n = 7 ", {{"n", 7, 7, 1}}},
+      {"A=1:3", {{"A", 1, 3, 1}}},
+      {"X=-3:3:3", {{"X", -3, 3, 3}}},
+      {"N1＝5：10：5，N2=1", {{"N1", 5, 10, 5}, {"N2", 1, 1, 1}}},
+      {"", {}},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    const auto grid = ParseSweepGrid(c.text, &error);
+    ASSERT_TRUE(grid) << c.text << ": " << error;
+    ASSERT_EQ(grid->size(), c.axes.size()) << c.text;
+    for (std::size_t i = 0; i < c.axes.size(); ++i) {
+      EXPECT_EQ((*grid)[i].name, c.axes[i].name) << c.text;
+      EXPECT_EQ((*grid)[i].values(), c.axes[i].values()) << c.text;
+    }
+  }
+}
+
+TEST(SweepGrid, SetsRunFirstParameterSlowest) {
+  const auto grid = ParseSweepGrid("N1=5:30:5,N2=20:120:10", nullptr);
+  const auto sets = SweepSets(*grid);
+  ASSERT_EQ(sets.size(), 66u);
+  EXPECT_EQ(sets[0], (std::vector<int>{5, 20}));
+  EXPECT_EQ(sets[1], (std::vector<int>{5, 30}));
+  EXPECT_EQ(sets[11], (std::vector<int>{10, 20}));
+  EXPECT_EQ(sets.back(), (std::vector<int>{30, 120}));
+  EXPECT_EQ(SweepSets({}).size(), 1u);  // the formula's own values
+}
+
+TEST(SweepGrid, RefusesMalformedTextsSayingWhy) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"N1", "参数网格第1项“N1”缺少“=”"},
+      {"=5", "参数网格第1项缺少参数名"},
+      {"N 1=5", "参数名“N 1”不合法"},
+      {"N1=5:1", "参数N1的起始值5大于终止值1"},
+      {"N1=1:5:0", "参数N1的步长必须大于0"},
+      {"N1=1:5:-2", "参数N1的步长必须大于0"},
+      {"N1=a:5", "参数N1的取值“a”不是整数"},
+      {"N1=2.5", "参数N1的取值“2.5”不是整数"},
+      {"N1=99999999999", "不是整数"},
+      {"N1=1:2:3:4", "参数N1的取值“1:2:3:4”格式不对"},
+      {"N1=", "格式不对"},
+      {"N1=1,,N2=2", "参数网格第2项为空"},
+      {"N1=1,n1=2", "参数n1在参数网格中出现了两次"},
+      {"A=1:1000,B=1:1000", "参数组合太多：最多100000组"},
+  };
+  for (const auto& [text, why] : cases) {
+    std::string error;
+    EXPECT_FALSE(ParseSweepGrid(text, &error)) << text;
+    EXPECT_THAT(error, HasSubstr(why)) << text;
+  }
+}
+
+// --- the formula ---
+
+TEST(SweepFormula, GridMustNameInputParametersWithinTheirRange) {
+  const std::pair<const char*, const char*> refused[] = {
+      {"SLOW=1:9", "参数SLOW的取值1超出公式允许的范围2～100"},
+      {"FAST=3:60:3", "参数FAST的取值60超出公式允许的范围2～50"},
+      {"X=1", "公式中没有参数X（公式的参数：FAST、SLOW）"},
+  };
+  for (const auto& [text, why] : refused) {
+    std::string error;
+    EXPECT_FALSE(CheckSweepFormula(kMaCross, *ParseSweepGrid(text, nullptr), nullptr, &error)) << text;
+    EXPECT_THAT(error, HasSubstr(why)) << text;
+  }
+  std::string error;
+  EXPECT_TRUE(CheckSweepFormula(kMaCross, *ParseSweepGrid("fast=2:5,SLOW=10:100:30", nullptr), nullptr, &error))
+      << error;
+  EXPECT_FALSE(CheckSweepFormula("A:MA(C,5);", {}, nullptr, &error));
+  EXPECT_THAT(error, HasSubstr("公式没有定义买卖信号B或S"));
+  EXPECT_FALSE(CheckSweepFormula("B:=CROSS(C,;", {}, nullptr, &error));
+  EXPECT_THAT(error, HasSubstr("公式编译出错"));
+  EXPECT_FALSE(CheckSweepFormula("B:=C>O;", *ParseSweepGrid("N=1", nullptr), nullptr, &error));
+  EXPECT_THAT(error, HasSubstr("公式中没有参数N（公式没有INPUT参数）"));
+}
+
+TEST(SweepFormula, SetValuesGoIntoTheInputStatements) {
+  const auto grid = *ParseSweepGrid("slow=20,FAST=4", nullptr);
+  const auto inputs = findInputStatements(SweepFormulaText(kMaCross, grid, {20, 4}));
+  ASSERT_EQ(inputs.size(), 2u);
+  EXPECT_EQ(inputs[0].name, "FAST");
+  EXPECT_EQ(inputs[0].value, 4);
+  EXPECT_EQ(inputs[1].value, 20);
+  EXPECT_EQ(inputs[1].min, 2);
+  EXPECT_EQ(inputs[1].max, 100);
+}
+
+TEST(SweepTiming, FollowsTheFunctionTable) {
+  struct Case {
+    const char* text;
+    SweepTiming timing;
+    const char* because;
+  };
+  const Case cases[] = {
+      {kMaCross, SweepTiming::Once, ""},
+      {"B:=CROSS(C,LLV(L,5)) AND COUNT(C>O,3)=3 AND STD(C,9)>0;", SweepTiming::Once, ""},
+      {"DRAWTEXT(C>O,C,'ZIG');B:=C>O;", SweepTiming::Once, ""},  // a quoted text is no call
+      {kMacdCross, SweepTiming::AfterCount, "EMA"},
+      {"B:=CROSS(C,SAR(10,2,20));", SweepTiming::AfterCount, "SAR"},
+      {kZigTurns, SweepTiming::EveryBar, "ZIG"},
+      {"B:=C>REFX(C,1);", SweepTiming::EveryBar, "REFX"},
+      {"B:=BACKSET(C>O,2);", SweepTiming::EveryBar, "BACKSET"},
+      {"B:=PEAK(1,5,1)<C;", SweepTiming::EveryBar, "PEAK"},
+      {"B:=C>CAPITAL;", SweepTiming::EveryBar, "CAPITAL"},
+      {"B:=CROSS(C,DCLOSE);", SweepTiming::EveryBar, "DCLOSE"},
+      {"B:=CURRBARSCOUNT=1;", SweepTiming::EveryBar, "CURRBARSCOUNT"},
+      {"X:=CONST(C);B:=C>X;", SweepTiming::EveryBar, "CONST"},
+      {"B:=CROSS(EMA(C,5),ZIG(3,5));", SweepTiming::EveryBar, "ZIG"},
+      // A formula of the catalogue counts with what it uses.
+      {"B:=CROSS(C,MACD.DEA);", SweepTiming::EveryBar, "EMA（MACD）"},
+      {"B:=CROSS(C,MA.MA1);", SweepTiming::Once, ""},
+  };
+  for (const Case& c : cases) {
+    const SweepTimingInfo info = SweepTimingOf(c.text, nullptr);
+    EXPECT_EQ(info.timing, c.timing) << c.text;
+    EXPECT_EQ(info.because, c.because) << c.text;
+  }
+  EXPECT_EQ(builtinFunctions().laterBars("zig"), LaterBars::Change);
+  EXPECT_EQ(builtinFunctions().laterBars("EXPMA"), LaterBars::UntilCounted);
+  EXPECT_EQ(builtinFunctions().laterBars("ma"), LaterBars::Never);
+  EXPECT_EQ(builtinFunctions().laterBars("nosuchname"), LaterBars::Never);
+}
+
+// --- runs against stepped runs ---
+
+// A home with generated bar files: random walks, minute files with a few rows
+// that share their minute (the replay merges them into one bar).
+class SweepRuns : public ::testing::Test {
+ protected:
+  void SetUp() override { setProgramDir(home.path()); }
+  void TearDown() override { setProgramDir(executableDir()); }
+
+  void writeMinutes(const std::string& code, int days, unsigned seed) {
+    std::filesystem::create_directories(home.path() / "mindata");
+    std::ofstream out(home.path() / "mindata" / (code + ".txt"), std::ios::binary);
+    std::mt19937 rng(seed);
+    std::normal_distribution<double> move(0, 2.5);
+    double close = 3000;
+    int row = 0;
+    for (int d = 0; d < days; ++d) {
+      const int date = 20240102 + d;
+      for (int m = 0; m < 120; ++m) {
+        const int minutes = 9 * 60 + 1 + m;
+        const int time = minutes / 60 * 100 + minutes % 60;
+        for (int twice = 0; twice < (++row % 37 == 0 ? 2 : 1); ++twice) {
+          const double open = close;
+          close = std::round(std::max(100.0, close + move(rng)));
+          out << date << "," << (time < 1000 ? "0" : "") << time << "," << formatNum(open) << ","
+              << formatNum(std::max(open, close) + 1) << "," << formatNum(std::min(open, close) - 1) << ","
+              << formatNum(close) << ",1000.0000,50.0000\r\n";
+        }
+      }
+    }
+  }
+
+  void writeDays(const std::string& code, int n, unsigned seed) {
+    std::filesystem::create_directories(home.path() / "daydata");
+    std::ofstream out(home.path() / "daydata" / (code + ".txt"), std::ios::binary);
+    std::mt19937 rng(seed);
+    std::normal_distribution<double> move(0, 30);
+    using namespace std::chrono;
+    sys_days day = year{2010} / January / 4;
+    double close = 4000;
+    for (int i = 0; i < n; day += days{1}) {
+      if (weekday{day} == Saturday || weekday{day} == Sunday) continue;
+      const year_month_day ymd{day};
+      const double open = close;
+      close = std::round(std::max(500.0, close + move(rng)));
+      out << int(ymd.year()) * 10000 + int(unsigned(ymd.month())) * 100 + int(unsigned(ymd.day())) << ","
+          << formatNum(open) << "," << formatNum(std::max(open, close) + 5) << ","
+          << formatNum(std::min(open, close) - 5) << "," << formatNum(close) << ",20000.0000,100000.0000\r\n";
+      ++i;
+    }
+  }
+
+  // A contract with 10% margin: losses can eat the funds (the margin call).
+  void writeContract(const std::string& code) {
+    NullSink sink;
+    ASSERT_TRUE(createSxfDatabase(defaultSxfPath(), sink));
+    TSxf sxf(10, 0.2, 0.003, 0.003, sink);
+    ASSERT_TRUE(sxf.writeRows({code}, SxfTexts{"10", "10", "1", "1"}));
+  }
+
+  // Run (set, start) as corvane-sim steps it: the trade rows of the archive and
+  // the equity at the end, in the words SweepRun's rows are compared in.
+  std::vector<std::string> stepped(const SweepRequest& rq, const SweepResult& r, std::size_t set,
+                                   std::size_t start) {
+    CollectingSink sink;
+    SessionOptions options;
+    options.seed = 1;
+    auto t = std::make_shared<std::chrono::system_clock::time_point>(std::chrono::system_clock::from_time_t(1700000000));
+    options.clock = [t] { return *t += std::chrono::seconds(1); };
+    TrainingSession s(sink, options);
+    EXPECT_TRUE(s.lifeCycle().LoginWithoutService("stepper"));
+    s.settingsEditor().SetTips(false);
+    s.settingsEditor().SetFeeMode(rq.feeMode);
+    s.settingsEditor().SetBasePeriod(rq.base);
+    s.lifeCycle().NewTraining(formatNum(rq.funds), "sweep", [](const std::string&) { return false; });
+    s.instrumentLoader().LoadAtRange(r.starts[start].code, r.starts[start].row, r.starts[start].row);
+    s.settings().quantity = formatNum(rq.lots);
+    s.chart().Formulas().Install(s.chart().K_Main(), SweepFormulaText(rq.formulaText, rq.grid, r.sets[set].values));
+    s.replay().TogglePlay();
+    for (int i = 0; i < rq.bars && s.replay().autoPlayOn(); ++i) s.replay().AutoPlayTick();
+    std::vector<TradeListLine> lines;
+    s.archive().LoadArchiveTrades(s.context().currentArchive, lines);
+    std::vector<std::string> rows;
+    // The archive keeps numbers without their trailing zeros.
+    auto num = [](const std::string& text) { return formatNum(strToFloatDef(text, -1)); };
+    for (const auto& l : lines)
+      rows.push_back(l.value("sDate") + " " + l.value("sTradeDirect") + " " + num(l.value("sQuantity")) + " @" +
+                     num(l.value("sPrice")) + " 盈亏" + num(l.value("sProfit")) + " 余" + num(l.value("sRemain")));
+    const TqhAcount& a = s.account();
+    rows.push_back("权益 " + formatNum(a.kyzj + (a.ddcc + a.kdcc) * a.jsj() * a.sxf.nhycs * a.sxf.fBzjbl));
+    return rows;
+  }
+
+  static std::vector<std::string> rowsOf(const SweepRun& run) {
+    std::vector<std::string> rows;
+    for (const SweepTrade& t : run.trades)
+      rows.push_back(std::to_string(t.date) + "-" + std::to_string(t.time) + " " + t.direction + " " +
+                     formatNum(t.lots) + " @" + formatNum(t.price) + " 盈亏" +
+                     formatNum(t.direction.find("开") != std::string::npos ? 0 : t.profit) + " 余" +
+                     formatNum(t.remain));
+    rows.push_back("权益 " + formatNum(run.equity.back()));
+    return rows;
+  }
+
+  // A few (set, start) pairs, the busiest run among them, each equal to its stepped run.
+  void expectStepped(const SweepRequest& rq, const SweepResult& r) {
+    const std::size_t S = r.sets.size(), K = r.starts.size();
+    std::size_t busiest = 0;
+    for (std::size_t i = 0; i < r.runs.size(); ++i)
+      if (r.runs[i].trades.size() > r.runs[busiest].trades.size()) busiest = i;
+    ASSERT_GT(r.runs[busiest].trades.size(), 2u) << "the data give the formula nothing to trade";
+    const std::pair<std::size_t, std::size_t> pairs[] = {
+        {0, 0}, {S - 1, K - 1}, {S / 2, 1 % K}, {busiest / K, busiest % K}};
+    for (const auto& [set, start] : pairs) {
+      SCOPED_TRACE("set " + std::to_string(set) + ", start " + r.starts[start].code + " row " +
+                   std::to_string(r.starts[start].row));
+      EXPECT_EQ(rowsOf(r.runs[set * K + start]), stepped(rq, r, set, start));
+    }
+  }
+
+  SweepRequest request(const char* formula, const char* grid, BasePeriod base, int starts, int bars) {
+    SweepRequest rq;
+    rq.formulaText = formula;
+    rq.grid = *ParseSweepGrid(grid, nullptr);
+    rq.base = base;
+    rq.starts = starts;
+    rq.bars = bars;
+    rq.seed = 11;
+    rq.jobs = 2;
+    return rq;
+  }
+
+  SweepResult run(const SweepRequest& rq) {
+    std::string error;
+    auto r = RunSweep(rq, &error);
+    EXPECT_TRUE(r) << error;
+    return r ? *r : SweepResult{};
+  }
+
+  testing::TempDir home;
+};
+
+TEST_F(SweepRuns, FormulaReadOnceTradesAsTheSteppedReplay) {
+  writeMinutes("TSTM", 6, 1);
+  writeMinutes("TSTN", 5, 2);
+  writeContract("TSTM");
+  SweepRequest rq = request(kMaCross, "FAST=2:4:2,SLOW=6:12:3", BasePeriod::Minute, 4, 150);
+  rq.funds = 200000;
+  const SweepResult r = run(rq);
+  ASSERT_EQ(r.sets.size(), 6u);
+  EXPECT_EQ(r.timing.timing, SweepTiming::Once);
+  // Only the loaded bar (shown at its open) and the rows merged into the bar
+  // before them are rerun.
+  for (const SweepRun& run : r.runs) EXPECT_LT(run.rerunBars, 10);
+  EXPECT_TRUE(std::any_of(r.runs.begin(), r.runs.end(), [](const SweepRun& x) { return x.rerunBars > 1; }));
+  expectStepped(rq, r);
+}
+
+TEST_F(SweepRuns, FormulaSettlingAfterItsCountTradesAsTheSteppedReplay) {
+  writeMinutes("TSTM", 6, 3);
+  writeDays("TSTD", 400, 4);
+  for (BasePeriod base : {BasePeriod::Minute, BasePeriod::Day}) {
+    const SweepRequest rq = request(kMacdCross, "SHORT=4:8:4,LONG=12:20:8", base, 3, 140);
+    const SweepResult r = run(rq);
+    EXPECT_EQ(r.timing.timing, SweepTiming::AfterCount);
+    EXPECT_EQ(r.timing.because, "EMA");
+    // The longest EMA counts fewer bars than it asks for on its first LONG bars.
+    EXPECT_GE(r.runs.back().rerunBars, 20);
+    EXPECT_LT(r.runs.back().rerunBars, 40);
+    expectStepped(rq, r);
+  }
+}
+
+TEST_F(SweepRuns, FormulaLookingAheadIsRerunAtEveryBar) {
+  writeDays("TSTD", 300, 5);
+  writeDays("TSTE", 250, 6);
+  const SweepRequest rq = request(kZigTurns, "N=2:6:2", BasePeriod::Day, 3, 90);
+  const SweepResult r = run(rq);
+  EXPECT_EQ(r.timing.timing, SweepTiming::EveryBar);
+  for (const SweepRun& run : r.runs) EXPECT_EQ(run.rerunBars, rq.bars + 1);
+  expectStepped(rq, r);
+}
+
+TEST_F(SweepRuns, SameSeedSameResultsWhateverTheThreads) {
+  writeMinutes("TSTM", 5, 7);
+  writeMinutes("TSTN", 5, 8);
+  SweepRequest rq = request(kMacdCross, "SHORT=3:9:3,LONG=15:25:10", BasePeriod::Minute, 5, 100);
+  rq.jobs = 1;
+  const SweepResult one = run(rq);
+  rq.jobs = 3;
+  const SweepResult three = run(rq);
+  ASSERT_EQ(one.starts.size(), three.starts.size());
+  for (std::size_t i = 0; i < one.starts.size(); ++i) {
+    EXPECT_EQ(one.starts[i].code, three.starts[i].code);
+    EXPECT_EQ(one.starts[i].row, three.starts[i].row);
+  }
+  ASSERT_EQ(one.runs.size(), three.runs.size());
+  for (std::size_t i = 0; i < one.runs.size(); ++i) {
+    EXPECT_EQ(rowsOf(one.runs[i]), rowsOf(three.runs[i]));
+    EXPECT_EQ(one.runs[i].equity, three.runs[i].equity);
+  }
+  ASSERT_EQ(one.sets.size(), three.sets.size());
+  for (std::size_t i = 0; i < one.sets.size(); ++i)
+    EXPECT_EQ(std::memcmp(&one.sets[i].meanReturn, &three.sets[i].meanReturn, sizeof(double)), 0);
+  EXPECT_EQ(SweepCsv(one), SweepCsv(three));
+  EXPECT_EQ(SweepTradesCsv(one), SweepTradesCsv(three));
+  // Another seed draws other starts.
+  rq.seed = 12;
+  const SweepResult other = run(rq);
+  EXPECT_NE(SweepTradesCsv(one), SweepTradesCsv(other));
+}
+
+TEST_F(SweepRuns, RefusesDataThatCannotTakeARun) {
+  writeDays("SHORT", 50, 9);
+  SweepRequest rq = request(kMaCross, "FAST=3", BasePeriod::Day, 2, 80);
+  std::string error;
+  EXPECT_FALSE(RunSweep(rq, &error));
+  EXPECT_THAT(error, HasSubstr("没有足够长的数据文件：每段需要81根K线"));
+  rq.codes = {"NONE"};
+  EXPECT_FALSE(RunSweep(rq, &error));
+  EXPECT_THAT(error, HasSubstr("不存在"));
+  rq.base = BasePeriod::Minute;
+  rq.codes.clear();
+  EXPECT_FALSE(RunSweep(rq, &error));
+  EXPECT_THAT(error, HasSubstr("没有数据文件，请先导入数据文件！"));
+  // A short file beside a long one is left out of the draw, and said so.
+  writeDays("LONG", 200, 10);
+  rq.base = BasePeriod::Day;
+  rq.starts = 8;
+  const SweepResult r = run(rq);
+  for (const SweepStart& st : r.starts) EXPECT_EQ(st.code, "LONG");
+  EXPECT_THAT(r.warnings, ::testing::Contains(HasSubstr("SHORT只有50根K线，不够一段")));
+}
+
+// The real daily files, when the machine has them.
+TEST_F(SweepRuns, RealDailyFilesTradeAsTheSteppedReplay) {
+  const auto real = testing::realDayDataDir();
+  if (real.empty()) GTEST_SKIP() << "CORVANE_DAYDATA is not set";
+  std::vector<std::filesystem::path> files;
+  for (const auto& e : std::filesystem::directory_iterator(real))
+    if (e.path().extension() == ".txt" || e.path().extension() == ".TXT") files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  ASSERT_FALSE(files.empty());
+  std::filesystem::create_directories(home.path() / "daydata");
+  for (std::size_t i = 0; i < files.size() && i < 3; ++i)
+    std::filesystem::copy_file(files[i], home.path() / "daydata" / files[i].filename());
+  for (const char* formula : {kMaCross, kMacdCross, kZigTurns}) {
+    const bool zig = formula == kZigTurns;
+    const SweepRequest rq = request(formula, zig ? "N=3:5:2" : formula == kMaCross ? "FAST=3:5:2,SLOW=10:20:10"
+                                                                                   : "SHORT=6,LONG=20:30:10",
+                                    BasePeriod::Day, 3, zig ? 80 : 200);
+    SCOPED_TRACE(formula);
+    expectStepped(rq, run(rq));
+  }
+}
+
+// --- the report ---
+
+TEST_F(SweepRuns, ReportFilesHoldEverySetAndTheBestCurves) {
+  writeDays("TSTD", 300, 13);
+  const SweepRequest rq = request(kMaCross, "FAST=2:4:2,SLOW=6:12:3", BasePeriod::Day, 3, 60);
+  const SweepResult r = run(rq);
+  std::vector<std::pair<std::string, std::size_t>> drawn;
+  const SweepPicture picture = [&](const std::filesystem::path& file, const std::vector<std::vector<double>>& curves,
+                                   std::string*) {
+    drawn.emplace_back(file.filename().string(), curves.size());
+    for (const auto& c : curves) {
+      EXPECT_EQ(c.size(), 61u);
+      EXPECT_EQ(c.front(), 0);
+    }
+    std::ofstream(file) << "picture";
+    return true;
+  };
+  testing::TempDir out;
+  std::string error;
+  ASSERT_TRUE(WriteSweepReport(out.path() / "report", rq, r, {"macross.txt", "FAST=2:4:2,SLOW=6:12:3"}, picture,
+                               &error))
+      << error;
+  EXPECT_EQ(drawn, (std::vector<std::pair<std::string, std::size_t>>{{"best1.png", 3}, {"best2.png", 3}, {"best3.png", 3}}));
+
+  std::string csv;
+  ASSERT_TRUE(readFileBytes(out.path() / "report" / "sweep.csv", csv));
+  const auto lines = splitLines(csv);
+  ASSERT_EQ(lines.size(), 7u);
+  EXPECT_EQ(lines[0], "\xEF\xBB\xBF" "FAST,SLOW,平均收益%,中位收益%,最大回撤%,盈亏比,胜率%,交易次数,盈利起点占比%");
+  EXPECT_THAT(std::string(lines[1]), ::testing::StartsWith("2,6,"));
+  EXPECT_THAT(std::string(lines[6]), ::testing::StartsWith("4,12,"));
+
+  std::string page;
+  ASSERT_TRUE(readFileBytes(out.path() / "report" / "index.html", page));
+  EXPECT_THAT(page, HasSubstr("<table class=\"heat\">"));
+  EXPECT_THAT(page, HasSubstr("<img src=\"best1.png\""));
+  EXPECT_THAT(page, HasSubstr("load TSTD base=day start="));
+  EXPECT_THAT(page, HasSubstr("formula 0 macross.txt FAST="));
+  // Two rows of three grid cells.
+  std::size_t cells = 0;
+  for (std::size_t at = page.find("<td style=\"background:"); at != std::string::npos;
+       at = page.find("<td style=\"background:", at + 1))
+    ++cells;
+  EXPECT_EQ(cells, 6u);
+}
+
+}  // namespace
+}  // namespace corvane
