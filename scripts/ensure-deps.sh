@@ -10,6 +10,7 @@ packages=(
   libpq-dev postgresql
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk xvfb xauth python3 python3-msgpack
+  python3-numpy python3-pandas  # bench/session/ma_cross_vectorised.py
 )
 
 missing=()

@@ -24,6 +24,13 @@ try:
     import numpy as np
     import pandas as pd
 except ImportError as missing:
+    # The Debian packages belong to the system interpreter, which another python3
+    # on the PATH (a virtual environment, pyenv) does not see.
+    system = "/usr/bin/python3"
+    if os.path.exists(system) and os.path.realpath(sys.executable) != os.path.realpath(system) \
+            and not os.environ.get("CORVANE_NO_REEXEC"):
+        os.environ["CORVANE_NO_REEXEC"] = "1"
+        os.execv(system, [system] + sys.argv)
     print(f"skipped: {missing.name} is not installed (Debian: python3-numpy python3-pandas)")
     sys.exit(0)
 

@@ -79,16 +79,23 @@ void runSweep(benchmark::State& state, const char* formula, const char* grid, in
   rq.jobs = static_cast<int>(state.range(0));
   rq.keepDetail = false;
   long long steps = 0;
+  double wall = 0, running = 0;
   for (auto _ : state) {
     std::string error;
+    const auto began = std::chrono::steady_clock::now();
     auto result = RunSweep(rq, &error);
+    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     if (!result) {
       state.SkipWithError(error.c_str());
       return;
     }
     steps += result->barSteps;
+    running += result->seconds;
   }
-  state.counters["bar_steps_per_s"] = benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsRate);
+  // The worker threads' time is not the benchmark's CPU time: rates by the clock.
+  // The whole sweep (reading the files, drawing the starts, the runs), and the runs alone.
+  state.counters["bar_steps_per_s"] = static_cast<double>(steps) / wall;
+  state.counters["runs_only_per_s"] = static_cast<double>(steps) / running;
 }
 
 // 20 parameter sets over 10 starts of 1,000 one-minute bars: 200,000 bar-steps a sweep.
@@ -115,6 +122,7 @@ void BM_SteppedReplayLookAhead(benchmark::State& state) {
   setProgramDir(benchHome());
   NullSink sink;
   long long steps = 0;
+  double wall = 0;
   for (auto _ : state) {
     state.PauseTiming();
     SessionOptions options;
@@ -128,10 +136,12 @@ void BM_SteppedReplayLookAhead(benchmark::State& state) {
     s.chart().Formulas().Install(s.chart().K_Main(), kZigTurns);
     s.replay().TogglePlay();
     state.ResumeTiming();
+    const auto began = std::chrono::steady_clock::now();
     for (int i = 0; i < 300 && s.replay().autoPlayOn(); ++i) s.replay().AutoPlayTick();
+    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     steps += 300;
   }
-  state.counters["bar_steps_per_s"] = benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsRate);
+  state.counters["bar_steps_per_s"] = static_cast<double>(steps) / wall;
 }
 BENCHMARK(BM_SteppedReplayLookAhead)->Unit(benchmark::kMillisecond)->UseRealTime();
 

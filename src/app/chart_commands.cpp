@@ -180,10 +180,10 @@ void ChartCommands::Tiao() {
 }
 
 bool ChartCommands::EditFunc() {
-  if (formulaPasswordRequired(chart_.SPassWord)) {
+  if (formulaPasswordRequired(chart_.Formulas().passwordDigest)) {
     QString entered;
     if (!askPassword(entered)) return false;
-    if (!formulaPasswordMatches(entered.toStdString(), chart_.SPassWord)) {
+    if (!formulaPasswordMatches(entered.toStdString(), chart_.Formulas().passwordDigest)) {
       showError(QString::fromUtf8(kPasswordWrong));
       return false;
     }
@@ -276,10 +276,10 @@ void ChartCommands::ForegroundColour() {
 }
 
 void ChartCommands::BackgroundColour() {
-  QColor c = ToQColor(chart_.FillColor);
+  QColor c = ToQColor(chart_.Look().fillColor);
   if (!askColour(c)) return;
-  chart_.FillColor = FromQColor(c);
-  if (chart_.FillStyle == wNone) chart_.FillStyle = wTop;  // a colour alone would not show
+  chart_.Look().fillColor = FromQColor(c);
+  if (chart_.Look().fillStyle == wNone) chart_.Look().fillStyle = wTop;  // a colour alone would not show
   redraw();
 }
 

@@ -838,11 +838,11 @@ void MainWindow::toggleDrawingTools(bool on) {
 void MainWindow::toggleFormulaTree() { GSView_->setVisible(!GSView_->isVisible()); }
 
 void MainWindow::setTheme(bool black) {
-  session_.chart().Color = black ? clBlack : clWhite;
+  session_.chart().Look().background = black ? clBlack : clWhite;
   session_.chart().ReDraw();
   // The nine charts of the multi-period view wear the same theme.
   for (int n = 0; dzq_ && n < kDzqCharts; ++n) {
-    dzq_->view().Chart(n).Color = black ? clBlack : clWhite;
+    dzq_->view().Chart(n).Look().background = black ? clBlack : clWhite;
     dzq_->view().Chart(n).ReDraw();
   }
 }

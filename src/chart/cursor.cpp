@@ -151,6 +151,7 @@ std::string CursorDateText(TGP& chart, int bar) {
   TChartPane& main = chart.K_Main();
   double date = 0, time = 0;
   if (!PaneValueAt(main, "date", bar, date)) return {};
+  if (chart.Options().hideDates) return "第" + std::to_string(bar + 1) + "根";  // a blind run shows no date
   char buf[32];
   std::snprintf(buf, sizeof buf, "%08d", static_cast<int>(date));
   std::string text = buf;
@@ -166,7 +167,7 @@ std::string CursorDateText(TGP& chart, int bar) {
 
 CursorOverlay ComputeCursorOverlay(TGP& chart, const CursorOverlayStyle& style) {
   CursorOverlay o;
-  o.pen = ~chart.Color & 0xFFFFFF;
+  o.pen = ~chart.Look().background & 0xFFFFFF;
   if (!chart.Pointer().HintInf.empty()) {
     o.hintInf = chart.Pointer().HintInf;
     o.hintX = chart.Width() / 4;

@@ -37,6 +37,10 @@ class FormulaBinding {
   // (a pane beyond the group starts without indicator); then redraws.
   void ReStoreWfc();
 
+  // Digest of the password that guards editing the panes' formulas ("" none;
+  // see formulaPasswordRequired).
+  std::string passwordDigest;
+
  private:
   TGP& chart_;
 };

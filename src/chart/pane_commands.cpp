@@ -380,8 +380,8 @@ bool switchOn(const TGP& g, ChartSwitch which) {
     case ChartSwitch::TabBar: return g.Options().showTabBar;
     case ChartSwitch::InfoBoard: return g.Options().showCurrentPane;
     case ChartSwitch::TimeSharing: return g.Options().showTimeSharing;
-    case ChartSwitch::TimeSharingFullHeight: return g.FsFull;
-    case ChartSwitch::TimeSharingFullWidth: return g.FsAll;
+    case ChartSwitch::TimeSharingFullHeight: return g.Look().timeSharingFullHeight;
+    case ChartSwitch::TimeSharingFullWidth: return g.Look().timeSharingFullWidth;
     case ChartSwitch::Top: return g.Options().showTopAxis;
     case ChartSwitch::Bottom: return g.Options().showBottomAxis;
     case ChartSwitch::Right: return g.Options().showRightAxis;
@@ -399,11 +399,11 @@ void setSwitch(TGP& g, ChartSwitch which, bool v) {
     case ChartSwitch::InfoBoard: g.SetOption(&ChartOptions::showCurrentPane, v); break;
     case ChartSwitch::TimeSharing: g.SetOption(&ChartOptions::showTimeSharing, v); break;
     case ChartSwitch::TimeSharingFullHeight:
-      g.FsFull = v;
+      g.Look().timeSharingFullHeight = v;
       g.ReDraw();
       break;
     case ChartSwitch::TimeSharingFullWidth:
-      g.FsAll = v;
+      g.Look().timeSharingFullWidth = v;
       g.ReDraw();
       break;
     case ChartSwitch::Top: g.SetOption(&ChartOptions::showTopAxis, v); break;
@@ -420,11 +420,11 @@ bool runChartCommand(TGP& chart, TChartPane& pane, const ChartCommandItem& item)
     case ChartCommand::RestoreAllDefaults: chart.Formulas().ReStoreWfc(); return true;
     case ChartCommand::LoadFormula: loadFormulaByName(chart, pane, item.caption); return true;
     case ChartCommand::Fill:
-      chart.FillStyle = static_cast<BackStyle>(item.arg);
+      chart.Look().fillStyle = static_cast<BackStyle>(item.arg);
       chart.ReDraw();
       return true;
     case ChartCommand::CancelBackground:
-      chart.FillStyle = wNone;
+      chart.Look().fillStyle = wNone;
       chart.ReDraw();
       return true;
     case ChartCommand::BarStyle: chart.SetOption(&ChartOptions::barStyle, static_cast<TKStyple>(item.arg)); return true;

@@ -307,13 +307,37 @@ void placeHighLow(PaneScene& s, const PlotArg& high, const PlotArg& low, const T
 int dateYear(double d) { return static_cast<int>(d) / 10000; }
 int dateMonth(double d) { return static_cast<int>(d) / 100 % 100; }
 
-void dateAxis(PaneScene& s, TChartPane& pane, const TextMetrics& metrics) {
+void dateAxis(PaneScene& s, TChartPane& pane, const TextMetrics& metrics, bool hideDates) {
   s.dateAxisY = s.H + s.g2 - s.b;
   Tbian* date = pane.GetBian("date");
   if (!date || !s.drawable) return;
   const double* d = date->value.data();
   int to = std::min(s.nRight, date->len);
   int lastRight = -1000000;
+  if (hideDates) {
+    // Bar numbers every round step wide enough for a label (a blind run shows no date).
+    const double wantBars = 60.0 / std::max(s.geo.scale, 0.01);
+    int step = 1;
+    for (int st : {1, 2, 5, 10, 20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000, 50000})
+      if (st >= wantBars) {
+        step = st;
+        break;
+      }
+    for (int i = s.nLeft; i < to; ++i) {
+      if ((i + 1) % step != 0) continue;
+      DateMark mk;
+      mk.x = s.X(i);
+      mk.tick = true;
+      mk.textX = mk.x + 2;
+      const std::string text = std::to_string(i + 1);
+      if (mk.textX >= lastRight + 4 && mk.textX + metrics.TextWidth(text) <= s.e) {
+        mk.text = text;
+        lastRight = mk.textX + metrics.TextWidth(text);
+      }
+      s.dateMarks.push_back(std::move(mk));
+    }
+    return;
+  }
   auto label = [&](int x, const std::string& text) {
     DateMark mk;
     mk.x = x;
@@ -681,7 +705,7 @@ void BuildPaneScene(const TChartPane& model, const SceneInput& in, const TextMet
   int bar = in.cursorBar >= 0 && in.cursorBar < count ? in.cursorBar : s.nRight - 1;
   if (pane.ShowTop) s.titleItems = ComputeTitleItems(s, bar);
   if (s.drawsBars && pane.FHighLow) placeHighLow(s, high.series ? high : close, low.series ? low : close, metrics);
-  if (!ts && pane.ShowBottom) dateAxis(s, pane, metrics);
+  if (!ts && pane.ShowBottom) dateAxis(s, pane, metrics, in.hideDates);
   if (s.drawsBars && !s.plots.empty() && s.plots.front().kind == PlotKind::DrawKLine) barMarks(s, pane);
   if (!ts && pane.ZhouQi == wsFenBi && s.drawsBars && s.time.series) {
     for (int i = std::max(s.nLeft, 1); i < std::min(s.nRight, s.time.len); ++i) {

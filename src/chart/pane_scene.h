@@ -157,6 +157,7 @@ struct SceneInput {
   int fsCount = 100;
   int cursorBar = -1;         // bar of the title values (-1: last visible)
   TQuanStyle quan = qsNone;
+  bool hideDates = false;     // the time axis numbers the bars instead of dating them
 };
 
 // Lays one pane out and computes everything it draws into `out`; the pane is

@@ -327,6 +327,7 @@ void TGP::applyOptions(const ChartOptions& o, const void* forced) {
     setTitles();
   }
   if (apply(o.showTimeSharing, old.showTimeSharing)) options_.showTimeSharing = o.showTimeSharing;
+  if (apply(o.hideDates, old.hideDates)) options_.hideDates = o.hideDates;
   if (apply(o.lineColor, old.lineColor)) {
     options_.lineColor = o.lineColor;
     forEachPane([v = o.lineColor](TChartPane& p) { p.LineColor = v; });

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "chart/chart_data.h"
+#include "chart/chart_look.h"
 #include "chart/chart_options.h"
 #include "chart/chart_pointer.h"
 #include "chart/chart_scene.h"
@@ -147,14 +148,9 @@ class TGP {
     applyOptions(changed, &(changed.*option));
   }
 
-  // Stored only (the view reads them).
-  std::string FormatStr = "%7.2f";
-  std::string SPassWord;
-  std::uint32_t Color = clBlack, FillColor = clBlue;
-  BackStyle FillStyle = wNone;
-  bool ShowMenu = true, FsAll = false, FsFull = false, PR10 = false;
-  int FsRow = 10, FsCol = 10, period = 0;
-  bool AutoFlow = false, ShowTime = false;
+  // --- the background, the pane fill and the time-sharing axis (see chart_look.h) ---
+  ChartLook& Look() { return look_; }
+  const ChartLook& Look() const { return look_; }
 
   // --- tab bar ---
   const std::vector<std::string>& TabList() const { return FTabList; }
@@ -212,6 +208,7 @@ class TGP {
   int redraws_ = 0;
 
   ChartOptions options_;
+  ChartLook look_;
   std::vector<std::string> FTabList;
   std::vector<std::string> allFormulas_, advancedFormulas_;
   ChartScene scene_;  // the last layout

@@ -132,12 +132,13 @@ void LayoutChart(const TGP& chart, const LayoutRequest& req, ChartScene& out) {
     in.scale = w.FScale;
     in.timeSharing = ts;
     in.volumePane = volume;
-    in.fsAll = chart.FsAll;
-    in.pr10 = chart.PR10;
-    in.fsCol = chart.FsCol;
+    in.fsAll = chart.Look().timeSharingFullWidth;
+    in.pr10 = chart.Look().tenPercentRange;
+    in.fsCol = chart.Look().timeSharingRows;
     in.fsCount = chart.options_.timeSharingPoints;
     in.cursorBar = cursorBar;
     in.quan = chart.options_.rightsAdjustment;
+    in.hideDates = chart.options_.hideDates;
     BuildPaneScene(pane, in, chart.Metrics, entry.scene);
   };
 

@@ -66,7 +66,7 @@ std::string ValueWindowBarText(TGP& chart, int c) {
   PaneValueAt(main, "vol", c, vol);
   PaneValueAt(main, "amount", c, amount);
   // Without the code the training also hides when the bars happened.
-  if (chart.Options().showInstrument) {
+  if (chart.Options().showInstrument && !chart.Options().hideDates) {
     const int d = static_cast<int>(date), y = d / 10000, m = d / 100 % 100, dd = d % 100;
     lines.push_back(fmt("　 日期:%d/%.02d/%.02d/%s", y, m, dd, weekdayChar(y, m, dd)));
     if (intraday(chart.Options().period)) {

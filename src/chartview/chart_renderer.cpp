@@ -157,10 +157,10 @@ void ChartRenderer::Impl::render(const TGP& chart, const ChartScene& scene, int 
   const int w = std::max(width, 1), h = std::max(height, 1);
   if (image.width() != w || image.height() != h || image.format() != QImage::Format_RGB32)
     image = QImage(w, h, QImage::Format_RGB32);
-  bg = chart.Color;
+  bg = chart.Look().background;
   QPainter p(&image);
   if (width < 10 || height < 10) {
-    p.fillRect(0, 0, w, h, ToQColor(chart.Color));
+    p.fillRect(0, 0, w, h, ToQColor(chart.Look().background));
     return;
   }
   // Each pane fills its own rows; only what no pane covers is filled here.
@@ -171,8 +171,9 @@ void ChartRenderer::Impl::render(const TGP& chart, const ChartScene& scene, int 
   }
   const bool tab = scene.showTab && !scene.timeSharing;
   const int tabTop = tab ? h - TGP::FTABH : h;
-  if (covered < tabTop) p.fillRect(0, std::max(covered, 0), w, tabTop - std::max(covered, 0), ToQColor(chart.Color));
-  PaintTradeLines(p, scene, font, chart.Color);
+  if (covered < tabTop)
+    p.fillRect(0, std::max(covered, 0), w, tabTop - std::max(covered, 0), ToQColor(chart.Look().background));
+  PaintTradeLines(p, scene, font, chart.Look().background);
   if (tab) paintTabBar(p, chart, w, h);
   PaintLineUnderConstruction(p, chart, scene, font);
 }
@@ -185,14 +186,14 @@ void ChartRenderer::Impl::paintPane(QPainter& p, const TGP& chart, const TChartP
   p.save();
   p.translate(0, top);
   p.setClipRect(0, 0, s.W, s.H);
-  // Background: plain, or the gradient of FillStyle from FillColor to Color.
-  if (chart.FillStyle == wNone) {
-    p.fillRect(0, 0, s.W, s.H, ToQColor(chart.Color));
+  // Background: plain, or the gradient of the look's fill style from the fill colour to the background.
+  if (chart.Look().fillStyle == wNone) {
+    p.fillRect(0, 0, s.W, s.H, ToQColor(chart.Look().background));
   } else {
-    QColor from = ToQColor(chart.FillColor), to = ToQColor(chart.Color);
+    QColor from = ToQColor(chart.Look().fillColor), to = ToQColor(chart.Look().background);
     QPointF a, b;
     const double W = s.W, H = s.H;
-    switch (chart.FillStyle) {
+    switch (chart.Look().fillStyle) {
       case wLeft: a = {0, 0}; b = {W, 0}; break;
       case wRight: a = {W, 0}; b = {0, 0}; break;
       case wTop: a = {0, 0}; b = {0, H}; break;
@@ -203,7 +204,7 @@ void ChartRenderer::Impl::paintPane(QPainter& p, const TGP& chart, const TChartP
       case wRightBottom: a = {W, H}; b = {0, 0}; break;
       default: break;
     }
-    if (chart.FillStyle == wCenter) {
+    if (chart.Look().fillStyle == wCenter) {
       QRadialGradient g(QPointF(W / 2, H / 2), std::max(W, H) / 2);
       g.setColorAt(0, from);
       g.setColorAt(1, to);
@@ -217,7 +218,7 @@ void ChartRenderer::Impl::paintPane(QPainter& p, const TGP& chart, const TChartP
   }
   if (s.current) {
     p.setPen(makePen(chart.Options().lineColor));
-    p.setBrush(ToQColor(CurrentPaneBand(chart.Color)));
+    p.setBrush(ToQColor(CurrentPaneBand(chart.Look().background)));
     p.drawRect(outline(0, 0, s.m + 1, s.H - s.b + s.g2));
     p.setBrush(Qt::NoBrush);
   }
@@ -285,7 +286,7 @@ void ChartRenderer::Impl::paintFrame(QPainter& p, const TGP& chart, const PaneSc
 
 void ChartRenderer::Impl::paintAxes(QPainter& p, const TGP& chart, const PaneScene& s) {
   // The current pane's left band has its own shade.
-  const std::uint32_t leftBg = s.current ? CurrentPaneBand(chart.Color) : chart.Color;
+  const std::uint32_t leftBg = s.current ? CurrentPaneBand(chart.Look().background) : chart.Look().background;
   for (const AxisLabel& l : s.labels) {
     const int top = l.top;
     if (s.showLeft && s.m > 0 && !l.text.empty()) {
@@ -319,11 +320,11 @@ void ChartRenderer::Impl::paintAxes(QPainter& p, const TGP& chart, const PaneSce
 
 void ChartRenderer::Impl::paintTitle(QPainter& p, const TGP& chart, const TChartPane& pane, const PaneScene& s) {
   if (!s.showTop) return;
-  const std::uint32_t inv = ~chart.Color & 0xFFFFFF;
+  const std::uint32_t inv = ~chart.Look().background & 0xFFFFFF;
   const int tw = width(s.title);
   const std::uint32_t focusFill = 0x800040;
   if (pane.Focus && !s.title.empty()) p.fillRect(s.m + 2, 2, tw, s.g - 2, ToQColor(focusFill));
-  p.setPen(inkOn(inv, pane.Focus ? focusFill : chart.Color));
+  p.setPen(inkOn(inv, pane.Focus ? focusFill : chart.Look().background));
   text(p, s.m + 2, 2, s.title);
   int x = s.m + 2 + tw;
   if (!s.title.empty()) x += 6;  // a little air between the title and the first value
@@ -384,7 +385,7 @@ void ChartRenderer::Impl::paintUserLines(QPainter& p, const TChartPane& pane, co
 
 void ChartRenderer::Impl::paintTabBar(QPainter& p, const TGP& chart, int pictureWidth, int pictureHeight) {
   const int W = pictureWidth, top = pictureHeight - TGP::FTABH, h = TGP::FTABH;
-  std::uint32_t c = chart.Color;
+  std::uint32_t c = chart.Look().background;
   std::uint32_t bgc = 0;
   for (int sh = 0; sh < 24; sh += 8) bgc |= ((((c >> sh) & 0xFF) + 28) & 0xFF) << sh;
   p.fillRect(0, top, W, h, ToQColor(bgc));

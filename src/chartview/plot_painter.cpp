@@ -49,8 +49,9 @@ const QImage* picture(const std::string& path) {
 class Painter {
  public:
   Painter(QPainter& p, const TGP& chart, const TChartPane& pane, const PaneScene& s, const PlotFonts& f)
-      : p_(p), chart_(chart), pane_(pane), s_(s), f_(f), bg_(chart.Color), red_(ink(kRed)), aqua_(ink(kAqua)),
-        white_(ink(kWhite)), lime_(ink(kLime)), bar3d_(pane.KBar3d), high_(pane.High), fm_(f.font) {}
+      : p_(p), chart_(chart), pane_(pane), s_(s), f_(f), bg_(chart.Look().background), red_(ink(kRed)),
+        aqua_(ink(kAqua)), white_(ink(kWhite)), lime_(ink(kLime)), bar3d_(pane.KBar3d), high_(pane.High),
+        fm_(f.font) {}
 
   void run() {
     p_.setFont(f_.font);

@@ -251,7 +251,7 @@ void PaintLineUnderConstruction(QPainter& p, const TGP& chart, const ChartScene&
   const PaneScene& s = scene.panes[i].scene;
   const int top = scene.panes[i].top;
   XXLine l = chart.Pointer().FLine;
-  l.FColor = ReadableOn(l.FColor, chart.Color);
+  l.FColor = ReadableOn(l.FColor, chart.Look().background);
   const auto px = ConstructionPixels(chart, top);
   p.save();
   p.translate(0, top);
@@ -265,7 +265,7 @@ void PaintLineUnderConstruction(QPainter& p, const TGP& chart, const ChartScene&
   }
   XXLine solid = l;
   solid.FLineType = 0;
-  PaintFigure(p, BuildFigure(solid, px, s.geo, s.g, true), solid, s, font, true, chart.Color);
+  PaintFigure(p, BuildFigure(solid, px, s.geo, s.g, true), solid, s, font, true, chart.Look().background);
   p.restore();
 }
 

@@ -215,20 +215,32 @@ PGresult* execute(PGconn* conn, const Statement& st, const Params& p, int result
                         p.formats.data(), resultFormat);
 }
 
-// The pieces of an upload gather in an anonymous temporary file (gone with the
-// process, whatever way it ends); commit() hands the whole copy to the database.
+// The pieces of an upload gather in memory, beyond kSpoolInMemory in an
+// anonymous temporary file (gone with the process, whatever way it ends);
+// commit() hands the whole copy to the database.
+constexpr std::size_t kSpoolInMemory = 4u << 20;
+
 class SpoolUpload : public ArchiveUpload {
  public:
-  SpoolUpload(PgStore& store, std::string user) : store_(store), user_(std::move(user)), spool_(std::tmpfile()) {
-    if (!spool_) throw StoreError("无法创建上传暂存文件");
+  SpoolUpload(PgStore& store, std::string user) : store_(store), user_(std::move(user)) {}
+  ~SpoolUpload() override {
+    if (spool_) std::fclose(spool_);
   }
-  ~SpoolUpload() override { std::fclose(spool_); }
   void write(std::string_view bytes) override {
-    if (std::fwrite(bytes.data(), 1, bytes.size(), spool_) != bytes.size())
-      throw StoreError("无法写入上传暂存文件");
-    size_ += bytes.size();
+    if (!spool_ && memory_.size() + bytes.size() <= kSpoolInMemory) {
+      memory_.append(bytes);
+      return;
+    }
+    if (!spool_) {
+      spool_ = std::tmpfile();
+      if (!spool_) throw StoreError("无法创建上传暂存文件");
+      put(memory_);
+      std::string().swap(memory_);
+    }
+    put(bytes);
   }
   void commit() override {
+    if (!spool_) return store_.saveArchive(user_, memory_);
     std::string all(size_, '\0');
     std::rewind(spool_);
     if (std::fread(all.data(), 1, all.size(), spool_) != all.size()) throw StoreError("无法读取上传暂存文件");
@@ -236,9 +248,14 @@ class SpoolUpload : public ArchiveUpload {
   }
 
  private:
+  void put(std::string_view bytes) {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), spool_) != bytes.size()) throw StoreError("无法写入上传暂存文件");
+    size_ += bytes.size();
+  }
   PgStore& store_;
   std::string user_;
-  std::FILE* spool_;
+  std::string memory_;
+  std::FILE* spool_ = nullptr;
   std::size_t size_ = 0;
 };
 

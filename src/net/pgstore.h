@@ -1,8 +1,8 @@
 // The service store in PostgreSQL (libpq): users and archive copies in tables,
 // so any number of service processes over one database serve the same users.
 // Nothing a request needs lives only in one process: an upload in progress
-// gathers in a temporary file of its connection and enters the database whole,
-// in one statement, when its last piece arrives.
+// gathers with its connection (in memory, a large one in a temporary file) and
+// enters the database whole, in one statement, when its last piece arrives.
 #pragma once
 
 #include <memory>

@@ -38,6 +38,11 @@ void TrainingSession::fillChart() {
   // The main pane's title names the instrument: set when another one is loaded
   // (the chart keeps it while its data is replaced).
   const std::string& code = account_.scode;
+  if (chart_.Options().hideDates != blind_.has_value()) {
+    ChartOptions options = chart_.Options();
+    options.hideDates = blind_.has_value();
+    chart_.SetOptions(options);
+  }
   if (!code.empty() && chart_.Options().instrumentCode != code) {
     ChartOptions options = chart_.Options();
     options.instrumentCode = code;

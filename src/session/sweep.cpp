@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <malloc.h>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -442,7 +443,6 @@ class Worker {
     const PreparedStart& st = shared_.starts[start];
     runError_.clear();
     if (installed_ != static_cast<long>(set)) {
-      chart_.Data().Clear();
       TChartPane& main = chart_.K_Main();
       main.SetProgram(plan.compiled.lines);
       main.pgs = plan.text;
@@ -493,10 +493,11 @@ class Worker {
   }
 
  private:
-  // The chart refilled as a step refills it (ShowPeriod): true when the main pane's run succeeded.
+  // The main pane refilled as a step refills it (FillChart; clearing the other
+  // panes first, as ShowPeriod does, changes nothing here: they run nothing).
+  // True when the main pane's run succeeded.
   bool onceOver(const std::vector<Price>& bars, bool wholeLastBar) {
     failed_ = false;
-    chart_.Data().Clear();
     FeedChartBars(chart_, shared_.period, bars, wholeLastBar);
     return !failed_;
   }
@@ -739,7 +740,22 @@ bool CheckSweepFormula(const std::string& text, const SweepGrid& grid, const For
 
 // --- the sweep ---
 
+namespace {
+
+// A formula run allocates a fixed array of 10,002 values for every series and
+// frees them all before the next run; the sweep reruns thousands of times a
+// second. Left alone, the allocator hands the freed memory back to the system
+// after each run and takes it again page by page at the next. Kept, it is
+// reused at once.
+void keepFreedSeriesMemory() {
+  static std::once_flag once;
+  std::call_once(once, [] { mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024); });
+}
+
+}  // namespace
+
 std::optional<SweepResult> RunSweep(const SweepRequest& rq, std::string* error) {
+  keepFreedSeriesMemory();
   auto fail = [&](std::string text) -> std::optional<SweepResult> {
     setError(error, std::move(text));
     return std::nullopt;

@@ -250,7 +250,7 @@ TEST_F(FormulaWindows, ExportsThroughTheMenu) {
 // With a password digest set, a wrong text is refused and nothing opens;
 // the right one opens the editor, whose OK writes and runs the pane's formula.
 TEST_F(FormulaWindows, PasswordGuardsFormulaEditing) {
-  chart->SPassWord = formulaPasswordDigest("密码1");
+  chart->Formulas().passwordDigest = formulaPasswordDigest("密码1");
   commands->setTarget(&chart->GS(1));
   int opened = 0;
   commands->runDialog = [&](QDialog& d) {

@@ -392,7 +392,7 @@ TEST_F(MainWindowFlow, MultiPeriodViewKeysPlayAndChartHints) {
     w.chart()->Compose();
     const QImage frame = w.chart()->Frame();
     picture(w.chart(), caption == std::string("白色主题") ? "theme-white.png" : "theme-black.png");
-    const std::uint32_t bg = s.chart().Color;
+    const std::uint32_t bg = s.chart().Look().background;
     EXPECT_EQ(bg, caption == std::string("白色主题") ? 0xFFFFFFu : 0u);
     const PaneScene& scene = *s.chart().SceneOf(s.chart().K_Main());
     int inked = 0;

@@ -283,7 +283,7 @@ TEST(ThemePixels, TitlesValuesAndAxisValuesReadOnEveryTheme) {
   for (bool focus : {false, true}) {  // a focused chart fills its titles' background
     ChartFixture f(800, 600);
     f.feed(sampleBars());
-    f.chart->Color = theme.background;
+    f.chart->Look().background = theme.background;
     for (int i = 0; i < kPaneCount; ++i) f.chart->GS(i).Focus = focus;
     const QImage img = f.draw();
     if (const char* dir = std::getenv("CORVANE_APP_PICS"))
@@ -333,7 +333,7 @@ TEST(ThemePixels, TitlesValuesAndAxisValuesReadOnEveryTheme) {
   // The white theme's title is dark: its darkest pixel is near black.
   ChartFixture f(800, 600);
   f.feed(sampleBars());
-  f.chart->Color = 0xFFFFFF;
+  f.chart->Look().background = 0xFFFFFF;
   const QImage img = f.draw();
   const PaneScene& s = f.scene(0);
   std::uint32_t darkest = 0xFFFFFF;

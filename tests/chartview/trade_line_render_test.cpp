@@ -43,7 +43,7 @@ TEST(TradeLinePainting, LinesLabelsAndTagsOnEveryTheme) {
   for (const ChartTheme& theme : ChartThemes()) {
     SCOPED_TRACE(std::string(theme.caption));
     TradeLinePicture f;
-    f.chart->Color = theme.background;
+    f.chart->Look().background = theme.background;
     // Prices near the top of the range: the candles at the left lie far below them.
     const double lo = f.main().geo.MinValue, hi = f.main().geo.MaxValue;
     auto at = [&](double share) { return static_cast<double>(static_cast<int>(lo + share * (hi - lo))); };
@@ -110,7 +110,7 @@ TEST(TradeLinePainting, TheDraggedLineIsDrawnWhereItIsDraggedWithItsNewPrice) {
   const TradeLineShape& s = f.shape(0);
   EXPECT_EQ(s.y, f.main().geo.ValueToY(to));
   EXPECT_EQ(s.tagText, std::to_string(static_cast<int>(to)));
-  const std::uint32_t ink = TradeLineInk(kStop, f.chart->Color);
+  const std::uint32_t ink = TradeLineInk(kStop, f.chart->Look().background);
   // Thicker while dragged; nothing left on the row of the old price.
   EXPECT_EQ(hex(px(img, s.left + 3, s.y)), hex(ink));
   EXPECT_EQ(hex(px(img, s.left + 3, s.y - 1)), hex(ink));

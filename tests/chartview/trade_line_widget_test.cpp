@@ -96,7 +96,7 @@ class TradeLineWidgetTest : public ::testing::Test {
 
 TEST_F(TradeLineWidgetTest, DraggingAnOrderMovesItToThePriceUnderTheMouse) {
   const int y = line().y, x = 400;
-  const std::uint32_t ink = TradeLineInk(kBuy, chart->Color);
+  const std::uint32_t ink = TradeLineInk(kBuy, chart->Look().background);
   EXPECT_EQ(pixel(line().left + 1, y), ink);
   move({x, y});
   EXPECT_EQ(widget->cursor().shape(), Qt::SplitVCursor);

@@ -152,6 +152,20 @@ TEST_P(StoreTest, AnUploadReplacesTheCopyAllAtOnce) {
   EXPECT_EQ(other->archiveInfo("kvtalice", true)->checksum, byteSum(second));
 }
 
+TEST_P(StoreTest, ALargeCopyArrivesWhole) {
+  // Larger than what an upload keeps in memory before it spills to a file.
+  auto store = open();
+  ASSERT_TRUE(store->addUser({"kvtalice", "", "", "", "", ""}, "h"));
+  const std::string big = pattern(5'500'000, 5);
+  {
+    auto upload = store->beginUpload("kvtalice");
+    for (std::size_t at = 0; at < big.size(); at += 1 << 20) upload->write(std::string_view(big).substr(at, 1 << 20));
+    upload->commit();
+  }
+  EXPECT_EQ(store->archiveInfo("kvtalice", true)->checksum, byteSum(big));
+  EXPECT_TRUE(wholeCopy(*store, "kvtalice") == big);
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, StoreTest, ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres), storeName);
 
 namespace {

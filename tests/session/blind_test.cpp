@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "chart/cursor.h"
 #include "common/format.h"
 #include "session_fixture.h"
 

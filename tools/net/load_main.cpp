@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -51,7 +52,8 @@ void usage(std::ostream& out) {
          "\n"
          "Runs N concurrent clients against a Corvane service. Each client creates its\n"
          "account (kvtloadK) when missing, logs in on its file channel, then performs its\n"
-         "requests alternately: download data/sxf.db, upload its Log.mt3.\n"
+         "requests alternately: download data/sxf.db, upload its Log.mt3. The requests\n"
+         "start together once every client is logged in; they alone are timed.\n"
          "\n"
          "Options:\n"
          "  --clients N        concurrent clients (default 200)\n"
@@ -123,7 +125,27 @@ struct Totals {
   }
 };
 
-void runClient(const Options& o, int index, const fs::path& scratch, Totals& totals) {
+// Every client first creates its account and logs in; the requests start together
+// once all are ready, so the password hashing of the set-up is timed apart.
+struct StartLine {
+  std::mutex lock;
+  std::condition_variable cv;
+  int waiting = 0, expected = 0;
+  std::chrono::steady_clock::time_point setupStart, requestsStart;
+  long setupMessages = 0;
+  void arrive(const std::atomic<long>& messages) {
+    std::unique_lock g(lock);
+    if (++waiting == expected) {
+      requestsStart = std::chrono::steady_clock::now();
+      setupMessages = messages;
+      cv.notify_all();
+    } else {
+      cv.wait(g, [&] { return waiting == expected; });
+    }
+  }
+};
+
+void runClient(const Options& o, int index, const fs::path& scratch, Totals& totals, StartLine& start) {
   const std::string name = "kvtload" + std::to_string(index), password = "pw" + std::to_string(index);
   try {
     TRemoteServerDIOCPImpl account;
@@ -133,6 +155,7 @@ void runClient(const Options& o, int index, const fs::path& scratch, Totals& tot
     account.Execute(kCmdCreateAccount, data);  // an existing account is fine
   } catch (const NetError& e) {
     totals.error(e.what());
+    start.arrive(totals.messages);
     return;
   }
   ServiceConnection conn(o.host, o.port);
@@ -144,6 +167,12 @@ void runClient(const Options& o, int index, const fs::path& scratch, Totals& tot
   for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7 + index);
   corvane::writeFileBytes(mine, content);
   const std::string remote = "kvtlog\\" + name + "\\Log.mt3";
+  try {
+    files.readFileINfo(remote, {}, false);  // logs the channel in
+  } catch (const std::exception& e) {
+    totals.error(e.what());
+  }
+  start.arrive(totals.messages);
   for (int r = 0; r < o.requests; ++r) {
     try {
       if (r % 2 == 0) {
@@ -161,7 +190,8 @@ void runClient(const Options& o, int index, const fs::path& scratch, Totals& tot
 
 struct Result {
   long operations = 0, messages = 0, errors = 0;
-  double seconds = 0;
+  double seconds = 0;       // the requests
+  double setupSeconds = 0;  // accounts and logins before them
   long rssBefore = -1, rssAfter = -1, rssPeak = -1;
   std::vector<std::string> firstErrors;
 };
@@ -170,17 +200,21 @@ Result runLoad(const Options& o, const fs::path& scratch) {
   Result r;
   r.rssBefore = o.serverPid ? rssKiB(o.serverPid) : -1;
   Totals totals;
-  const auto start = std::chrono::steady_clock::now();
+  StartLine start;
+  start.expected = o.clients;
+  start.setupStart = std::chrono::steady_clock::now();
   {
     std::vector<std::thread> threads;
-    for (int c = 0; c < o.clients; ++c) threads.emplace_back(runClient, std::cref(o), c, scratch, std::ref(totals));
+    for (int c = 0; c < o.clients; ++c)
+      threads.emplace_back(runClient, std::cref(o), c, scratch, std::ref(totals), std::ref(start));
     for (auto& t : threads) t.join();
   }
-  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start.requestsStart).count();
+  r.setupSeconds = std::chrono::duration<double>(start.requestsStart - start.setupStart).count();
   r.rssAfter = o.serverPid ? rssKiB(o.serverPid) : -1;
   r.rssPeak = o.serverPid ? rssKiB(o.serverPid, "VmHWM:") : -1;
   r.operations = totals.operations;
-  r.messages = totals.messages;
+  r.messages = totals.messages - start.setupMessages;
   r.errors = totals.errors;
   r.firstErrors = totals.firstErrors;
   return r;
@@ -192,7 +226,9 @@ void print(const Options& o, const Result& r) {
             << "requests done      " << r.operations << "\n"
             << "messages sent      " << r.messages << " (logins, file info, pieces)\n"
             << "errors             " << r.errors << "\n"
-            << "elapsed            " << corvane::formatFixed(r.seconds, 2) << " s\n"
+            << "set-up             " << corvane::formatFixed(r.setupSeconds, 2)
+            << " s (accounts and logins: argon2id hashing, not counted below)\n"
+            << "elapsed            " << corvane::formatFixed(r.seconds, 2) << " s (the requests)\n"
             << "requests/s         " << corvane::formatFixed(r.operations / r.seconds, 1) << "\n"
             << "messages/s         " << corvane::formatFixed(r.messages / r.seconds, 1) << "\n";
   if (o.serverPid)
@@ -266,12 +302,13 @@ int compareStores(Options o, const fs::path& scratch) {
     if (row.result.errors != 0 || row.exitCode != 0) status = 1;
     rows.push_back(std::move(row));
   }
-  std::cout << "store        requests   errors   seconds   requests/s   messages/s   RSS peak MiB\n";
+  std::cout << "store        requests   errors   set-up s   seconds   requests/s   messages/s   RSS peak MiB\n";
   for (const Row& r : rows) {
-    char line[160];
-    std::snprintf(line, sizeof line, "%-12s %8ld %8ld %9.2f %12.1f %12.1f %14.1f\n", r.store.c_str(),
-                  r.result.operations, r.result.errors, r.result.seconds, r.result.operations / r.result.seconds,
-                  r.result.messages / r.result.seconds, r.result.rssPeak / 1024.0);
+    char line[200];
+    std::snprintf(line, sizeof line, "%-12s %8ld %8ld %10.2f %9.2f %12.1f %12.1f %14.1f\n", r.store.c_str(),
+                  r.result.operations, r.result.errors, r.result.setupSeconds, r.result.seconds,
+                  r.result.operations / r.result.seconds, r.result.messages / r.result.seconds,
+                  r.result.rssPeak / 1024.0);
     std::cout << line;
   }
   return status;
