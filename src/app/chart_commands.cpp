@@ -108,7 +108,7 @@ void ChartCommands::fillMenu(QMenu* into, const std::vector<ChartMenuEntry>& ent
 
 void ChartCommands::fillFormulas(QMenu* into) {
   into->clear();
-  const auto& tabs = chart_.TabList();
+  const auto& tabs = chart_.Tabs().List();
   for (std::size_t i = 3; i < tabs.size(); ++i) {
     const ChartCommandItem item{ChartCommand::LoadFormula, 0, tabs[i], {}};
     into->addAction(q(item.caption), this, [this, item] { run(item); });
@@ -158,7 +158,7 @@ bool ChartCommands::CallMenu(const QString& caption) {
     run(*item);
     return true;
   }
-  const auto& tabs = chart_.TabList();
+  const auto& tabs = chart_.Tabs().List();
   for (std::size_t i = 3; i < tabs.size(); ++i) {
     if (tabs[i] != want) continue;
     run({ChartCommand::LoadFormula, 0, want, {}});

@@ -194,6 +194,10 @@ TradeLogPage::TradeLogPage(ArchiveStore& store, Prompter& prompts, QWidget* pare
 
   chart_ = new EquityChart(QStringLiteral("资金曲线"), false);
   chart_->setMinimumWidth(180);
+  // The user's blind runs, one point per finished run in the order they were made.
+  blindChart_ = new EquityChart(QStringLiteral("盲训收益率(%)"), false);
+  blindChart_->setMinimumWidth(150);
+  blindChart_->hide();
 
   upload_ = new QPushButton(QStringLiteral("上传日志"));
   download_ = new QPushButton(QStringLiteral("下载日志"));
@@ -211,6 +215,7 @@ TradeLogPage::TradeLogPage(ArchiveStore& store, Prompter& prompts, QWidget* pare
   bottomLayout->addWidget(memo_);
   bottomLayout->addWidget(summaryBox);
   bottomLayout->addWidget(chart_, 1);
+  bottomLayout->addWidget(blindChart_, 1);
   bottomLayout->addLayout(buttons);
 
   auto* layout = new QVBoxLayout(this);
@@ -254,6 +259,11 @@ void TradeLogPage::showEvent(QShowEvent* event) {
 void TradeLogPage::refresh() {
   auto rows = store_.ListArchives(store_.context().userName);
   archiveModel_->setRows(rows ? std::move(*rows) : std::vector<ArchiveRow>{});
+  std::vector<double> blindReturns;
+  for (const ArchiveRow& r : archiveModel_->rows())
+    if (auto value = store_.LoadArchiveValue(r.sSaveID, kBlindReturnValue)) blindReturns.push_back(strToFloatDef(*value, 0));
+  blindChart_->setValues(blindReturns);
+  blindChart_->setVisible(!blindReturns.empty());
   loadTrades(store_.context().currentArchive, false);
 }
 
@@ -266,7 +276,10 @@ void TradeLogPage::loadTrades(const std::string& archive, bool drawCurve) {
   shownArchive_ = archive;
   std::vector<TradeListLine> lines;
   auto text = store_.LoadArchiveTrades(archive, lines);
-  memo_->setPlainText(text ? displayText(*text) : QString());
+  std::string shown = text ? *text : std::string();
+  // A finished blind run shows its score card under the statistics.
+  if (auto card = store_.LoadArchiveValue(archive, kBlindScoreValue)) shown += "\r\n\r\n" + *card;
+  memo_->setPlainText(displayText(shown));
   auto points = store_.LoadEquityCurve(archive);
   auto header = store_.LoadArchiveRow(archive);
   const double initial = header ? strToFloatDef(header->ncszj, 0)

@@ -122,6 +122,7 @@ class TradeLogPage : public QWidget {
   TradeListModel* tradeModel_;
   QPlainTextEdit* memo_;
   std::vector<std::pair<QLabel*, QLabel*>> summary_;
+  EquityChart* blindChart_ = nullptr;
   EquityChart* chart_;
   QPushButton* upload_;
   QPushButton* download_;

@@ -26,7 +26,7 @@ TabBarLayout ChartInput::TabLayout() const {
   TextWidthFn w = tabTextWidth ? tabTextWidth : TextWidthFn([](std::string_view s) {
     return static_cast<int>(s.size()) * 7;
   });
-  return LayoutTabBar(chart_.TabList(), chart_.Width(), chart_.Height(), w);
+  return LayoutTabBar(chart_.Tabs().List(), chart_.Width(), chart_.Height(), w);
 }
 
 void ChartInput::hitTest(int x, int y) {
@@ -185,9 +185,9 @@ bool ChartInput::MouseDown(int x, int y, bool leftButton) {
     const TabBarLayout tabs = TabLayout();
     const int t = TabAt(tabs, x);
     if (t >= 0 && t < 3) {
-      chart_.SelectTabGroup(t);
-    } else if (t >= 3 && t < static_cast<int>(chart_.TabList().size())) {
-      const std::string name = chart_.TabList()[t];
+      chart_.Tabs().SelectGroup(t);
+    } else if (t >= 3 && t < static_cast<int>(chart_.Tabs().List().size())) {
+      const std::string name = chart_.Tabs().List()[t];
       chart_.Formulas().LoadWfc(chart_.GS(chart_.CURGS()), name);
       chart_.ReDraw();
     }
@@ -315,7 +315,7 @@ void ChartInput::DoubleClick(int x, int y) {
     ToggleMaximise(chart_);
     chart_.EndUpdate();
   }
-  if (chart_.ONGPDBClick) chart_.ONGPDBClick(w);
+  if (chart_.Events().doubleClicked) chart_.Events().doubleClicked(w);
 }
 
 void ChartInput::SetShowCursor(bool v, bool keyboardStart) {
@@ -400,14 +400,14 @@ bool ChartInput::KeyDown(ChartKey key, bool ctrl, bool alt, int digit) {
       keyboardCursor(key == ChartKey::Left);
       return true;
     case ChartKey::Enter: {
-      if (fs || !chart_.Options().showCursor || !chart_.OnGPDate) return false;
+      if (fs || !chart_.Options().showCursor || !chart_.Events().barEntered) return false;
       TChartPane& main = chart_.K_Main();
       const int c = main.FCurLeft;
       Tbian* date = main.check("date");
       Tbian* close = main.check("close");
       if (!date || !close || c < 1 || c > chart_.Data().BarCount() - 1 || c >= date->len) return false;
       // The price handed over is the close of the bar before the cursor bar.
-      chart_.OnGPDate(static_cast<std::int32_t>(date->value[c]), static_cast<float>(close->value[c - 1]));
+      chart_.Events().barEntered(static_cast<std::int32_t>(date->value[c]), static_cast<float>(close->value[c - 1]));
       return true;
     }
     case ChartKey::Delete:

@@ -8,7 +8,7 @@
 namespace corvane {
 
 inline constexpr int kPaneCount = 10;   // bar-view panes GS[0..9]
-inline constexpr int kTabHeight = 18;   // FTABH
+inline constexpr int kTabHeight = 18;   // the formula tab bar
 inline constexpr double kMinZoomScale = 0.22;
 
 using PaneHeights = std::array<std::int32_t, kPaneCount>;

@@ -23,10 +23,10 @@ TGP::TGP(const FormulaCatalogue* catalogue, std::vector<std::string> mainFormula
   // Without a catalogue of its own the chart takes the built-in one and its main group.
   if (!catalogue_ && mainFormulas_.empty()) builtinCatalogue().GetList(kFuncTypeOrdinary, mainFormulas_);
   if (!catalogue_) {
-    builtinCatalogue().GetList(kFuncTypeAll, allFormulas_);
-    builtinCatalogue().GetList(kFuncTypeAdvanced, advancedFormulas_);
+    builtinCatalogue().GetList(kFuncTypeAll, tabs_.all_);
+    builtinCatalogue().GetList(kFuncTypeAdvanced, tabs_.advanced_);
   }
-  rebuildTabList();
+  tabs_.rebuild();
   FS_Main_ = std::make_unique<TChartPane>();
   FS_Main_->ShowTop = true;
   FS_Main_->ShowRight = true;
@@ -70,28 +70,7 @@ TGP::~TGP() = default;
 void TGP::SetCatalogue(const FormulaCatalogue* catalogue, std::vector<std::string> mainFormulas) {
   catalogue_ = catalogue;
   mainFormulas_ = std::move(mainFormulas);
-  rebuildTabList();
-}
-
-void TGP::rebuildTabList() {
-  const std::vector<std::string>& group =
-      FTabType == 1 ? allFormulas_ : FTabType == 2 ? advancedFormulas_ : mainFormulas_;
-  FTabList = {"指标", "全部", "高级"};
-  FTabList.insert(FTabList.end(), group.begin(), group.end());
-}
-
-bool TGP::SelectTabGroup(int group) {
-  if (group < 0 || group > 2 || group == FTabType) return false;
-  FTabType = group;
-  rebuildTabList();
-  ReDraw();
-  return true;
-}
-
-void TGP::SetTabGroups(std::vector<std::string> all, std::vector<std::string> advanced) {
-  allFormulas_ = std::move(all);
-  advancedFormulas_ = std::move(advanced);
-  rebuildTabList();
+  tabs_.rebuild();
 }
 
 const FormulaCatalogue* TGP::catalogue() const { return catalogue_ ? catalogue_ : defaultCatalogue(); }

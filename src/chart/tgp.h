@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "chart/chart_data.h"
+#include "chart/chart_events.h"
 #include "chart/chart_look.h"
 #include "chart/chart_options.h"
 #include "chart/chart_pointer.h"
@@ -29,6 +30,7 @@
 #include "chart/chart_types.h"
 #include "chart/layout.h"
 #include "chart/pane_scene.h"
+#include "chart/tab_bar.h"
 #include "chart/trade_lines.h"
 #include "chart/user_line_store.h"
 #include "chart/view_state.h"
@@ -152,27 +154,17 @@ class TGP {
   ChartLook& Look() { return look_; }
   const ChartLook& Look() const { return look_; }
 
-  // --- tab bar ---
-  const std::vector<std::string>& TabList() const { return FTabList; }
-  int FTabType = 0;
-  static constexpr int FTABH = kTabHeight;
+  // --- the formula tab bar (see tab_bar.h) ---
+  TabBar& Tabs() { return tabs_; }
+  const TabBar& Tabs() const { return tabs_; }
 
   // --- cursor and mouse state: kept by the input handling, read by layout ---
   ChartPointer& Pointer() { return pointer_; }
   const ChartPointer& Pointer() const { return pointer_; }
 
-  // --- input events raised by the view ---
-  std::function<void(std::int32_t FDate, float FPrice)> OnGPDate;  // Enter on a bar with the cursor shown
-  std::function<void(TWeiStyle)> ONGPDBClick;                    // double click, with the hit-test result
-  std::function<void()> ONMouseWheelUp, ONMouseWheelDown;         // one wheel notch
-
-  // Tab groups: 0 the main list, 1 every formula, 2 the advanced ones. Selecting
-  // a group other than the selected one rebuilds the tab list (group tabs first)
-  // and redraws; false when it was already selected or out of range.
-  bool SelectTabGroup(int group);
-  // The formula names of the "全部" and "高级" groups (the built-in catalogue's
-  // lists when the chart was made without a catalogue of its own).
-  void SetTabGroups(std::vector<std::string> all, std::vector<std::string> advanced);
+  // --- what the input handling tells the program (see chart_events.h) ---
+  ChartEvents& Events() { return events_; }
+  const ChartEvents& Events() const { return events_; }
 
  private:
   const FormulaCatalogue* catalogue() const;
@@ -191,7 +183,6 @@ class TGP {
   TChartPane* paneOfWin(int WIN);
   TChartPane* currentPane();
   void forEachPane(const std::function<void(TChartPane&)>& f);
-  void rebuildTabList();
   // Applies the options of `o` that differ from the current ones and the one at
   // `forced` (a field of `o`, or null) even when equal; see SetOption.
   void applyOptions(const ChartOptions& o, const void* forced);
@@ -209,8 +200,8 @@ class TGP {
 
   ChartOptions options_;
   ChartLook look_;
-  std::vector<std::string> FTabList;
-  std::vector<std::string> allFormulas_, advancedFormulas_;
+  TabBar tabs_{*this};
+  ChartEvents events_;
   ChartScene scene_;  // the last layout
   UserLineStore lines_{*this};
   TradeLines trades_;

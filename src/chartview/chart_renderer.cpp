@@ -170,7 +170,7 @@ void ChartRenderer::Impl::render(const TGP& chart, const ChartScene& scene, int 
     covered = sp.top + sp.height;
   }
   const bool tab = scene.showTab && !scene.timeSharing;
-  const int tabTop = tab ? h - TGP::FTABH : h;
+  const int tabTop = tab ? h - kTabHeight : h;
   if (covered < tabTop)
     p.fillRect(0, std::max(covered, 0), w, tabTop - std::max(covered, 0), ToQColor(chart.Look().background));
   PaintTradeLines(p, scene, font, chart.Look().background);
@@ -384,7 +384,7 @@ void ChartRenderer::Impl::paintUserLines(QPainter& p, const TChartPane& pane, co
 }
 
 void ChartRenderer::Impl::paintTabBar(QPainter& p, const TGP& chart, int pictureWidth, int pictureHeight) {
-  const int W = pictureWidth, top = pictureHeight - TGP::FTABH, h = TGP::FTABH;
+  const int W = pictureWidth, top = pictureHeight - kTabHeight, h = kTabHeight;
   std::uint32_t c = chart.Look().background;
   std::uint32_t bgc = 0;
   for (int sh = 0; sh < 24; sh += 8) bgc |= ((((c >> sh) & 0xFF) + 28) & 0xFF) << sh;
@@ -393,14 +393,14 @@ void ChartRenderer::Impl::paintTabBar(QPainter& p, const TGP& chart, int picture
   std::string current;
   if (chart.CURGS() >= 0 && chart.CURGS() < chart.TechWindows()) current = toUpperAscii(chart.GS(chart.CURGS()).Ftechname);
   int x = 0;
-  const auto& tabs = chart.TabList();
+  const auto& tabs = chart.Tabs().List();
   for (int i = 0; i < static_cast<int>(tabs.size()); ++i) {
     const int tw = width(tabs[i]) + 9;
     if (x + tw > W - 29) {
       p.fillRect(x, top, W - x, h, ToQColor(0x008000));
       break;
     }
-    if (i < 3 && i == chart.FTabType) p.fillRect(x, top, tw, h, ToQColor(0x505050));
+    if (i < 3 && i == chart.Tabs().Group()) p.fillRect(x, top, tw, h, ToQColor(0x505050));
     std::uint32_t tc = kWhite;
     if (i >= 3) tc = toUpperAscii(tabs[i]) == current ? kWhite : kAqua;
     p.setPen(ToQColor(tc));

@@ -220,11 +220,11 @@ void ChartWidget::wheelEvent(QWheelEvent* event) {
   // Without a host handler a notch zooms as the Up and Down keys do.
   const int notches = event->angleDelta().y() / 120;
   for (int i = 0; i < notches; ++i) {
-    if (chart_.ONMouseWheelUp) chart_.ONMouseWheelUp();
+    if (chart_.Events().wheelUp) chart_.Events().wheelUp();
     else input_.KeyDown(ChartKey::Up, false, false, -1);
   }
   for (int i = 0; i > notches; --i) {
-    if (chart_.ONMouseWheelDown) chart_.ONMouseWheelDown();
+    if (chart_.Events().wheelDown) chart_.Events().wheelDown();
     else input_.KeyDown(ChartKey::Down, false, false, -1);
   }
   event->accept();

@@ -14,7 +14,6 @@ constexpr const char* kBlindName = "？？？";
 // its price factor and, once ended, its score card in tblConfig.
 constexpr const char* kBlindFileTag = "盲训:";
 constexpr const char* kBlindFactorValue = "盲训系数";
-constexpr const char* kBlindScoreValue = "盲训成绩";
 
 std::string percent(double fraction) { return formatFixed(fraction * 100, 2) + "%"; }
 
@@ -137,6 +136,7 @@ void TrainingSession::revealBlindRun() {
   card += "交易次数：" + std::to_string(p.closedTrades) + crlf;
   card += "买入持有收益率：" + percent(holdReturn);
   store_.SaveArchiveValue(kBlindScoreValue, card);
+  store_.SaveArchiveValue(kBlindReturnValue, formatFixed(p.returnOnInitialFunds, 4));
   // The veil comes off: the same rows of the real file, the instrument named.
   blind_.reset();
   settings_.code = run.code;

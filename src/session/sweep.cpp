@@ -3,6 +3,7 @@
 #include "session/sweep.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -452,7 +453,7 @@ class Worker {
     const std::size_t ticks = st.count.size();
     values_.resize(ticks);
     std::vector<unsigned char> again(ticks, 1);
-    if (shared_.timing.timing != SweepTiming::EveryBar && onceOver(st.window, true)) {
+    if (shared_.timing.timing != SweepTiming::EveryBar && feed(st.window, true, true)) {
       const long long needed = barsNeeded(plan);
       // What formulaValue would find for each name, looked up once for all bars.
       TChartPane& main = chart_.K_Main();
@@ -474,13 +475,14 @@ class Worker {
         });
       }
     }
+    // The reruns, over the pane the run before left (see feed); the first run of
+    // a (set, start) was on an emptied pane.
     int rerun = 0;
     for (std::size_t k = 0; k < ticks; ++k) {
       if (!again[k]) continue;
-      ++rerun;
       bars_.assign(st.window.begin(), st.window.begin() + std::max(0, st.count[k] - 1));
       bars_.push_back(st.last[k]);
-      onceOver(bars_, k > 0);  // the loaded bar shows its open only
+      feed(bars_, k > 0, rerun++ == 0 && shared_.timing.timing == SweepTiming::EveryBar);  // the loaded bar: its open only
       TChartPane& main = chart_.K_Main();
       read(k, [&](int i) { return orNone(formulaValue(main, kSignalNames[i])); });
     }
@@ -493,12 +495,36 @@ class Worker {
   }
 
  private:
-  // The main pane refilled as a step refills it (FillChart; clearing the other
-  // panes first, as ShowPeriod does, changes nothing here: they run nothing).
+  // The main pane refilled with `bars` and run, as a step refills the chart
+  // (FillChart; clearing the other panes first, as ShowPeriod does, changes
+  // nothing here: they run nothing). `emptied`: on an emptied pane, as the
+  // chart does; otherwise the bar series are replaced in place and the run
+  // writes over the series the run before left (ChartData::SetSeries, the
+  // chart's own way of rerunning on new bars). That spares allocating every
+  // series afresh, the most of a run over few bars, and gives the same values:
+  // a run writes each series over all its bars and reads none past them.
   // True when the main pane's run succeeded.
-  bool onceOver(const std::vector<Price>& bars, bool wholeLastBar) {
+  bool feed(const std::vector<Price>& bars, bool wholeLastBar, bool emptied) {
     failed_ = false;
-    FeedChartBars(chart_, shared_.period, bars, wholeLastBar);
+    if (emptied) {
+      FeedChartBars(chart_, shared_.period, bars, wholeLastBar);
+      return !failed_;
+    }
+    // The columns as FeedChartBars hands them.
+    static const char* const names[] = {"date", "time", "open", "high", "low", "close", "amount", "vol"};
+    const int count = static_cast<int>(bars.size());
+    const int first = std::max(0, count - kChartWindowBars);
+    const int n = count - first;
+    for (auto& c : columns_) c.resize(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      const Price& b = bars[static_cast<std::size_t>(first + i)];
+      const double values[] = {static_cast<double>(b.Srq), static_cast<double>(b.Ssj), b.Spk, b.Spg, b.Spd, b.Sps,
+                               b.Scjl, b.Scje};
+      for (int c = 0; c < 8; ++c) columns_[c][static_cast<std::size_t>(i)] = values[c];
+    }
+    if (!wholeLastBar && n > 0)
+      for (int c = 3; c <= 5; ++c) columns_[c][static_cast<std::size_t>(n - 1)] = columns_[2][static_cast<std::size_t>(n - 1)];
+    for (int c = 0; c < 8; ++c) chart_.Data().SetSeries(names[c], columns_[c].data(), n, c == 7);
     return !failed_;
   }
 
@@ -535,6 +561,7 @@ class Worker {
   const Shared& shared_;
   TGP chart_;
   std::vector<Price> bars_;
+  std::array<std::vector<double>, 8> columns_;
   TickValues values_;
   long installed_ = -1;
   bool failed_ = false;

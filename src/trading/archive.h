@@ -77,6 +77,11 @@ struct TradeListLine {
   const std::string& value(const char* column) const;
 };
 
+// What an ended blind run keeps in tblConfig: its score card (text) and its return
+// in percent (a number, for the chart of the user's blind runs).
+inline constexpr const char* kBlindScoreValue = "盲训成绩";
+inline constexpr const char* kBlindReturnValue = "盲训收益率";
+
 // One event in the life of a pending order (a row of TblOrder): the order as it
 // stands after the event, the bar it happened on and, for a fill, its price.
 struct OrderEventRow {

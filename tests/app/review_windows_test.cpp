@@ -471,3 +471,32 @@ TEST(DataImportWindow, TwoHundredFilesKeepTheWindowsTimersRunning) {
 
 }  // namespace
 }  // namespace corvane
+
+namespace corvane {
+namespace {
+
+// A finished blind run shows its score card under the statistics, and the user's
+// blind returns make a small chart that only shows when there are some.
+TEST(TradeLogBlind, ScoreCardAndTheChartOfBlindReturns) {
+  testing::qtApp();
+  ReviewHome h{4};
+  ScriptedPrompter prompts;
+  TradeLogPage page(h.store, prompts, nullptr, h.home.path());
+  page.resize(1280, 720);
+  page.show();
+  EXPECT_FALSE(page.statisticsText().contains(QStringLiteral("盲训成绩")));
+  auto* blindChart = page.findChildren<EquityChart*>().size() == 2 ? page.findChildren<EquityChart*>()[1] : nullptr;
+  ASSERT_NE(blindChart, nullptr);
+  EXPECT_FALSE(blindChart->isVisible());
+
+  h.store.context().currentArchive = h.archive;
+  ASSERT_TRUE(h.store.SaveArchiveValue(kBlindScoreValue, "盲训成绩\r\n品种：RBL8 螺纹\r\n收益率：3.20%"));
+  ASSERT_TRUE(h.store.SaveArchiveValue(kBlindReturnValue, "3.2000"));
+  page.refresh();
+  page.selectArchive(0);
+  EXPECT_TRUE(page.statisticsText().contains(QStringLiteral("品种：RBL8 螺纹")));
+  EXPECT_TRUE(blindChart->isVisible());
+}
+
+}  // namespace
+}  // namespace corvane

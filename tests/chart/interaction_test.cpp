@@ -27,7 +27,7 @@ class InputTest : public ::testing::Test {
   void SetUp() override {
     setProgramDir(dir.path());
     chart = std::make_unique<TGP>(&catalogue, charttest::mainGroup());
-    chart->SetTabGroups({"MA", "VOL", "MACD", "KDJ"}, {"KDJ"});
+    chart->Tabs().SetGroups({"MA", "VOL", "MACD", "KDJ"}, {"KDJ"});
     chart->OnError = [this](const std::string& e) { errors.push_back(e); };
     chart->OnRepaint = [this] { ++repaints; };
     chart->SetSize(1000, 618);
@@ -137,12 +137,12 @@ TEST_F(InputTest, TabClicksLoadFormulasAndSwitchGroups) {
   input->MouseDown(5, 610);  // the selected group again: nothing
   EXPECT_EQ(chart->RedrawCount(), before);
   input->MouseDown(25, 610);
-  EXPECT_EQ(chart->FTabType, 1);
-  EXPECT_EQ(chart->TabList(), (std::vector<std::string>{"指标", "全部", "高级", "MA", "VOL", "MACD", "KDJ"}));
+  EXPECT_EQ(chart->Tabs().Group(), 1);
+  EXPECT_EQ(chart->Tabs().List(), (std::vector<std::string>{"指标", "全部", "高级", "MA", "VOL", "MACD", "KDJ"}));
   input->MouseDown(45, 610);
-  EXPECT_EQ(chart->TabList(), (std::vector<std::string>{"指标", "全部", "高级", "KDJ"}));
+  EXPECT_EQ(chart->Tabs().List(), (std::vector<std::string>{"指标", "全部", "高级", "KDJ"}));
   input->MouseDown(5, 610);
-  EXPECT_EQ(chart->TabList(), (std::vector<std::string>{"指标", "全部", "高级", "MACD", "KDJ"}));
+  EXPECT_EQ(chart->Tabs().List(), (std::vector<std::string>{"指标", "全部", "高级", "MACD", "KDJ"}));
   input->MouseDown(300, 610);  // the filler or past the last tab: nothing loads
   EXPECT_EQ(chart->GS(1).GetProgText(), catalogue.texts["KDJ"]);
   EXPECT_TRUE(errors.empty());
@@ -358,7 +358,7 @@ TEST_F(InputTest, DraggingPaneBoundaries) {
 
 TEST_F(InputTest, DoubleClickTogglesTheCursorOrMaximisesAPane) {
   std::vector<TWeiStyle> clicks;
-  chart->ONGPDBClick = [&](TWeiStyle w) { clicks.push_back(w); };
+  chart->Events().doubleClicked = [&](TWeiStyle w) { clicks.push_back(w); };
   feedBars(*chart, 300);
   input->MouseMove(200, 100, false);
   input->DoubleClick(200, 100);
@@ -433,7 +433,7 @@ TEST_F(InputTest, DeleteAndCtrlAOnTheUserLinesOfThePaneUnderTheMouse) {
 
 TEST_F(InputTest, EnterHandsTheCursorBarsDateAndThePreviousClose) {
   std::vector<std::pair<std::int32_t, float>> dates;
-  chart->OnGPDate = [&](std::int32_t d, float p) { dates.emplace_back(d, p); };
+  chart->Events().barEntered = [&](std::int32_t d, float p) { dates.emplace_back(d, p); };
   feedBars(*chart, 300);
   EXPECT_FALSE(input->KeyDown(ChartKey::Enter));  // no cursor
   input->KeyDown(ChartKey::Left);                 // bar 298

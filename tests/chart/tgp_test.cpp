@@ -26,7 +26,7 @@ TEST_F(TgpTest, ConstructionLoadsTheDefaultIndicators) {
   EXPECT_EQ(chart->GS(4).GetProgText(), "");  // the group has only two formulas
   EXPECT_EQ(chart->FS_Main().GetProgText(), catalogue.texts["FS"]);
   EXPECT_EQ(chart->FS_VOL().GetProgText(), catalogue.texts["FSVOL"]);
-  EXPECT_EQ(chart->TabList(), (std::vector<std::string>{"指标", "全部", "高级", "MACD", "KDJ"}));
+  EXPECT_EQ(chart->Tabs().List(), (std::vector<std::string>{"指标", "全部", "高级", "MACD", "KDJ"}));
   EXPECT_TRUE(chart->GS(2).ShowBottom);
   EXPECT_FALSE(chart->GS(1).ShowBottom);
   EXPECT_EQ(chart->Options().period, wsDay);

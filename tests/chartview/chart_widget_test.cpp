@@ -104,7 +104,7 @@ TEST_F(WidgetTest, WheelNotchesZoomLikeUpAndDown) {
   wheel(-240);  // two notches at once
   EXPECT_DOUBLE_EQ(chart->View().Scale(), 5.25 * 0.95 * 0.95);
   int ups = 0;
-  chart->ONMouseWheelUp = [&] { ++ups; };
+  chart->Events().wheelUp = [&] { ++ups; };
   const double before = chart->View().Scale();
   wheel(120);
   EXPECT_EQ(ups, 1);
@@ -201,9 +201,9 @@ TEST_F(WidgetTest, AltDigitsSetThePaneCount) {
   EXPECT_EQ(chart->TechWindows(), 2);
 }
 
-TEST_F(WidgetTest, EnterOnTheKeyboardCursorRaisesOnGPDate) {
+TEST_F(WidgetTest, EnterOnTheKeyboardCursorRaisesBarEntered) {
   std::vector<std::pair<std::int32_t, float>> got;
-  chart->OnGPDate = [&](std::int32_t d, float p) { got.emplace_back(d, p); };
+  chart->Events().barEntered = [&](std::int32_t d, float p) { got.emplace_back(d, p); };
   QTest::keyClick(widget.get(), Qt::Key_Return);
   EXPECT_TRUE(got.empty());  // no cursor yet
   QTest::keyClick(widget.get(), Qt::Key_Left);  // bar 398
@@ -223,7 +223,7 @@ TEST_F(WidgetTest, ClickingATabLoadsItsFormulaIntoTheCurrentPane) {
   EXPECT_EQ(chart->CURGS(), 2);
   const TabBarLayout tabs = widget->input().TabLayout();
   ASSERT_GT(tabs.tabs.size(), 4u);
-  const std::string name = chart->TabList()[4];
+  const std::string name = chart->Tabs().List()[4];
   const TabSlot slot = tabs.tabs[4];
   QTest::mouseClick(widget.get(), Qt::LeftButton, Qt::NoModifier, QPoint(slot.left + slot.width / 2, 609));
   TGP reference;
@@ -232,8 +232,8 @@ TEST_F(WidgetTest, ClickingATabLoadsItsFormulaIntoTheCurrentPane) {
   // "全部" lists every formula.
   QTest::mouseClick(widget.get(), Qt::LeftButton, Qt::NoModifier,
                     QPoint(tabs.tabs[1].left + tabs.tabs[1].width / 2, 609));
-  EXPECT_EQ(chart->FTabType, 1);
-  EXPECT_GT(chart->TabList().size(), 20u);
+  EXPECT_EQ(chart->Tabs().Group(), 1);
+  EXPECT_GT(chart->Tabs().List().size(), 20u);
 }
 
 TEST_F(WidgetTest, AMouseMoveWithTheCursorOnRepaintsOnlyTheCrossHair) {

@@ -91,8 +91,8 @@ TEST(Pictures, SizedPicturesByExtensionAndTheCurrentPane) {
     ASSERT_TRUE(SaveChartPicture(*f.chart, f.renderer, file, 900, 700, &error)) << error;
     const QImage img(QString::fromStdString(file.string()));
     const QColor tabBar(28, 28, 28);  // the background lightened by 28, past the last tab
-    EXPECT_EQ(img.pixelColor(895, 700 - TGP::FTABH / 2), tabBar);
-    EXPECT_NE(img.pixelColor(895, 418 - TGP::FTABH / 2), tabBar);
+    EXPECT_EQ(img.pixelColor(895, 700 - kTabHeight / 2), tabBar);
+    EXPECT_NE(img.pixelColor(895, 418 - kTabHeight / 2), tabBar);
   }
   // The current pane only (pane 2 of the three), as a bitmap of its height.
   f.chart->SetCurWin(2);

@@ -124,7 +124,7 @@ TEST(PaneLayout, ThreeAndFourPanesStackWithFramesAtTheirTops) {
       EXPECT_EQ(s.dateAxisY >= 0, i == c.panes - 1);
       top += c.heights[i];
     }
-    EXPECT_EQ(top + TGP::FTABH, c.height);
+    EXPECT_EQ(top + kTabHeight, c.height);
   }
 }
 
@@ -187,7 +187,7 @@ TEST(TabBarPixels, BackgroundSelectedGroupAndGreenFiller) {
   ChartFixture f(300, 400, {"MACD", "MACD", "MACD", "MACD", "MACD", "MACD", "MACD"});
   f.feed(sampleBars());
   QImage img = f.draw();
-  const int y = 400 - TGP::FTABH + 2;
+  const int y = 400 - kTabHeight + 2;
   // Background 28 lighter than black; the first group tab selected (0x505050);
   // the tabs that do not fit give way to green.
   EXPECT_EQ(hex(px(img, 299, y)), hex(0x008000));

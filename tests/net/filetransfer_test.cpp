@@ -7,6 +7,7 @@
 #include "common/text.h"
 #include "net/neterror.h"
 #include "net/server.h"
+#include "pgtestdb.h"
 #include "support/testsupport.h"
 
 using namespace corvane::net;
@@ -25,10 +26,14 @@ std::string bytesOf(const fs::path& p) {
 // An SQLite file as far as the transfer can tell: the header and some content.
 std::string database(const std::string& content) { return std::string("SQLite format 3\0", 16) + content; }
 
-class FileTransferTest : public ::testing::Test {
+class FileTransferTest : public ::testing::TestWithParam<StoreKind> {
  protected:
   void SetUp() override {
     ServerOptions options;
+    if (GetParam() == StoreKind::Postgres) {
+      CORVANE_REQUIRE_POSTGRES();
+      options.store = corvane::testing::freshPgDatabase();
+    }
     options.home = service.path();
     options.listenAddress = "127.0.0.1";
     options.port = 0;
@@ -45,6 +50,17 @@ class FileTransferTest : public ::testing::Test {
     files.setLogin("kvtalice,pw");
   }
 
+  // The user's copy as the service keeps it.
+  void putCopy(const std::string& bytes) {
+    auto upload = server->core().store().beginUpload("kvtalice");
+    upload->write(bytes);
+    upload->commit();
+  }
+  std::string storedCopy() {
+    const auto piece = server->core().store().readArchive("kvtalice", 0, 1 << 20);
+    return piece ? piece->bytes : "<none>";
+  }
+
   TempDir service, program;
   std::unique_ptr<RemoteServer> server;
   ServiceConnection conn;
@@ -53,7 +69,7 @@ class FileTransferTest : public ::testing::Test {
   fs::path backup = program / "log.mt3.bak";
 };
 
-TEST_F(FileTransferTest, ArchiveRoundTripKeepsTheReplacedFileAsBackup) {
+TEST_P(FileTransferTest, ArchiveRoundTripKeepsTheReplacedFileAsBackup) {
   // Upload without a local database names the path.
   try {
     uploadArchive(files, "kvtalice", local);
@@ -67,7 +83,7 @@ TEST_F(FileTransferTest, ArchiveRoundTripKeepsTheReplacedFileAsBackup) {
   EXPECT_EQ(bytesOf(local), database("mine"));
 
   EXPECT_EQ(uploadArchive(files, "kvtalice", local), 20);
-  EXPECT_EQ(bytesOf(service / "kvtlog/kvtalice/Log.mt3"), database("mine"));
+  EXPECT_EQ(storedCopy(), database("mine"));
   // Same content on both sides: nothing moves, no backup.
   EXPECT_EQ(downloadArchive(files, "kvtalice", local), ArchiveDownload::Unchanged);
   EXPECT_FALSE(fs::exists(backup));
@@ -91,8 +107,8 @@ TEST_F(FileTransferTest, ArchiveRoundTripKeepsTheReplacedFileAsBackup) {
   EXPECT_FALSE(fs::exists(backup));
 }
 
-TEST_F(FileTransferTest, ACopyThatIsNoDatabaseNeverReplacesTheLocalArchive) {
-  service.write("kvtlog/kvtalice/Log.mt3", "not a database at all");
+TEST_P(FileTransferTest, ACopyThatIsNoDatabaseNeverReplacesTheLocalArchive) {
+  putCopy("not a database at all");
   program.write("log.mt3", database("mine"));
   EXPECT_THROW(downloadArchive(files, "kvtalice", local), NetError);
   EXPECT_EQ(bytesOf(local), database("mine"));
@@ -100,7 +116,7 @@ TEST_F(FileTransferTest, ACopyThatIsNoDatabaseNeverReplacesTheLocalArchive) {
   EXPECT_FALSE(fs::exists(program / "log.mt3.download"));
 }
 
-TEST_F(FileTransferTest, FeeDatabaseDownloadCreatesTheDirectoryAndReplacesTheFile) {
+TEST_P(FileTransferTest, FeeDatabaseDownloadCreatesTheDirectoryAndReplacesTheFile) {
   service.write("data/sxf.db", database("fees"));
   const fs::path target = program / "sub/sxf.db";
   downloadFeeDatabase(files, target);
@@ -109,5 +125,8 @@ TEST_F(FileTransferTest, FeeDatabaseDownloadCreatesTheDirectoryAndReplacesTheFil
   EXPECT_THROW(downloadFeeDatabase(files, target), NetError);
   EXPECT_EQ(bytesOf(target), database("fees"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, FileTransferTest, ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres),
+                         [](const auto& info) { return info.param == StoreKind::Postgres ? "Postgres" : "Sqlite"; });
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "common/ini.h"
 #include "net/login.h"
 #include "net/server.h"
+#include "pgtestdb.h"
 #include "support/testsupport.h"
 #include "trading/archive.h"
 
@@ -14,10 +15,14 @@ using corvane::testing::TempDir;
 
 namespace {
 
-class LoginTest : public ::testing::Test {
+class LoginTest : public ::testing::TestWithParam<StoreKind> {
  protected:
   void SetUp() override {
     ServerOptions options;
+    if (GetParam() == StoreKind::Postgres) {
+      CORVANE_REQUIRE_POSTGRES();
+      options.store = corvane::testing::freshPgDatabase();
+    }
     options.home = serviceHome.path();
     options.listenAddress = "127.0.0.1";
     options.port = 0;
@@ -71,7 +76,7 @@ TEST(Credentials, ShownNameAndLoginKey) {
   EXPECT_EQ(snameOf(Value("text")), "");
 }
 
-TEST_F(LoginTest, SuccessfulLoginSetsTheUserSavesCredentialsAndPicksTheArchive) {
+TEST_P(LoginTest, SuccessfulLoginSetsTheUserSavesCredentialsAndPicksTheArchive) {
   auto l = logic();
   const SavedCredentials before = l.open("127.0.0.1", server->port());
   EXPECT_EQ(before.name, "");
@@ -105,7 +110,7 @@ TEST_F(LoginTest, SuccessfulLoginSetsTheUserSavesCredentialsAndPicksTheArchive) 
   EXPECT_NE(IniFile(program / "config.ini").readString("系统设置", "密码"), "secret1");
 }
 
-TEST_F(LoginTest, RefusalsAreShownAndClearTheFields) {
+TEST_P(LoginTest, RefusalsAreShownAndClearTheFields) {
   auto l = logic();
   l.open("127.0.0.1", server->port());
   LoginOutcome out = l.login("alice", "wrong", true);
@@ -122,7 +127,7 @@ TEST_F(LoginTest, RefusalsAreShownAndClearTheFields) {
   EXPECT_TRUE(context.userName.empty());
 }
 
-TEST_F(LoginTest, EachAttemptShowsItsOwnResult) {
+TEST_P(LoginTest, EachAttemptShowsItsOwnResult) {
   auto l = logic();
   l.open("127.0.0.1", server->port());
   // Unknown user, then the right user with a wrong password: the label tells the
@@ -132,7 +137,7 @@ TEST_F(LoginTest, EachAttemptShowsItsOwnResult) {
   EXPECT_EQ(l.login("nobody", "x", false).label, "用户不存在!");
 }
 
-TEST_F(LoginTest, EmptyFieldsAskForThemAndSendNothing) {
+TEST_P(LoginTest, EmptyFieldsAskForThemAndSendNothing) {
   auto l = logic();
   l.open("127.0.0.1", server->port());
   struct Case {
@@ -155,7 +160,7 @@ TEST_F(LoginTest, EmptyFieldsAskForThemAndSendNothing) {
   EXPECT_TRUE(sink.messages.empty());
 }
 
-TEST_F(LoginTest, NoServiceShowsTheTransportError) {
+TEST_P(LoginTest, NoServiceShowsTheTransportError) {
   const int port = server->port();
   server->stop();
   auto l = logic();
@@ -169,7 +174,7 @@ TEST_F(LoginTest, NoServiceShowsTheTransportError) {
   EXPECT_FALSE(out.clearFields);
 }
 
-TEST_F(LoginTest, CreateAccountChecksLocallyThenAsksTheService) {
+TEST_P(LoginTest, CreateAccountChecksLocallyThenAsksTheService) {
   client.setHost("127.0.0.1");
   client.setPort(server->port());
   AccountLogic accounts(client, sink);
@@ -196,7 +201,7 @@ TEST_F(LoginTest, CreateAccountChecksLocallyThenAsksTheService) {
   }
 }
 
-TEST_F(LoginTest, ChangePassword) {
+TEST_P(LoginTest, ChangePassword) {
   client.setHost("127.0.0.1");
   client.setPort(server->port());
   AccountLogic accounts(client, sink);
@@ -217,3 +222,6 @@ TEST_F(LoginTest, ChangePassword) {
   std::string stored;
   EXPECT_EQ(server->core().accounts().verify("kvtalice", "new1", &stored), AccountStore::Check::Ok);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, LoginTest, ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres),
+                         [](const auto& info) { return info.param == StoreKind::Postgres ? "Postgres" : "Sqlite"; });
