@@ -25,7 +25,7 @@ constexpr Statement kArchiveInfo{"archive_info", "SELECT size, checksum FROM arc
 constexpr Statement kArchiveRead{
     "archive_read", "SELECT size, substring(data FROM $2::integer FOR $3::integer) FROM archives WHERE owner = $1"};
 // One statement, so one transaction: the stored copy is the old one or the new
-// one, never a part of either.
+// one, never a mix of both.
 constexpr Statement kArchiveSave{
     "archive_save",
     "INSERT INTO archives(owner, data, size, checksum, updated) VALUES ($1, $2, $3, $4, now()) "

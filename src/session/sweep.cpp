@@ -220,9 +220,27 @@ std::vector<std::string> codesInFolder(BasePeriod base) {
 
 struct Instrument {
   std::string code;
+  std::unique_ptr<CollectingSink> messages;  // of reading its file (on a thread of its own)
   std::unique_ptr<Tstock> stock;
   Rsxf contract;
 };
+
+// f(0) ... f(n - 1) on up to `jobs` threads.
+template <class F>
+void parallelFor(std::size_t n, int jobs, F f) {
+  const std::size_t threads = std::min<std::size_t>(n, static_cast<std::size_t>(std::max(jobs, 1)));
+  if (threads <= 1) {
+    for (std::size_t i = 0; i < n; ++i) f(i);
+    return;
+  }
+  std::atomic<std::size_t> next{0};
+  std::vector<std::thread> pool;
+  for (std::size_t t = 0; t < threads; ++t)
+    pool.emplace_back([&] {
+      for (std::size_t i = next++; i < n; i = next++) f(i);
+    });
+  for (auto& t : pool) t.join();
+}
 
 // The contract a load applies (InstrumentLoader::ApplyContract).
 Rsxf contractOf(const std::string& code, MessageSink& sink) {
@@ -825,8 +843,9 @@ std::optional<SweepResult> RunSweep(const SweepRequest& rq, std::string* error) 
       return fail("文件：" + dataFileOf(rq.base, code).string() + "不存在");
   }
 
-  // The starts: a code, then a row that leaves `bars` rows after it. A file too
-  // short for a run is left out of the draw.
+  // The starts: codes drawn first and their files read side by side, then a row
+  // for each draw that leaves `bars` rows after it. A file too short for a run
+  // is left out and its draws are drawn again.
   CollectingSink messages;
   std::mt19937_64 rng(rq.seed);
   std::vector<int> instrumentOf(codes.size(), -1);
@@ -834,35 +853,53 @@ std::optional<SweepResult> RunSweep(const SweepRequest& rq, std::string* error) 
   for (std::size_t i = 0; i < codes.size(); ++i) open[i] = i;
   std::vector<std::pair<int, int>> drawn;  // instrument, row
   while (static_cast<int>(drawn.size()) < rq.starts) {
-    if (open.empty())
-      return fail("没有足够长的数据文件：每段需要" + std::to_string(rq.bars + 1) + "根K线");
-    const std::size_t pick = std::uniform_int_distribution<std::size_t>(0, open.size() - 1)(rng);
-    const std::size_t c = open[pick];
-    if (instrumentOf[c] < 0) {
+    if (open.empty()) return fail("没有足够长的数据文件：每段需要" + std::to_string(rq.bars + 1) + "根K线");
+    std::vector<std::size_t> picks;
+    for (int i = static_cast<int>(drawn.size()); i < rq.starts; ++i)
+      picks.push_back(open[std::uniform_int_distribution<std::size_t>(0, open.size() - 1)(rng)]);
+    const std::size_t loadedBefore = shared.instruments.size();
+    for (std::size_t c : picks) {
+      if (instrumentOf[c] >= 0) continue;
+      instrumentOf[c] = static_cast<int>(shared.instruments.size());
       Instrument in;
       in.code = codes[c];
-      in.stock = std::make_unique<Tstock>(&messages);
+      in.messages = std::make_unique<CollectingSink>();
+      in.stock = std::make_unique<Tstock>(in.messages.get());
       in.stock->fileName = dataFileOf(rq.base, in.code);
-      in.stock->LoadBars();
-      in.contract = contractOf(in.code, messages);
-      instrumentOf[c] = static_cast<int>(shared.instruments.size());
       shared.instruments.push_back(std::move(in));
     }
-    Tstock& stock = *shared.instruments[static_cast<std::size_t>(instrumentOf[c])].stock;
-    if (stock.fcount - 1 < rq.bars) {
-      messages.show(MessageKind::Refusal, codes[c] + "只有" + std::to_string(stock.fcount) + "根K线，不够一段（需要" +
-                                              std::to_string(rq.bars + 1) + "根），不参加扫描");
-      open.erase(open.begin() + static_cast<std::ptrdiff_t>(pick));
-      continue;
+    parallelFor(shared.instruments.size() - loadedBefore, rq.jobs,
+                [&](std::size_t i) { shared.instruments[loadedBefore + i].stock->LoadBars(); });
+    for (std::size_t i = loadedBefore; i < shared.instruments.size(); ++i) {
+      Instrument& in = shared.instruments[i];
+      for (const auto& [kind, text] : in.messages->messages) messages.show(kind, text);
+      in.contract = contractOf(in.code, messages);
     }
-    const int row = std::uniform_int_distribution<int>(0, stock.fcount - 1 - rq.bars)(rng);
-    drawn.emplace_back(instrumentOf[c], row);
+    for (std::size_t c : picks) {
+      const Tstock& stock = *shared.instruments[static_cast<std::size_t>(instrumentOf[c])].stock;
+      if (stock.fcount - 1 < rq.bars) {
+        const auto at = std::find(open.begin(), open.end(), c);
+        if (at == open.end()) continue;
+        messages.show(MessageKind::Refusal, codes[c] + "只有" + std::to_string(stock.fcount) + "根K线，不够一段（需要" +
+                                                std::to_string(rq.bars + 1) + "根），不参加扫描");
+        open.erase(at);
+        continue;
+      }
+      drawn.emplace_back(instrumentOf[c], std::uniform_int_distribution<int>(0, stock.fcount - 1 - rq.bars)(rng));
+    }
   }
-  for (const auto& [instrument, row] : drawn) {
-    Instrument& in = shared.instruments[static_cast<std::size_t>(instrument)];
-    shared.starts.push_back(prepareStart(*in.stock, instrument, row, rq.bars, shared.period));
-    result.starts.push_back({in.code, row});
-  }
+  // The bars of each start, stepped as the replay steps them: the starts of one
+  // instrument in turn on its replay series, the instruments side by side.
+  shared.starts.resize(drawn.size());
+  std::vector<std::vector<std::size_t>> startsOf(shared.instruments.size());
+  for (std::size_t i = 0; i < drawn.size(); ++i) startsOf[static_cast<std::size_t>(drawn[i].first)].push_back(i);
+  parallelFor(startsOf.size(), rq.jobs, [&](std::size_t instrument) {
+    for (std::size_t i : startsOf[instrument])
+      shared.starts[i] = prepareStart(*shared.instruments[instrument].stock, drawn[i].first, drawn[i].second, rq.bars,
+                                      shared.period);
+  });
+  for (const auto& [instrument, row] : drawn)
+    result.starts.push_back({shared.instruments[static_cast<std::size_t>(instrument)].code, row});
   addWarnings(messages, result.warnings);
 
   // The runs, set-major, shared out one at a time; each lands in its own slot.
