@@ -148,7 +148,7 @@ void fullRedraw(benchmark::State& state, int panes, std::vector<std::string> for
   QImage image;
   redraw(*chart, renderer, image);
   for (auto _ : state) redraw(*chart, renderer, image);
-  const PaneScene* main = chart->SceneOf(chart->K_Main());
+  const PaneScene* main = chart->Scene().Of(chart->K_Main());
   state.counters["visible_bars"] = main ? main->nRight - main->nLeft : 0;
   state.counters["scale"] = chart->View().Scale();
 }

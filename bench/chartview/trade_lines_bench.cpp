@@ -61,7 +61,7 @@ struct Fixture {
     }
     const char* names[8] = {"date", "time", "open", "high", "low", "close", "amount", "vol"};
     for (int k = 0; k < 8; ++k) chart.Data().SetSeries(names[k], cols[k].data(), n, k == 7);
-    const PaneGeometry& g = chart.SceneOf(chart.K_Main())->geo;
+    const PaneGeometry& g = chart.Scene().Of(chart.K_Main())->geo;
     auto at = [&](double share) { return static_cast<double>(static_cast<int>(g.MinValue + share * (g.MaxValue - g.MinValue))); };
     chart.Trades().Set({{TradeLineKind::PendingOrder, 1, at(0.4), "买入限价 2手", 0x3030FF, true, true},
                         {TradeLineKind::PendingOrder, 2, g.MaxValue + 100, "卖出限价 2手", 0x20B020, true, true},

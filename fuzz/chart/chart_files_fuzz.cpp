@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "chart/chart_config.h"
 #include "chart/tgp.h"
 #include "chart/xxline_file.h"
 
@@ -32,7 +33,7 @@ corvane::TGP& chart() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  chart().LoadConfigText(bytes, "fuzz.zb");
+  LoadChartConfigText(chart(), bytes, "fuzz.zb");
   for (corvane::XXLine& l : corvane::DecodeXXLineFile(bytes)) corvane::EncodeXXLine(l);
   return 0;
 }

@@ -43,6 +43,7 @@
 #include "app/order_dialog.h"
 #include "app/pending_orders_panel.h"
 #include "app/settings_page.h"
+#include "chart/chart_config.h"
 #include "chart/hittest.h"
 #include "chartview/chart_widget.h"
 #include "chartview/pictures.h"
@@ -485,7 +486,7 @@ QMenu* MainWindow::buildPopup(bool minuteBase) {
 
 void MainWindow::showMultiPeriod() {
   TGP& gp = session_.chart();
-  gp.saveConFig("Main");
+  SaveChartConfig(gp, "Main");
   const int base = session_.settings().basePeriod == BasePeriod::Minute ? 0 : 1;
   dzq_->ShowOver(chart_->geometry(), base, gp.TechWindows(), session_.stock(), gp.Options().instrumentName,
                  gp.Options().instrumentCode);

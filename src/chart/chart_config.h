@@ -1,7 +1,7 @@
 // The configuration file of the charts ("set\" + name + ".zb"): one JSON object
 //   {"gs": {control name: {"zhouqi": period, "0": program of pane 0, ... "9": ...}}}
-// shared by every chart of the program, each under its own control name. This
-// is only the codec; TGP::saveConFig and TGP::LoadConfig read and write the file.
+// shared by every chart of the program, each under its own control name
+// (TGP::Name): the codec, and the reading and writing of a chart's entry.
 #pragma once
 
 #include <array>
@@ -27,5 +27,17 @@ std::optional<ChartConfig> DecodeChartConfig(std::string_view text, const std::s
 // as the file (an empty one too) is replaced whole, with *damaged set.
 std::string EncodeChartConfig(std::optional<std::string_view> existing, const std::string& control,
                               const ChartConfig& config, bool* damaged = nullptr);
+
+class TGP;
+
+// Writes the chart's period and pane programs into its entry of the file
+// home directory + "set/" + name + ".zb", keeping the other entries (a damaged
+// file is rewritten and told). False, told through OnError, when it cannot be saved.
+bool SaveChartConfig(const TGP& chart, const std::string& name);
+// Reads the chart's entry of that file: the period (when stored) and every
+// pane's program, then redraws. False when there is no file or no entry.
+bool LoadChartConfig(TGP& chart, const std::string& name);
+// The same from the text of a configuration file; `where` names it in messages.
+bool LoadChartConfigText(TGP& chart, std::string_view text, const std::string& where);
 
 }  // namespace corvane

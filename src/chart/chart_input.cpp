@@ -199,7 +199,7 @@ bool ChartInput::MouseDown(int x, int y, bool leftButton) {
     chart_.ReDraw();
   } else if (const int i = PaneOfWei(w); i >= 0 && !chart_.Options().showTimeSharing) {
     for (int k = 0; k < kPaneCount; ++k) chart_.GS(k).CurGS = false;
-    chart_.SetCurWin(i + 1);
+    chart_.SetCurrentPane(i + 1);
   }
   return true;
 }
@@ -311,7 +311,7 @@ void ChartInput::DoubleClick(int x, int y) {
     // The press of the double click has made the pane current; a view that
     // reports the double click alone gets the same.
     chart_.BeginUpdate();
-    if (chart_.CURGS() != pane) chart_.SetCurWin(pane + 1);
+    if (chart_.CURGS() != pane) chart_.SetCurrentPane(pane + 1);
     ToggleMaximise(chart_);
     chart_.EndUpdate();
   }

@@ -58,8 +58,9 @@ LayoutRequest LiveLayoutRequest(const TGP& chart);
 // Lays `chart` out for `request`. The chart is only read; a size other than the
 // chart's own resizes the panes as a resize of the control would (the time-sharing
 // split kept, the bar-view heights scaled) and a tab bar shown or hidden moves
-// the panes as SetShowTab would, without touching the chart. `out` is replaced
-// (its storage, and the parsed drawing lists of panes laid out before, reused).
+// the panes as switching the tab bar option would, without touching the chart.
+// `out` is replaced (its storage, and the parsed drawing lists of panes laid
+// out before, reused).
 void LayoutChart(const TGP& chart, const LayoutRequest& request, ChartScene& out);
 ChartScene LayoutChart(const TGP& chart, const LayoutRequest& request);
 

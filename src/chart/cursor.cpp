@@ -67,7 +67,7 @@ int ShownPaneTop(const TGP& chart, int index) {
 PaneGeometry ShownPaneGeometry(TGP& chart, int index, int lineHeight) {
   TChartPane& pane = ShownPane(chart, index);
   // The geometry the last layout drew the pane with.
-  if (const PaneScene* scene = chart.SceneOf(pane)) return scene->geo;
+  if (const PaneScene* scene = chart.Scene().Of(pane)) return scene->geo;
   // Not laid out yet: the same rules without a value range.
   const bool fs = chart.Options().showTimeSharing;
   PaneMargins mg = ComputePaneMargins(lineHeight, pane.ShowTop, pane.ShowBottom, pane.ShowLeft, pane.ShowRight,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "chart/chart_config.h"
 #include "chart/chart_feed.h"
 
 namespace corvane {
@@ -86,7 +87,7 @@ void MultiPeriodView::AssignPeriods(int basePeriod, int techWindows) {
     c.BeginUpdate();
     if (techWindows >= 1 && techWindows <= kPaneCount) c.SetTechWindows(techWindows);
     c.SetOption(&ChartOptions::period, DzqPeriodOf(n, basePeriod, c.Options().period));
-    c.LoadConfig(kDzqConfig);  // a stored period wins
+    LoadChartConfig(c, kDzqConfig);  // a stored period wins
     c.EndUpdate();
   }
 }
@@ -118,13 +119,13 @@ void MultiPeriodView::RePosition(int width, int height) {
 bool MultiPeriodView::SaveConfig() {
   if (!assigned_) return false;
   bool ok = true;
-  for (auto& c : charts_) ok = c->saveConFig(kDzqConfig) && ok;
+  for (auto& c : charts_) ok = SaveChartConfig(*c, kDzqConfig) && ok;
   return ok;
 }
 
 bool MultiPeriodView::LoadConfig() {
   bool ok = true;
-  for (auto& c : charts_) ok = c->LoadConfig(kDzqConfig) && ok;
+  for (auto& c : charts_) ok = LoadChartConfig(*c, kDzqConfig) && ok;
   return ok;
 }
 

@@ -434,7 +434,7 @@ bool runChartCommand(TGP& chart, TChartPane& pane, const ChartCommandItem& item)
       return true;
     }
     case ChartCommand::PaneCount: chart.SetTechWindows(item.arg); return true;
-    case ChartCommand::DeleteWindow: chart.DelCurWin(); return true;
+    case ChartCommand::DeleteWindow: chart.DeleteCurrentPane(); return true;
     case ChartCommand::Inert: return true;
     default: return false;
   }

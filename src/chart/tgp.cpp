@@ -105,7 +105,7 @@ void TGP::SetTechWindows(int v) {
   ReDraw();
 }
 
-bool TGP::SetCurWin(int WIN) {
+bool TGP::SetCurrentPane(int WIN) {
   if (WIN < 1 || WIN > FTechWindows) return false;
   GS_[FCURGS]->CurGS = false;
   FCURGS = WIN - 1;
@@ -114,7 +114,7 @@ bool TGP::SetCurWin(int WIN) {
   return true;
 }
 
-void TGP::DelCurWin() {
+void TGP::DeleteCurrentPane() {
   if (options_.showTimeSharing || FTechWindows < 2 || FCURGS < 1) return;
   GS_[FCURGS]->CurGS = false;
   // The removed pane moves to the last shown place; the panes after it move up.

@@ -1,10 +1,13 @@
 // TGP: the chart model. It owns the twelve panes (K_Main = GS[0], GS[1..9],
-// FS_Main, FS_VOL), feeds them the bar series, keeps the display options
-// (Options(), see chart_options.h) and stores its configuration. Its parts,
-// each with a header of its own: View() the time scale and pane heights
-// (view_state.h), Lines() the user lines and their files (user_line_store.h),
-// Formulas() which formula each pane runs (formula_binding.h) and Pointer() the
-// cursor and mouse state (chart_pointer.h).
+// FS_Main, FS_VOL) and the display options (Options(), see chart_options.h).
+// Its parts, each with a header of its own: Data() the bars and ticks fed in
+// (chart_data.h), View() the time scale and pane heights (view_state.h),
+// Lines() the user lines and their files (user_line_store.h), Formulas() which
+// formula each pane runs (formula_binding.h), Trades() the trading side's lines
+// (trade_lines.h), Pointer() the cursor and mouse state (chart_pointer.h),
+// Look() the background and the pane fill (chart_look.h), Tabs() the formula
+// tab bar (tab_bar.h) and Events() what the input handling tells the program
+// (chart_events.h). Its configuration file: chart_config.h.
 // It neither paints nor handles input: a view calls ReDraw (or is told through
 // OnRepaint) and reads what was laid out from Scene() (see chart_scene.h);
 // layout itself never writes into the model.
@@ -62,7 +65,7 @@ class TGP {
   std::function<void(const std::string& error)> OnError;  // a pane failed to run or load
   std::function<void()> OnRepaint;                         // the model changed: repaint now
 
-  std::string Name = "gp1";  // control name: key of the configuration file
+  std::string Name = "gp1";  // control name: its entry in the configuration file (chart_config.h)
 
   // --- panes ---
   TChartPane& K_Main() { return *GS_[0]; }
@@ -74,8 +77,12 @@ class TGP {
   int TechWindows() const { return FTechWindows; }
   void SetTechWindows(int v);  // 1..10; others ignored
   int CURGS() const { return FCURGS; }
-  bool SetCurWin(int WIN);     // 1-based; false when WIN exceeds TechWindows
-  void DelCurWin();
+  // Makes pane WIN (1-based: GS[WIN - 1]) the current one and redraws; false
+  // when WIN is not a shown pane.
+  bool SetCurrentPane(int WIN);
+  // Removes the current pane from the shown ones (it moves behind them); not
+  // the main pane, not a lone pane, nor in the time-sharing view.
+  void DeleteCurrentPane();
 
   // --- the bars and ticks: feeding and reading them (see chart_data.h) ---
   ChartData& Data() { return data_; }
@@ -87,12 +94,6 @@ class TGP {
   // Runs the indicator of every shown pane (K_Main and GS[1..TechWindows-1]);
   // false when one failed (each failure raises OnError).
   bool RunShownPanes();
-
-  // --- configuration file: program directory + "set\" + sname + ".zb" ---
-  bool saveConFig(const std::string& sname);
-  bool LoadConfig(const std::string& sname);
-  // The same from the text of a configuration file; `where` names it in messages.
-  bool LoadConfigText(std::string_view text, const std::string& where);
 
   // --- the trading side's lines: pending orders, position, stop, target (see trade_lines.h) ---
   TradeLines& Trades() { return trades_; }
@@ -109,7 +110,6 @@ class TGP {
   void ReDraw();
   // The scene of the last ReDraw: what painters, hit tests and the cursor read.
   const ChartScene& Scene() const { return scene_; }
-  const PaneScene* SceneOf(const TChartPane& pane) const { return scene_.Of(pane); }
   // Makes `scene` the last layout (a scene LayoutChart made for this chart),
   // without telling errors or repainting.
   void AdoptScene(ChartScene scene);

@@ -50,7 +50,7 @@ ChartScene LayoutChart(const TGP& chart, const LayoutRequest& request) {
 
 void LayoutChart(const TGP& chart, const LayoutRequest& req, ChartScene& out) {
   const int n = chart.FTechWindows;
-  // Pane heights at the requested size, as SetSize and SetShowTab would make them.
+  // Pane heights at the requested size, as SetSize and the tab bar option would make them.
   PaneHeights heights = chart.view_.FGSH;
   std::int32_t fsh = chart.view_.FFSH, volh = chart.view_.FVOLH;
   int oldAvailable = chart.view_.FOLDHD;

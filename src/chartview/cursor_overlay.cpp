@@ -47,7 +47,7 @@ CursorOverlayStyle CursorOverlayPainter::Style(TGP& chart) const {
   // The pane's axis format: the value divided by the axis unit, the right
   // band without the sign, as the axis labels print it.
   s.formatValue = [c](int pane, double v, bool absolute) {
-    const PaneScene* scene = c->SceneOf(ShownPane(*c, pane));
+    const PaneScene* scene = c->Scene().Of(ShownPane(*c, pane));
     if (!scene) return formatFixed(absolute ? std::fabs(v) : v, 2);
     const AxisFormat& f = scene->format;
     std::string text = absolute ? f.Format(v) : f.FormatPlain(v / f.dh);

@@ -101,7 +101,8 @@ bool SaveChartPicture(TGP& chart, ChartRenderer& renderer, const std::filesystem
   const ChartScene scene = LayoutChart(chart, request);
   QImage image;
   renderer.render(chart, scene, image);
-  return writeImage(image, file, format, 100, error);
+  // JPEG at its best quality; PNG compressed (for PNG, Qt reads 100 as "no compression").
+  return writeImage(image, file, format, std::string_view(format) == "PNG" ? -1 : 100, error);
 }
 
 std::function<bool(const std::filesystem::path&)> MakeSnapshotWriter(TGP& chart,

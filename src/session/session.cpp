@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "chart/chart_config.h"
 #include "common/format.h"
 #include "common/ini.h"
 #include "common/paths.h"
@@ -126,7 +127,7 @@ void TrainingSession::startFreshArchive() {
 }
 
 void RunLifeCycle::xtcsh() {
-  session_.chart_.LoadConfig(kChartConfig);
+  LoadChartConfig(session_.chart_, kChartConfig);
   std::string error;
   if (!MakeDirs(programDir(), &error)) session_.sink_.show(MessageKind::Error, error);
   const std::string& section = session_.context_.loginKey;
@@ -184,7 +185,7 @@ std::string RunLifeCycle::CloseQuestion() const {
   return session_.account_.zcc() > 0 ? "您还未清仓,确定要退出吗？ " : "确定要退出吗？ ";
 }
 
-void RunLifeCycle::Shutdown() { session_.chart_.saveConFig(kChartConfig); }
+void RunLifeCycle::Shutdown() { SaveChartConfig(session_.chart_, kChartConfig); }
 
 void TrainingSession::writeUserValue(const char* key, const std::string& value) {
   writeUserValues({{key, value}});

@@ -500,7 +500,8 @@ class Worker {
       if (!again[k]) continue;
       bars_.assign(st.window.begin(), st.window.begin() + std::max(0, st.count[k] - 1));
       bars_.push_back(st.last[k]);
-      feed(bars_, k > 0, rerun++ == 0 && shared_.timing.timing == SweepTiming::EveryBar);  // the loaded bar: its open only
+      // The loaded bar shows its open only.
+      feed(bars_, k > 0, rerun++ == 0 && shared_.timing.timing == SweepTiming::EveryBar);
       TChartPane& main = chart_.K_Main();
       read(k, [&](int i) { return orNone(formulaValue(main, kSignalNames[i])); });
     }
@@ -541,7 +542,7 @@ class Worker {
       for (int c = 0; c < 8; ++c) columns_[c][static_cast<std::size_t>(i)] = values[c];
     }
     if (!wholeLastBar && n > 0)
-      for (int c = 3; c <= 5; ++c) columns_[c][static_cast<std::size_t>(n - 1)] = columns_[2][static_cast<std::size_t>(n - 1)];
+      for (int c = 3; c <= 5; ++c) columns_[c].back() = columns_[2].back();
     for (int c = 0; c < 8; ++c) chart_.Data().SetSeries(names[c], columns_[c].data(), n, c == 7);
     return !failed_;
   }

@@ -113,7 +113,8 @@ struct SweepTrade {
 
 struct SweepRun {
   std::vector<SweepTrade> trades;
-  std::vector<double> equity;  // funds plus margin in use at the bar's close, after each tick (index 0: before the first)
+  // Funds plus margin in use at the bar's close after each tick (index 0: before the first).
+  std::vector<double> equity;
   double returnPct = 0, drawdownPct = 0;
   int closes = 0, wins = 0;      // round trips, counted at their closes; after fees
   double grossWin = 0, grossLoss = 0;

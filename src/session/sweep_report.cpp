@@ -186,7 +186,8 @@ std::string SweepTradesCsv(const SweepResult& r) {
     for (std::size_t start = 0; start < K; ++start) {
       std::string head = std::to_string(set + 1) + ",";
       for (int v : r.sets[set].values) head += std::to_string(v) + ",";
-      head += std::to_string(start + 1) + "," + csv(r.starts[start].code) + "," + std::to_string(r.starts[start].row) + ",";
+      head += std::to_string(start + 1) + "," + csv(r.starts[start].code) + "," +
+              std::to_string(r.starts[start].row) + ",";
       for (const SweepTrade& t : r.runs[set * K + start].trades)
         out += head + std::to_string(t.step) + "," + std::to_string(t.date) + "," + std::to_string(t.time) + "," +
                t.direction + "," + formatNum(t.lots) + "," + formatNum(t.price) + "," + formatNum(t.profit) + "," +

@@ -142,7 +142,7 @@ TEST_F(FormulaWindows, WriteTestStoreAndLoad) {
   EXPECT_EQ(treeView.topLevelItem(0)->child(0)->text(0), "MINE2 my line");
   picture(&treeView, "tree.png");
 
-  ASSERT_TRUE(chart->SetCurWin(2));
+  ASSERT_TRUE(chart->SetCurrentPane(2));
   ASSERT_TRUE(tree.LoadGS());
   EXPECT_NE(chart->GS(1).GetBian("B"), nullptr);
   EXPECT_EQ(toUpperAscii(chart->GS(1).Ftechname), "MINE2");
@@ -226,7 +226,7 @@ TEST_F(FormulaWindows, ParameterWindowRedrawsThePane) {
 // Each export through the menu: the question after success, the file read back.
 TEST_F(FormulaWindows, ExportsThroughTheMenu) {
   commands->setTarget(&chart->GS(2));
-  ASSERT_TRUE(chart->SetCurWin(3));
+  ASSERT_TRUE(chart->SetCurrentPane(3));
   for (const char* caption : {"保存指标数据", "保存EXCEL", "保存全部EXCEL"}) {
     questions.clear();
     QString opened;

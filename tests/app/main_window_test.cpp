@@ -394,7 +394,7 @@ TEST_F(MainWindowFlow, MultiPeriodViewKeysPlayAndChartHints) {
     picture(w.chart(), caption == std::string("白色主题") ? "theme-white.png" : "theme-black.png");
     const std::uint32_t bg = s.chart().Look().background;
     EXPECT_EQ(bg, caption == std::string("白色主题") ? 0xFFFFFFu : 0u);
-    const PaneScene& scene = *s.chart().SceneOf(s.chart().K_Main());
+    const PaneScene& scene = *s.chart().Scene().Of(s.chart().K_Main());
     int inked = 0;
     for (int y = 2; y < scene.g; ++y)
       for (int x = scene.m + 2; x < scene.e; ++x) {

@@ -52,8 +52,8 @@ TEST(OrderMenu, OffersTheOrdersThatFitThePriceUnderTheMenu) {
   const QList<QAction*> items = menu.actions();
   ASSERT_EQ(items.size(), 4);
 
-  ASSERT_NE(chart.SceneOf(chart.K_Main()), nullptr);
-  const PaneGeometry& g = chart.SceneOf(chart.K_Main())->geo;
+  ASSERT_NE(chart.Scene().Of(chart.K_Main()), nullptr);
+  const PaneGeometry& g = chart.Scene().Of(chart.K_Main())->geo;
   const int below = g.ValueToY(4100);  // the last close is 4149
   auto openAt = [&](int x, int y) {
     chart.Pointer().PlaceMenu(x, y);

@@ -37,7 +37,7 @@ TEST_F(FormulaBindingTest, PaneFormulasByNameTextAndFile) {
   EXPECT_EQ(chart->GS(1).GetLast("y"), 78);
   EXPECT_FALSE(chart->Formulas().SetWFCFile(2, "missing.wfc"));
 
-  chart->SetCurWin(3);
+  chart->SetCurrentPane(3);
   EXPECT_TRUE(chart->Formulas().SetWFCCurZY("MACD"));
   EXPECT_EQ(chart->GS(2).GetProgText(), catalogue.texts["MACD"]);
 

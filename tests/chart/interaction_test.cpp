@@ -499,7 +499,7 @@ namespace {
 TEST_F(InputTest, TheHandOverAUserLineAndAPressSelectsIt) {
   feedBars(*chart, 300);  // the main pane's range is laid out by the redraw
   TChartPane& main = chart->K_Main();
-  const PaneGeometry laid = chart->SceneOf(main)->geo;
+  const PaneGeometry laid = chart->Scene().Of(main)->geo;
   ASSERT_GT(laid.MaxValue, laid.MinValue);
   XXLine l;
   l.FType = 29;  // a horizontal line at the middle of the range

@@ -234,7 +234,7 @@ TEST_F(PaneCommandsTest, CommandSetTable) {
     SCOPED_TRACE(c.what);
     SetUp();
     // Pane 1 (the volume pane) is under the mouse; pane 2 is changed to see "restore all".
-    ASSERT_TRUE(chart->SetCurWin(2));
+    ASSERT_TRUE(chart->SetCurrentPane(2));
     loadFormulaByName(*chart, chart->GS(1), "MACD");
     loadFormulaByName(*chart, chart->GS(2), "VOL");
     if (c.timeSharing) chart->SetOption(&ChartOptions::showTimeSharing, true);
@@ -281,7 +281,7 @@ TEST_F(PaneCommandsTest, CommandMenusAreUnambiguous) {
   chart->Lines().Current = &chart->FS_VOL();
   EXPECT_EQ(&currentCommandPane(*chart), &chart->FS_VOL());
   chart->SetOption(&ChartOptions::showTimeSharing, false);
-  ASSERT_TRUE(chart->SetCurWin(3));
+  ASSERT_TRUE(chart->SetCurrentPane(3));
   EXPECT_EQ(&currentCommandPane(*chart), &chart->GS(2));
 }
 

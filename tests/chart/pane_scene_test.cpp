@@ -174,7 +174,7 @@ class SceneTest : public ::testing::Test {
     chart->Data().SetSeries("amount", a.data(), n, false);
     chart->Data().SetSeries("vol", v.data(), n, true);
   }
-  const PaneScene& scene(int i) { return *chart->SceneOf(chart->GS(i)); }
+  const PaneScene& scene(int i) { return *chart->Scene().Of(chart->GS(i)); }
 
   corvane::testing::TempDir dir;
   charttest::TestCatalogue catalogue;

@@ -173,7 +173,7 @@ TEST(PlotBinding, TheChartLaysOutTheRunsTypedEntriesNotTheirTexts) {
   ASSERT_TRUE(chart.Formulas().SetWFCString(2, "X:CLOSE,COLORRED,LINETHICK2;STICKLINE(CLOSE>5,CLOSE,5,2,0),COLORGREEN;"));
   chart.GS(1).LineName = {"twr=nothing::colorblue", "drawicon=a,b,1,::"};
   chart.ReDraw();
-  const PaneScene* s = chart.SceneOf(chart.GS(1));
+  const PaneScene* s = chart.Scene().Of(chart.GS(1));
   ASSERT_NE(s, nullptr);
   ASSERT_EQ(s->plots.size(), 2u);
   EXPECT_EQ(s->plots[0].kind, PlotKind::SyLine);

@@ -49,9 +49,9 @@ TEST_F(TgpTest, TechWindowsCases) {
   EXPECT_FALSE(chart->GS(2).ShowBottom);
   EXPECT_EQ(chart->View().GSH(0), 240);
   EXPECT_EQ(chart->View().GSH(3), 120);
-  ASSERT_TRUE(chart->SetCurWin(4));
+  ASSERT_TRUE(chart->SetCurrentPane(4));
   EXPECT_EQ(chart->CURGS(), 3);
-  EXPECT_FALSE(chart->SetCurWin(5));
+  EXPECT_FALSE(chart->SetCurrentPane(5));
   chart->SetTechWindows(1);
   EXPECT_EQ(chart->CURGS(), 0);
   EXPECT_TRUE(chart->K_Main().CurGS);
@@ -64,17 +64,17 @@ TEST_F(TgpTest, DeleteCurrentPane) {
   TChartPane* second = &chart->GS(1);
   TChartPane* third = &chart->GS(2);
   // Refused: main pane current, time-sharing view, a single pane.
-  chart->SetCurWin(1);
-  chart->DelCurWin();
+  chart->SetCurrentPane(1);
+  chart->DeleteCurrentPane();
   EXPECT_EQ(chart->TechWindows(), 4);
-  chart->SetCurWin(2);
+  chart->SetCurrentPane(2);
   chart->SetOption(&ChartOptions::showTimeSharing, true);
-  chart->DelCurWin();
+  chart->DeleteCurrentPane();
   EXPECT_EQ(chart->TechWindows(), 4);
   chart->SetOption(&ChartOptions::showTimeSharing, false);
 
   PaneHeights before = chart->View().PaneHeightList();
-  chart->DelCurWin();
+  chart->DeleteCurrentPane();
   EXPECT_EQ(chart->TechWindows(), 3);
   EXPECT_EQ(&chart->GS(1), third);
   EXPECT_EQ(&chart->GS(3), second);  // kept, moved behind the shown panes
@@ -86,7 +86,7 @@ TEST_F(TgpTest, DeleteCurrentPane) {
 
   TGP single(&catalogue);
   single.SetTechWindows(1);
-  single.DelCurWin();
+  single.DeleteCurrentPane();
   EXPECT_EQ(single.TechWindows(), 1);
 }
 

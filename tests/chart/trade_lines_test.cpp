@@ -46,7 +46,7 @@ class TradeLinesTest : public charttest::ChartTest {
     chart->ReDraw();
   }
   const TradeLinesScene& trades() const { return chart->Scene().trades; }
-  const PaneScene& main() const { return *chart->SceneOf(chart->K_Main()); }
+  const PaneScene& main() const { return *chart->Scene().Of(chart->K_Main()); }
   // A price on the visible range, `share` of the way from its low to its high, on whole units.
   double priceAt(double share) const {
     return std::round(main().geo.MinValue + share * (main().geo.MaxValue - main().geo.MinValue));

@@ -82,6 +82,8 @@ TEST(Pictures, SizedPicturesByExtensionAndTheCurrentPane) {
     EXPECT_EQ(head(file, static_cast<int>(std::string(c.magic).size())), c.magic);
     QImage img(QString::fromStdString(file.string()));
     EXPECT_EQ(img.size(), c.w ? QSize(c.w, c.h) : QSize(640, 418));
+    // A PNG is compressed: a chart is mostly background.
+    if (std::string(c.magic) == "\x89PNG") EXPECT_LT(std::filesystem::file_size(file), std::uintmax_t(c.w * c.h));
   }
   EXPECT_EQ(f.chart->Width(), 640);
   // A picture taller than the chart has its tab bar along its own bottom, not the chart's.
@@ -95,7 +97,7 @@ TEST(Pictures, SizedPicturesByExtensionAndTheCurrentPane) {
     EXPECT_NE(img.pixelColor(895, 418 - kTabHeight / 2), tabBar);
   }
   // The current pane only (pane 2 of the three), as a bitmap of its height.
-  f.chart->SetCurWin(2);
+  f.chart->SetCurrentPane(2);
   std::string error;
   ASSERT_TRUE(SaveToBmp(*f.chart, f.renderer, dir.path() / "pane.bmp", &error)) << error;
   EXPECT_EQ(head(dir.path() / "pane.bmp", 2), "BM");
@@ -113,7 +115,7 @@ TEST(Pictures, PicturesLeaveTheLiveChartAsItWas) {
   corvane::testing::TempDir dir;
   ChartFixture f(640, 418);
   f.feed(bars(80));
-  f.chart->SetCurWin(2);
+  f.chart->SetCurrentPane(2);
   struct Case {
     const char* what;
     bool timeSharing, cursor;

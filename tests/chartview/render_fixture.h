@@ -34,7 +34,7 @@ struct ChartFixture {
   void feed(const std::vector<Bar>& bars, int firstDate = 20200102);
   // Lays out and paints.
   QImage draw();
-  const PaneScene& scene(int pane) const { return *chart->SceneOf(chart->GS(pane)); }
+  const PaneScene& scene(int pane) const { return *chart->Scene().Of(chart->GS(pane)); }
 
   struct AppFirst {
     AppFirst() { ensureApp(); }

@@ -307,7 +307,7 @@ TEST(ThemePixels, TitlesValuesAndAxisValuesReadOnEveryTheme) {
     const auto panes = f.chart->ShownPanes();
     int values = 0;
     for (int i = 0; i < static_cast<int>(panes.size()); ++i) {
-      const PaneScene& s = *f.chart->SceneOf(*panes[i]);
+      const PaneScene& s = *f.chart->Scene().Of(*panes[i]);
       const int top = f.chart->View().PaneTop(i);
       const int tw = fm.horizontalAdvance(QString::fromStdString(s.title));
       if (!s.title.empty())

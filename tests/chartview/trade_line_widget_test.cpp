@@ -69,7 +69,7 @@ class TradeLineWidgetTest : public ::testing::Test {
       chart->Trades().Clear();
       chart->ReDraw();
     };
-    const PaneGeometry& g = chart->SceneOf(chart->K_Main())->geo;
+    const PaneGeometry& g = chart->Scene().Of(chart->K_Main())->geo;
     price = static_cast<int>(g.MinValue + 0.3 * (g.MaxValue - g.MinValue));
     chart->Trades().Set({{TradeLineKind::PendingOrder, 12, price, "买入限价 1手", kBuy, true, true}});
     chart->ReDraw();
@@ -107,7 +107,7 @@ TEST_F(TradeLineWidgetTest, DraggingAnOrderMovesItToThePriceUnderTheMouse) {
   ASSERT_GT(to, price);
   widget->Compose();
   // The line follows the mouse; the old row is free again.
-  EXPECT_EQ(line().y, chart->SceneOf(chart->K_Main())->geo.ValueToY(to));
+  EXPECT_EQ(line().y, chart->Scene().Of(chart->K_Main())->geo.ValueToY(to));
   EXPECT_EQ(pixel(line().left + 1, line().y), ink);
   EXPECT_NE(pixel(line().left + 1, y), ink);
   EXPECT_NE(line().text.find("→"), std::string::npos);

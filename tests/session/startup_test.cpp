@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "chart/chart_config.h"
 #include "common/ini.h"
 #include "common/paths.h"
 #include "common/sqlite.h"
@@ -49,7 +50,7 @@ TEST(FirstRun, FreshArchiveStartsAtARandomStartWithoutIndicatorErrors) {
   // SAR(10) in a pane of the saved chart: over a one-bar chart it fails.
   h.catalogue.texts["SAR"] = "S:SAR(10,2,20);";
   ASSERT_TRUE(h.s().chart().Formulas().SetWFCZY(2, "SAR"));
-  ASSERT_TRUE(h.s().chart().saveConFig("Main"));
+  ASSERT_TRUE(SaveChartConfig(h.s().chart(), "Main"));
   h.sink.messages.clear();
 
   h.s().lifeCycle().Startup();

@@ -179,7 +179,8 @@ TEST_F(SweepTool, ReportedRunReplaysTradeForTrade) {
   std::vector<TradeListLine> lines;
   store.LoadArchiveTrades(archive, lines);
   std::vector<std::string> replayed;
-  auto num = [](const std::string& text) { return formatNum(strToFloatDef(text, -1)); };  // stored without trailing zeros
+  // The archive keeps numbers without their trailing zeros.
+  auto num = [](const std::string& text) { return formatNum(strToFloatDef(text, -1)); };
   for (const auto& l : lines)
     replayed.push_back(l.value("sDate") + " " + l.value("sTradeDirect") + " " + num(l.value("sQuantity")) + " @" +
                        num(l.value("sPrice")) + " 余" + num(l.value("sRemain")));

@@ -257,7 +257,8 @@ class SweepRuns : public ::testing::Test {
     CollectingSink sink;
     SessionOptions options;
     options.seed = 1;
-    auto t = std::make_shared<std::chrono::system_clock::time_point>(std::chrono::system_clock::from_time_t(1700000000));
+    using Clock = std::chrono::system_clock;
+    auto t = std::make_shared<Clock::time_point>(Clock::from_time_t(1700000000));
     options.clock = [t] { return *t += std::chrono::seconds(1); };
     TrainingSession s(sink, options);
     EXPECT_TRUE(s.lifeCycle().LoginWithoutService("stepper"));
@@ -468,7 +469,8 @@ TEST_F(SweepRuns, ReportFilesHoldEverySetAndTheBestCurves) {
   ASSERT_TRUE(WriteSweepReport(out.path() / "report", rq, r, {"macross.txt", "FAST=2:4:2,SLOW=6:12:3"}, picture,
                                &error))
       << error;
-  EXPECT_EQ(drawn, (std::vector<std::pair<std::string, std::size_t>>{{"best1.png", 3}, {"best2.png", 3}, {"best3.png", 3}}));
+  const std::vector<std::pair<std::string, std::size_t>> best = {{"best1.png", 3}, {"best2.png", 3}, {"best3.png", 3}};
+  EXPECT_EQ(drawn, best);
 
   std::string csv;
   ASSERT_TRUE(readFileBytes(out.path() / "report" / "sweep.csv", csv));

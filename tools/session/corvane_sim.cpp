@@ -352,7 +352,8 @@ class Runner {
       grid.push_back({name, static_cast<int>(*v), static_cast<int>(*v), 1});
       values.push_back(static_cast<int>(*v));
     }
-    if (!std::filesystem::is_regular_file(w[2])) into.FFileName = homePath("set/" + w[2] + ".Wfc").string();
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(w[2], ec)) into.FFileName = homePath("set/" + w[2] + ".Wfc").string();
     s_.chart().Formulas().Install(into, SweepFormulaText(*text, grid, values));
     return true;
   }
