@@ -153,11 +153,32 @@ auto ServiceConnection::guarded(F&& f) -> decltype(f()) {
   }
 }
 
+// A killed instance may still complete connections for a moment after its links
+// broke, only to reset them: trying it again first would break the restart too.
+void ServiceConnection::passOver() {
+  if (alternates_.empty()) return;
+  alternates_.push_back(std::move(host_));
+  host_ = std::move(alternates_.front());
+  alternates_.erase(alternates_.begin());
+}
+
+// A send or receive that fails on the link: it broke or the host stopped answering.
+template <class F>
+void ServiceConnection::onLink(F&& f) {
+  try {
+    f();
+  } catch (const NetError&) {
+    close();
+    passOver();
+    throw;
+  }
+}
+
 void ServiceConnection::sendPayload(std::string_view payload) {
   if (payload.size() > kMaxPayload) throw NetError(msg::payloadTooLarge());
   open();
   guarded([&] {
-    sendFrame(payload, [&](std::string_view piece) { stream_.writeAll(piece, readTimeout_); });
+    sendFrame(payload, [&](std::string_view piece) { onLink([&] { stream_.writeAll(piece, readTimeout_); }); });
   });
 }
 
@@ -165,8 +186,9 @@ std::string ServiceConnection::receivePayload() {
   // Only a missing link is made here: a reply never comes over a new one.
   if (!stream_.isOpen()) open();
   return guarded([&] {
-    return receiveFrame([&](char* out, std::size_t n) { stream_.readExact(out, n, readTimeout_); },
-                        [&] { stream_.close(); });
+    return receiveFrame(
+        [&](char* out, std::size_t n) { onLink([&] { stream_.readExact(out, n, readTimeout_); }); },
+        [&] { stream_.close(); });
   });
 }
 

@@ -58,6 +58,8 @@ class ServiceConnection {
   void setPort(int port);
   // Further hosts of the same service (the rest of IP.list): when the current one
   // does not answer, opening tries them in turn and stays with the first that does.
+  // A host whose link breaks in use goes to the end of the list: the next link
+  // tries the others first.
   void setAlternateHosts(std::vector<std::string> hosts) { alternates_ = std::move(hosts); }
   const std::string& host() const { return host_; }
   int port() const { return port_; }
@@ -88,6 +90,9 @@ class ServiceConnection {
  private:
   template <class F>
   auto guarded(F&& f) -> decltype(f());
+  template <class F>
+  void onLink(F&& f);
+  void passOver();
   std::string host_ = kDefaultHost;
   std::vector<std::string> alternates_;
   int port_ = kDefaultPort;

@@ -127,6 +127,8 @@ class OrderDesk {
   TrainingSession& session_;
   double closeProfit_ = 0;  // profit of the last close, before fees
   OrderBook book_;
+  mutable std::vector<TradeLine> orderLines_;  // the orders' lines as of orderLinesVersion_
+  mutable std::uint64_t orderLinesVersion_ = ~std::uint64_t{0};
   const Price* fillBar_ = nullptr;  // the base bar a fill or exit happens in (trade row, mark)
   std::string reason_;              // reason of the trade row being written ("限价单" ...)
   bool stopTrailed_ = false;        // the position's stop was moved by the trailing stop or break-even

@@ -450,17 +450,22 @@ void OrderDesk::marksFromArchive() {
 std::vector<TradeLine> OrderDesk::tradeLines() const {
   const TrainingSession& s = session_;
   const TqhAcount& a = s.account_;
-  std::vector<TradeLine> lines;
-  for (const PendingOrder& o : book_.Orders()) {
-    TradeLine l;
-    l.kind = TradeLineKind::PendingOrder;
-    l.orderId = o.id;
-    l.price = o.price;
-    l.label = std::string(OrderKindCaption(o.kind)) + " " + shortNum(o.lots) + "手 " + shortNum(o.price);
-    l.colour = IsBuy(o.kind) ? kBuyLineColour : kSellLineColour;
-    l.draggable = l.closable = true;
-    lines.push_back(l);
+  // The orders' lines change only with the orders: made again only then.
+  if (orderLinesVersion_ != book_.Version() || orderLines_.size() != book_.Orders().size()) {
+    orderLines_.clear();
+    for (const PendingOrder& o : book_.Orders()) {
+      TradeLine l;
+      l.kind = TradeLineKind::PendingOrder;
+      l.orderId = o.id;
+      l.price = o.price;
+      l.label = std::string(OrderKindCaption(o.kind)) + " " + shortNum(o.lots) + "手 " + shortNum(o.price);
+      l.colour = IsBuy(o.kind) ? kBuyLineColour : kSellLineColour;
+      l.draggable = l.closable = true;
+      orderLines_.push_back(std::move(l));
+    }
+    orderLinesVersion_ = book_.Version();
   }
+  std::vector<TradeLine> lines = orderLines_;
   const double price = a.jsj();
   const auto position = [&](bool isLong, double lots, double average) {
     const double points = isLong ? price - average : average - price;

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <malloc.h>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -17,15 +17,19 @@
 #include <system_error>
 #include <thread>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "chart/chart_feed.h"
 #include "chart/tgp.h"
 #include "common/format.h"
 #include "common/messages.h"
 #include "common/paths.h"
+#include "common/text.h"
 #include "formula/builtins/builtins.h"
 #include "formula/catalogue.h"
 #include "formula/compiler.h"
-#include "common/text.h"
 #include "formula/editor_text.h"
 #include "formula/formulafile.h"
 #include "formula/tgs.h"
@@ -522,7 +526,7 @@ class Worker {
   // chart's own way of rerunning on new bars). That spares allocating every
   // series afresh, the most of a run over few bars, and gives the same values:
   // a run writes each series over all its bars and reads none past them.
-  // True when the main pane's run succeeded.
+  // True when the main pane's run succeeded (a failed run is an emptied pane's).
   bool feed(const std::vector<Price>& bars, bool wholeLastBar, bool emptied) {
     failed_ = false;
     if (emptied) {
@@ -544,7 +548,10 @@ class Worker {
     if (!wholeLastBar && n > 0)
       for (int c = 3; c <= 5; ++c) columns_[c].back() = columns_[2].back();
     for (int c = 0; c < 8; ++c) chart_.Data().SetSeries(names[c], columns_[c].data(), n, c == 7);
-    return !failed_;
+    if (!failed_) return true;
+    // A failed run stops at its failing line: the series of the lines after it
+    // would still hold what the run before left. Again on an emptied pane.
+    return feed(bars, wholeLastBar, true);
   }
 
   template <class F>
@@ -794,8 +801,10 @@ namespace {
 // after each run and takes it again page by page at the next. Kept, it is
 // reused at once.
 void keepFreedSeriesMemory() {
+#ifdef __GLIBC__
   static std::once_flag once;
   std::call_once(once, [] { mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024); });
+#endif
 }
 
 }  // namespace

@@ -126,6 +126,7 @@ std::optional<double> LotsForRisk(double equity, double riskPercent, double stop
 int OrderBook::Place(PendingOrder order) {
   order.id = nextId_++;
   orders_.push_back(order);
+  ++version_;
   return order.id;
 }
 
@@ -133,6 +134,7 @@ bool OrderBook::Move(int id, double price) {
   for (PendingOrder& o : orders_)
     if (o.id == id) {
       o.price = price;
+      ++version_;
       return true;
     }
   return false;
@@ -142,6 +144,7 @@ bool OrderBook::Update(const PendingOrder& order) {
   for (PendingOrder& o : orders_)
     if (o.id == order.id) {
       o = order;
+      ++version_;
       return true;
     }
   return false;
@@ -152,11 +155,13 @@ std::optional<PendingOrder> OrderBook::Cancel(int id) {
   if (it == orders_.end()) return std::nullopt;
   PendingOrder order = *it;
   orders_.erase(it);
+  ++version_;
   return order;
 }
 
 void OrderBook::Restore(std::vector<PendingOrder> orders) {
   orders_ = std::move(orders);
+  ++version_;
   for (const PendingOrder& o : orders_) nextId_ = std::max(nextId_, o.id + 1);
 }
 
@@ -200,6 +205,7 @@ std::vector<OrderBook::Fill> OrderBook::TakeFills(const Price& bar, std::vector<
       ocoCancelled->push_back(o);
   }
   std::erase_if(orders_, [&](const PendingOrder& o) { return std::find(gone.begin(), gone.end(), o.id) != gone.end(); });
+  ++version_;
   return taken;
 }
 
@@ -207,9 +213,12 @@ std::vector<PendingOrder> OrderBook::CountDown() {
   std::vector<PendingOrder> expired;
   for (PendingOrder& o : orders_)
     if (o.barsLeft > 0 && --o.barsLeft == 0) expired.push_back(o);
-  std::erase_if(orders_, [&](const PendingOrder& o) {
-    return std::any_of(expired.begin(), expired.end(), [&](const PendingOrder& e) { return e.id == o.id; });
-  });
+  if (!expired.empty()) {
+    std::erase_if(orders_, [&](const PendingOrder& o) {
+      return std::any_of(expired.begin(), expired.end(), [&](const PendingOrder& e) { return e.id == o.id; });
+    });
+    ++version_;
+  }
   return expired;
 }
 

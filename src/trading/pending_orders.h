@@ -106,11 +106,16 @@ class OrderBook {
   bool Update(const PendingOrder& order);
   // Removes an order; the removed order, or none for an unknown id.
   std::optional<PendingOrder> Cancel(int id);
-  void Clear() { orders_.clear(); }
+  void Clear() {
+    orders_.clear();
+    ++version_;
+  }
   // Puts back orders read from an archive (ids kept; later ids follow them).
   void Restore(std::vector<PendingOrder> orders);
 
   const std::vector<PendingOrder>& Orders() const { return orders_; }
+  // Grows with every change of the orders (what a view drew from them is then stale).
+  std::uint64_t Version() const { return version_; }
   const PendingOrder* Find(int id) const;
   bool empty() const { return orders_.empty(); }
   int NextId() const { return nextId_; }
@@ -127,6 +132,7 @@ class OrderBook {
  private:
   std::vector<PendingOrder> orders_;
   int nextId_ = 1;
+  std::uint64_t version_ = 0;
 };
 
 }  // namespace corvane

@@ -3,7 +3,7 @@
 // the home, PostgreSQL).
 #include <gtest/gtest.h>
 
-#include <asio/error.hpp>
+#include <asio.hpp>
 #include <chrono>
 #include <mutex>
 #include <regex>
@@ -503,6 +503,58 @@ TEST_P(ServiceTest, AnUploadCutOffByAServiceThatWentAwayFinishesOnTheNextHost) {
   EXPECT_EQ(ch->files.UploadFile("kvtlog\\kvtalice\\Log.mt3", file), 2'500'000);
   EXPECT_EQ(ch->conn.host(), "127.0.0.2");
   EXPECT_EQ(withIndex(ch->sent, kCmdLogin).size(), 2u);   // once on each host
+  EXPECT_EQ(withIndex(ch->sent, kCmdUpload).size(), 5u);  // two, then all three again
+  EXPECT_EQ(storedCopy("kvtalice"), content);
+}
+
+// Takes connections on host:port and drops each at once, as a killed instance does
+// for a moment: its listening socket outlives the links it had.
+class DroppingListener {
+ public:
+  DroppingListener(const std::string& host, int port)
+      : acceptor_(io_, asio::ip::tcp::endpoint(asio::ip::make_address(host), static_cast<unsigned short>(port))) {
+    accept();
+    runner_ = std::thread([this] { io_.run(); });
+  }
+  ~DroppingListener() {
+    io_.stop();
+    runner_.join();
+  }
+
+ private:
+  void accept() {
+    acceptor_.async_accept([this](const asio::error_code& ec, asio::ip::tcp::socket link) {
+      if (ec) return;
+      asio::error_code ignored;
+      link.close(ignored);
+      accept();
+    });
+  }
+  asio::io_context io_;
+  asio::ip::tcp::acceptor acceptor_;
+  std::thread runner_;
+};
+
+TEST_P(ServiceTest, AfterALinkBreaksTheTransferStartsOverOnTheNextHostFirst) {
+  addUser("kvtalice", "a1");
+  auto other = twinOf(*server, serverOptions(), "127.0.0.2");
+  const int port = server->port();
+  auto ch = channel("kvtalice,a1");
+  ch->conn.setAlternateHosts({"127.0.0.2"});
+  const std::string content = pattern(2'500'000, 11);
+  const fs::path file = local.write("Log.mt3", content);
+  std::unique_ptr<DroppingListener> dying;
+  int pieces = 0;
+  ch->conn.onSend = [&](const Value& m) {
+    ch->sent.push_back(m);
+    if (m.getInt("cmd.index") == kCmdUpload && ++pieces == 2) {
+      server->stop();  // the links to the first host break, yet it still takes new ones
+      dying = std::make_unique<DroppingListener>("127.0.0.1", port);
+    }
+  };
+  EXPECT_EQ(ch->files.UploadFile("kvtlog\\kvtalice\\Log.mt3", file), 2'500'000);
+  EXPECT_EQ(ch->conn.host(), "127.0.0.2");
+  EXPECT_EQ(withIndex(ch->sent, kCmdLogin).size(), 2u);
   EXPECT_EQ(withIndex(ch->sent, kCmdUpload).size(), 5u);  // two, then all three again
   EXPECT_EQ(storedCopy("kvtalice"), content);
 }

@@ -15,6 +15,7 @@
 #include "formula/builtins/builtins.h"
 #include "formula/editor_text.h"
 #include "session/session.h"
+#include "session/signals.h"
 #include "session/sweep.h"
 #include "session/sweep_report.h"
 #include "support/testsupport.h"
@@ -49,6 +50,15 @@ constexpr const char* kMacdCross =
     "DEA:=EMA(DIF,MID);\n"
     "B:=CROSS(DIF,DEA);\n"
     "S:=CROSS(DEA,DIF);\n";
+
+// SAR fails while there are fewer bars than N: the chart's run stops at its
+// line and the signals after it are not there (a run over more bars left them
+// on the last of its bars, and every bar the close is above or below SAR).
+constexpr const char* kSarSide =
+    "N:=INPUT(2,50,10,10);\n"
+    "SR:=SAR(N,2,20);\n"
+    "B:=C>SR;\n"
+    "S:=C<SR;\n";
 
 // The zigzag's last leg moves with every new bar: it looks ahead.
 constexpr const char* kZigTurns =
@@ -270,7 +280,10 @@ class SweepRuns : public ::testing::Test {
     s.settings().quantity = formatNum(rq.lots);
     s.chart().Formulas().Install(s.chart().K_Main(), SweepFormulaText(rq.formulaText, rq.grid, r.sets[set].values));
     s.replay().TogglePlay();
-    for (int i = 0; i < rq.bars && s.replay().autoPlayOn(); ++i) s.replay().AutoPlayTick();
+    for (int i = 0; i < rq.bars && s.replay().autoPlayOn(); ++i) {
+      s.replay().AutoPlayTick();
+      if (i < 3) std::cerr << "step " << i + 1 << " len " << s.chart().K_Main().getdatalen() << " err " << s.chart().K_Main().FErrorString << " b " << formulaValue(s.chart().K_Main(), "b").value_or(-99) << " s " << formulaValue(s.chart().K_Main(), "s").value_or(-99) << "\n";
+    }
     std::vector<TradeListLine> lines;
     s.archive().LoadArchiveTrades(s.context().currentArchive, lines);
     std::vector<std::string> rows;
@@ -307,7 +320,9 @@ class SweepRuns : public ::testing::Test {
     for (const auto& [set, start] : pairs) {
       SCOPED_TRACE("set " + std::to_string(set) + ", start " + r.starts[start].code + " row " +
                    std::to_string(r.starts[start].row));
-      EXPECT_EQ(rowsOf(r.runs[set * K + start]), stepped(rq, r, set, start));
+      auto a1 = rowsOf(r.runs[set * K + start]); auto a2 = stepped(rq, r, set, start);
+      std::cerr << "PAIR " << set << "," << start << " sweep " << a1.size() << " stepped " << a2.size() << " first " << a1[0] << " | " << a2[0] << "\n";
+      EXPECT_EQ(a1, a2);
     }
   }
 
@@ -362,6 +377,16 @@ TEST_F(SweepRuns, FormulaSettlingAfterItsCountTradesAsTheSteppedReplay) {
     EXPECT_LT(r.runs.back().rerunBars, 40);
     expectStepped(rq, r);
   }
+}
+
+TEST_F(SweepRuns, FormulaFailingOnItsFirstBarsTradesAsTheSteppedReplay) {
+  writeDays("TSTD", 300, 14);
+  const SweepRequest rq = request(kSarSide, "N=4:30:13", BasePeriod::Day, 3, 120);
+  const SweepResult r = run(rq);
+  EXPECT_EQ(r.timing.timing, SweepTiming::AfterCount);
+  EXPECT_THAT(r.formulaError, HasSubstr("SAR"));
+  for (const auto& run : r.runs) { std::cerr << "rerun " << run.rerunBars << " trades " << run.trades.size(); if (!run.trades.empty()) std::cerr << " first step " << run.trades[0].step; std::cerr << "\n"; }
+  expectStepped(rq, r);
 }
 
 TEST_F(SweepRuns, FormulaLookingAheadIsRerunAtEveryBar) {
