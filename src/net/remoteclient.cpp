@@ -75,16 +75,20 @@ void TDiocpFileOperator::ensureLogin() {
   loggedGeneration_ = c.generation();
 }
 
-Value TDiocpFileOperator::send(const Value& request) {
-  ensureLogin();
-  const std::uint64_t link = channel().generation();
-  Value reply = channel().request(request);
-  if (!login_.empty() && channel().generation() != link) {
-    // The logged-in link broke right before the request, which then went over a
-    // new one without a login: as good as a broken link.
+Value TDiocpFileOperator::send(const Value& request, std::uint64_t link) {
+  const auto linkLost = [this] {
     channel().close();
-    throw transportError(std::make_error_code(std::errc::connection_reset), NetStage::Transfer);
-  }
+    return transportError(std::make_error_code(std::errc::connection_reset), NetStage::Transfer);
+  };
+  ensureLogin();
+  const std::uint64_t used = channel().generation();
+  // The service keeps an upload in the link it began on: a piece after the first
+  // on another link would only be refused, so losing that link is a break.
+  if (link != 0 && used != link) throw linkLost();
+  Value reply = channel().request(request);
+  // The logged-in link broke right before the request, which then went over a
+  // new one without a login: as good as a broken link.
+  if ((!login_.empty() || link != 0) && channel().generation() != used) throw linkLost();
   checkReply(reply);
   return reply;
 }
@@ -193,6 +197,7 @@ std::int64_t TDiocpFileOperator::uploadOnce(const std::string& remote, const fs:
   const std::string name = remote.empty() ? local.filename().string() : remote;
   std::string piece(kUploadPieceSize, '\0');
   std::int64_t position = 0;
+  std::uint64_t link = 0;  // the link of the first piece
   while (position < size) {
     in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
     const auto count = static_cast<std::int64_t>(in.gcount());
@@ -202,7 +207,8 @@ std::int64_t TDiocpFileOperator::uploadOnce(const std::string& remote, const fs:
     request.set("data", Value::binary(piece.substr(0, static_cast<std::size_t>(count))));
     request.set("size", count);
     request.set("eof", position + count >= size);
-    send(request);
+    send(request, link);
+    link = channel().generation();
     position += count;
   }
   return size;

@@ -91,7 +91,8 @@ class TDiocpFileOperator {
   ServiceConnection& channel();
   void ensureLogin();
   Value fileRequest(int index, const std::string& remote, const std::string& catalog);
-  Value send(const Value& request);
+  // `link`: not 0, the request must go over that link (see ServiceConnection::generation).
+  Value send(const Value& request, std::uint64_t link = 0);
   ServiceConnection* conn_;
   std::string login_;
   std::uint64_t loggedGeneration_ = 0;

@@ -12,10 +12,13 @@
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QStatusBar>
+#include <QMouseEvent>
 #include <QTextEdit>
+#include <cmath>
 
 #include <QApplication>
 
+#include "chart/trade_line_scene.h"
 #include "chartview/chart_widget.h"
 #include "main_window_fixture.h"
 
@@ -93,6 +96,59 @@ TEST_F(MainWindowFlow, BlindRunHidesEverythingUntilItEnds) {
   ASSERT_FALSE(run.sink.messages.isEmpty());
   EXPECT_TRUE(run.sink.messages.last().contains(QStringLiteral("盲训成绩"))) << run.sink.messages.last().toStdString();
   EXPECT_TRUE(run.sink.messages.last().contains(QString::fromStdString(s.account().scode)));
+}
+
+}  // namespace
+}  // namespace corvane::apptest
+
+namespace corvane::apptest {
+namespace {
+
+// The whole way of a dragged order: the mouse on the main window's chart, the
+// chart's report, the order desk, the order table and the lines handed back.
+TEST_F(MainWindowFlow, DraggingAnOrderLineMovesTheOrderAndDeleteCancelsIt) {
+  ProgramRun run(home.path(), port);
+  ASSERT_TRUE(run.login(true));
+  ASSERT_TRUE(run.show());
+  TrainingSession& s = *run.session;
+  ChartWidget* chart = run.window->chart();
+  // A buy limit a little below the price, inside the visible prices.
+  const PaneScene* main = s.chart().Scene().Of(s.chart().K_Main());
+  ASSERT_NE(main, nullptr);
+  const double price = s.account().jsj();
+  // A sell limit near the top of the visible prices, above the market.
+  const auto& area = s.chart().Scene().trades;
+  const auto high = TradePriceAtRow(s.chart().Scene(), area.plotTop + 60);
+  ASSERT_TRUE(high);
+  ASSERT_GT(*high, price);
+  const double placed = *high;
+  const auto id = s.orderDesk().PlaceOrder({.kind = OrderKind::SellLimit, .price = placed, .lots = 1});
+  ASSERT_TRUE(id);
+  run.window->repaint();
+  QApplication::processEvents();
+  const auto& shapes = s.chart().Scene().trades.lines;
+  ASSERT_EQ(shapes.size(), 1u);
+  const int y = shapes[0].y, x = (shapes[0].left + shapes[0].right) / 3;
+  QTest::mousePress(chart, Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
+  QMouseEvent move(QEvent::MouseMove, QPointF(x, y - 20), chart->mapToGlobal(QPointF(x, y - 20)), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(chart, &move);
+  QTest::mouseRelease(chart, Qt::LeftButton, Qt::NoModifier, QPoint(x, y - 20));
+  QApplication::processEvents();
+  const PendingOrder* moved = s.orderDesk().pendingOrders().Find(*id);
+  ASSERT_NE(moved, nullptr);
+  EXPECT_GT(moved->price, placed);  // higher on the screen: a higher price
+  EXPECT_DOUBLE_EQ(s.chart().Trades().Lines()[0].price, moved->price);
+
+  // Selected by the drag: Delete cancels it.
+  chart->setFocus();
+  QTest::keyClick(chart, Qt::Key_Delete);
+  EXPECT_TRUE(s.orderDesk().pendingOrders().empty());
+  const auto events = s.archive().LoadOrderEvents(s.context().currentArchive);
+  ASSERT_TRUE(events);
+  ASSERT_EQ(events->size(), 3u);
+  EXPECT_EQ(events->at(1).event, OrderEvent::Moved);
+  EXPECT_EQ(events->at(2).event, OrderEvent::Cancelled);
 }
 
 }  // namespace

@@ -15,7 +15,6 @@
 #include "formula/builtins/builtins.h"
 #include "formula/editor_text.h"
 #include "session/session.h"
-#include "session/signals.h"
 #include "session/sweep.h"
 #include "session/sweep_report.h"
 #include "support/testsupport.h"
@@ -280,10 +279,7 @@ class SweepRuns : public ::testing::Test {
     s.settings().quantity = formatNum(rq.lots);
     s.chart().Formulas().Install(s.chart().K_Main(), SweepFormulaText(rq.formulaText, rq.grid, r.sets[set].values));
     s.replay().TogglePlay();
-    for (int i = 0; i < rq.bars && s.replay().autoPlayOn(); ++i) {
-      s.replay().AutoPlayTick();
-      if (i < 3) std::cerr << "step " << i + 1 << " len " << s.chart().K_Main().getdatalen() << " err " << s.chart().K_Main().FErrorString << " b " << formulaValue(s.chart().K_Main(), "b").value_or(-99) << " s " << formulaValue(s.chart().K_Main(), "s").value_or(-99) << "\n";
-    }
+    for (int i = 0; i < rq.bars && s.replay().autoPlayOn(); ++i) s.replay().AutoPlayTick();
     std::vector<TradeListLine> lines;
     s.archive().LoadArchiveTrades(s.context().currentArchive, lines);
     std::vector<std::string> rows;
@@ -320,9 +316,7 @@ class SweepRuns : public ::testing::Test {
     for (const auto& [set, start] : pairs) {
       SCOPED_TRACE("set " + std::to_string(set) + ", start " + r.starts[start].code + " row " +
                    std::to_string(r.starts[start].row));
-      auto a1 = rowsOf(r.runs[set * K + start]); auto a2 = stepped(rq, r, set, start);
-      std::cerr << "PAIR " << set << "," << start << " sweep " << a1.size() << " stepped " << a2.size() << " first " << a1[0] << " | " << a2[0] << "\n";
-      EXPECT_EQ(a1, a2);
+      EXPECT_EQ(rowsOf(r.runs[set * K + start]), stepped(rq, r, set, start));
     }
   }
 
@@ -385,7 +379,6 @@ TEST_F(SweepRuns, FormulaFailingOnItsFirstBarsTradesAsTheSteppedReplay) {
   const SweepResult r = run(rq);
   EXPECT_EQ(r.timing.timing, SweepTiming::AfterCount);
   EXPECT_THAT(r.formulaError, HasSubstr("SAR"));
-  for (const auto& run : r.runs) { std::cerr << "rerun " << run.rerunBars << " trades " << run.trades.size(); if (!run.trades.empty()) std::cerr << " first step " << run.trades[0].step; std::cerr << "\n"; }
   expectStepped(rq, r);
 }
 
