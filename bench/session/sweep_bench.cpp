@@ -12,6 +12,8 @@
 #include <random>
 #include <string>
 
+#include <sys/resource.h>
+
 #include "common/format.h"
 #include "common/paths.h"
 #include "session/session.h"
@@ -68,6 +70,13 @@ constexpr const char* kZigTurns =
     "N:=INPUT(1,50,1,1);\r\nZ:=ZIG(3,N);\r\n"
     "B:=Z>REF(Z,1) AND REF(Z,1)<REF(Z,2);\r\nS:=Z<REF(Z,1) AND REF(Z,1)>REF(Z,2);\r\n";
 
+// CPU seconds of the whole process, every thread's.
+double processCpuSeconds() {
+  rusage use{};
+  getrusage(RUSAGE_SELF, &use);
+  return use.ru_utime.tv_sec + use.ru_stime.tv_sec + (use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
+}
+
 void runSweep(benchmark::State& state, const char* formula, const char* grid, int starts, int bars) {
   setProgramDir(benchHome());
   SweepRequest rq;
@@ -79,12 +88,14 @@ void runSweep(benchmark::State& state, const char* formula, const char* grid, in
   rq.jobs = static_cast<int>(state.range(0));
   rq.keepDetail = false;
   long long steps = 0;
-  double wall = 0, running = 0;
+  double wall = 0, running = 0, cpu = 0;
   for (auto _ : state) {
     std::string error;
     const auto began = std::chrono::steady_clock::now();
+    const double cpuBefore = processCpuSeconds();
     auto result = RunSweep(rq, &error);
     wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    cpu += processCpuSeconds() - cpuBefore;
     if (!result) {
       state.SkipWithError(error.c_str());
       return;
@@ -92,21 +103,24 @@ void runSweep(benchmark::State& state, const char* formula, const char* grid, in
     steps += result->barSteps;
     running += result->seconds;
   }
-  // The worker threads' time is not the benchmark's CPU time: rates by the clock.
-  // The whole sweep (reading the files, drawing the starts, the runs), and the runs alone.
+  // The worker threads' time is not the benchmark's CPU time: rates by the clock,
+  // for the whole sweep (reading the files, drawing the starts, the runs) and for
+  // the runs alone; and by the CPU time of all threads, which tells how much of
+  // the work the threads share out when other programs hold the processors.
   state.counters["bar_steps_per_s"] = static_cast<double>(steps) / wall;
   state.counters["runs_only_per_s"] = static_cast<double>(steps) / running;
+  state.counters["per_cpu_s"] = static_cast<double>(steps) / cpu;
 }
 
-// 20 parameter sets over 10 starts of 1,000 one-minute bars: 200,000 bar-steps a sweep.
+// 20 parameter sets over 40 starts of 1,000 one-minute bars: 800,000 bar-steps a sweep.
 void BM_SweepMaCross(benchmark::State& state) {
-  runSweep(state, kMaCross, "FAST=3:12:3,SLOW=20:60:10", 10, 1000);
+  runSweep(state, kMaCross, "FAST=3:12:3,SLOW=20:60:10", 40, 1000);
 }
 BENCHMARK(BM_SweepMaCross)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 // The EMAs are rerun at each of their first LONG bars, then read once.
 void BM_SweepMacdCross(benchmark::State& state) {
-  runSweep(state, kMacdCross, "SHORT=6:12:6,LONG=20:40:5", 10, 1000);
+  runSweep(state, kMacdCross, "SHORT=6:12:6,LONG=20:40:5", 40, 1000);
 }
 BENCHMARK(BM_SweepMacdCross)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 

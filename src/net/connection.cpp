@@ -140,6 +140,11 @@ void ServiceConnection::open() {
 
 void ServiceConnection::close() { stream_.close(); }
 
+void ServiceConnection::closeBroken() {
+  close();
+  passOver();
+}
+
 template <class F>
 auto ServiceConnection::guarded(F&& f) -> decltype(f()) {
   try {
@@ -168,8 +173,7 @@ void ServiceConnection::onLink(F&& f) {
   try {
     f();
   } catch (const NetError&) {
-    close();
-    passOver();
+    closeBroken();
     throw;
   }
 }

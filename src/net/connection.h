@@ -68,6 +68,8 @@ class ServiceConnection {
 
   void open();  // connects when not connected
   void close();
+  // Closes a link that broke in use; its host goes to the end of the list.
+  void closeBroken();
   bool isOpen() const { return stream_.isOpen(); }
   // The service has hung up this link (see TcpStream::peerClosed).
   bool peerClosed() { return stream_.peerClosed(); }

@@ -80,10 +80,14 @@ Value TDiocpFileOperator::send(const Value& request, std::uint64_t link) {
     channel().close();
     return transportError(std::make_error_code(std::errc::connection_reset), NetStage::Transfer);
   };
-  ensureLogin();
-  const std::uint64_t used = channel().generation();
   // The service keeps an upload in the link it began on: a piece after the first
   // on another link would only be refused, so losing that link is a break.
+  if (link != 0 && channel().peerClosed()) {
+    channel().closeBroken();
+    throw linkLost();
+  }
+  ensureLogin();
+  const std::uint64_t used = channel().generation();
   if (link != 0 && used != link) throw linkLost();
   Value reply = channel().request(request);
   // The logged-in link broke right before the request, which then went over a

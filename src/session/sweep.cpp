@@ -306,8 +306,9 @@ PreparedStart prepareStart(Tstock& stock, int instrument, int row, int ticks, TW
 
 // --- one parameter set ---
 
+// A set's program, made by each worker when it comes to the set (tens of
+// thousands of sets would not all fit at once).
 struct SetPlan {
-  std::vector<int> values;
   std::string text;
   Compiled compiled;
 };
@@ -446,7 +447,7 @@ struct Shared {
   const SweepRequest& rq;
   TWeekStyle period;
   SweepTimingInfo timing;
-  std::vector<SetPlan> sets;
+  std::vector<std::vector<int>> sets;  // the values of each parameter set
   std::vector<Instrument> instruments;
   std::vector<PreparedStart> starts;
 };
@@ -462,16 +463,18 @@ class Worker {
   }
 
   SweepRun run(std::size_t set, std::size_t start) {
-    const SetPlan& plan = shared_.sets[set];
     const PreparedStart& st = shared_.starts[start];
     runError_.clear();
     if (installed_ != static_cast<long>(set)) {
+      plan_.text = SweepFormulaText(shared_.rq.formulaText, shared_.rq.grid, shared_.sets[set]);
+      plan_.compiled = compileText(plan_.text, shared_.rq.catalogue);
       TChartPane& main = chart_.K_Main();
-      main.SetProgram(plan.compiled.lines);
-      main.pgs = plan.text;
-      main.pg = plan.compiled.stripped;
+      main.SetProgram(plan_.compiled.lines);
+      main.pgs = plan_.text;
+      main.pg = plan_.compiled.stripped;
       installed_ = static_cast<long>(set);
     }
+    const SetPlan& plan = plan_;
     const std::size_t ticks = st.count.size();
     values_.resize(ticks);
     std::vector<unsigned char> again(ticks, 1);
@@ -589,6 +592,7 @@ class Worker {
   std::vector<Price> bars_;
   std::array<std::vector<double>, 8> columns_;
   TickValues values_;
+  SetPlan plan_;  // of the set installed
   long installed_ = -1;
   bool failed_ = false;
   std::string runError_;  // the first failure of the formula in the run going on
@@ -820,6 +824,11 @@ std::optional<SweepResult> RunSweep(const SweepRequest& rq, std::string* error) 
   if (rq.jobs < 1) return fail("线程数须大于0");
   if (!(rq.funds > 0) || !std::isfinite(rq.funds)) return fail("初始资金须大于0");
   if (!CheckSweepFormula(rq.formulaText, rq.grid, rq.catalogue, error)) return std::nullopt;
+  const double runs = static_cast<double>(SweepSets(rq.grid).size()) * rq.starts;
+  if (runs > kMaxSweepRuns)
+    return fail("运行次数太多：参数组数乘起点数为" + formatFixed(runs, 0) + "，最多" + formatFixed(kMaxSweepRuns, 0));
+  if (rq.keepDetail && runs * (rq.bars + 1) > kMaxSweepKeptPoints)
+    return fail("要保存的权益曲线太长：请减少参数组、起点或K线数，或不保存每段的明细");
 
   Shared shared{rq, basePeriodOf(rq.base), {}, {}, {}, {}};
   SweepResult result;
@@ -829,15 +838,12 @@ std::optional<SweepResult> RunSweep(const SweepRequest& rq, std::string* error) 
       if (equalsIgnoreCase(st.name, axis.name)) name = st.name;
     result.paramNames.push_back(name);
   }
-  for (auto& values : SweepSets(rq.grid)) {
-    SetPlan plan;
-    plan.text = SweepFormulaText(rq.formulaText, rq.grid, values);
-    plan.values = std::move(values);
-    plan.compiled = compileText(plan.text, rq.catalogue);
-    if (!plan.compiled.error.empty()) return fail("公式编译出错：" + plan.compiled.error);
-    shared.sets.push_back(std::move(plan));
-  }
-  shared.timing = timingOf(shared.sets.front().compiled.lines, rq.catalogue);
+  // The parameter values change no name the formula uses: the first set tells
+  // how every set is run.
+  shared.sets = SweepSets(rq.grid);
+  const Compiled first = compileText(SweepFormulaText(rq.formulaText, rq.grid, shared.sets.front()), rq.catalogue);
+  if (!first.error.empty()) return fail("公式编译出错：" + first.error);
+  shared.timing = timingOf(first.lines, rq.catalogue);
   result.timing = shared.timing;
 
   // The instruments: the codes given (each must have its file) or every file.
@@ -916,8 +922,6 @@ std::optional<SweepResult> RunSweep(const SweepRequest& rq, std::string* error) 
   const std::size_t K = shared.starts.size(), total = shared.sets.size() * K;
   result.runs.resize(total);
   const int jobs = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(rq.jobs), total));
-  std::vector<std::unique_ptr<Worker>> workers;
-  for (int j = 0; j < jobs; ++j) workers.push_back(std::make_unique<Worker>(shared));
   std::atomic<std::size_t> next{0}, done{0};
   std::atomic<bool> stop{false};
   std::mutex failure;
@@ -926,10 +930,11 @@ std::optional<SweepResult> RunSweep(const SweepRequest& rq, std::string* error) 
   auto seconds = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count(); };
   std::vector<std::thread> threads;
   for (int j = 0; j < jobs; ++j)
-    threads.emplace_back([&, j] {
+    threads.emplace_back([&] {
       try {
+        auto worker = std::make_unique<Worker>(shared);  // its chart made on its own thread
         for (std::size_t t = next++; t < total && !stop; t = next++) {
-          result.runs[t] = workers[static_cast<std::size_t>(j)]->run(t / K, t % K);
+          result.runs[t] = worker->run(t / K, t % K);
           ++done;
         }
       } catch (const std::exception& e) {
@@ -955,7 +960,7 @@ std::optional<SweepResult> RunSweep(const SweepRequest& rq, std::string* error) 
     if (result.formulaError.empty()) result.formulaError = r.formulaError;
 
   for (std::size_t s = 0; s < shared.sets.size(); ++s)
-    result.sets.push_back(summarise(shared.sets[s].values, result.runs.data() + s * K, K));
+    result.sets.push_back(summarise(shared.sets[s], result.runs.data() + s * K, K));
   result.barSteps = static_cast<long long>(total) * rq.bars;
   return result;
 }

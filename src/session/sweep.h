@@ -42,6 +42,9 @@ using SweepGrid = std::vector<SweepAxis>;
 inline constexpr std::size_t kMaxSweepSets = 100000;
 inline constexpr int kMaxSweepStarts = 100000;
 inline constexpr int kMaxSweepBars = 10000;
+// Most runs (parameter sets times starts), and most equity points the runs keep.
+inline constexpr double kMaxSweepRuns = 2e6;
+inline constexpr double kMaxSweepKeptPoints = 1e8;
 
 // "N1=5:30:5,N2=20:120:10": NAME=FROM:TO:STEP, NAME=FROM:TO (step 1) or NAME=VALUE,
 // whole numbers, items separated by ','. An empty text is the formula's own values.

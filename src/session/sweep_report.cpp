@@ -242,6 +242,8 @@ std::string SweepHtml(const SweepRequest& rq, const SweepResult& r, const SweepR
   row("计算方式", SweepTimingText(r.timing));
   out += "</table>\n";
   if (!r.formulaError.empty()) out += "<p>公式在部分K线上运行出错：" + html(r.formulaError) + "</p>\n";
+  if (info.bestDetailOnly)
+    out += "<p>运行次数太多，trades.csv 只列出最好的" + std::to_string(kSweepBestSets) + "组参数的交易。</p>\n";
   if (!r.warnings.empty()) {
     out += "<ul>\n";
     for (const auto& w : r.warnings) out += "<li>" + html(w) + "</li>\n";
@@ -285,10 +287,12 @@ bool WriteSweepReport(const std::filesystem::path& dir, const SweepRequest& rq, 
     return false;
   }
   std::vector<std::string> pictures;
-  const bool curves = !r.runs.empty() && !r.runs.front().equity.empty();
+  const std::size_t K = r.starts.size();
+  const auto best = BestSweepSets(r, kSweepBestSets);
+  const bool curves = K > 0 && std::all_of(best.begin(), best.end(), [&](std::size_t set) {
+    return !r.runs[set * K].equity.empty();
+  });
   if (picture && curves) {
-    const std::size_t K = r.starts.size();
-    const auto best = BestSweepSets(r, kSweepBestSets);
     for (std::size_t i = 0; i < best.size(); ++i) {
       std::vector<std::vector<double>> lines;
       for (std::size_t start = 0; start < K; ++start) {

@@ -18,6 +18,7 @@ namespace corvane {
 struct SweepReportInfo {
   std::string formula;   // the name or file given
   std::string gridText;  // the grid as typed
+  bool bestDetailOnly = false;  // only the best sets' runs kept their trades and curves
 };
 
 // Draws the equity curves of one parameter set (one per start, in percent of the

@@ -1,11 +1,16 @@
 // The client against the real service on loopback: every command, the file
 // rules, the transfer edge cases and hostile peers, over each store (SQLite in
 // the home, PostgreSQL).
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+
 #include <gtest/gtest.h>
 
 #include <asio.hpp>
+#include <atomic>
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <regex>
 #include <thread>
 
@@ -557,6 +562,99 @@ TEST_P(ServiceTest, AfterALinkBreaksTheTransferStartsOverOnTheNextHostFirst) {
   EXPECT_EQ(withIndex(ch->sent, kCmdLogin).size(), 2u);
   EXPECT_EQ(withIndex(ch->sent, kCmdUpload).size(), 5u);  // two, then all three again
   EXPECT_EQ(storedCopy("kvtalice"), content);
+}
+
+// Answers logins and upload pieces as the service does, keeping each upload in its
+// link, and hangs up the first link right after the reply to its first piece.
+class HangingUpService {
+ public:
+  HangingUpService() : acceptor_(io_, asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)) {
+    runner_ = std::thread([this] { serve(); });
+  }
+  ~HangingUpService() {
+    stopping_ = true;
+    canConnect("127.0.0.1", port(), 1s);  // wakes the accept
+    runner_.join();
+  }
+  int port() const { return acceptor_.local_endpoint().port(); }
+  std::string uploaded() {
+    std::lock_guard lock(mutex_);
+    return uploaded_;
+  }
+
+ private:
+  void serve() {
+    for (int links = 1; !stopping_; ++links) {
+      asio::ip::tcp::socket link(io_);
+      acceptor_.accept(link);
+      try {
+        talk(link, links == 1);
+      } catch (const std::exception&) {
+        // the client went away
+      }
+    }
+  }
+  void talk(asio::ip::tcp::socket& link, bool hangUp) {
+    std::optional<std::string> upload;
+    for (;;) {
+      const Value m = decodeMessage(
+          receiveFrame([&](char* out, std::size_t n) { asio::read(link, asio::buffer(out, n)); }, [] {}));
+      Value reply;
+      reply.set("__result.result", true);
+      const bool piece = m.getInt("cmd.index") == kCmdUpload;
+      if (piece) {
+        if (m.getInt("start") == 0) upload.emplace();
+        if (!upload || static_cast<std::int64_t>(upload->size()) != m.getInt("start")) {
+          upload.reset();
+          reply.set("__result.result", false);
+          reply.set("__result.msg", "上传数据不连续!");
+        } else {
+          *upload += m.find("data")->bytes();
+          if (m.getBool("eof")) {
+            std::lock_guard lock(mutex_);
+            uploaded_ = *std::exchange(upload, std::nullopt);
+          }
+        }
+      }
+      const std::string frame = encodeFrame(encodeMessage(reply));
+      if (piece && hangUp) {
+        // Held back and sent with the end of the stream in one segment: the client
+        // finds the link closed as soon as it has read the reply.
+        const int on = 1;
+        ::setsockopt(link.native_handle(), IPPROTO_TCP, TCP_CORK, &on, sizeof on);
+        asio::write(link, asio::buffer(frame));
+        link.shutdown(asio::ip::tcp::socket::shutdown_send);
+        char byte = 0;
+        asio::error_code ignored;
+        asio::read(link, asio::buffer(&byte, 1), ignored);  // until the client closes
+        return;
+      }
+      asio::write(link, asio::buffer(frame));
+    }
+  }
+  asio::io_context io_;
+  asio::ip::tcp::acceptor acceptor_;
+  std::thread runner_;
+  std::atomic<bool> stopping_{false};
+  std::mutex mutex_;
+  std::string uploaded_;
+};
+
+TEST(FileChannel, AnUploadWhoseLinkIsGoneBetweenPiecesStartsOverOnANewLink) {
+  HangingUpService service;
+  TempDir local;
+  ServiceConnection conn("127.0.0.1", service.port());
+  conn.setReadTimeout(10s);
+  std::vector<Value> sent;
+  conn.onSend = [&](const Value& m) { sent.push_back(m); };
+  TDiocpFileOperator files(&conn);
+  files.setLogin("kvtalice,a1");
+  const std::string content = pattern(2'500'000, 12);
+  const fs::path file = local.write("Log.mt3", content);
+  EXPECT_EQ(files.UploadFile("kvtlog\\kvtalice\\Log.mt3", file), 2'500'000);
+  EXPECT_EQ(service.uploaded(), content);
+  EXPECT_EQ(withIndex(sent, kCmdLogin).size(), 2u);   // no login on a link that could not carry the rest
+  EXPECT_EQ(withIndex(sent, kCmdUpload).size(), 4u);  // one, then all three again
 }
 
 TEST_P(ServiceTest, HostsThatDoNotAnswerArePassedOver) {

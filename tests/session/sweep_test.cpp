@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <random>
 
@@ -441,6 +442,38 @@ TEST_F(SweepRuns, RefusesDataThatCannotTakeARun) {
   const SweepResult r = run(rq);
   for (const SweepStart& st : r.starts) EXPECT_EQ(st.code, "LONG");
   EXPECT_THAT(r.warnings, ::testing::Contains(HasSubstr("SHORT只有50根K线，不够一段")));
+}
+
+TEST_F(SweepRuns, RefusesRequestsBeyondItsBounds) {
+  writeDays("TSTD", 300, 15);
+  struct Case {
+    std::function<void(SweepRequest&)> change;
+    const char* says;
+  };
+  const Case cases[] = {
+      {[](SweepRequest& rq) { rq.starts = 0; }, "起点数须为1到100000"},
+      {[](SweepRequest& rq) { rq.bars = 10001; }, "每段K线数须为1到10000"},
+      {[](SweepRequest& rq) { rq.funds = 0; }, "初始资金须大于0"},
+      {[](SweepRequest& rq) { rq.jobs = 0; }, "线程数须大于0"},
+      {[](SweepRequest& rq) {
+         rq.grid = *ParseSweepGrid("FAST=2:50,SLOW=2:100", nullptr);
+         rq.starts = 500;
+       },
+       "运行次数太多：参数组数乘起点数为2425500，最多2000000"},
+      {[](SweepRequest& rq) {
+         rq.grid = *ParseSweepGrid("FAST=2:50,SLOW=2:100", nullptr);
+         rq.starts = 300;
+         rq.bars = 100;
+       },
+       "要保存的权益曲线太长"},
+  };
+  for (const Case& c : cases) {
+    SweepRequest rq = request(kMaCross, "FAST=3", BasePeriod::Day, 2, 50);
+    c.change(rq);
+    std::string error;
+    EXPECT_FALSE(RunSweep(rq, &error)) << c.says;
+    EXPECT_THAT(error, HasSubstr(c.says));
+  }
 }
 
 // The real daily files, when the machine has them.

@@ -59,6 +59,10 @@ Options:
   --home DIR           program directory (default: CORVANE_HOME or the program's own)
 )";
 
+// Equity points the runs keep in memory before only the best sets' are kept (about 400 MB).
+constexpr double kMostKeptValues = 5e7;
+static_assert(kMostKeptValues <= kMaxSweepKeptPoints);
+
 struct SweepArgs {
   std::string formula, params, starts, codes, base = "min", bars = "300", seed, jobs, funds = "1000000", qty = "1",
                                                   out, home;
@@ -259,15 +263,34 @@ int SweepMain(int argc, char** argv) {
 #else
   const SweepPicture picture;
 #endif
+  // Every run's trades and equity curve, unless they would take too much memory:
+  // then only the best sets', run again for them alone (the same starts, the
+  // same runs).
+  const double values = static_cast<double>(SweepSets(rq.grid).size()) * rq.starts * (rq.bars + 1);
+  rq.keepDetail = values <= kMostKeptValues;
   auto result = RunSweep(rq, &why);
   if (!result) return failure(why);
+  if (!rq.keepDetail) {
+    const std::size_t K = result->starts.size();
+    for (std::size_t best : BestSweepSets(*result, kSweepBestSets)) {
+      SweepRequest one = rq;
+      one.keepDetail = true;
+      one.progress = nullptr;
+      for (std::size_t i = 0; i < one.grid.size(); ++i)
+        one.grid[i].from = one.grid[i].to = result->sets[best].values[i];
+      auto detail = RunSweep(one, &why);
+      if (!detail) return failure(why);
+      for (std::size_t i = 0; i < K; ++i) result->runs[best * K + i] = std::move(detail->runs[i]);
+    }
+  }
   const double rate = result->seconds > 0 ? static_cast<double>(result->barSteps) / result->seconds : 0;
   std::fprintf(stderr, "%zu 组参数 × %zu 个起点，%lld 根K线步，用时 %.2f 秒（每秒 %.0f 根）\n", result->sets.size(),
                result->starts.size(), result->barSteps, result->seconds, rate);
   std::fprintf(stderr, "计算方式：%s\n", SweepTimingText(result->timing).c_str());
   for (const auto& w : result->warnings) std::fprintf(stderr, "提示：%s\n", w.c_str());
   if (!result->formulaError.empty()) std::fprintf(stderr, "公式出错：%s\n", result->formulaError.c_str());
-  if (!WriteSweepReport(a.out, rq, *result, {a.formula, a.params}, picture, &why)) return failure(why);
+  if (!WriteSweepReport(a.out, rq, *result, {a.formula, a.params, !rq.keepDetail}, picture, &why))
+    return failure(why);
   std::printf("%s\n", (std::filesystem::path(a.out) / "index.html").string().c_str());
   return 0;
 }
