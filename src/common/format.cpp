@@ -54,4 +54,11 @@ int strToIntDef(std::string_view text, int def) {
   return static_cast<int>(*v);
 }
 
+std::string formatShort(double value) {
+  std::string text = formatNum(value);
+  text.erase(text.find_last_not_of('0') + 1);
+  if (!text.empty() && text.back() == '.') text.pop_back();
+  return text == "-0" ? "0" : text;
+}
+
 }  // namespace corvane

@@ -11,6 +11,9 @@ namespace corvane {
 // printf("%.Nf") without the locale: formatFixed(1.5, 4) == "1.5000".
 std::string formatFixed(double value, int decimals);
 inline std::string formatNum(double value) { return formatFixed(value, 4); }  // "%.4f"
+// A price, an amount or a lot count as a trader writes it: four decimals at most,
+// no trailing zeros ("3500", "3500.5", "0" for -0).
+std::string formatShort(double value);
 
 // Parsing that ignores the locale. Leading/trailing blanks are allowed, a leading
 // '+' too; anything else that is not part of the number makes the parse fail.

@@ -113,22 +113,12 @@ void OrderDesk::CloseAllAt(double price) {
   GetCondition();
 }
 
-namespace {
-// A price or a lot count as a trader reads it: no trailing zeros.
-std::string shortNum(double v) {
-  std::string text = formatNum(v);
-  text.erase(text.find_last_not_of('0') + 1);
-  if (!text.empty() && text.back() == '.') text.pop_back();
-  return text == "-0" ? "0" : text;
-}
-}  // namespace
-
 std::string AutoStopNote(bool target, double longLots, double shortLots, double price, double profit) {
   std::string text = target ? "止盈平仓 " : "止损平仓 ";
-  if (longLots > 0) text += "多单 " + shortNum(longLots) + " 手";
+  if (longLots > 0) text += "多单 " + formatShort(longLots) + " 手";
   if (longLots > 0 && shortLots > 0) text += "、";
-  if (shortLots > 0) text += "空单 " + shortNum(shortLots) + " 手";
-  return text + "，价格 " + shortNum(price) + "，盈亏 " + formatFixed(profit, 2);
+  if (shortLots > 0) text += "空单 " + formatShort(shortLots) + " 手";
+  return text + "，价格 " + formatShort(price) + "，盈亏 " + formatFixed(profit, 2);
 }
 
 // A close by "自动盈损": every position at the level, each with its mark on the

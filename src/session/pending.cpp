@@ -16,14 +16,6 @@ constexpr std::uint32_t kPositionColour = 0x00D7FF;    // gold
 constexpr std::uint32_t kStopColour = 0xFF9020;        // blue
 constexpr std::uint32_t kTargetColour = 0xFF40FF;      // magenta
 
-// A price or a lot count without trailing zeros.
-std::string shortNum(double v) {
-  std::string text = formatNum(v);
-  text.erase(text.find_last_not_of('0') + 1);
-  if (!text.empty() && text.back() == '.') text.pop_back();
-  return text == "-0" ? "0" : text;
-}
-
 std::string barDate(const Price& bar) { return formatFixed(bar.Srq, 0) + "-" + formatFixed(bar.Ssj, 0); }
 
 // The price may not make the order a market order: a buy limit waits below the
@@ -48,9 +40,9 @@ Price openOnly(Price bar) {
 
 std::string PendingOrderText(const PendingOrder& o) {
   std::string text = "#" + std::to_string(o.id) + " " + std::string(OrderKindCaption(o.kind)) + " " +
-                     shortNum(o.lots) + "手 @" + shortNum(o.price);
-  if (o.stopLoss > 0) text += " 损" + shortNum(o.stopLoss);
-  if (o.takeProfit > 0) text += " 盈" + shortNum(o.takeProfit);
+                     formatShort(o.lots) + "手 @" + formatShort(o.price);
+  if (o.stopLoss > 0) text += " 损" + formatShort(o.stopLoss);
+  if (o.takeProfit > 0) text += " 盈" + formatShort(o.takeProfit);
   if (o.barsLeft > 0) text += " 余" + std::to_string(o.barsLeft) + "根";
   if (o.ocoWith > 0) text += " 二选一#" + std::to_string(o.ocoWith);
   return text;
@@ -259,12 +251,12 @@ bool OrderDesk::QuantityForRisk(double riskPercent, double stopPrice) {
   }
   s.settle();
   if (*lots > a.nZdkc) {
-    s.refuse("保证金不足：按风险应开" + shortNum(*lots) + "手，最多可开" + shortNum(a.nZdkc) + "手！");
+    s.refuse("保证金不足：按风险应开" + formatShort(*lots) + "手，最多可开" + formatShort(a.nZdkc) + "手！");
     return false;
   }
-  s.settings_.riskPercent = shortNum(riskPercent);
-  s.settings_.quantity = shortNum(*lots);
-  s.tip("按风险" + shortNum(riskPercent) + "%、止损距离" + shortNum(distance) + "点，开仓" + shortNum(*lots) + "手");
+  s.settings_.riskPercent = formatShort(riskPercent);
+  s.settings_.quantity = formatShort(*lots);
+  s.tip("按风险" + formatShort(riskPercent) + "%、止损距离" + formatShort(distance) + "点，开仓" + formatShort(*lots) + "手");
   return true;
 }
 
@@ -405,9 +397,9 @@ bool OrderDesk::fillOrder(const PendingOrder& order, double price, const Price& 
   if (done > 0) {
     PendingOrder filled = order;
     filled.lots = done;
-    logOrderEvent(OrderEvent::Filled, filled, price, refusal.empty() ? "" : "余下" + shortNum(rest) + "手：" + refusal);
-    s.note(std::string(OrderKindCaption(order.kind)) + "单成交：" + shortNum(done) + "手，价格 " + shortNum(price) +
-           (refusal.empty() ? "" : "；余下" + shortNum(rest) + "手未成交：" + refusal));
+    logOrderEvent(OrderEvent::Filled, filled, price, refusal.empty() ? "" : "余下" + formatShort(rest) + "手：" + refusal);
+    s.note(std::string(OrderKindCaption(order.kind)) + "单成交：" + formatShort(done) + "手，价格 " + formatShort(price) +
+           (refusal.empty() ? "" : "；余下" + formatShort(rest) + "手未成交：" + refusal));
   } else {
     logOrderEvent(OrderEvent::Cancelled, order, 0, refusal);
     s.note(std::string(OrderKindCaption(order.kind)) + "单未能成交，已撤销：" + refusal);
@@ -458,7 +450,7 @@ std::vector<TradeLine> OrderDesk::tradeLines() const {
       l.kind = TradeLineKind::PendingOrder;
       l.orderId = o.id;
       l.price = o.price;
-      l.label = std::string(OrderKindCaption(o.kind)) + " " + shortNum(o.lots) + "手 " + shortNum(o.price);
+      l.label = std::string(OrderKindCaption(o.kind)) + " " + formatShort(o.lots) + "手 " + formatShort(o.price);
       l.colour = IsBuy(o.kind) ? kBuyLineColour : kSellLineColour;
       l.draggable = l.closable = true;
       orderLines_.push_back(std::move(l));
@@ -472,8 +464,8 @@ std::vector<TradeLine> OrderDesk::tradeLines() const {
     TradeLine l;
     l.kind = TradeLineKind::Position;
     l.price = average;
-    l.label = std::string(isLong ? "多 " : "空 ") + shortNum(lots) + "手 均价" + shortNum(average) + "  " +
-              (points >= 0 ? "+" : "") + shortNum(points) + "点 " + (points >= 0 ? "+" : "") +
+    l.label = std::string(isLong ? "多 " : "空 ") + formatShort(lots) + "手 均价" + formatShort(average) + "  " +
+              (points >= 0 ? "+" : "") + formatShort(points) + "点 " + (points >= 0 ? "+" : "") +
               formatFixed(points * lots * a.sxf.nhycs, 2);
     l.colour = kPositionColour;
     lines.push_back(l);
@@ -484,9 +476,9 @@ std::vector<TradeLine> OrderDesk::tradeLines() const {
     const double stop = strToFloatDef(s.settings_.stopPrice, 0), target = strToFloatDef(s.settings_.targetPrice, 0);
     if (stop > 0)
       lines.push_back({TradeLineKind::Stop, 0, stop,
-                       std::string(stopTrailed_ ? "移动止损 " : "止损 ") + shortNum(stop), kStopColour, true, false});
+                       std::string(stopTrailed_ ? "移动止损 " : "止损 ") + formatShort(stop), kStopColour, true, false});
     if (target > 0)
-      lines.push_back({TradeLineKind::Target, 0, target, "止盈 " + shortNum(target), kTargetColour, true, false});
+      lines.push_back({TradeLineKind::Target, 0, target, "止盈 " + formatShort(target), kTargetColour, true, false});
   }
   return lines;
 }

@@ -23,14 +23,6 @@ std::string fixed2(double v) {
   return t == "-0.00" ? "0.00" : t;
 }
 
-// A price, an amount or a lot count as a trader writes it: no trailing zeros.
-std::string shortNum(double v) {
-  std::string text = formatNum(v);
-  text.erase(text.find_last_not_of('0') + 1);
-  if (!text.empty() && text.back() == '.') text.pop_back();
-  return text == "-0" ? "0" : text;
-}
-
 std::string html(std::string_view text) {
   std::string out;
   for (char c : text) {
@@ -203,9 +195,9 @@ std::string SweepReplayScript(const SweepRequest& rq, const SweepResult& r, cons
     params += " " + r.paramNames[i] + "=" + std::to_string(r.sets[set].values[i]);
   return "set tips off\nset mode close\nauto off\nset fee " +
          std::string(rq.feeMode == FeeModel::pze ? "turnover" : "lot") + "\nset slippage " +
-         std::to_string(rq.slippage) + "\nnew " + shortNum(rq.funds) + "\nload " + r.starts[start].code +
+         std::to_string(rq.slippage) + "\nnew " + formatShort(rq.funds) + "\nload " + r.starts[start].code +
          " base=" + (rq.base == BasePeriod::Minute ? "min" : "day") + " start=" + std::to_string(r.starts[start].row) +
-         " last=" + std::to_string(r.starts[start].row) + "\nqty " + shortNum(rq.lots) + "\nformula 0 " +
+         " last=" + std::to_string(r.starts[start].row) + "\nqty " + formatShort(rq.lots) + "\nformula 0 " +
          info.formula + params + "\nplay " + std::to_string(rq.bars) + "\nshow\n";
 }
 
@@ -235,8 +227,8 @@ std::string SweepHtml(const SweepRequest& rq, const SweepResult& r, const SweepR
   row("基础周期", baseName(rq.base));
   row("每段K线数", std::to_string(rq.bars));
   row("随机种子", std::to_string(rq.seed));
-  row("初始资金", shortNum(rq.funds));
-  row("每次手数", shortNum(rq.lots));
+  row("初始资金", formatShort(rq.funds));
+  row("每次手数", formatShort(rq.lots));
   row("手续费", rq.feeMode == FeeModel::pze ? "按成交额" : "按手");
   row("滑点", std::to_string(rq.slippage));
   row("计算方式", SweepTimingText(r.timing));

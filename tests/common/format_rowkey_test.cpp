@@ -21,6 +21,14 @@ TEST(Format, FourDecimalsWhateverTheLocale) {
   std::setlocale(LC_ALL, "C");
 }
 
+TEST(Format, ShortFormDropsTrailingZeros) {
+  const struct {
+    double v;
+    const char* text;
+  } cases[] = {{3500, "3500"}, {3500.5, "3500.5"}, {0.00004, "0"}, {-0.0, "0"}, {-2.25, "-2.25"}, {1e-4, "0.0001"}};
+  for (const auto& c : cases) EXPECT_EQ(formatShort(c.v), c.text) << c.v;
+}
+
 TEST(Format, ParsingWithDefaults) {
   EXPECT_EQ(parseDouble(" 3.5 "), 3.5);
   EXPECT_EQ(parseDouble("+2"), 2.0);
