@@ -319,23 +319,17 @@ bool OrderDesk::watchBaseBar(const Price& revealed, bool wholeBar) {
   // the bar it was opened, and so whether its stop came after, is not known.
   if (!opened && s.settings_.autoStops && s.account_.zcc() > 0) {
     const double zs = strToFloatDef(s.settings_.stopPrice, 0), zy = strToFloatDef(s.settings_.targetPrice, 0);
-    const bool isLong = s.account_.ddcc > 0;
-    if (const auto exit = ExitFillIn(isLong, zs, zy, bar)) {
+    // The long side first; a locked position's short side when the long one did not exit.
+    std::optional<ExitFill> exit;
+    if (s.account_.ddcc > 0) exit = ExitFillIn(true, zs, zy, bar);
+    if (!exit && s.account_.kdcc > 0) exit = ExitFillIn(false, zs, zy, bar);
+    if (exit) {
       fillBar_ = &bar;
       reason_ = exit->target ? "止盈单" : (stopTrailed_ ? "移动止损" : "止损单");
       closeByAutoStop(exit->price, exit->target);
       reason_.clear();
       fillBar_ = nullptr;
       traded = true;
-    } else if (s.account_.kdcc > 0 && s.account_.ddcc > 0) {
-      if (const auto shortExit = ExitFillIn(false, zs, zy, bar)) {
-        fillBar_ = &bar;
-        reason_ = shortExit->target ? "止盈单" : (stopTrailed_ ? "移动止损" : "止损单");
-        closeByAutoStop(shortExit->price, shortExit->target);
-        reason_.clear();
-        fillBar_ = nullptr;
-        traded = true;
-      }
     }
   }
   // The stop follows the bar just closed, for the bars after it.
