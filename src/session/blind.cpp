@@ -4,6 +4,7 @@
 
 #include "common/format.h"
 #include "session/session.h"
+#include "session/sweep.h"
 #include "trading/performance.h"
 
 namespace corvane {
@@ -14,6 +15,8 @@ constexpr const char* kBlindName = "？？？";
 // its price factor and, once ended, its score card in tblConfig.
 constexpr const char* kBlindFileTag = "盲训:";
 constexpr const char* kBlindFactorValue = "盲训系数";
+constexpr const char* kBlindRowsValue = "盲训起点";  // "first,shown": the rows shown at the start
+constexpr const char* kSignalFormula = "自动测试";
 
 std::string percent(double fraction) { return formatFixed(fraction * 100, 2) + "%"; }
 
@@ -52,6 +55,9 @@ bool RunLifeCycle::StartBlindTraining(const std::string& funds, const std::strin
   s.store_.SaveArchiveValue("盲训", "1");
   s.replay_.ClearChart();
   s.instrumentLoader_.LoadRandomStart();
+  // The rows first shown: the score card trades "自动测试" from the same place.
+  if (s.blind_)
+    s.store_.SaveArchiveValue(kBlindRowsValue, std::to_string(s.stock_.startrow) + "," + std::to_string(s.stock_.lastrow()));
   s.positionMoved();
   return s.blind_.has_value();
 }
@@ -100,6 +106,43 @@ void TrainingSession::disguiseBars() {
   account_.sxf.sCode = kBlindName;
 }
 
+// The line of the score card that sets the pane formula "自动测试" against the
+// trader: its signals traded by automatic play over the bars the run went
+// through, on the real file (returns do not depend on the price scale).
+std::string TrainingSession::signalComparison(const BlindRun& run, double funds) {
+  const std::string title = std::string(kSignalFormula) + "信号：";
+  std::string error;
+  const auto text = SweepFormulaSource(kSignalFormula, options_.catalogue, &error);
+  if (!text) return title + "无法计算（" + error + "）";
+  int first = -1, shown = -1;
+  if (auto rows = store_.LoadArchiveValue(context_.currentArchive, kBlindRowsValue)) {
+    const auto comma = rows->find(',');
+    if (comma != std::string::npos) {
+      first = strToIntDef(rows->substr(0, comma), -1);
+      shown = strToIntDef(rows->substr(comma + 1), -1);
+    }
+  }
+  if (first < 0 || shown < first) return title + "无法计算（存档中没有盲训起点）";
+  const int ticks = stock_.nIndex - shown;
+  if (ticks <= 0) return title + "没有走过K线，无从比较";
+  SignalRunRequest rq;
+  rq.formulaText = *text;
+  rq.file = run.file;
+  rq.code = run.code;
+  rq.base = settings_.basePeriod;
+  rq.firstRow = first;
+  rq.shownRow = shown;
+  rq.ticks = ticks;
+  rq.funds = funds > 0 ? funds : 1000000;
+  rq.feeMode = account_.nmode;
+  rq.slippage = strToIntDef(settings_.slippage, 0);
+  rq.catalogue = options_.catalogue;
+  const auto r = RunSignalStretch(rq, &error);
+  if (!r) return title + "无法计算（" + error + "）";
+  return title + "收益率 " + formatFixed(r->returnPct, 2) + "%，最大回撤 " + formatFixed(r->drawdownPct, 2) +
+         "%，交易 " + std::to_string(r->closes) + " 次";
+}
+
 void TrainingSession::revealBlindRun() {
   if (!blind_) return;
   const BlindRun run = *blind_;
@@ -134,7 +177,8 @@ void TrainingSession::revealBlindRun() {
   card += "盈亏比：" + (std::isinf(p.profitFactor) ? std::string("∞") : formatFixed(p.profitFactor, 2)) + crlf;
   card += "胜率：" + formatFixed(p.winRate, 2) + "%" + crlf;
   card += "交易次数：" + std::to_string(p.closedTrades) + crlf;
-  card += "买入持有收益率：" + percent(holdReturn);
+  card += "买入持有收益率：" + percent(holdReturn) + crlf;
+  card += signalComparison(run, funds);
   store_.SaveArchiveValue(kBlindScoreValue, card);
   store_.SaveArchiveValue(kBlindReturnValue, formatFixed(p.returnOnInitialFunds, 4));
   // The veil comes off: the same rows of the real file, the instrument named.

@@ -222,6 +222,7 @@ class TrainingSession {
   void disguiseBars();
   // The end of a blind run: the score card kept, the bars shown as they are.
   void revealBlindRun();
+  std::string signalComparison(const BlindRun& run, double funds);
 
   MessageSink& sink_;
   Options options_;

@@ -275,12 +275,12 @@ bool sameBar(const Price& a, const Price& b) {
          std::memcmp(&a.Scje, &b.Scje, sizeof(float)) == 0;
 }
 
-// The replay series as a load at row..row and `ticks` steps leave it, step by step.
-PreparedStart prepareStart(Tstock& stock, int instrument, int row, int ticks, TWeekStyle period) {
+// The replay series as a load at firstRow..row and `ticks` steps leave it, step by step.
+PreparedStart prepareStart(Tstock& stock, int instrument, int firstRow, int row, int ticks, TWeekStyle period) {
   PreparedStart p;
   p.instrument = instrument;
   p.row = row;
-  stock.startrow = row;
+  stock.startrow = firstRow;
   stock.Setlastrow(row);
   stock.RevealRange();
   p.count.reserve(static_cast<std::size_t>(ticks) + 1);
@@ -911,8 +911,8 @@ std::optional<SweepResult> RunSweep(const SweepRequest& rq, std::string* error) 
   for (std::size_t i = 0; i < drawn.size(); ++i) startsOf[static_cast<std::size_t>(drawn[i].first)].push_back(i);
   parallelFor(startsOf.size(), rq.jobs, [&](std::size_t instrument) {
     for (std::size_t i : startsOf[instrument])
-      shared.starts[i] = prepareStart(*shared.instruments[instrument].stock, drawn[i].first, drawn[i].second, rq.bars,
-                                      shared.period);
+      shared.starts[i] = prepareStart(*shared.instruments[instrument].stock, drawn[i].first, drawn[i].second,
+                                      drawn[i].second, rq.bars, shared.period);
   });
   for (const auto& [instrument, row] : drawn)
     result.starts.push_back({shared.instruments[static_cast<std::size_t>(instrument)].code, row});
@@ -963,6 +963,46 @@ std::optional<SweepResult> RunSweep(const SweepRequest& rq, std::string* error) 
     result.sets.push_back(summarise(shared.sets[s], result.runs.data() + s * K, K));
   result.barSteps = static_cast<long long>(total) * rq.bars;
   return result;
+}
+
+
+std::optional<SweepRun> RunSignalStretch(const SignalRunRequest& rq, std::string* error) {
+  keepFreedSeriesMemory();
+  auto fail = [&](std::string text) -> std::optional<SweepRun> {
+    setError(error, std::move(text));
+    return std::nullopt;
+  };
+  if (!CheckSweepFormula(rq.formulaText, {}, rq.catalogue, error)) return std::nullopt;
+  if (!(rq.funds > 0) || !std::isfinite(rq.funds)) return fail("初始资金须大于0");
+  SweepRequest sweep;
+  sweep.formulaText = rq.formulaText;
+  sweep.base = rq.base;
+  sweep.bars = rq.ticks;
+  sweep.funds = rq.funds;
+  sweep.lots = rq.lots;
+  sweep.feeMode = rq.feeMode;
+  sweep.slippage = rq.slippage;
+  sweep.catalogue = rq.catalogue;
+  Shared shared{sweep, basePeriodOf(rq.base), {}, {}, {}, {}};
+  shared.sets.push_back({});  // one set: the formula's own values
+  const Compiled compiled = compileText(rq.formulaText, rq.catalogue);
+  if (!compiled.error.empty()) return fail("公式编译出错：" + compiled.error);
+  shared.timing = timingOf(compiled.lines, rq.catalogue);
+  CollectingSink messages;
+  Instrument in;
+  in.code = rq.code;
+  in.messages = std::make_unique<CollectingSink>();
+  in.stock = std::make_unique<Tstock>(in.messages.get());
+  in.stock->fileName = rq.file;
+  in.stock->LoadBars();
+  const int rows = in.stock->fcount;
+  if (rq.firstRow < 0 || rq.firstRow > rq.shownRow || rq.ticks < 0 || rq.shownRow + rq.ticks >= rows)
+    return fail("文件：" + rq.file.string() + "没有这段K线");
+  in.contract = contractOf(rq.code, messages);
+  shared.instruments.push_back(std::move(in));
+  shared.starts.push_back(
+      prepareStart(*shared.instruments[0].stock, 0, rq.firstRow, rq.shownRow, rq.ticks, shared.period));
+  return Worker(shared).run(0, 0);
 }
 
 }  // namespace corvane

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -167,5 +168,26 @@ bool CheckSweepFormula(const std::string& text, const SweepGrid& grid, const For
 // Runs the sweep over the data of the program directory. nullopt, and `error`,
 // when the formula or the grid does not fit, or no data file can take a run.
 std::optional<SweepResult> RunSweep(const SweepRequest& request, std::string* error);
+
+// --- one stretch of one file ---
+
+// Signal trading of one formula (its own parameter values) over a stretch of a
+// data file, as automatic play makes it after "load CODE start=FIRST last=SHOWN":
+// rows firstRow..shownRow shown, then `ticks` steps. The blind run's score card
+// sets the pane formula "自动测试" against the trader on the bars the trader saw.
+struct SignalRunRequest {
+  std::string formulaText;
+  std::filesystem::path file;  // the data file
+  std::string code;            // its contract
+  BasePeriod base = BasePeriod::Minute;
+  int firstRow = 0, shownRow = 0, ticks = 0;
+  double funds = 1000000, lots = 1;
+  FeeModel feeMode = FeeModel::pze;
+  int slippage = 0;
+  const FormulaCatalogue* catalogue = nullptr;
+};
+// nullopt, and `error` (Chinese), when the formula has no signals or does not
+// compile, or the rows do not lie in the file.
+std::optional<SweepRun> RunSignalStretch(const SignalRunRequest& request, std::string* error);
 
 }  // namespace corvane

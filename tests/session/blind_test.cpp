@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 
@@ -29,6 +30,24 @@ std::vector<Bar> threeWeeks() {
     for (double& c : closes) c = 6000 + (i++ % 17) * 3;
     const auto day = dayBars(d, closes);
     bars.insert(bars.end(), day.begin(), day.end());
+  }
+  return bars;
+}
+
+// Forty weekdays from 2023-09-04, the same saw-tooth as above: room for a long run.
+std::vector<Bar> eightWeeks() {
+  using namespace std::chrono;
+  std::vector<Bar> bars;
+  int i = 0;
+  sys_days day = year{2023} / September / 4;
+  for (int n = 0; n < 40; day += days{1}) {
+    if (weekday{day} == Saturday || weekday{day} == Sunday) continue;
+    const year_month_day ymd{day};
+    std::vector<double> closes(30);
+    for (double& c : closes) c = 6000 + (i++ % 17) * 3;
+    const auto one = dayBars(int(ymd.year()) * 10000 + int(unsigned(ymd.month())) * 100 + int(unsigned(ymd.day())), closes);
+    bars.insert(bars.end(), one.begin(), one.end());
+    ++n;
   }
   return bars;
 }
@@ -121,7 +140,41 @@ TEST(BlindTraining, ARestartStaysBlindAndTheEndRevealsWithAScoreCard) {
   EXPECT_THAT(*card, HasSubstr("日期：202309"));
   EXPECT_THAT(*card, HasSubstr("交易次数：1"));
   EXPECT_THAT(*card, HasSubstr("买入持有收益率："));
+  EXPECT_THAT(*card, HasSubstr("自动测试信号：无法计算"));  // this catalogue has no such formula
   EXPECT_FALSE(again.lifeCycle().BlindScore("no such archive"));
+}
+
+// The card sets "自动测试" against the trader: its signals traded by automatic
+// play over the very bars the blind run went through, in an ordinary run.
+TEST(BlindTraining, ScoreCardTradesTheAutoTestSignalsOverTheSameBars) {
+  const char* autoTest = "MA1:EMA(CLOSE,4);MA2:EMA(CLOSE,25);S:=CROSS(MA2,MA1);B:=CROSS(MA1,MA2);CW:=0.5;ZS:=-2;ZY:=200;";
+  Harness h;
+  h.catalogue.texts["自动测试"] = autoTest;
+  h.writeBars(kCode, eightWeeks());
+  h.s().settings().initialBars = "100";
+  ASSERT_TRUE(h.s().lifeCycle().StartBlindTraining("1000000", "盲训", [](const std::string&) { return false; }));
+  const int first = h.s().stock().startrow, shown = h.s().stock().lastrow();
+  for (int i = 0; i < 120; ++i) h.s().replay().NextBar();
+  const int ticks = h.s().stock().nIndex - shown;
+  ASSERT_GT(ticks, 50);
+  h.s().lifeCycle().StopTraining([](const std::string&) { return true; });
+  const auto card = h.s().lifeCycle().BlindScore(h.s().context().currentArchive);
+  ASSERT_TRUE(card);
+
+  Harness plain;
+  plain.writeBars(kCode, eightWeeks());
+  plain.load(kCode, first, shown);
+  plain.s().settingsEditor().SetTips(false);
+  ASSERT_TRUE(plain.s().chart().Formulas().Install(plain.s().chart().K_Main(), autoTest));
+  plain.s().replay().TogglePlay();
+  for (int i = 0; i < ticks && plain.s().replay().autoPlayOn(); ++i) plain.s().replay().AutoPlayTick();
+  const TqhAcount& a = plain.s().account();
+  const double equity = a.kyzj + (a.ddcc + a.kdcc) * a.jsj() * a.sxf.nhycs * a.sxf.fBzjbl;
+  int closes = 0;
+  for (const auto& t : plain.trades()) closes += t.direction.find("平") != std::string::npos;
+  ASSERT_GT(closes, 1) << "the bars give the formula nothing to trade";
+  EXPECT_THAT(*card, HasSubstr("自动测试信号：收益率 " + formatFixed((equity - 1000000) / 1000000 * 100, 2) + "%"));
+  EXPECT_THAT(*card, HasSubstr("交易 " + std::to_string(closes) + " 次"));
 }
 
 }  // namespace
