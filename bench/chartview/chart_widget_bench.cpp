@@ -157,16 +157,19 @@ void BM_MouseMoveCursorToNextBar(benchmark::State& state) {
 }
 BENCHMARK(BM_MouseMoveCursorToNextBar)->Unit(benchmark::kMillisecond);
 
-// For comparison: a full redraw of the control (layout and painting).
+// For comparison: a full redraw of the control (layout and painting). Arg 1: as
+// a blind run draws it, the time axis counting bars instead of naming dates.
 void BM_FullRedrawCursorOn(benchmark::State& state) {
   Setup& s = setup();
+  s.chart->SetOption(&ChartOptions::hideDates, state.range(0) != 0);
   for (auto _ : state) {
     s.chart->ReDraw();
     s.widget->Compose();
     s.widget->repaint();
   }
+  s.chart->SetOption(&ChartOptions::hideDates, false);
 }
-BENCHMARK(BM_FullRedrawCursorOn)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRedrawCursorOn)->ArgName("blind")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace corvane

@@ -115,6 +115,41 @@ void BM_NextBarWithPendingOrders(benchmark::State& state) {
 }
 BENCHMARK(BM_NextBarWithPendingOrders)->Arg(0)->Arg(100)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
 
+// One "下一K线" of a run started at a random start with 10,000 bars shown: an
+// ordinary run (Arg 0) and a blind one (Arg 1), whose bars, contract and axis
+// are disguised. The disguise is laid on at the load, not at each step.
+void BM_NextBarBlindOrNot(benchmark::State& state) {
+  static NullSink sink;
+  static std::unique_ptr<TrainingSession> runs[2];
+  const bool blind = state.range(0) != 0;
+  auto& s = runs[blind ? 1 : 0];
+  if (!s) {
+    static const DefaultPanes catalogue;
+    setProgramDir(benchHome());
+    SessionOptions options;
+    options.catalogue = &catalogue;
+    options.mainFormulas = {"MACD"};
+    options.seed = 5;
+    s = std::make_unique<TrainingSession>(sink, options);
+    s->lifeCycle().LoginWithoutService(blind ? "blind" : "plain");
+    s->chart().SetSize(1200, 800);
+    s->settings().initialBars = "10000";
+    if (blind) {
+      s->lifeCycle().StartBlindTraining("1000000", "bench", [](const std::string&) { return false; });
+    } else {
+      s->lifeCycle().NewTraining("1000000", "bench", [](const std::string&) { return false; });
+      s->instrumentLoader().EnterCode("BENCH");
+    }
+  }
+  if (s->blind() != blind || s->chart().Data().BarCount() < 10000)
+    state.SkipWithError("the run did not start as asked");
+  const int before = s->stock().nIndex;
+  for (auto _ : state) s->replay().NextBar();
+  if (s->stock().nIndex - before < static_cast<int>(state.iterations()))
+    state.SkipWithError("the run came to the end of its bars");
+}
+BENCHMARK(BM_NextBarBlindOrNot)->ArgName("blind")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
+
 // The archive row of one step alone (funds, positions and replay range into log.mt3).
 void BM_ArchiveRowWrite(benchmark::State& state) {
   TrainingSession* s = &sharedSession();

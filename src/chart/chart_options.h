@@ -29,8 +29,8 @@ struct ChartOptions {
   bool showCurrentPane = true;           // frame around the current pane
   bool showCursor = false;               // the cross cursor and its value window
   bool showInstrument = true;            // titles name the instrument (otherwise "已隐藏")
-  bool showTimeSharing = false;
-  bool hideDates = false;                // a blind run: the time axis counts bars, no date is shown          // the time-sharing view instead of the bar panes
+  bool showTimeSharing = false;          // the time-sharing view instead of the bar panes
+  bool hideDates = false;                // a blind run: the time axis counts bars, no date is shown
   std::uint32_t lineColor = clMaroon;    // colour of the panes' frame lines
   int timeSharingPoints = 100;           // points of the time-sharing view (at least 10)
   TZuoBiao priceScale = ZbNomal;         // linear or logarithmic price scale
