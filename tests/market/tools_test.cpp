@@ -137,6 +137,8 @@ TEST_F(MarketTools, DemoWritesAHome) {
   EXPECT_EQ(count(store, "公式分类"), 2);
   const int formulas = count(store, "公式库");
   EXPECT_GT(formulas, 30);
+  // The sample trading formula is there for the strategy sweep.
+  EXPECT_EQ(count(store, "公式库 where 名称 = '均线交叉' and 内容 like '%FAST:=INPUT(%' and 内容 like '%B:=CROSS%'"), 1);
   EXPECT_EQ(count(dir / "demo/data/sxf.db", "tblsxf"), 2);
   EXPECT_EQ(count(dir / "demo/sxf.db", "tblsxf"), 2);
   // Written again, the trader's formulas stay.

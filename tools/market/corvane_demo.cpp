@@ -11,6 +11,14 @@
 
 namespace {
 
+// The demo's trading formula: two moving averages, buying the golden cross and
+// selling the dead one ("策略扫描" varies FAST and SLOW).
+constexpr const char* kSampleStrategyName = "均线交叉";
+constexpr const char* kSampleStrategyTitle = "双均线交叉买卖（参数可扫描）";
+constexpr const char* kSampleStrategy =
+    "TECHNAME:=均线交叉;\r\nDRAWK:=TRUE;\r\nFAST:=INPUT(2,100,5,5);\r\nSLOW:=INPUT(5,250,20,20);\r\n"
+    "MA1:MA(CLOSE,FAST);\r\nMA2:MA(CLOSE,SLOW);\r\nB:=CROSS(MA1,MA2);\r\nS:=CROSS(MA2,MA1);\r\n"
+    "DRAWICON(B,C,1);\r\nDRAWICON(S,C,2);";
 constexpr const char* kTool = "corvane-demo";
 
 constexpr const char* kHelp = R"(Usage:
@@ -70,11 +78,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: %s\n", kTool, error.c_str());
     return 1;
   }
-  // The trader's own formulas stay.
+  // The trader's own formulas stay. A new store gets the built-in indicators and
+  // one trading formula whose parameters the strategy sweep can vary.
   const auto store = resolveCi(programDir(), kStoreFileName);
-  if (!FormulaStore(store).exists() && !writeDefaultStore(store, builtinCatalogue(), &error)) {
-    std::fprintf(stderr, "%s: %s\n", kTool, error.c_str());
-    return 1;
+  if (!FormulaStore(store).exists()) {
+    FormulaStore written(store);
+    if (!writeDefaultStore(store, builtinCatalogue(), &error) ||
+        !written.Save(kAdvancedCategory, kSampleStrategyName, kSampleStrategyTitle, kSampleStrategy)) {
+      if (error.empty()) error = written.error();
+      std::fprintf(stderr, "%s: %s\n", kTool, error.c_str());
+      return 1;
+    }
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   std::printf("demo home %s: %d instruments, %zu minute bars, %zu daily bars (%.1f s)\n",
