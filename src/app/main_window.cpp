@@ -234,8 +234,9 @@ void MainWindow::buildMenu() {
   actFee_ = tools->addAction(QStringLiteral("费率设置"));
   actImport_ = tools->addAction(QStringLiteral("数据导入"));
   actDownload_ = tools->addAction(QStringLiteral("下载配置"));
+  actSweep_ = tools->addAction(QStringLiteral("策略扫描"));
   // Their windows come with the fee and import windows.
-  for (QAction* a : {actFee_, actImport_, actDownload_}) a->setEnabled(false);
+  for (QAction* a : {actFee_, actImport_, actDownload_, actSweep_}) a->setEnabled(false);
   tools->addAction(QStringLiteral("指标树"), this, &MainWindow::toggleFormulaTree);
 
   QMenu* help = menuBar()->addMenu(QStringLiteral("帮助"));

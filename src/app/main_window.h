@@ -76,6 +76,7 @@ class MainWindow : public QMainWindow {
   QAction* feeAction() const { return actFee_; }
   QAction* importAction() const { return actImport_; }
   QAction* downloadAction() const { return actDownload_; }
+  QAction* sweepAction() const { return actSweep_; }  // "工具 → 策略扫描"
   // "删除" and "重置" of the archive list pop-up of the trade log page.
   void deleteArchive(const QString& archiveId);
   void resetArchives();
@@ -170,7 +171,7 @@ class MainWindow : public QMainWindow {
   std::vector<PeriodButton> periodButtons_;
   std::vector<QAction*> minuteMenuItems_;
   QAction *actNew_ = nullptr, *actStop_ = nullptr, *actDraw_ = nullptr;
-  QAction *actFee_ = nullptr, *actImport_ = nullptr, *actDownload_ = nullptr;
+  QAction *actFee_ = nullptr, *actImport_ = nullptr, *actDownload_ = nullptr, *actSweep_ = nullptr;
 
   // trading page
   QPlainTextEdit* mmo1_ = nullptr;

@@ -1,6 +1,7 @@
 #include "app/review_windows.h"
 
 #include <QAction>
+#include <QTableView>
 #include <QTabWidget>
 
 #include "app/data_import_window.h"
@@ -9,6 +10,7 @@
 #include "app/file_commands.h"
 #include "app/main_window.h"
 #include "app/message_sink.h"
+#include "app/sweep_window.h"
 #include "app/trade_log_page.h"
 #include "app/trade_picture_window.h"
 #include "net/loginservice.h"
@@ -54,7 +56,37 @@ ReviewWindows::ReviewWindows(MainWindow& window)
   });
   connect(window.downloadAction(), &QAction::triggered, this,
           [this] { downloadFeeConfig(&window_.service().files(), *prompts_); });
-  for (QAction* a : {window.feeAction(), window.importAction(), window.downloadAction()}) a->setEnabled(true);
+  connect(window.sweepAction(), &QAction::triggered, this, [this] { openSweep(); });
+  for (QAction* a : {window.feeAction(), window.importAction(), window.downloadAction(), window.sweepAction()})
+    a->setEnabled(true);
+}
+
+SweepWindow* ReviewWindows::openSweep() {
+  if (!sweep_) {
+    sweep_ = new SweepWindow(window_.session().context(), &window_);
+    sweep_->setWindowFlags(Qt::Window);
+    connect(sweep_, &SweepWindow::archiveOpenRequested, this, &ReviewWindows::showArchive);
+    sweep_->move(window_.frameGeometry().center() - sweep_->rect().center());
+  } else if (!sweep_->isVisible()) {
+    sweep_->reloadFormulas();  // the formulas may have been edited since
+  }
+  sweep_->show();
+  sweep_->raise();
+  sweep_->activateWindow();
+  return sweep_;
+}
+
+void ReviewWindows::showArchive(const QString& archive) {
+  window_.leftPages()->setCurrentIndex(window_.tradeLogPageIndex());
+  tradeLog_->refresh();
+  const auto& rows = tradeLog_->archiveModel()->rows();
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (qs(rows[i].sSaveID).trimmed() == archive.trimmed()) {
+      tradeLog_->archiveView()->selectRow(static_cast<int>(i));
+      tradeLog_->selectArchive(static_cast<int>(i));
+    }
+  window_.raise();
+  window_.activateWindow();
 }
 
 FeeSettingsWindow* ReviewWindows::openFeeSettings() {

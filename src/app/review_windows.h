@@ -1,6 +1,6 @@
 // The review and tool windows inside the main window: the pages "资金曲线" and
-// "交易日志", the trade picture window, the fee settings and data import windows
-// and "下载配置" of the tools menu.
+// "交易日志", the trade picture window, the fee settings and data import windows,
+// "下载配置" and "策略扫描" of the tools menu.
 #pragma once
 
 #include <QObject>
@@ -16,6 +16,7 @@ class EquityCurvePage;
 class TradePictureWindow;
 class DataImportWindow;
 class FeeSettingsWindow;
+class SweepWindow;
 
 class ReviewWindows : public QObject {
   Q_OBJECT
@@ -30,6 +31,10 @@ class ReviewWindows : public QObject {
   DataImportWindow* dataImport() const { return import_; }
   // "费率设置": a new window each time it opens.
   FeeSettingsWindow* openFeeSettings();
+  // "策略扫描": one window, made the first time it opens.
+  SweepWindow* openSweep();
+  // An archive of the user in the trade log page: its trades, pictures and statistics.
+  void showArchive(const QString& archive);
 
  private:
   explicit ReviewWindows(MainWindow& window);
@@ -40,6 +45,7 @@ class ReviewWindows : public QObject {
   EquityCurvePage* equity_ = nullptr;
   TradePictureWindow* picture_ = nullptr;
   DataImportWindow* import_ = nullptr;
+  SweepWindow* sweep_ = nullptr;
 };
 
 }  // namespace corvane

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -31,7 +32,9 @@
 #include "formula/catalogue.h"
 #include "formula/compiler.h"
 #include "formula/editor_text.h"
+#include "formula/formula_store.h"
 #include "formula/formulafile.h"
+#include "formula/funcstr.h"
 #include "formula/tgs.h"
 #include "market/tstock.h"
 #include "session/periods.h"
@@ -450,6 +453,7 @@ struct Shared {
   std::vector<std::vector<int>> sets;  // the values of each parameter set
   std::vector<Instrument> instruments;
   std::vector<PreparedStart> starts;
+  bool cancelled() const { return rq.cancel && rq.cancel->load(std::memory_order_relaxed); }
 };
 
 class Worker {
@@ -505,6 +509,7 @@ class Worker {
     int rerun = 0;
     for (std::size_t k = 0; k < ticks; ++k) {
       if (!again[k]) continue;
+      if (shared_.cancelled()) break;  // the run counts for nothing then
       bars_.assign(st.window.begin(), st.window.begin() + std::max(0, st.count[k] - 1));
       bars_.push_back(st.last[k]);
       // The loaded bar shows its open only.
@@ -710,6 +715,72 @@ std::vector<std::vector<int>> SweepSets(const SweepGrid& grid) {
   return sets;
 }
 
+std::string SweepGridText(const SweepGrid& grid) {
+  std::string text;
+  for (const SweepAxis& a : grid) {
+    text += (text.empty() ? "" : ",") + a.name + "=" + std::to_string(a.from);
+    if (a.to != a.from) text += ":" + std::to_string(a.to) + ":" + std::to_string(a.step);
+  }
+  return text;
+}
+
+SweepGrid DefaultSweepGrid(const std::string& formulaText) {
+  SweepGrid grid;
+  std::size_t sets = 1;
+  for (const InputStatement& st : findInputStatements(formulaText)) {
+    if (std::any_of(grid.begin(), grid.end(), [&](const SweepAxis& a) { return equalsIgnoreCase(a.name, st.name); }))
+      continue;
+    const long long lo = std::min(st.min, st.max), hi = std::max(st.min, st.max);
+    const long long def = std::clamp<long long>(st.def, lo, hi);
+    const long long from = std::clamp<long long>(def > 0 ? (def + 1) / 2 : def - 4, lo, hi);
+    const long long to = std::clamp<long long>(def > 0 ? 2 * def : def + 4, lo, hi);
+    const long long step = std::max<long long>(1, (to - from) / 4);
+    SweepAxis axis{st.name, static_cast<int>(from), static_cast<int>(from + (to - from) / step * step),
+                   static_cast<int>(step)};
+    const std::size_t n = axis.values().size();
+    if (sets * n > kDefaultSweepSets) {
+      axis.from = axis.to = static_cast<int>(def);
+      axis.step = 1;
+    } else {
+      sets *= n;
+    }
+    grid.push_back(std::move(axis));
+  }
+  return grid;
+}
+
+std::vector<std::string> ParseSweepCodes(std::string_view input) {
+  std::vector<std::string> codes;
+  std::string code;
+  for (char c : asciiPunctuation(input) + ",") {
+    if (c != ',' && c != ';' && c != ' ' && c != '\t' && c != '\r' && c != '\n') {
+      code += c;
+    } else if (!code.empty()) {
+      codes.push_back(std::move(code));
+      code.clear();
+    }
+  }
+  return codes;
+}
+
+std::string SweepProgressText(const SweepProgress& p) {
+  const double rate = p.seconds > 0 ? static_cast<double>(p.done) / p.seconds : 0;
+  const std::size_t percent = p.total ? std::min<std::size_t>(p.done, p.total) * 100 / p.total : 100;
+  std::string left = "--:--";
+  if (p.done >= p.total) {
+    left = "0:00";
+  } else if (rate > 0) {
+    const long long s = std::llround(static_cast<double>(p.total - p.done) / rate);
+    char buf[48];
+    if (s >= 3600)
+      std::snprintf(buf, sizeof buf, "%lld:%02lld:%02lld", s / 3600, s / 60 % 60, s % 60);
+    else
+      std::snprintf(buf, sizeof buf, "%lld:%02lld", s / 60, s % 60);
+    left = buf;
+  }
+  return std::to_string(percent) + "%  " + formatFixed(rate, 0) + " 次/秒  剩余 " + left;
+}
+
 // --- the formula ---
 
 namespace {
@@ -793,6 +864,28 @@ bool CheckSweepFormula(const std::string& text, const SweepGrid& grid, const For
                                  "超出公式允许的范围" + std::to_string(st->min) + "～" + std::to_string(st->max));
   }
   return true;
+}
+
+std::vector<SweepFormulaChoice> SweepFormulaChoices(const std::filesystem::path& storeFile,
+                                                    const FormulaCatalogue* catalogue) {
+  std::vector<SweepFormulaChoice> all;
+  auto add = [&](const std::string& name, const std::string& description, const std::string& text) {
+    for (const SweepFormulaChoice& c : all)
+      if (equalsIgnoreCase(c.name, name)) return;
+    all.push_back({name, description, text});
+  };
+  FormulaStore store(storeFile);
+  if (store.exists())
+    if (auto tree = store.Tree())
+      for (const FormulaTreeNode& node : *tree)
+        for (const StoredFormula& f : node.formulas) add(f.name, f.description, f.text);
+  const TFuncStr& builtin = builtinCatalogue();
+  for (std::size_t i = 0; i < builtin.FNameList.size(); ++i)
+    add(builtin.FNameList[i], builtin.FTitleList[i], builtin.FFuncStr[i]);
+  std::vector<SweepFormulaChoice> tradable;
+  for (SweepFormulaChoice& c : all)
+    if (CheckSweepFormula(c.text, {}, catalogue, nullptr)) tradable.push_back(std::move(c));
+  return tradable;
 }
 
 // --- the sweep ---
@@ -884,8 +977,10 @@ std::optional<SweepResult> RunSweep(const SweepRequest& rq, std::string* error) 
       in.stock->fileName = dataFileOf(rq.base, in.code);
       shared.instruments.push_back(std::move(in));
     }
-    parallelFor(shared.instruments.size() - loadedBefore, rq.jobs,
-                [&](std::size_t i) { shared.instruments[loadedBefore + i].stock->LoadBars(); });
+    parallelFor(shared.instruments.size() - loadedBefore, rq.jobs, [&](std::size_t i) {
+      if (!shared.cancelled()) shared.instruments[loadedBefore + i].stock->LoadBars();
+    });
+    if (shared.cancelled()) return fail(kSweepCancelled);
     for (std::size_t i = loadedBefore; i < shared.instruments.size(); ++i) {
       Instrument& in = shared.instruments[i];
       for (const auto& [kind, text] : in.messages->messages) messages.show(kind, text);
@@ -911,16 +1006,23 @@ std::optional<SweepResult> RunSweep(const SweepRequest& rq, std::string* error) 
   for (std::size_t i = 0; i < drawn.size(); ++i) startsOf[static_cast<std::size_t>(drawn[i].first)].push_back(i);
   parallelFor(startsOf.size(), rq.jobs, [&](std::size_t instrument) {
     for (std::size_t i : startsOf[instrument])
-      shared.starts[i] = prepareStart(*shared.instruments[instrument].stock, drawn[i].first, drawn[i].second,
-                                      drawn[i].second, rq.bars, shared.period);
+      if (!shared.cancelled())
+        shared.starts[i] = prepareStart(*shared.instruments[instrument].stock, drawn[i].first, drawn[i].second,
+                                        drawn[i].second, rq.bars, shared.period);
   });
+  if (shared.cancelled()) return fail(kSweepCancelled);
   for (const auto& [instrument, row] : drawn)
     result.starts.push_back({shared.instruments[static_cast<std::size_t>(instrument)].code, row});
   addWarnings(messages, result.warnings);
 
   // The runs, set-major, shared out one at a time; each lands in its own slot.
+  // The worker that ends a set's last run sums the set up.
   const std::size_t K = shared.starts.size(), total = shared.sets.size() * K;
   result.runs.resize(total);
+  result.sets.resize(shared.sets.size());
+  std::vector<std::atomic<std::size_t>> left(shared.sets.size());
+  for (auto& l : left) l.store(K, std::memory_order_relaxed);
+  std::mutex reporting;
   const int jobs = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(rq.jobs), total));
   std::atomic<std::size_t> next{0}, done{0};
   std::atomic<bool> stop{false};
@@ -933,9 +1035,18 @@ std::optional<SweepResult> RunSweep(const SweepRequest& rq, std::string* error) 
     threads.emplace_back([&] {
       try {
         auto worker = std::make_unique<Worker>(shared);  // its chart made on its own thread
-        for (std::size_t t = next++; t < total && !stop; t = next++) {
-          result.runs[t] = worker->run(t / K, t % K);
+        for (std::size_t t = next++; t < total && !stop && !shared.cancelled(); t = next++) {
+          SweepRun run = worker->run(t / K, t % K);
+          if (shared.cancelled()) break;  // perhaps cut short
+          const std::size_t set = t / K;
+          result.runs[t] = std::move(run);
           ++done;
+          if (left[set].fetch_sub(1, std::memory_order_acq_rel) != 1) continue;
+          result.sets[set] = summarise(shared.sets[set], result.runs.data() + set * K, K);
+          if (rq.setDone) {
+            std::lock_guard<std::mutex> lock(reporting);
+            rq.setDone(set, result.sets[set]);
+          }
         }
       } catch (const std::exception& e) {
         std::lock_guard<std::mutex> lock(failure);
@@ -944,7 +1055,7 @@ std::optional<SweepResult> RunSweep(const SweepRequest& rq, std::string* error) 
       }
     });
   auto lastReport = std::chrono::steady_clock::now();
-  while (done < total && !stop) {
+  while (done < total && !stop && !shared.cancelled()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const auto now = std::chrono::steady_clock::now();
     if (rq.progress && now - lastReport >= std::chrono::milliseconds(200)) {
@@ -954,13 +1065,12 @@ std::optional<SweepResult> RunSweep(const SweepRequest& rq, std::string* error) 
   }
   for (auto& t : threads) t.join();
   if (!workerError.empty()) return fail("扫描中断：" + workerError);
+  if (done < total) return fail(kSweepCancelled);
   result.seconds = seconds();
   if (rq.progress) rq.progress({total, total, result.seconds});
   for (const SweepRun& r : result.runs)
     if (result.formulaError.empty()) result.formulaError = r.formulaError;
 
-  for (std::size_t s = 0; s < shared.sets.size(); ++s)
-    result.sets.push_back(summarise(shared.sets[s], result.runs.data() + s * K, K));
   result.barSteps = static_cast<long long>(total) * rq.bars;
   return result;
 }

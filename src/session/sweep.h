@@ -13,6 +13,7 @@
 // the same values, and reruns it bar by bar where it does not (see SweepTiming).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -53,6 +54,18 @@ inline constexpr double kMaxSweepKeptPoints = 1e8;
 std::optional<SweepGrid> ParseSweepGrid(std::string_view text, std::string* error);
 // The parameter sets in order: the first parameter changes slowest.
 std::vector<std::vector<int>> SweepSets(const SweepGrid& grid);
+// The grid as ParseSweepGrid reads it back ("N1=5:30:5,N2=7").
+std::string SweepGridText(const SweepGrid& grid);
+// A grid to start from, over the formula's INPUT parameters in their order:
+// half to twice the default value (the default -4 to +4 when it is not above
+// 0) in about five steps, kept within the statement's minimum and maximum.
+// Parameters whose ranges would make the sets more than kDefaultSweepSets keep
+// their default value.
+inline constexpr std::size_t kDefaultSweepSets = 10000;
+SweepGrid DefaultSweepGrid(const std::string& formulaText);
+// Instrument codes as typed: separated by commas (also full-width), semicolons
+// or blanks; empty items are dropped.
+std::vector<std::string> ParseSweepCodes(std::string_view text);
 
 // --- when the formula's values may be read bar by bar ---
 
@@ -74,10 +87,17 @@ SweepTimingInfo SweepTimingOf(const std::string& text, const FormulaCatalogue* c
 
 // --- the request and its results ---
 
+// The error of a cancelled sweep.
+inline constexpr const char* kSweepCancelled = "已取消";
+
 struct SweepProgress {
   std::size_t done = 0, total = 0;  // runs, one per (set, start)
   double seconds = 0;                // since the runs began
 };
+// "35%  1200 次/秒  剩余 0:12" ("剩余 --:--" before the rate is known).
+std::string SweepProgressText(const SweepProgress& progress);
+
+struct SweepSetResult;
 
 struct SweepRequest {
   std::string formulaText;  // the formula as written (with its INPUT statements)
@@ -94,8 +114,18 @@ struct SweepRequest {
   int slippage = 0;
   bool keepDetail = true;  // trades and equity curves of every run
   const FormulaCatalogue* catalogue = nullptr;  // null: the default catalogue
-  // Called on the calling thread about five times a second while the runs go on, and once at the end.
+  // Called on the calling thread about five times a second while the runs go
+  // on, and once at the end (not after a cancel).
   std::function<void(const SweepProgress&)> progress;
+  // Called once for each parameter set as soon as all its starts have run, with
+  // its index in SweepSets order and its figures (the very ones the result's
+  // sets[setIndex] then holds). Called on the worker threads (with one job as
+  // well: the runs never go on the calling thread), one call at a time.
+  std::function<void(std::size_t setIndex, const SweepSetResult& set)> setDone;
+  // Set (from any thread, a callback's too) to stop: RunSweep then returns
+  // nullopt with the error "已取消" soon after (a run going on is cut short),
+  // all its threads ended. What setDone reported before stands.
+  const std::atomic<bool>* cancel = nullptr;
 };
 
 // A random start: the run loads rows row..row and plays `bars` ticks from there.
@@ -165,8 +195,19 @@ std::string SweepFormulaText(const std::string& text, const SweepGrid& grid, con
 bool CheckSweepFormula(const std::string& text, const SweepGrid& grid, const FormulaCatalogue* catalogue,
                        std::string* error);
 
+// A formula a sweep can trade: it compiles and defines the signal B or S.
+struct SweepFormulaChoice {
+  std::string name, description, text;
+};
+// The formulas of the formula store `storeFile` as the formula tree lists them
+// (by category), then those of the built-in catalogue the store does not hold,
+// each name once; only the ones a sweep can trade.
+std::vector<SweepFormulaChoice> SweepFormulaChoices(const std::filesystem::path& storeFile,
+                                                    const FormulaCatalogue* catalogue);
+
 // Runs the sweep over the data of the program directory. nullopt, and `error`,
-// when the formula or the grid does not fit, or no data file can take a run.
+// when the formula or the grid does not fit, no data file can take a run, or
+// the request was cancelled ("已取消").
 std::optional<SweepResult> RunSweep(const SweepRequest& request, std::string* error);
 
 // --- one stretch of one file ---

@@ -56,6 +56,11 @@ const char* baseName(BasePeriod base) { return base == BasePeriod::Minute ? "一
 
 }  // namespace
 
+std::vector<std::string> SweepSetCells(const SweepSetResult& s) {
+  return {fixed2(s.meanReturn), fixed2(s.medianReturn),   fixed2(s.worstDrawdown),  fixed2(s.profitFactor),
+          fixed2(s.winRate),    std::to_string(s.trades), fixed2(s.profitableShare)};
+}
+
 std::string SweepTimingText(const SweepTimingInfo& t) {
   switch (t.timing) {
     case SweepTiming::Once: return "公式的历史值不随新K线改变：每段只算一次，逐根读取";
@@ -82,12 +87,9 @@ std::string cellColour(double v, double scale) {
   return buf;
 }
 
-const char* const kColumns[] = {"平均收益%", "中位收益%", "最大回撤%", "盈亏比", "胜率%", "交易次数", "盈利起点占比%"};
+const auto& kColumns = kSweepSetColumns;
 
-std::vector<std::string> metrics(const SweepSetResult& s) {
-  return {fixed2(s.meanReturn), fixed2(s.medianReturn),   fixed2(s.worstDrawdown),  fixed2(s.profitFactor),
-          fixed2(s.winRate),    std::to_string(s.trades), fixed2(s.profitableShare)};
-}
+std::vector<std::string> metrics(const SweepSetResult& s) { return SweepSetCells(s); }
 
 std::string heatMap(const SweepResult& r) {
   if (r.sets.size() > kMostHeatCells)

@@ -5,6 +5,7 @@
 // gives the same bytes.
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -29,6 +30,13 @@ using SweepPicture =
 
 // How many of the best sets the report draws.
 inline constexpr std::size_t kSweepBestSets = 3;
+
+// The figures of a parameter set after its parameters, as sweep.csv and the
+// sweep window show them, and one set's figures in that order (two decimals;
+// a profit factor without losses "inf").
+inline constexpr std::array<const char*, 7> kSweepSetColumns = {"平均收益%", "中位收益%", "最大回撤%", "盈亏比",
+                                                                 "胜率%",     "交易次数",   "盈利起点占比%"};
+std::vector<std::string> SweepSetCells(const SweepSetResult& set);
 
 // How the formula was run, in words ("每根K线重算" ...).
 std::string SweepTimingText(const SweepTimingInfo& timing);

@@ -3,20 +3,25 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <random>
+#include <thread>
+#include <tuple>
 
 #include "common/format.h"
 #include "common/paths.h"
 #include "common/text.h"
 #include "formula/builtins/builtins.h"
 #include "formula/editor_text.h"
+#include "formula/formula_store.h"
 #include "session/session.h"
 #include "session/sweep.h"
+#include "session/sweep_archive.h"
 #include "session/sweep_report.h"
 #include "support/testsupport.h"
 #include "trading/sxf.h"
@@ -127,6 +132,97 @@ TEST(SweepGrid, RefusesMalformedTextsSayingWhy) {
     EXPECT_FALSE(ParseSweepGrid(text, &error)) << text;
     EXPECT_THAT(error, HasSubstr(why)) << text;
   }
+}
+
+TEST(SweepGrid, DefaultGridSpansHalfToTwiceTheDefaultsWithinTheirBounds) {
+  struct Case {
+    const char* formula;
+    const char* grid;
+  };
+  const Case cases[] = {
+      {kMaCross, "FAST=2:6:1,SLOW=4:16:3"},
+      {kMacdCross, "SHORT=6:22:4,LONG=13:49:9,MID=5:17:3"},
+      {"N:=INPUT(1,100,1,1);B:=C>O;", "N=1:2:1"},
+      {"N:=INPUT(-10,10,0,0);B:=C>O;", "N=-4:4:2"},
+      {"N:=INPUT(3,5,4,4);B:=C>O;", "N=3:5:1"},      // cut to the statement's bounds
+      {"N:=INPUT(5,5,5,5);B:=C>O;", "N=5"},
+      {"B:=C>O;", ""},
+  };
+  for (const Case& c : cases) {
+    const SweepGrid grid = DefaultSweepGrid(c.formula);
+    EXPECT_EQ(SweepGridText(grid), c.grid) << c.formula;
+    std::string error;
+    EXPECT_TRUE(CheckSweepFormula(c.formula, grid, nullptr, &error)) << c.formula << ": " << error;
+  }
+  // Many parameters: those that would make too many sets keep their default.
+  std::string many;
+  for (char i = '1'; i <= '8'; ++i) many += std::string("P") + i + ":=INPUT(1,100,10,10);";
+  const SweepGrid grid = DefaultSweepGrid(many + "B:=C>O;");
+  ASSERT_EQ(grid.size(), 8u);
+  EXPECT_LE(SweepSets(grid).size(), kDefaultSweepSets);
+  EXPECT_EQ(grid[4].values(), (std::vector<int>{5, 8, 11, 14, 17, 20}));
+  EXPECT_EQ(grid[5].values(), std::vector<int>{10});
+  EXPECT_EQ(grid[7].values(), std::vector<int>{10});
+}
+
+TEST(SweepGrid, TextReadsBackAsTheSameGrid) {
+  for (const char* text : {"N1=5:30:5,N2=20:120:10", "A=7", "X=-3:3:3,Y=1,Z=2:9:7", ""}) {
+    const auto grid = ParseSweepGrid(text, nullptr);
+    ASSERT_TRUE(grid) << text;
+    EXPECT_EQ(SweepGridText(*grid), text);
+  }
+}
+
+TEST(SweepGrid, CodesAsTyped) {
+  const std::pair<const char*, std::vector<std::string>> cases[] = {
+      {"RBL8,CUL8", {"RBL8", "CUL8"}},
+      {" rbl8 ， CUL8；AL8  ZN8\t", {"rbl8", "CUL8", "AL8", "ZN8"}},
+      {",, ", {}},
+      {"", {}},
+  };
+  for (const auto& [text, codes] : cases) EXPECT_EQ(ParseSweepCodes(text), codes) << text;
+}
+
+TEST(SweepProgress, PercentRateAndTimeLeft) {
+  const std::pair<SweepProgress, const char*> cases[] = {
+      {{0, 200, 0}, "0%  0 次/秒  剩余 --:--"},
+      {{50, 200, 2}, "25%  25 次/秒  剩余 0:06"},
+      {{10, 100000, 1}, "0%  10 次/秒  剩余 2:46:39"},
+      {{200, 200, 8}, "100%  25 次/秒  剩余 0:00"},
+      {{0, 0, 0}, "100%  0 次/秒  剩余 0:00"},
+  };
+  for (const auto& [p, text] : cases) EXPECT_EQ(SweepProgressText(p), text);
+}
+
+// --- the formula ---
+
+TEST(SweepFormula, ChoicesAreTheStoresAndTheCataloguesFormulasWithSignals) {
+  testing::TempDir dir;
+  FormulaStore store(dir.path() / "Stock.Bin");
+  ASSERT_TRUE(store.Create());
+  ASSERT_TRUE(store.AddCategory("常用指标", 1, 1));
+  ASSERT_TRUE(store.Save("常用指标", "MYCROSS", "均线交叉", kMaCross));
+  ASSERT_TRUE(store.Save("常用指标", "NOSIGNAL", "无信号", "A:MA(C,5);"));
+  ASSERT_TRUE(store.Save("常用指标", "BROKEN", "坏公式", "B:=CROSS(C,;"));
+  // The store's own text of a catalogue name comes first and only once.
+  ASSERT_TRUE(store.Save("常用指标", "自动测试", "改过的", kMacdCross));
+  const auto choices = SweepFormulaChoices(dir.path() / "Stock.Bin", nullptr);
+  std::vector<std::string> names;
+  for (const auto& c : choices) names.push_back(c.name);
+  ASSERT_GE(names.size(), 2u);
+  EXPECT_EQ(names[0], "MYCROSS");
+  EXPECT_EQ(choices[0].description, "均线交叉");
+  EXPECT_EQ(choices[0].text, kMaCross);
+  EXPECT_EQ(names[1], "自动测试");
+  EXPECT_EQ(choices[1].text, kMacdCross);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "自动测试"), 1);
+  for (const char* refused : {"NOSIGNAL", "BROKEN", "MA", "MACD", "VOL"})
+    EXPECT_EQ(std::count(names.begin(), names.end(), refused), 0) << refused;
+  // Without a store: the catalogue's formulas with signals.
+  const auto builtin = SweepFormulaChoices(dir.path() / "none.bin", nullptr);
+  ASSERT_FALSE(builtin.empty());
+  EXPECT_EQ(builtin[0].name, "自动测试");
+  for (const auto& c : builtin) EXPECT_TRUE(CheckSweepFormula(c.text, {}, nullptr, nullptr)) << c.name;
 }
 
 // --- the formula ---
@@ -281,16 +377,28 @@ class SweepRuns : public ::testing::Test {
     s.chart().Formulas().Install(s.chart().K_Main(), SweepFormulaText(rq.formulaText, rq.grid, r.sets[set].values));
     s.replay().TogglePlay();
     for (int i = 0; i < rq.bars && s.replay().autoPlayOn(); ++i) s.replay().AutoPlayTick();
+    std::vector<std::string> rows = archiveRows(s.archive(), s.context().currentArchive);
+    const TqhAcount& a = s.account();
+    rows.push_back("权益 " + formatNum(a.kyzj + (a.ddcc + a.kdcc) * a.jsj() * a.sxf.nhycs * a.sxf.fBzjbl));
+    return rows;
+  }
+
+  // The trade rows of an archive in the words SweepRun's rows are compared in.
+  static std::vector<std::string> archiveRows(ArchiveStore& store, const std::string& archive) {
     std::vector<TradeListLine> lines;
-    s.archive().LoadArchiveTrades(s.context().currentArchive, lines);
+    store.LoadArchiveTrades(archive, lines);
     std::vector<std::string> rows;
     // The archive keeps numbers without their trailing zeros.
     auto num = [](const std::string& text) { return formatNum(strToFloatDef(text, -1)); };
     for (const auto& l : lines)
       rows.push_back(l.value("sDate") + " " + l.value("sTradeDirect") + " " + num(l.value("sQuantity")) + " @" +
                      num(l.value("sPrice")) + " 盈亏" + num(l.value("sProfit")) + " 余" + num(l.value("sRemain")));
-    const TqhAcount& a = s.account();
-    rows.push_back("权益 " + formatNum(a.kyzj + (a.ddcc + a.kdcc) * a.jsj() * a.sxf.nhycs * a.sxf.fBzjbl));
+    return rows;
+  }
+
+  static std::vector<std::string> tradeRowsOf(const SweepRun& run) {
+    std::vector<std::string> rows = rowsOf(run);
+    rows.pop_back();  // the equity at the end
     return rows;
   }
 
@@ -474,6 +582,238 @@ TEST_F(SweepRuns, RefusesRequestsBeyondItsBounds) {
     EXPECT_FALSE(RunSweep(rq, &error)) << c.says;
     EXPECT_THAT(error, HasSubstr(c.says));
   }
+}
+
+// --- the sets as they finish, and the cancel ---
+
+// Threads of this process.
+std::size_t threadCount() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+bool sameFigures(const SweepSetResult& a, const SweepSetResult& b) {
+  const double x[] = {a.meanReturn, a.medianReturn, a.worstDrawdown, a.profitFactor, a.winRate, a.profitableShare};
+  const double y[] = {b.meanReturn, b.medianReturn, b.worstDrawdown, b.profitFactor, b.winRate, b.profitableShare};
+  return a.values == b.values && a.trades == b.trades && std::memcmp(x, y, sizeof x) == 0;
+}
+
+TEST_F(SweepRuns, EachSetIsReportedOnceWithTheFiguresOfTheResult) {
+  writeMinutes("TSTM", 5, 21);
+  writeMinutes("TSTN", 5, 22);
+  for (int jobs : {1, 3}) {
+    SCOPED_TRACE("jobs " + std::to_string(jobs));
+    SweepRequest rq = request(kMacdCross, "SHORT=3:9:3,LONG=15:25:10", BasePeriod::Minute, 4, 80);
+    rq.jobs = jobs;
+    rq.keepDetail = false;
+    std::vector<int> calls(6, 0);
+    std::vector<SweepSetResult> reported(6);
+    std::atomic<int> inside{0}, most{0}, onCaller{0};
+    const auto caller = std::this_thread::get_id();
+    rq.setDone = [&](std::size_t set, const SweepSetResult& figures) {
+      const int now = ++inside;
+      most = std::max(most.load(), now);
+      if (std::this_thread::get_id() == caller) ++onCaller;
+      if (set < calls.size()) {
+        ++calls[set];
+        reported[set] = figures;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));  // room for a second call to overlap
+      --inside;
+    };
+    const SweepResult r = run(rq);
+    ASSERT_EQ(r.sets.size(), 6u);
+    EXPECT_EQ(calls, std::vector<int>(6, 1));
+    for (std::size_t i = 0; i < r.sets.size(); ++i) EXPECT_TRUE(sameFigures(reported[i], r.sets[i])) << i;
+    EXPECT_EQ(most, 1);
+    EXPECT_EQ(onCaller, 0);
+  }
+}
+
+TEST_F(SweepRuns, CancelStopsSoonAndLeavesNoThreadRunning) {
+  writeDays("TSTD", 400, 23);
+  writeDays("TSTE", 300, 24);
+  const std::size_t before = threadCount();
+  struct Case {
+    const char* formula;
+    const char* grid;
+  };
+  // Read once, and rerun at every bar (a run going on is cut short).
+  for (const Case& c : {Case{kMaCross, "FAST=2:20,SLOW=20:40"}, Case{kZigTurns, "N=1:40"}}) {
+    SCOPED_TRACE(c.grid);
+    SweepRequest rq = request(c.formula, c.grid, BasePeriod::Day, 6, 200);
+    rq.jobs = 3;
+    std::atomic<bool> cancel{false};
+    rq.cancel = &cancel;
+    std::atomic<int> reported{0};
+    rq.setDone = [&](std::size_t, const SweepSetResult&) {
+      ++reported;
+      cancel = true;
+    };
+    std::string error;
+    EXPECT_FALSE(RunSweep(rq, &error));
+    EXPECT_EQ(error, kSweepCancelled);
+    EXPECT_GE(reported, 1);
+    EXPECT_LE(reported, 3);  // the first set, and at most one a worker was finishing
+    EXPECT_EQ(threadCount(), before);
+  }
+  // Cancelled before it begins: nothing runs.
+  SweepRequest rq = request(kMaCross, "FAST=2:5", BasePeriod::Day, 3, 100);
+  std::atomic<bool> cancel{true};
+  rq.cancel = &cancel;
+  int reported = 0;
+  rq.setDone = [&](std::size_t, const SweepSetResult&) { ++reported; };
+  std::string error;
+  EXPECT_FALSE(RunSweep(rq, &error));
+  EXPECT_EQ(error, kSweepCancelled);
+  EXPECT_EQ(reported, 0);
+  EXPECT_EQ(threadCount(), before);
+}
+
+// --- runs played into archives ---
+
+std::string fileText(const std::filesystem::path& file) {
+  std::string bytes;
+  return readFileBytes(file, bytes) ? bytes : std::string("（没有文件）");
+}
+
+// The trader's own run, open with a position, while the archives are made.
+struct OpenRun {
+  OpenRun() : session(sink, options()) {
+    EXPECT_TRUE(session.lifeCycle().LoginWithoutService("trader"));
+    session.settingsEditor().SetTips(false);
+    session.lifeCycle().NewTraining("1000000", "我的训练", [](const std::string&) { return false; });
+    session.instrumentLoader().LoadAtRange("TSTN", 100, 200);
+    session.settings().quantity = "1";
+    session.orderDesk().PressLongOpen();
+    EXPECT_GT(session.account().zcc(), 0);
+    archive = session.context().currentArchive;
+  }
+  static SessionOptions options() {
+    SessionOptions o;
+    o.seed = 3;
+    return o;
+  }
+  CollectingSink sink;
+  TrainingSession session;
+  std::string archive;
+};
+
+TEST_F(SweepRuns, RunPlayedIntoAnArchiveTradesAsTheSweepWithPictures) {
+  writeMinutes("TSTM", 6, 31);
+  writeMinutes("TSTN", 5, 32);
+  writeContract("TSTM");
+  SweepRequest rq = request(kMaCross, "FAST=2:4:2,SLOW=6:12:3", BasePeriod::Minute, 3, 150);
+  rq.funds = 200000;
+  const SweepResult r = run(rq);
+  OpenRun mine;
+  const std::string config = fileText(home.path() / "config.ini");
+  int pictures = 0;
+  SweepArchiveOwner owner{"trader", [&](TGP& chart) -> TrainingSession::Snapshot {
+                            EXPECT_NE(&chart, &mine.session.chart());
+                            return [&](const std::filesystem::path& file) {
+                              std::filesystem::create_directories(file.parent_path());
+                              std::ofstream(file) << "picture";
+                              ++pictures;
+                              return true;
+                            };
+                          }};
+  const std::size_t S = r.sets.size(), K = r.starts.size();
+  std::size_t busiest = 0;
+  for (std::size_t i = 0; i < r.runs.size(); ++i)
+    if (r.runs[i].trades.size() > r.runs[busiest].trades.size()) busiest = i;
+  ASSERT_GT(r.runs[busiest].trades.size(), 2u);
+  std::size_t rows = 0;
+  const std::pair<std::size_t, std::size_t> pairs[] = {{0, 0}, {S - 1, K - 1}, {busiest / K, busiest % K}};
+  for (const auto& [set, start] : pairs) {
+    SCOPED_TRACE("set " + std::to_string(set) + ", start " + std::to_string(start));
+    std::string error;
+    const auto name = PlaySweepRunIntoArchive(rq, r.sets[set].values, r.starts[start], "扫描回放", owner, &error);
+    ASSERT_TRUE(name) << error;
+    EXPECT_NE(*name, mine.archive);
+    ArchiveStore& store = mine.session.archive();
+    EXPECT_EQ(archiveRows(store, *name), tradeRowsOf(r.runs[set * K + start]));
+    std::vector<TradeListLine> lines;
+    store.LoadArchiveTrades(*name, lines);
+    for (const auto& l : lines) EXPECT_TRUE(std::filesystem::exists(homePath(l.value("sPicPath")))) << l.value("sPicPath");
+    rows += lines.size();
+    const auto row = store.LoadArchiveRow(*name);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->sUserName, "trader");
+    EXPECT_EQ(row->bStop, "Y");  // finished: never taken for the run to go on with
+    EXPECT_EQ(row->sMemo, "扫描回放");
+  }
+  EXPECT_EQ(pictures, static_cast<int>(rows));
+
+  // The trader's run is as it was and goes on in its own archive.
+  EXPECT_EQ(mine.session.context().currentArchive, mine.archive);
+  EXPECT_EQ(mine.session.archive().GetOpenArchive("trader")->sSaveID, mine.archive);
+  EXPECT_EQ(fileText(home.path() / "config.ini"), config);
+  mine.session.replay().NextBar();
+  mine.session.orderDesk().PressLongClose();
+  std::vector<TradeListLine> own;
+  mine.session.archive().LoadArchiveTrades(mine.archive, own);
+  EXPECT_EQ(own.size(), 2u);
+
+  // Refusals leave no archive behind.
+  const std::size_t archives = mine.session.archive().ListArchives("trader")->size();
+  struct Refused {
+    SweepArchiveOwner owner;
+    std::vector<int> values;
+    SweepStart start;
+    const char* says;
+  };
+  const Refused refused[] = {
+      {owner, r.sets[0].values, {"NONE", 5}, "不能载入NONE第5行"},
+      {SweepArchiveOwner{}, r.sets[0].values, r.starts[0], "没有登录的用户"},
+      {owner, {3}, r.starts[0], "参数个数与参数网格不符"},
+  };
+  for (const Refused& c : refused) {
+    std::string error;
+    EXPECT_FALSE(PlaySweepRunIntoArchive(rq, c.values, c.start, "x", c.owner, &error)) << c.says;
+    EXPECT_THAT(error, HasSubstr(c.says));
+  }
+  EXPECT_EQ(mine.session.archive().ListArchives("trader")->size(), archives);
+}
+
+TEST_F(SweepRuns, BestAndWorstStartsOfASetBecomeArchives) {
+  writeDays("TSTD", 300, 41);
+  writeDays("TSTE", 300, 42);
+  SweepRequest rq = request(kMaCross, "FAST=2:4:2,SLOW=6:12:3", BasePeriod::Day, 5, 120);
+  const SweepResult r = run(rq);
+  const std::size_t K = r.starts.size(), set = 3;
+  std::size_t best = 0, worst = 0;
+  for (std::size_t k = 1; k < K; ++k) {
+    if (r.runs[set * K + k].returnPct > r.runs[set * K + best].returnPct) best = k;
+    if (r.runs[set * K + k].returnPct < r.runs[set * K + worst].returnPct) worst = k;
+  }
+  ASSERT_NE(best, worst) << "the data give every start the same return";
+  const SweepArchiveOwner owner{"trader", {}};
+  std::string error;
+  const auto made = MakeSweepArchives(rq, r.sets[set].values, "MACROSS", owner, &error);
+  ASSERT_TRUE(made) << error;
+  EXPECT_FALSE(made->oneArchive());
+  CollectingSink sink;
+  ArchiveContext context;
+  ArchiveStore store(context, sink);
+  const std::string label = "MACROSS FAST=" + std::to_string(r.sets[set].values[0]) +
+                            " SLOW=" + std::to_string(r.sets[set].values[1]);
+  for (const auto& [picked, k, which] : {std::tuple{made->best, best, "最好"}, std::tuple{made->worst, worst, "最差"}}) {
+    SCOPED_TRACE(which);
+    EXPECT_EQ(picked.start.code, r.starts[k].code);
+    EXPECT_EQ(picked.start.row, r.starts[k].row);
+    EXPECT_EQ(picked.returnPct, r.runs[set * K + k].returnPct);
+    EXPECT_EQ(archiveRows(store, picked.archive), tradeRowsOf(r.runs[set * K + k]));
+    EXPECT_THAT(store.LoadArchiveRow(picked.archive)->sMemo,
+                ::testing::StartsWith(std::string("策略扫描（") + which + "）" + label + "，" + r.starts[k].code));
+  }
+  // One start: one archive, the best and the worst at once.
+  rq.starts = 1;
+  const auto one = MakeSweepArchives(rq, r.sets[set].values, "MACROSS", owner, &error);
+  ASSERT_TRUE(one) << error;
+  EXPECT_TRUE(one->oneArchive());
+  EXPECT_THAT(store.LoadArchiveRow(one->best.archive)->sMemo, HasSubstr("最好即最差"));
 }
 
 // The real daily files, when the machine has them.
