@@ -802,6 +802,13 @@ bool validUtf8(std::string_view s) {
 
 std::optional<std::string> SweepFormulaSource(const std::string& nameOrFile, const FormulaCatalogue* catalogue,
                                               std::string* error) {
+  // The trader's own text in the program directory's formula store comes first
+  // (as in the window's list), then the catalogue's.
+  if (!nameOrFile.empty() && nameOrFile.find_first_of("/\\") == std::string::npos) {
+    FormulaStore store = FormulaStore::inProgramDir();
+    if (store.exists())
+      if (auto stored = store.Find(nameOrFile); stored && !stored->text.empty()) return stored->text;
+  }
   const FormulaCatalogue* cat = catalogueOrDefault(catalogue);
   if (cat && !nameOrFile.empty()) {
     std::string text = cat->GetStr(nameOrFile);

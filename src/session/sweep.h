@@ -179,8 +179,9 @@ struct SweepResult {
   double seconds = 0;                 // of the runs
 };
 
-// A formula by its name in the catalogue (any case), else from a file: a Base64
-// formula file, or plain text (UTF-8, else GBK). nullopt, and `error`, when it
+// A formula by its name (any case) in the program directory's formula store,
+// else in the catalogue, else from a file: a Base64 formula file, or plain text
+// (UTF-8, else GBK). nullopt, and `error`, when it
 // is neither.
 std::optional<std::string> SweepFormulaSource(const std::string& nameOrFile, const FormulaCatalogue* catalogue,
                                               std::string* error);

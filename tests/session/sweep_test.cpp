@@ -223,6 +223,14 @@ TEST(SweepFormula, ChoicesAreTheStoresAndTheCataloguesFormulasWithSignals) {
   ASSERT_FALSE(builtin.empty());
   EXPECT_EQ(builtin[0].name, "自动测试");
   for (const auto& c : builtin) EXPECT_TRUE(CheckSweepFormula(c.text, {}, nullptr, nullptr)) << c.name;
+  // By name, as the command line and the score card take them: the store's text first.
+  setProgramDir(dir.path());
+  EXPECT_EQ(SweepFormulaSource("mycross", nullptr, nullptr).value_or(""), kMaCross);
+  EXPECT_EQ(SweepFormulaSource("自动测试", nullptr, nullptr).value_or(""), kMacdCross);
+  setProgramDir(dir.path() / "elsewhere");
+  EXPECT_NE(SweepFormulaSource("自动测试", nullptr, nullptr).value_or(""), kMacdCross);
+  EXPECT_FALSE(SweepFormulaSource("MYCROSS", nullptr, nullptr));
+  setProgramDir(executableDir());
 }
 
 // --- the formula ---
