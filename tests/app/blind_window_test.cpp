@@ -96,6 +96,9 @@ TEST_F(MainWindowFlow, BlindRunHidesEverythingUntilItEnds) {
   ASSERT_FALSE(run.sink.messages.isEmpty());
   EXPECT_TRUE(run.sink.messages.last().contains(QStringLiteral("盲训成绩"))) << run.sink.messages.last().toStdString();
   EXPECT_TRUE(run.sink.messages.last().contains(QString::fromStdString(s.account().scode)));
+  EXPECT_TRUE(run.sink.messages.last().contains(QStringLiteral("自动测试信号：收益率"))) << run.sink.messages.last().toStdString();
+  QApplication::processEvents();
+  picture(&w, "blind-revealed.png");
 }
 
 }  // namespace
