@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config ccache
   qt6-base-dev qt6-charts-dev libqscintilla2-qt6-dev
-  libsqlite3-dev zlib1g-dev libmsgpack-cxx-dev libasio-dev nlohmann-json3-dev libsodium-dev
+  libsqlite3-dev zlib1g-dev libmsgpack-cxx-dev libasio-dev nlohmann-json3-dev libsodium-dev libssl-dev
   libpq-dev postgresql
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk xvfb xauth python3 python3-msgpack

@@ -13,9 +13,12 @@ void initSodium() {
 }
 }  // namespace
 
-PasswordHashLimits PasswordHashLimits::interactive() {
-  return {crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE};
-}
+// argon2id with 2 passes over 19 MiB, the least the usual password-storage
+// advice accepts: a login costs ~25 ms of the server instead of ~85 ms with
+// libsodium's "interactive" 64 MiB, so a TLS handshake and a login stay well
+// under 50 ms. Hashes made with other limits still verify and are remade with
+// these at the user's next good login.
+PasswordHashLimits PasswordHashLimits::interactive() { return {2, 19u << 20}; }
 
 AccountStore::AccountStore(ServiceStore& store, PasswordHashLimits limits) : store_(store), limits_(limits) {
   initSodium();
@@ -42,6 +45,8 @@ AccountStore::Check AccountStore::verify(const std::string& name, const std::str
   const bool match = crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
   if (!row) return Check::NoUser;
   if (!match) return Check::WrongPassword;
+  if (crypto_pwhash_str_needs_rehash(hash.c_str(), limits_.opsLimit, limits_.memLimit) != 0)
+    store_.setPasswordHash(row->name, hashPassword(password));  // a failure keeps the old hash, still good
   if (storedName) *storedName = row->name;
   return Check::Ok;
 }

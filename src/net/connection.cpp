@@ -1,16 +1,27 @@
 #include "net/connection.h"
 
+#include <optional>
+
 #include <asio.hpp>
+#include <asio/ssl.hpp>
 
 #include "net/codec.h"
 #include "net/frame.h"
 #include "net/neterror.h"
+#include "net/tlsstream.h"
 
 namespace corvane::net {
 
 struct TcpStream::Impl {
   asio::io_context io;
   asio::ip::tcp::socket socket{io};
+  // The encrypted layer over `socket`, while the link is encrypted.
+  std::optional<tls::Stream> tls;
+  std::shared_ptr<asio::ssl::context> tlsContext;
+  std::string tlsCaFile;  // what tlsContext was made for
+  // The last handshake failed on the certificate (or the CA file): plain text
+  // must not be tried instead.
+  bool certificateRefused = false;
 
   // Runs the started asynchronous operation until it completes or time runs out.
   void run(std::chrono::milliseconds timeout, const asio::error_code& result, NetStage stage,
@@ -25,7 +36,46 @@ struct TcpStream::Impl {
     }
     if (result) throw transportError(result, stage, where);
   }
+
+  // Calls f with the stream the bytes go through.
+  template <class F>
+  void withStream(F&& f) {
+    if (tls) f(*tls);
+    else f(socket);
+  }
+
+  void handshake(const std::string& host, int port, std::chrono::milliseconds timeout,
+                 const TlsClientOptions& options);
 };
+
+void TcpStream::Impl::handshake(const std::string& host, int port, std::chrono::milliseconds timeout,
+                                const TlsClientOptions& options) {
+  certificateRefused = true;
+  if (!tlsContext || tlsCaFile != options.caFile) {
+    tlsContext = tls::clientContext(options);
+    tlsCaFile = options.caFile;
+  }
+  certificateRefused = false;
+  tls.emplace(socket, *tlsContext);
+  tls::prepareClient(*tls, host, options);
+  asio::error_code result;
+  tls->async_handshake(asio::ssl::stream_base::client, [&](const asio::error_code& ec) { result = ec; });
+  io.restart();
+  io.run_for(timeout);
+  if (!io.stopped()) {
+    asio::error_code ignored;
+    socket.close(ignored);
+    io.run();
+    throw TlsError(msg::tlsHandshakeFailed(endpointName(host, port)), endpointName(host, port) + ": timed out");
+  }
+  if (result) {
+    certificateRefused = tls::certificateRefused(result, *tls);
+    throw tls::handshakeFailure(result, *tls, host, port);
+  }
+  certificateRefused = true;
+  tls::checkPeer(*tls, host, port, options);
+  certificateRefused = false;
+}
 
 TcpStream::TcpStream() : impl_(std::make_unique<Impl>()) {}
 TcpStream::~TcpStream() = default;
@@ -33,15 +83,27 @@ TcpStream::TcpStream(TcpStream&&) noexcept = default;
 TcpStream& TcpStream::operator=(TcpStream&&) noexcept = default;
 
 bool TcpStream::isOpen() const { return impl_->socket.is_open(); }
+bool TcpStream::encrypted() const { return isOpen() && impl_->tls.has_value(); }
 
+// An encrypted link ends without a close_notify: the frames delimit themselves.
 void TcpStream::close() {
   asio::error_code ignored;
   impl_->socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
   impl_->socket.close(ignored);
+  impl_->tls.reset();
 }
 
 void TcpStream::connect(const std::string& host, int port, std::chrono::milliseconds timeout) {
+  connect(host, port, timeout, LinkSecurity::Plain, {});
+}
+
+void TcpStream::connect(const std::string& host, int port, std::chrono::milliseconds timeout,
+                        LinkSecurity security, const TlsClientOptions& options,
+                        std::chrono::milliseconds handshakeTimeout) {
   close();
+  const std::string where = host + ":" + std::to_string(port);
+  if (security == LinkSecurity::Refused)
+    throw TlsError(msg::tlsPlainRefused(endpointName(host, port)), where + ": plain links only to loopback");
   asio::error_code result;
   asio::ip::tcp::resolver resolver(impl_->io);
   asio::ip::tcp::resolver::results_type endpoints;
@@ -50,7 +112,6 @@ void TcpStream::connect(const std::string& host, int port, std::chrono::millisec
                            result = ec;
                            endpoints = std::move(r);
                          });
-  const std::string where = host + ":" + std::to_string(port);
   impl_->run(timeout, result, NetStage::Connect, where);
   asio::async_connect(impl_->socket, endpoints,
                       [&](const asio::error_code& ec, const asio::ip::tcp::endpoint&) { result = ec; });
@@ -61,15 +122,31 @@ void TcpStream::connect(const std::string& host, int port, std::chrono::millisec
     throw;
   }
   impl_->socket.set_option(asio::ip::tcp::no_delay(true), result);
+  if (security == LinkSecurity::Plain) return;
+  try {
+    impl_->handshake(host, port, handshakeTimeout.count() > 0 ? handshakeTimeout : timeout, options);
+  } catch (const TlsError&) {
+    // Which server refused the handshake: one that does not speak TLS (it hangs
+    // up on the greeting) may get plain text; a certificate that failed its check
+    // never does.
+    close();
+    if (security != LinkSecurity::TlsOrPlain || impl_->certificateRefused) throw;
+    connect(host, port, timeout, LinkSecurity::Plain, options);
+  }
 }
 
 void TcpStream::writeAll(std::string_view bytes, std::chrono::milliseconds timeout) {
   asio::error_code result;
-  asio::async_write(impl_->socket, asio::buffer(bytes.data(), bytes.size()),
-                    [&](const asio::error_code& ec, std::size_t) { result = ec; });
+  impl_->withStream([&](auto& stream) {
+    asio::async_write(stream, asio::buffer(bytes.data(), bytes.size()),
+                      [&](const asio::error_code& ec, std::size_t) { result = ec; });
+  });
   impl_->run(timeout, result, NetStage::Transfer);
 }
 
+// An encrypted link looks at the socket below it too: the service sends nothing
+// unasked over it (no session tickets), so waiting bytes are a reply and the end
+// of the stream is a hang-up, as on a plain link.
 bool TcpStream::peerClosed() {
   if (!isOpen()) return true;
   asio::ip::tcp::socket& socket = impl_->socket;
@@ -86,16 +163,21 @@ bool TcpStream::peerClosed() {
 
 void TcpStream::readExact(char* out, std::size_t n, std::chrono::milliseconds timeout) {
   asio::error_code result;
-  asio::async_read(impl_->socket, asio::buffer(out, n),
-                   [&](const asio::error_code& ec, std::size_t) { result = ec; });
+  impl_->withStream([&](auto& stream) {
+    asio::async_read(stream, asio::buffer(out, n), [&](const asio::error_code& ec, std::size_t) { result = ec; });
+  });
   impl_->run(timeout, result, NetStage::Transfer);
 }
 
 std::string TcpStream::readToEnd(std::size_t maxBytes, std::chrono::milliseconds timeout) {
   std::string data;
   asio::error_code result;
-  asio::async_read(impl_->socket, asio::dynamic_buffer(data, maxBytes + 1),
-                   [&](const asio::error_code& ec, std::size_t) { result = ec == asio::error::eof ? asio::error_code() : ec; });
+  impl_->withStream([&](auto& stream) {
+    asio::async_read(stream, asio::dynamic_buffer(data, maxBytes + 1), [&](const asio::error_code& ec, std::size_t) {
+      const bool end = ec == asio::error::eof || ec == asio::ssl::error::stream_truncated;
+      result = end ? asio::error_code() : ec;
+    });
+  });
   impl_->run(timeout, result, NetStage::Transfer);
   if (data.size() > maxBytes) throw NetError(msg::kBadLength);
   return data;
@@ -111,17 +193,27 @@ void ServiceConnection::setPort(int port) {
   port_ = port;
 }
 
+void ServiceConnection::setTls(TlsClientOptions options) {
+  close();
+  tls_ = std::move(options);
+}
+
+void ServiceConnection::connectTo(const std::string& host) {
+  // A busy service answers the handshake as late as it would answer a request.
+  stream_.connect(host, port_, connectTimeout_, linkSecurity(tls_.mode, host, tls_.allowPlain), tls_, readTimeout_);
+}
+
 void ServiceConnection::open() {
   // A link the peer has closed meanwhile (its idle time-out, a restart) counts as
   // not connected: the next request goes over a new one instead of failing.
   if (stream_.isOpen() && !stream_.peerClosed()) return;
   try {
-    stream_.connect(host_, port_, connectTimeout_);
+    connectTo(host_);
   } catch (const NetError&) {
     std::size_t next = 0;
     for (; next < alternates_.size(); ++next) {
       try {
-        stream_.connect(alternates_[next], port_, connectTimeout_);
+        connectTo(alternates_[next]);
         break;
       } catch (const NetError&) {
       }

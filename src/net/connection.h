@@ -1,5 +1,5 @@
-// Blocking TCP connections with time-outs, and the reconnecting adapter every
-// request channel of the client goes through.
+// Blocking TCP connections with time-outs, plain or encrypted (TLS), and the
+// reconnecting adapter every request channel of the client goes through.
 #pragma once
 
 #include <chrono>
@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "net/tls.h"
 #include "net/value.h"
 
 namespace corvane::net {
@@ -19,8 +20,8 @@ inline constexpr const char* kDefaultHost = "127.0.0.1";
 inline constexpr std::chrono::milliseconds kDefaultReadTimeout{660'000};
 inline constexpr std::chrono::milliseconds kDefaultConnectTimeout{10'000};
 
-// One TCP stream; every operation fails with NetError (the transport's text)
-// when it does not finish within its time-out.
+// One TCP stream, plain or encrypted; every operation fails with NetError (the
+// transport's text) when it does not finish within its time-out.
 class TcpStream {
  public:
   TcpStream();
@@ -30,8 +31,14 @@ class TcpStream {
   TcpStream(TcpStream&&) noexcept;
   TcpStream& operator=(TcpStream&&) noexcept;
 
-  void connect(const std::string& host, int port, std::chrono::milliseconds timeout);
+  void connect(const std::string& host, int port, std::chrono::milliseconds timeout);  // plain
+  // Encrypted as `security` says (see linkSecurity). The handshake is the first
+  // exchange over the link: it gets `handshakeTimeout` (zero: `timeout`), as a
+  // reply would. A refusal is a TlsError.
+  void connect(const std::string& host, int port, std::chrono::milliseconds timeout, LinkSecurity security,
+               const TlsClientOptions& options, std::chrono::milliseconds handshakeTimeout = {});
   bool isOpen() const;
+  bool encrypted() const;
   // True when the peer has closed the link (or it broke) while nothing was asked;
   // looks without waiting and without taking data.
   bool peerClosed();
@@ -65,12 +72,17 @@ class ServiceConnection {
   int port() const { return port_; }
   void setReadTimeout(std::chrono::milliseconds t) { readTimeout_ = t; }
   void setConnectTimeout(std::chrono::milliseconds t) { connectTimeout_ = t; }
+  // How links are encrypted and the server checked; the next link uses them.
+  // Unset: loopback plain, other hosts encrypted but the server not checked.
+  void setTls(TlsClientOptions options);
+  const TlsClientOptions& tls() const { return tls_; }
 
   void open();  // connects when not connected
   void close();
   // Closes a link that broke in use; its host goes to the end of the list.
   void closeBroken();
   bool isOpen() const { return stream_.isOpen(); }
+  bool encrypted() const { return stream_.encrypted(); }
   // The service has hung up this link (see TcpStream::peerClosed).
   bool peerClosed() { return stream_.peerClosed(); }
   // Counts established connections; a change means the peer lost its per-link state.
@@ -95,11 +107,13 @@ class ServiceConnection {
   template <class F>
   void onLink(F&& f);
   void passOver();
+  void connectTo(const std::string& host);
   std::string host_ = kDefaultHost;
   std::vector<std::string> alternates_;
   int port_ = kDefaultPort;
   std::chrono::milliseconds readTimeout_ = kDefaultReadTimeout;
   std::chrono::milliseconds connectTimeout_ = kDefaultConnectTimeout;
+  TlsClientOptions tls_;
   TcpStream stream_;
   std::uint64_t generation_ = 0;
 };

@@ -6,24 +6,30 @@
 #include <thread>
 
 #include <asio.hpp>
+#include <asio/ssl.hpp>
 
 #include "net/codec.h"
 #include "net/frame.h"
 #include "net/neterror.h"
 #include "net/remoteclient.h"
+#include "net/tlsstream.h"
 
 namespace corvane::net {
 
 using asio::ip::tcp;
 
 struct EventConnection::Impl : std::enable_shared_from_this<EventConnection::Impl> {
-  explicit Impl(bool compressed) : compressedReplies(compressed) {}
+  Impl(bool compressed, TlsClientOptions tlsOptions)
+      : compressedReplies(compressed), tlsOptions(std::move(tlsOptions)) {}
 
   bool compressedReplies;
+  TlsClientOptions tlsOptions;
   asio::io_context io;
   std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
   tcp::socket socket{io};
   tcp::resolver resolver{io};
+  std::shared_ptr<asio::ssl::context> tlsContext;
+  std::optional<tls::Stream> tls;  // the encrypted layer over socket
   std::thread thread;
   std::mutex lock;  // the context lock
   MessageHandler onMessage;
@@ -48,18 +54,69 @@ struct EventConnection::Impl : std::enable_shared_from_this<EventConnection::Imp
     resolver.cancel();
   }
 
+  template <class F>
+  void withStream(F&& f) {
+    if (tls) f(*tls);
+    else f(socket);
+  }
+
   void start(const std::string& host, int port) {
+    const LinkSecurity security = linkSecurity(tlsOptions.mode, host, tlsOptions.allowPlain);
+    if (security == LinkSecurity::Refused) return fail(msg::tlsPlainRefused(endpointName(host, port)));
     auto self = shared_from_this();
-    resolver.async_resolve(host, std::to_string(port), [self](const asio::error_code& ec,
-                                                              tcp::resolver::results_type r) {
+    resolver.async_resolve(host, std::to_string(port), [self, host, port, security](
+                                                           const asio::error_code& ec, tcp::resolver::results_type r) {
       if (ec) return self->fail(transportErrorText(ec, NetStage::Connect));
-      asio::async_connect(self->socket, r, [self](const asio::error_code& ec, const tcp::endpoint&) {
-        if (ec) return self->fail(transportErrorText(ec, NetStage::Connect));
-        self->connected = true;
-        self->read();
-        self->flush();
-      });
+      self->open(host, port, std::move(r), security);
     });
+  }
+
+  void open(const std::string& host, int port, tcp::resolver::results_type endpoints, LinkSecurity security) {
+    auto self = shared_from_this();
+    asio::async_connect(socket, endpoints, [self, host, port, endpoints, security](const asio::error_code& ec,
+                                                                                   const tcp::endpoint&) {
+      if (self->closed) return;
+      if (ec) return self->fail(transportErrorText(ec, NetStage::Connect));
+      if (security == LinkSecurity::Plain) return self->linkUp();
+      self->handshake(host, port, endpoints, security);
+    });
+  }
+
+  void handshake(const std::string& host, int port, tcp::resolver::results_type endpoints, LinkSecurity security) {
+    try {
+      if (!tlsContext) tlsContext = tls::clientContext(tlsOptions);
+    } catch (const TlsError& e) {
+      return fail(e.what());
+    }
+    tls.emplace(socket, *tlsContext);
+    tls::prepareClient(*tls, host, tlsOptions);
+    auto self = shared_from_this();
+    tls->async_handshake(asio::ssl::stream_base::client, [self, host, port, endpoints,
+                                                          security](const asio::error_code& ec) {
+      if (self->closed) return;
+      if (ec) {
+        // A server that does not speak TLS may get plain text when that is allowed.
+        if (security == LinkSecurity::TlsOrPlain && !tls::certificateRefused(ec, *self->tls)) {
+          asio::error_code ignored;
+          self->socket.close(ignored);
+          self->tls.reset();
+          return self->open(host, port, endpoints, LinkSecurity::Plain);
+        }
+        return self->fail(tls::handshakeFailure(ec, *self->tls, host, port).what());
+      }
+      try {
+        tls::checkPeer(*self->tls, host, port, self->tlsOptions);
+      } catch (const TlsError& e) {
+        return self->fail(e.what());
+      }
+      self->linkUp();
+    });
+  }
+
+  void linkUp() {
+    connected = true;
+    read();
+    flush();
   }
 
   void enqueue(std::string frame) {
@@ -71,20 +128,24 @@ struct EventConnection::Impl : std::enable_shared_from_this<EventConnection::Imp
     if (!connected || writing || outbox.empty() || closed) return;
     writing = true;
     auto self = shared_from_this();
-    asio::async_write(socket, asio::buffer(outbox.front()), [self](const asio::error_code& ec, std::size_t) {
-      self->writing = false;
-      if (ec) return self->fail(transportErrorText(ec, NetStage::Transfer));
-      self->outbox.pop_front();
-      self->flush();
+    withStream([&](auto& stream) {
+      asio::async_write(stream, asio::buffer(outbox.front()), [self](const asio::error_code& ec, std::size_t) {
+        self->writing = false;
+        if (ec) return self->fail(transportErrorText(ec, NetStage::Transfer));
+        self->outbox.pop_front();
+        self->flush();
+      });
     });
   }
 
   void read() {
     auto self = shared_from_this();
-    socket.async_read_some(asio::buffer(buffer), [self](const asio::error_code& ec, std::size_t n) {
-      if (ec) return self->fail(transportErrorText(ec, NetStage::Transfer));
-      self->decoder.feed(std::string_view(self->buffer.data(), n));
-      if (self->drain()) self->read();
+    withStream([&](auto& stream) {
+      stream.async_read_some(asio::buffer(buffer), [self](const asio::error_code& ec, std::size_t n) {
+        if (ec) return self->fail(transportErrorText(ec, NetStage::Transfer));
+        self->decoder.feed(std::string_view(self->buffer.data(), n));
+        if (self->drain()) self->read();
+      });
     });
   }
 
@@ -114,7 +175,8 @@ struct EventConnection::Impl : std::enable_shared_from_this<EventConnection::Imp
   }
 };
 
-EventConnection::EventConnection(bool compressedReplies) : impl_(std::make_shared<Impl>(compressedReplies)) {}
+EventConnection::EventConnection(bool compressedReplies)
+    : impl_(std::make_shared<Impl>(compressedReplies, TlsClientOptions{})) {}
 
 EventConnection::~EventConnection() { close(); }
 
@@ -130,9 +192,11 @@ void EventConnection::setOnError(ErrorHandler h) {
 
 std::mutex& EventConnection::contextLock() { return impl_->lock; }
 
+void EventConnection::setTls(TlsClientOptions options) { tls_ = std::move(options); }
+
 void EventConnection::connect(const std::string& host, int port) {
   close();
-  auto fresh = std::make_shared<Impl>(impl_->compressedReplies);
+  auto fresh = std::make_shared<Impl>(impl_->compressedReplies, tls_);
   {
     std::lock_guard guard(impl_->lock);
     fresh->onMessage = impl_->onMessage;

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 
+#include "net/tls.h"
 #include "net/value.h"
 
 namespace corvane::net {
@@ -25,8 +26,11 @@ class EventConnection {
 
   void setOnMessage(MessageHandler h);
   void setOnError(ErrorHandler h);  // transport and protocol errors; the link is closed
+  // How the next link is encrypted (see ServiceConnection::setTls).
+  void setTls(TlsClientOptions options);
 
-  // Connects in the background; messages sent before the link is up wait for it.
+  // Connects in the background; messages sent before the link is up wait for it
+  // (and for the handshake of an encrypted link).
   void connect(const std::string& host, int port);
   void send(const Value& message);  // framed and compressed
   void close();
@@ -35,6 +39,7 @@ class EventConnection {
  private:
   struct Impl;
   std::shared_ptr<Impl> impl_;
+  TlsClientOptions tls_;
 };
 
 // The login over the event-driven connection (command 311). A reply counts only
@@ -47,6 +52,7 @@ class EventLoginClient {
   // Called with the service's text when it refuses (a code other than 0 and -1).
   std::function<void(const std::string&)> onRefused;
 
+  void setTls(TlsClientOptions options) { conn_.setTls(std::move(options)); }
   void login(const std::string& host, int port, const std::string& name, const std::string& password);
   bool loggedIn();
   void close() { conn_.close(); }

@@ -28,6 +28,10 @@ LoginService::~LoginService() {
 SavedCredentials LoginService::open() {
   std::string error;
   if (!config_.load(resolveCi(dir_, kConfigFile), &error)) sink_.show(MessageKind::Error, error);
+  TlsClientOptions tls = tlsClientOptionsFrom(config_, dir_);
+  tls.mode = options_.tlsMode;
+  client_.connection().setTls(tls);
+  fileConnection_.setTls(tls);
   const std::vector<std::string> hosts = options_.host.empty()
                                              ? resolveServiceHosts(config_, dir_, options_.fetchTimeout)
                                              : std::vector<std::string>{options_.host};
@@ -35,7 +39,7 @@ SavedCredentials LoginService::open() {
   port_ = options_.port;
   if (!endpoint_.local) {
     try {
-      endpoint_ = startLocalServiceIfNeeded(hosts, port_, dir_, options_.probeTimeout);
+      endpoint_ = startLocalServiceIfNeeded(hosts, port_, dir_, options_.probeTimeout, tls);
       host_ = endpoint_.host;
       port_ = endpoint_.port;
       // Both channels move on to the other hosts of the list when this one stops answering.

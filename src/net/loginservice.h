@@ -31,6 +31,9 @@ struct LoginServiceOptions {
   int port = kDefaultPort;
   std::chrono::milliseconds probeTimeout{1500};  // does the host answer?
   std::chrono::milliseconds fetchTimeout{5000};  // IP.list from the operator's web address
+  // Links to a host that is not loopback are encrypted, checked as config.ini's
+  // [TLS] section says (see tlsClientOptionsFrom); Always encrypts loopback too.
+  TlsMode tlsMode = TlsMode::Auto;
 };
 
 class LoginService {

@@ -65,6 +65,36 @@ std::string transportErrorText(const std::error_code& ec, NetStage stage) {
   return kTransferFailed;
 }
 
+namespace msg {
+std::string tlsUntrusted(const std::string& endpoint) {
+  return "账户服务器 " + endpoint +
+         " 的证书不是由 config.ini 中 [TLS] CAFile 指定的证书机构签发的，连接已拒绝。请向运营方确认证书文件后重试。";
+}
+std::string tlsNameMismatch(const std::string& endpoint) {
+  return "账户服务器 " + endpoint +
+         " 的证书不是为这个地址签发的，连接已拒绝。请检查 IP.list 或 config.ini 中的服务器地址，或向运营方确认证书。";
+}
+std::string tlsExpired(const std::string& endpoint) {
+  return "账户服务器 " + endpoint + " 的证书已过期或尚未生效，连接已拒绝。请检查本机的日期和时间，或联系运营方更新证书。";
+}
+std::string tlsPinChanged(const std::string& endpoint) {
+  return "账户服务器 " + endpoint +
+         " 的证书与第一次连接时记录的不同，可能有人冒充该服务器，连接已拒绝。如运营方确实更换了证书，"
+         "请删除程序目录下 tls_pins.txt 中该服务器的一行后重试。";
+}
+std::string tlsHandshakeFailed(const std::string& endpoint) {
+  return "无法与账户服务器 " + endpoint +
+         " 建立加密连接，请稍后重试。如该服务器是未启用加密的旧版本，可在 config.ini 的 [TLS] 中设置 AllowPlain=1。";
+}
+std::string tlsPlainRefused(const std::string& endpoint) {
+  return "不允许以不加密的方式连接远程账户服务器 " + endpoint +
+         "。如该服务器是未启用加密的旧版本，请在 config.ini 的 [TLS] 中设置 AllowPlain=1。";
+}
+std::string tlsCaFileUnreadable(const std::string& file) {
+  return "无法读取 config.ini 中 [TLS] CAFile 指定的证书文件[" + file + "]，请检查该文件后重试。";
+}
+}  // namespace msg
+
 NetError transportError(const std::error_code& ec, NetStage stage, const std::string& where) {
   return NetError(transportErrorText(ec, stage), (where.empty() ? "" : where + ": ") + ec.message());
 }

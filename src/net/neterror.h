@@ -29,6 +29,13 @@ class ProtocolError : public NetError {
   using NetError::NetError;
 };
 
+// The link was made, but its encryption refused it: the server's certificate
+// failed its check, the handshake failed, or a plain link is not allowed there.
+class TlsError : public NetError {
+ public:
+  using NetError::NetError;
+};
+
 // The system's texts for wire failures.
 namespace msg {
 inline constexpr const char* kBadHeader = "错误的包头数据,断开与服务器的连接";
@@ -41,6 +48,14 @@ inline constexpr const char* kNoCoderSocket = "缺少CoderSocket操作接口!";
 std::string payloadTooLarge();
 std::string remoteFileMissing(const std::string& remote);
 std::string localFileMissing(const std::string& path);
+// Encrypted links; `endpoint` is "host:port".
+std::string tlsUntrusted(const std::string& endpoint);      // not issued by the configured CA
+std::string tlsNameMismatch(const std::string& endpoint);   // issued for another name or address
+std::string tlsExpired(const std::string& endpoint);
+std::string tlsPinChanged(const std::string& endpoint);     // another certificate than at the first link
+std::string tlsHandshakeFailed(const std::string& endpoint);
+std::string tlsPlainRefused(const std::string& endpoint);
+std::string tlsCaFileUnreadable(const std::string& file);
 }  // namespace msg
 
 // What the user is told when a socket, a name look-up or a file operation fails:

@@ -10,12 +10,14 @@
 #include <thread>
 
 #include <asio.hpp>
+#include <asio/ssl.hpp>
 
 #include "net/codec.h"
 #include "net/connection.h"
 #include "net/frame.h"
 #include "net/neterror.h"
 #include "net/remoteclient.h"
+#include "net/tlsstream.h"
 
 namespace corvane::net {
 
@@ -33,6 +35,7 @@ struct RemoteServer::Impl {
   asio::io_context io;
   std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
   tcp::acceptor acceptor{io};
+  std::shared_ptr<asio::ssl::context> tls;  // set: every connection is encrypted
   std::unique_ptr<asio::thread_pool> workers;
   std::thread ioThread;
   std::set<std::shared_ptr<Session>> sessions;  // touched on the io thread only
@@ -100,9 +103,11 @@ class Session : public std::enable_shared_from_this<Session> {
     asio::error_code ec;
     const auto peer = socket_.remote_endpoint(ec);
     if (!ec) peer_ = peer.address().to_string() + ":" + std::to_string(peer.port());
+    if (server.tls) tls_.emplace(socket_, *server.tls);
   }
 
   void start() {
+    if (tls_) return handshake();
     resetIdle();
     pump();
   }
@@ -145,23 +150,48 @@ class Session : public std::enable_shared_from_this<Session> {
     server_.options.requestLog(line);
   }
 
-  void resetIdle() {
-    idle_.expires_after(server_.options.idleTimeout);
+  void resetIdle(std::chrono::milliseconds limit) {
+    idle_.expires_after(limit);
     idle_.async_wait([self = shared_from_this()](const asio::error_code& ec) {
       if (!ec) self->close();
+    });
+  }
+  void resetIdle() { resetIdle(server_.options.idleTimeout); }
+
+  // Calls f with the stream the bytes go through.
+  template <class F>
+  void withStream(F&& f) {
+    if (tls_) f(*tls_);
+    else f(socket_);
+  }
+
+  // A peer that says nothing is closed at the handshake time-out; one that is no
+  // TLS client (a plain one sends a frame) breaks the protocol of this port.
+  void handshake() {
+    resetIdle(std::min(server_.options.handshakeTimeout, server_.options.idleTimeout));
+    tls_->async_handshake(asio::ssl::stream_base::server, [self = shared_from_this()](const asio::error_code& ec) {
+      if (self->closed_) return;
+      if (ec) {
+        if (tls::peerSpokeSomethingElse(ec)) self->server_.protocolErrors++;
+        return self->close();
+      }
+      self->resetIdle();
+      self->pump();
     });
   }
 
   void read() {
     reading_ = true;
-    socket_.async_read_some(asio::buffer(buffer_), [self = shared_from_this()](const asio::error_code& ec,
-                                                                             std::size_t n) {
-      self->reading_ = false;
-      if (self->closed_) return;
-      if (ec) return self->close();
-      self->decoder_.feed(std::string_view(self->buffer_.data(), n));
-      if (!self->account()) return;
-      self->pump();
+    withStream([&](auto& stream) {
+      stream.async_read_some(asio::buffer(buffer_), [self = shared_from_this()](const asio::error_code& ec,
+                                                                              std::size_t n) {
+        self->reading_ = false;
+        if (self->closed_) return;
+        if (ec) return self->close();
+        self->decoder_.feed(std::string_view(self->buffer_.data(), n));
+        if (!self->account()) return;
+        self->pump();
+      });
     });
   }
 
@@ -254,19 +284,24 @@ class Session : public std::enable_shared_from_this<Session> {
   void send(std::string frame, bool closeAfter) {
     if (closed_) return;
     auto data = std::make_shared<std::string>(std::move(frame));
-    asio::async_write(socket_, asio::buffer(*data),
-                      [self = shared_from_this(), data, closeAfter](const asio::error_code& ec, std::size_t) {
-                        if (self->closed_) return;
-                        if (ec || closeAfter) return self->close();
-                        self->busy_ = false;
-                        if (self->server_.draining && self->idle()) return self->close();
-                        self->resetIdle();
-                        self->pump();
-                      });
+    withStream([&](auto& stream) {
+      asio::async_write(stream, asio::buffer(*data),
+                        [self = shared_from_this(), data, closeAfter](const asio::error_code& ec, std::size_t) {
+                          if (self->closed_) return;
+                          if (ec || closeAfter) return self->close();
+                          self->busy_ = false;
+                          if (self->server_.draining && self->idle()) return self->close();
+                          self->resetIdle();
+                          self->pump();
+                        });
+    });
   }
 
   RemoteServer::Impl& server_;
   tcp::socket socket_;
+  // Encrypted port: the TLS layer over socket_. A link ends without close_notify
+  // (the frames delimit themselves), so a client sees the hang-up at once.
+  std::optional<tls::Stream> tls_;
   asio::steady_timer idle_;
   FrameDecoder decoder_;
   std::array<char, 16384> buffer_{};
@@ -323,8 +358,9 @@ ServiceCore& RemoteServer::core() {
 
 void RemoteServer::start() {
   if (impl_->running) return;
-  core();
   Impl& s = *impl_;
+  s.tls = s.options.tls.enabled() ? tls::serverContext(s.options.tls) : nullptr;
+  core();
   try {
     const tcp::endpoint endpoint(asio::ip::make_address(s.options.listenAddress),
                                  static_cast<unsigned short>(s.options.port));
@@ -383,18 +419,23 @@ void RemoteServer::stop() {
 
 bool RemoteServer::running() const { return impl_->running; }
 int RemoteServer::port() const { return impl_->boundPort; }
+bool RemoteServer::encrypted() const { return impl_->tls != nullptr; }
 
 ServerStats RemoteServer::stats() const {
   const Impl& s = *impl_;
   return {s.connections.load(), s.accepted.load(), s.refused.load(), s.protocolErrors.load(), s.requests.load()};
 }
 
-std::optional<std::string> askServedHome(const std::string& host, int port, std::chrono::milliseconds timeout) {
+std::optional<std::string> askServedHome(const std::string& host, int port, std::chrono::milliseconds timeout,
+                                         const TlsClientOptions& tls) {
   ServiceConnection link(host, port);
+  link.setTls(tls);
   link.setConnectTimeout(timeout);
   link.setReadTimeout(timeout);
   try {
     link.open();
+  } catch (const TlsError&) {
+    return std::string();  // it answers; the client's own link tells the user why it is refused
   } catch (const NetError&) {
     return std::nullopt;
   }
@@ -417,19 +458,20 @@ bool sameHome(const std::filesystem::path& a, const std::filesystem::path& b) {
 }
 
 ServiceEndpoint startLocalServiceIfNeeded(const std::string& host, int port, const std::filesystem::path& home,
-                                          std::chrono::milliseconds probeTimeout) {
-  return startLocalServiceIfNeeded(std::vector<std::string>{host}, port, home, probeTimeout);
+                                          std::chrono::milliseconds probeTimeout, const TlsClientOptions& tls) {
+  return startLocalServiceIfNeeded(std::vector<std::string>{host}, port, home, probeTimeout, tls);
 }
 
 ServiceEndpoint startLocalServiceIfNeeded(const std::vector<std::string>& hosts, int port,
-                                          const std::filesystem::path& home, std::chrono::milliseconds probeTimeout) {
+                                          const std::filesystem::path& home, std::chrono::milliseconds probeTimeout,
+                                          const TlsClientOptions& tls) {
   ServiceEndpoint endpoint;
   endpoint.host = hosts.empty() ? std::string() : hosts.front();
   endpoint.port = port;
   // A standalone service is shared by every home; another program's in-process
   // service serves that program's home only.
   auto usable = [&](const std::string& at) {
-    const auto served = askServedHome(at, port, probeTimeout);
+    const auto served = askServedHome(at, port, probeTimeout, tls);
     if (!served) return false;
     if (served->empty()) return true;
     if (!sameHome(*served, home)) return false;

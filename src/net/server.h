@@ -14,14 +14,9 @@
 #include "net/accountstore.h"
 #include "net/frame.h"
 #include "net/servicecore.h"
+#include "net/tls.h"
 
 namespace corvane::net {
-
-// Certificate files of the links, carried from the configuration for the
-// transport; not used yet.
-struct TlsFiles {
-  std::string cert, key, ca;
-};
 
 struct ServerOptions {
   std::filesystem::path home;         // accounts.db, data/sxf.db, kvtlog/<user>/Log.mt3
@@ -41,14 +36,19 @@ struct ServerOptions {
   // Called with one line per request (time, peer, user, command, bytes, time taken,
   // result), from the service's threads.
   std::function<void(const std::string&)> requestLog;
+  // Certificate and key set: every connection is encrypted; a peer that does not
+  // complete the handshake within handshakeTimeout is closed (one that sent
+  // something else than TLS counts as a protocol error).
   TlsFiles tls;
+  std::chrono::milliseconds handshakeTimeout{10'000};
 };
 
 struct ServerStats {
   std::size_t connections = 0;        // open now
   std::size_t accepted = 0;           // since start
   std::size_t refusedConnections = 0; // over maxConnections
-  std::size_t protocolErrors = 0;     // connections closed for breaking the wire format
+  std::size_t protocolErrors = 0;     // connections closed for breaking the wire format (on an
+                                      // encrypted port also peers that sent something other than TLS)
   std::size_t requests = 0;
 };
 
@@ -60,7 +60,7 @@ class RemoteServer {
   RemoteServer& operator=(const RemoteServer&) = delete;
 
   // Binds and starts serving on background threads. Throws NetError when the
-  // address cannot be bound.
+  // address cannot be bound or the certificate files cannot be used.
   void start();
   // Takes no new connections and closes the idle ones; connections in the middle
   // of an upload or a request go on until it is done. Returns true when all have
@@ -69,6 +69,7 @@ class RemoteServer {
   void stop();
   bool running() const;
   int port() const;  // the bound port
+  bool encrypted() const;  // the port speaks TLS
   ServerStats stats() const;
 
   ServiceCore& core();
@@ -90,8 +91,10 @@ struct ServiceEndpoint {
 };
 
 // Asks the service at host:port which home it serves: nullopt when nothing
-// answers there, "" from a standalone service or a peer that does not say.
-std::optional<std::string> askServedHome(const std::string& host, int port, std::chrono::milliseconds timeout);
+// answers there, "" from a standalone service or a peer that does not say (also
+// one whose encryption refused the link: the client's own link shows why).
+std::optional<std::string> askServedHome(const std::string& host, int port, std::chrono::milliseconds timeout,
+                                         const TlsClientOptions& tls = {});
 // True when two paths name the same directory.
 bool sameHome(const std::filesystem::path& a, const std::filesystem::path& b);
 
@@ -101,12 +104,15 @@ bool sameHome(const std::filesystem::path& a, const std::filesystem::path& b);
 // port is held), and the endpoint points there. A service already answering on
 // loopback at the port is used instead. The in-process service of a program
 // over another home is never used: its accounts belong to that home. Throws
-// NetError when the local service cannot start.
+// NetError when the local service cannot start. The probes are encrypted as
+// `tls` says; the in-process service itself is always plain on loopback.
 ServiceEndpoint startLocalServiceIfNeeded(const std::string& host, int port, const std::filesystem::path& home,
-                                          std::chrono::milliseconds probeTimeout = std::chrono::milliseconds(1500));
+                                          std::chrono::milliseconds probeTimeout = std::chrono::milliseconds(1500),
+                                          const TlsClientOptions& tls = {});
 // The same over the hosts of IP.list: the first that answers is used.
 ServiceEndpoint startLocalServiceIfNeeded(const std::vector<std::string>& hosts, int port,
                                           const std::filesystem::path& home,
-                                          std::chrono::milliseconds probeTimeout = std::chrono::milliseconds(1500));
+                                          std::chrono::milliseconds probeTimeout = std::chrono::milliseconds(1500),
+                                          const TlsClientOptions& tls = {});
 
 }  // namespace corvane::net

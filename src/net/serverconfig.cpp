@@ -106,12 +106,10 @@ ServerConfig parseServerConfig(const std::string& text, const fs::path& baseDir,
       if (auto v = number(1, 256, "个线程")) o.workerThreads = static_cast<std::size_t>(*v);
     } else if (key == "shutdown_grace") {
       if (auto v = number(0, 86'400, "秒")) config.shutdownGrace = std::chrono::seconds(*v);
-    } else if (key == "tls_cert") {
-      o.tls.cert = value;
-    } else if (key == "tls_key") {
-      o.tls.key = value;
-    } else if (key == "tls_ca") {
-      o.tls.ca = value;
+    } else if (key == "tls_cert" || key == "tls_key" || key == "tls_ca") {
+      std::string& file = key == "tls_cert" ? o.tls.cert : key == "tls_key" ? o.tls.key : o.tls.ca;
+      if (value.empty()) problem(q(key) + "不能为空（不加密时删去这一行）");
+      else file = fromBase(baseDir, value).string();
     } else {
       problem("未知的设置项" + q(key));
     }
@@ -156,6 +154,7 @@ std::vector<std::string> checkServerEnvironment(const ServerConfig& config) {
   } else if (!o.store.empty()) {
     writable(fs::path(o.store.substr(std::string_view("sqlite:").size())), "SQLite 存储目录");
   }
+  for (const std::string& p : checkTlsFiles(o.tls)) problems.push_back(p);
   return problems;
 }
 

@@ -17,8 +17,11 @@
 
 #include "common/text.h"
 #include "net/accountstore.h"
+#include "net/neterror.h"
 #include "net/remoteclient.h"
 #include "net/sqlitestore.h"
+#include "net/tempcerts.h"
+#include "net/tls.h"
 #include "pgtestdb.h"
 #include "support/testsupport.h"
 
@@ -319,4 +322,54 @@ TEST(Deploy, KillingOneOfTwoInstancesInTheMiddleOfUploadsLosesNothing) {
   second.signal(SIGTERM);
   const int stopped = second.wait(20s);
   EXPECT_TRUE(WIFEXITED(stopped) && WEXITSTATUS(stopped) == 0) << stopped;
+}
+
+TEST(Deploy, CertificateLinesMakeThePortTlsOnly) {
+  TempDir dir;
+  TempCertificateAuthority ca;
+  fs::create_directories(dir / "certs");
+  ca.writeCertificate(dir / "certs" / "ca.crt");
+  const CertFiles files = ca.issue(dir / "certs", "server");
+  const CertFiles other = ca.issue(dir / "certs", "other");
+  const int port = freePort();
+  const std::string store = "sqlite:" + (dir / "store").string();
+  const fs::path config = writeConfig(dir / "server.conf", "127.0.0.1", port, dir / "home", store);
+  std::ofstream(config, std::ios::app) << "tls_cert = certs/server.crt\ntls_key = certs/server.key\ntls_ca = certs/ca.crt\n";
+  std::string out;
+  EXPECT_EQ(corvane::testing::runCommand(server() + " --check-config " + config.string(), &out), 0) << out;
+  EXPECT_NE(out.find("TLS，证书 SHA-256 指纹 " + certificateFingerprint(files.cert)), std::string::npos) << out;
+
+  ServerProcess service({"--config", config.string()}, dir / "server.log");
+  ASSERT_TRUE(service.waitListening("127.0.0.1", port)) << service.output();
+  TlsClientOptions tls;
+  tls.mode = TlsMode::Always;
+  tls.caFile = (dir / "certs" / "ca.crt").string();
+  TRemoteServerDIOCPImpl client;
+  client.setHost("127.0.0.1");
+  client.setPort(port);
+  client.connection().setTls(tls);
+  Value data(std::string("kvtalice,a1,[1],[2],[a@b.c],[mac],[") + kClientKey + "]");
+  EXPECT_TRUE(client.Execute(kCmdCreateAccount, data)) << data.asString();
+  EXPECT_TRUE(client.connection().encrypted());
+  client.close();
+  TRemoteServerDIOCPImpl plain;  // loopback: plain by default, and refused here
+  plain.setHost("127.0.0.1");
+  plain.setPort(port);
+  plain.connection().setReadTimeout(10s);
+  Value login("kvtalice,a1");
+  EXPECT_THROW(plain.Execute(kCmdLogin, login), NetError);
+  service.signal(SIGTERM);
+  const int status = service.wait(20s);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const std::string log = service.output();
+  EXPECT_NE(log.find("TLS (certificate SHA-256 " + certificateFingerprint(files.cert) + ")"), std::string::npos) << log;
+  EXPECT_NE(log.find(", 1 protocol errors"), std::string::npos) << log;
+
+  // A key of another certificate: the check says so, and the service does not start on it.
+  const fs::path bad = writeConfig(dir / "bad.conf", "127.0.0.1", port, dir / "home", store);
+  std::ofstream(bad, std::ios::app) << "tls_cert = certs/server.crt\ntls_key = certs/other.key\n";
+  EXPECT_EQ(corvane::testing::runCommand(server() + " --check-config " + bad.string(), &out), 1) << out;
+  EXPECT_NE(out.find("tls_cert 的证书与 tls_key 的私钥不配对"), std::string::npos) << out;
+  EXPECT_EQ(corvane::testing::runCommand(server() + " --config " + bad.string() + " 2>&1", &out), 1) << out;
+  EXPECT_NE(out.find("无法启动账户服务：tls_cert 的证书与 tls_key 的私钥不配对"), std::string::npos) << out;
 }

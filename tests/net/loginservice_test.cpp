@@ -4,6 +4,8 @@
 
 #include "common/ini.h"
 #include "net/loginservice.h"
+#include "net/neterror.h"
+#include "net/tempcerts.h"
 #include "support/testsupport.h"
 #include "trading/archive.h"
 #include "common/sqlite.h"
@@ -35,8 +37,9 @@ std::int64_t archivesOf(const std::filesystem::path& log, const std::string& use
 }
 
 struct Program {
-  explicit Program(const std::filesystem::path& dir, int port)
-      : archives(context, sink, dir / "log.mt3"), service(archives, sink, options(dir, port)) {}
+  explicit Program(const std::filesystem::path& dir, int port) : Program(dir, options(dir, port)) {}
+  Program(const std::filesystem::path& dir, LoginServiceOptions o)
+      : archives(context, sink, dir / "log.mt3"), service(archives, sink, std::move(o)) {}
   static LoginServiceOptions options(const std::filesystem::path& dir, int port) {
     LoginServiceOptions o;
     o.programDir = dir;
@@ -119,6 +122,58 @@ TEST(LoginService, AServiceThatAnswersIsUsedAndNothingStarts) {
   EXPECT_EQ(p.service.serviceText(), "账户服务 127.0.0.1:" + std::to_string(server.port()));
   EXPECT_TRUE(p.service.login("bob", "pw", false).ok) << p.sink.texts().back();
   EXPECT_FALSE(std::filesystem::exists(program / "accounts.db"));
+}
+
+// The program's links encrypted (forced on loopback here, as any remote host gets
+// them): the server checked against config.ini's CA file, or pinned without one.
+TEST(LoginService, EncryptedLinksCheckTheServerAsConfigIniSays) {
+  TempDir certs, serviceHome;
+  TempCertificateAuthority ca, otherCa("Other CA");
+  ca.writeCertificate(certs / "ca.crt");
+  otherCa.writeCertificate(certs / "other-ca.crt");
+  const CertFiles cert = ca.issue(certs.path(), "server");
+  ServerOptions o;
+  o.home = serviceHome.path();
+  o.listenAddress = "127.0.0.1";
+  o.port = 0;
+  o.tls = {cert.cert.string(), cert.key.string(), ""};
+  RemoteServer server(o);
+  server.start();
+  ASSERT_TRUE(server.core().accounts().create(NewAccount{"kvtbob", "pw", "1", "2", "3", "mac"}));
+  const std::string endpoint = "127.0.0.1:" + std::to_string(server.port());
+
+  struct Case {
+    const char* name;
+    std::string configIni;
+    std::string refusal;  // empty: logs in
+  } cases[] = {
+      {"the operator's CA", "[TLS]\r\nCAFile=" + (certs / "ca.crt").string() + "\r\n", ""},
+      {"another CA", "[TLS]\r\nCAFile=" + (certs / "other-ca.crt").string() + "\r\n", msg::tlsUntrusted(endpoint)},
+      {"no CA: the first link pins", "", ""},
+  };
+  for (const Case& c : cases) {
+    TempDir program;
+    program.write("config.ini", c.configIni);
+    LoginServiceOptions options;
+    options.programDir = program.path();
+    options.host = "127.0.0.1";
+    options.port = server.port();
+    options.probeTimeout = 2s;
+    options.tlsMode = TlsMode::Always;
+    Program p(program.path(), options);
+    p.service.open();
+    EXPECT_FALSE(p.service.localService()) << c.name;  // a refused service is not replaced by the in-process one
+    const LoginOutcome outcome = p.service.login("bob", "pw", false);
+    if (c.refusal.empty()) {
+      EXPECT_TRUE(outcome.ok) << c.name << ": " << outcome.label;
+      ASSERT_NE(p.service.files().connection(), nullptr);
+      EXPECT_TRUE(p.service.files().connection()->encrypted()) << c.name;
+    } else {
+      EXPECT_FALSE(outcome.ok) << c.name;
+      EXPECT_EQ(outcome.label, c.refusal) << c.name;
+    }
+    EXPECT_EQ(std::filesystem::exists(program / "tls_pins.txt"), c.configIni.empty()) << c.name;
+  }
 }
 
 }  // namespace

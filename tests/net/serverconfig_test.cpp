@@ -56,10 +56,10 @@ TEST(ServerConfig, EverySettingArrives) {
   EXPECT_EQ(o.idleTimeout, 30s);
   EXPECT_EQ(o.workerThreads, 4u);
   EXPECT_EQ(c.shutdownGrace, 5s);
-  // Passed through as written, for the transport.
-  EXPECT_EQ(o.tls.cert, "certs/server.crt");
+  // Relative certificate files count from the file's folder, as the home does.
+  EXPECT_EQ(o.tls.cert, "/etc/corvane/certs/server.crt");
   EXPECT_EQ(o.tls.key, "/etc/corvane/server.key");
-  EXPECT_EQ(o.tls.ca, "ca.crt");
+  EXPECT_EQ(o.tls.ca, "/etc/corvane/ca.crt");
 }
 
 TEST(ServerConfig, RelativePathsCountFromTheFilesFolder) {

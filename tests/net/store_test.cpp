@@ -87,6 +87,24 @@ TEST_P(StoreTest, NamesAreUniqueRegardlessOfCase) {
   EXPECT_FALSE(store->findUser("kvtbob"));
 }
 
+// A hash made with other limits (an older server) still lets its user in, and
+// the good login remakes it with the server's own; a wrong password changes nothing.
+TEST_P(StoreTest, AHashOfOtherLimitsIsRemadeAtTheNextGoodLogin) {
+  auto store = open();
+  const PasswordHashLimits older{crypto_pwhash_OPSLIMIT_MIN + 1, crypto_pwhash_MEMLIMIT_MIN * 2};
+  ASSERT_TRUE(AccountStore(*store, older).create({"kvtalice", "pw1", "", "", "", ""}));
+  const std::string before = store->findUser("kvtalice")->hash;
+  AccountStore accounts(*store, kCheap);
+  EXPECT_EQ(accounts.verify("kvtalice", "wrong", nullptr), AccountStore::Check::WrongPassword);
+  EXPECT_EQ(store->findUser("kvtalice")->hash, before);
+  EXPECT_EQ(accounts.verify("kvtalice", "pw1", nullptr), AccountStore::Check::Ok);
+  const std::string after = store->findUser("kvtalice")->hash;
+  EXPECT_NE(after, before);
+  EXPECT_EQ(crypto_pwhash_str_needs_rehash(after.c_str(), kCheap.opsLimit, kCheap.memLimit), 0);
+  EXPECT_EQ(accounts.verify("kvtalice", "pw1", nullptr), AccountStore::Check::Ok);
+  EXPECT_EQ(store->findUser("kvtalice")->hash, after);  // made once
+}
+
 TEST_P(StoreTest, InstancesRacingForOneNameLetExactlyOneWin) {
   constexpr int kInstances = 6;
   std::vector<std::unique_ptr<ServiceStore>> stores;

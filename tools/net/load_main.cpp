@@ -27,6 +27,8 @@
 #include "net/neterror.h"
 #include "net/pgcluster.h"
 #include "net/remoteclient.h"
+#include "net/tempcerts.h"
+#include "net/tls.h"
 
 extern char** environ;
 
@@ -45,6 +47,10 @@ struct Options {
   int serverPid = 0;
   std::vector<std::string> stores;  // spawn corvane-server over each in turn
   int workers = 8;                  // request threads of a spawned service
+  bool tls = false;                 // every link encrypted, loopback too
+  std::string tlsCa;                // CA file of the clients; empty: pinned in memory
+  std::string tlsCert, tlsKey;      // certificate of a spawned service; empty: made here
+  TlsClientOptions client;          // what the clients' links use
 };
 
 void usage(std::ostream& out) {
@@ -68,6 +74,13 @@ void usage(std::ostream& out) {
          "                     temporary PostgreSQL cluster started here) or a\n"
          "                     postgresql://... URL of an empty database\n"
          "  --workers N        request threads of a service started here (default 8)\n"
+         "  --tls              encrypt every link (TLS), on loopback too; a service started\n"
+         "                     here gets a certificate of a throwaway CA unless given one\n"
+         "  --tls-ca FILE      CA certificate the clients check the service against\n"
+         "                     (without it and without a service started here: the first\n"
+         "                     certificate seen is pinned for the run)\n"
+         "  --tls-cert FILE    certificate and key of a service started here\n"
+         "  --tls-key FILE\n"
          "  --help             show this text\n";
 }
 
@@ -118,6 +131,11 @@ struct Totals {
   std::atomic<long> operations{0}, messages{0}, errors{0};
   std::mutex lock;
   std::vector<std::string> firstErrors;
+  // The text, with the technical cause of a NetError for the operator.
+  void error(const std::exception& e) {
+    const auto* net = dynamic_cast<const NetError*>(&e);
+    error(net && !net->detail().empty() ? std::string(e.what()) + " (" + net->detail() + ")" : e.what());
+  }
   void error(const std::string& text) {
     errors++;
     std::lock_guard g(lock);
@@ -151,14 +169,16 @@ void runClient(const Options& o, int index, const fs::path& scratch, Totals& tot
     TRemoteServerDIOCPImpl account;
     account.setHost(o.host);
     account.setPort(o.port);
+    account.connection().setTls(o.client);
     Value data(name + "," + password + ",[0],[0],[load@example.org],[mac],[" + kClientKey + "]");
     account.Execute(kCmdCreateAccount, data);  // an existing account is fine
   } catch (const NetError& e) {
-    totals.error(e.what());
+    totals.error(e);
     start.arrive(totals.messages);
     return;
   }
   ServiceConnection conn(o.host, o.port);
+  conn.setTls(o.client);
   conn.onSend = [&](const Value&) { totals.messages++; };
   TDiocpFileOperator files(&conn);
   files.setLogin(name + "," + password);
@@ -170,7 +190,7 @@ void runClient(const Options& o, int index, const fs::path& scratch, Totals& tot
   try {
     files.readFileINfo(remote, {}, false);  // logs the channel in
   } catch (const std::exception& e) {
-    totals.error(e.what());
+    totals.error(e);
   }
   start.arrive(totals.messages);
   for (int r = 0; r < o.requests; ++r) {
@@ -183,7 +203,7 @@ void runClient(const Options& o, int index, const fs::path& scratch, Totals& tot
       }
       totals.operations++;
     } catch (const std::exception& e) {
-      totals.error(e.what());
+      totals.error(e);
     }
   }
 }
@@ -221,7 +241,8 @@ Result runLoad(const Options& o, const fs::path& scratch) {
 }
 
 void print(const Options& o, const Result& r) {
-  std::cout << "clients            " << o.clients << "\n"
+  std::cout << "links              " << (o.tls ? "TLS" : "plain TCP") << "\n"
+            << "clients            " << o.clients << "\n"
             << "requests/client    " << o.requests << " (alternately download 64 KiB, upload 32 KiB)\n"
             << "requests done      " << r.operations << "\n"
             << "messages sent      " << r.messages << " (logins, file info, pieces)\n"
@@ -243,6 +264,14 @@ long countLines(const fs::path& file) {
   long n = 0;
   for (std::string line; std::getline(in, line);) n += line.find(" cmd=") != std::string::npos;
   return n;
+}
+
+// The service's own words about the run: its notes and its closing line.
+void printServerSummary(const fs::path& log) {
+  std::ifstream in(log);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("corvane-server: ", 0) == 0 && line.find(" cmd=") == std::string::npos)
+      std::cout << "server says        " << line.substr(16) << "\n";
 }
 
 // One service per store, each in a new home, the same load against each.
@@ -277,9 +306,11 @@ int compareStores(Options o, const fs::path& scratch) {
     const fs::path home = scratch / (store == "sqlite" ? "sqlite-home" : "home" + std::to_string(rows.size()));
     writeFeeTable(home);
     const fs::path config = scratch / ("server" + std::to_string(rows.size()) + ".conf");
-    std::ofstream(config) << "listen = 127.0.0.1\nport = " << o.port << "\nhome = " << home.string()
-                          << "\nstore = " << url << "\nmax_connections = " << o.clients * 2 + 16
-                          << "\nworkers = " << o.workers << "\nshutdown_grace = 30\n";
+    std::ofstream out(config);
+    out << "listen = 127.0.0.1\nport = " << o.port << "\nhome = " << home.string() << "\nstore = " << url
+        << "\nmax_connections = " << o.clients * 2 + 16 << "\nworkers = " << o.workers << "\nshutdown_grace = 30\n";
+    if (o.tls) out << "tls_cert = " << o.tlsCert << "\ntls_key = " << o.tlsKey << "\n";
+    out.close();
     const fs::path log = scratch / ("server" + std::to_string(rows.size()) + ".log");
     const int pid = spawnServer(o, {"--config", config.string()}, log);
     if (!pid) {
@@ -289,7 +320,7 @@ int compareStores(Options o, const fs::path& scratch) {
       return 1;
     }
     o.serverPid = pid;
-    std::cout << "== " << store << " ==\n";
+    std::cout << "== " << store << (o.tls ? " (TLS)" : "") << " ==\n";
     Row row{store, runLoad(o, scratch)};
     print(o, row.result);
     kill(pid, SIGTERM);
@@ -297,15 +328,17 @@ int compareStores(Options o, const fs::path& scratch) {
     waitpid(pid, &wait, 0);
     row.exitCode = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
     row.logged = countLines(log);
+    printServerSummary(log);
     std::cout << "server exit code   " << row.exitCode << " after SIGTERM\n"
               << "request log lines  " << row.logged << "\n\n";
     if (row.result.errors != 0 || row.exitCode != 0) status = 1;
     rows.push_back(std::move(row));
   }
-  std::cout << "store        requests   errors   set-up s   seconds   requests/s   messages/s   RSS peak MiB\n";
+  std::cout << "store        links   requests   errors   set-up s   seconds   requests/s   messages/s   RSS peak MiB\n";
   for (const Row& r : rows) {
     char line[200];
-    std::snprintf(line, sizeof line, "%-12s %8ld %8ld %10.2f %9.2f %12.1f %12.1f %14.1f\n", r.store.c_str(),
+    std::snprintf(line, sizeof line, "%-12s %-5s %10ld %8ld %10.2f %9.2f %12.1f %12.1f %14.1f\n", r.store.c_str(),
+                  o.tls ? "TLS" : "plain",
                   r.result.operations, r.result.errors, r.result.setupSeconds, r.result.seconds,
                   r.result.operations / r.result.seconds, r.result.messages / r.result.seconds,
                   r.result.rssPeak / 1024.0);
@@ -345,6 +378,10 @@ int main(int argc, char** argv) {
     else if (arg == "--port") o.port = number(1);
     else if (arg == "--server-pid") o.serverPid = number(1);
     else if (arg == "--workers") o.workers = number(1);
+    else if (arg == "--tls") o.tls = true;
+    else if (arg == "--tls-ca") o.tlsCa = value();
+    else if (arg == "--tls-cert") o.tlsCert = value();
+    else if (arg == "--tls-key") o.tlsKey = value();
     else if (arg == "--stores") {
       std::stringstream list(value());
       for (std::string item; std::getline(list, item, ',');)
@@ -359,16 +396,35 @@ int main(int argc, char** argv) {
 
   const fs::path scratch = fs::temp_directory_path() / ("corvane-load-" + std::to_string(getpid()));
   fs::create_directories(scratch);
+  if ((o.tlsCert.empty() != o.tlsKey.empty()) || ((!o.tlsCa.empty() || !o.tlsCert.empty()) && !o.tls)) {
+    std::cerr << "corvane-load: --tls-cert and --tls-key go together, and with --tls\n";
+    return 2;
+  }
+  const bool spawns = !o.home.empty() || !o.stores.empty();
+  if (o.tls) {
+    if (spawns && o.tlsCert.empty()) {
+      // A certificate for this run only, from a CA of its own that the clients trust.
+      TempCertificateAuthority ca("corvane-load CA");
+      ca.writeCertificate(scratch / "ca.crt");
+      const CertFiles files = ca.issue(scratch, "server");
+      o.tlsCert = files.cert.string();
+      o.tlsKey = files.key.string();
+      if (o.tlsCa.empty()) o.tlsCa = (scratch / "ca.crt").string();
+    }
+    o.client.mode = TlsMode::Always;
+    o.client.caFile = o.tlsCa;
+    if (o.tlsCa.empty()) o.client.pins = std::make_shared<TlsPinStore>();
+  }
   int status = 0;
   if (o.stores.empty()) {
     int spawned = 0;
     if (!o.home.empty()) {
       writeFeeTable(o.home);
-      spawned = spawnServer(o,
-                            {"--home", o.home.string(), "--listen", "127.0.0.1", "--port", std::to_string(o.port),
-                             "--max-connections", std::to_string(o.clients * 2 + 16), "--workers",
-                             std::to_string(o.workers)},
-                            scratch / "server.log");
+      std::vector<std::string> args{"--home", o.home.string(), "--listen", "127.0.0.1", "--port",
+                                    std::to_string(o.port), "--max-connections", std::to_string(o.clients * 2 + 16),
+                                    "--workers", std::to_string(o.workers)};
+      if (o.tls) args.insert(args.end(), {"--tls-cert", o.tlsCert, "--tls-key", o.tlsKey});
+      spawned = spawnServer(o, args, scratch / "server.log");
       if (!spawned) {
         std::cerr << "corvane-load: corvane-server did not start on port " << o.port << "\n";
         return 1;
@@ -381,6 +437,7 @@ int main(int argc, char** argv) {
     if (spawned) {
       kill(spawned, SIGTERM);
       waitpid(spawned, nullptr, 0);
+      printServerSummary(scratch / "server.log");
     }
   } else {
     status = compareStores(o, scratch);

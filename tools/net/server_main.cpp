@@ -14,6 +14,7 @@
 #include "net/serverconfig.h"
 #include "net/servicestore.h"
 #include "net/storemigration.h"
+#include "net/tls.h"
 
 namespace {
 
@@ -28,7 +29,8 @@ void usage(std::ostream& out) {
          "       corvane-server migrate --from-sqlite DIR --to URL\n"
          "       corvane-server --home DIR [options]\n"
          "\n"
-         "Serves Corvane accounts and files over TCP.\n"
+         "Serves Corvane accounts and files over TCP; with a certificate and key every\n"
+         "connection is encrypted (TLS) and plain-text peers are refused.\n"
          "Data under the home: data/sxf.db (served read-only to every logged-in user);\n"
          "users and each user's archive copy are in the store: by default SQLite in the\n"
          "home (accounts.db, kvtlog/<user>/Log.mt3), or a PostgreSQL database.\n"
@@ -50,6 +52,8 @@ void usage(std::ostream& out) {
          "  --max-connections N     open connections at most (default 1000)\n"
          "  --idle-timeout SEC      close connections idle this long (default 300)\n"
          "  --workers N             request threads (default 2)\n"
+         "  --tls-cert FILE         PEM certificate (chain) of the server: the port speaks TLS only\n"
+         "  --tls-key FILE          PEM private key of that certificate (no pass phrase)\n"
          "  --help                  show this text\n";
 }
 
@@ -71,7 +75,11 @@ int checkConfig(const std::string& file) {
   std::cout << file << "：配置正确\n"
             << "  监听     " << o.listenAddress << ":" << o.port << "\n"
             << "  数据目录 " << o.home.string() << "\n"
-            << "  存储     " << (o.store.empty() ? "sqlite:" + o.home.string() : redactStoreUrl(o.store)) << "\n";
+            << "  存储     " << (o.store.empty() ? "sqlite:" + o.home.string() : redactStoreUrl(o.store)) << "\n"
+            << "  加密     "
+            << (o.tls.enabled() ? "TLS，证书 SHA-256 指纹 " + certificateFingerprint(o.tls.cert)
+                                : std::string("未启用（tls_cert、tls_key 未设置）：连接不加密，只宜用于本机或内网"))
+            << "\n";
   std::error_code ec;
   if (!std::filesystem::is_regular_file(o.home / "data" / "sxf.db", ec))
     std::cout << "  提示：" << (o.home / "data" / "sxf.db").string() << " 不存在，“下载配置”将得到“远程文件不存在”\n";
@@ -121,8 +129,14 @@ int serve(const ServerConfig& config) {
   try {
     RemoteServer server(options);
     server.start();
+    // What does not stop the service but will trouble its clients.
+    if (options.tls.enabled())
+      for (const auto& problem : checkTlsFiles(options.tls)) std::cerr << "corvane-server: 注意：" << problem << "\n";
     std::cout << "corvane-server: listening on " << options.listenAddress << ":" << server.port() << ", store "
-              << server.core().store().describe() << std::endl;
+              << server.core().store().describe()
+              << (server.encrypted() ? ", TLS (certificate SHA-256 " + certificateFingerprint(options.tls.cert) + ")"
+                                     : std::string(", plain text"))
+              << std::endl;
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     while (!stopRequested) std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -130,7 +144,8 @@ int serve(const ServerConfig& config) {
     const bool clean = server.drain(config.shutdownGrace);
     server.stop();
     const auto s = server.stats();
-    std::cout << "corvane-server: stopped after " << s.accepted << " connections, " << s.requests << " requests"
+    std::cout << "corvane-server: stopped after " << s.accepted << " connections, " << s.requests << " requests, "
+              << s.refusedConnections << " refused over the limit, " << s.protocolErrors << " protocol errors"
               << (clean ? "" : " (some transfers did not finish in time)") << std::endl;
   } catch (const NetError& e) {
     // The operator sees the cause as the system reported it, too.
@@ -192,6 +207,10 @@ int main(int argc, char** argv) {
       options.idleTimeout = std::chrono::seconds(number("--idle-timeout", 1));
     } else if (arg == "--workers") {
       options.workerThreads = static_cast<std::size_t>(number("--workers", 1));
+    } else if (arg == "--tls-cert") {
+      options.tls.cert = value("--tls-cert");
+    } else if (arg == "--tls-key") {
+      options.tls.key = value("--tls-key");
     } else {
       std::cerr << "corvane-server: unknown option " << arg << "\n\n";
       usage(std::cerr);
