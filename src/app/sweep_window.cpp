@@ -113,7 +113,7 @@ QVariant SweepSetModel::data(const QModelIndex& index, int role) const {
     case Qt::ForegroundRole:
       // The returns red above 0 and green below, as prices are.
       if (c == n || c == n + 1) {
-        const double v = figure(r, c - n);
+        const double v = std::round(figure(r, c - n) * 100);  // as shown: "0.00" stays uncoloured
         if (v > 0) return kGain;
         if (v < 0) return kLoss;
       }
@@ -302,8 +302,15 @@ void SweepWindow::reloadFormulas() {
     formula_->clear();
     for (const SweepFormulaChoice& f : formulas_)
       formula_->addItem(q(f.description.empty() ? f.name : f.name + " " + f.description), q(f.name));
-    const int again = formula_->findData(chosen);
-    formula_->setCurrentIndex(again >= 0 ? again : 0);
+    // First time: the first formula with parameters to vary (a sweep of one set says little).
+    int again = formula_->findData(chosen);
+    if (again < 0) {
+      const auto varied = std::find_if(formulas_.begin(), formulas_.end(), [](const SweepFormulaChoice& f) {
+        return !findInputStatements(f.text).empty();
+      });
+      again = varied == formulas_.end() ? 0 : static_cast<int>(varied - formulas_.begin());
+    }
+    formula_->setCurrentIndex(again);
   }
   formulaChosen();
   // The same formula as before keeps the ranges typed for it.
