@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "common/text.h"
+#include "net/openssl_owned.h"
 
 namespace corvane::net {
 
@@ -19,15 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Free {
-  void operator()(X509* p) const { X509_free(p); }
-  void operator()(EVP_PKEY* p) const { EVP_PKEY_free(p); }
-  void operator()(BIO* p) const { BIO_free(p); }
-  void operator()(BIGNUM* p) const { BN_free(p); }
-  void operator()(X509_EXTENSION* p) const { X509_EXTENSION_free(p); }
-};
-template <class T>
-using Owned = std::unique_ptr<T, Free>;
 
 void require(bool ok, const char* what) {
   if (ok) return;

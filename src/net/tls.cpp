@@ -13,6 +13,7 @@
 #include "common/ini.h"
 #include "common/paths.h"
 #include "common/text.h"
+#include "net/openssl_owned.h"
 #include "net/tlsstream.h"
 
 namespace corvane::net {
@@ -21,16 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Free {
-  void operator()(X509* p) const { X509_free(p); }
-  void operator()(EVP_PKEY* p) const { EVP_PKEY_free(p); }
-  void operator()(BIO* p) const { BIO_free(p); }
-  void operator()(X509_STORE* p) const { X509_STORE_free(p); }
-  void operator()(X509_STORE_CTX* p) const { X509_STORE_CTX_free(p); }
-  void operator()(STACK_OF(X509) * p) const { sk_X509_pop_free(p, X509_free); }
-};
-template <class T>
-using Owned = std::unique_ptr<T, Free>;
 
 // A service cannot type a pass phrase: an encrypted key is refused, never prompted for.
 int noPassword(char*, int, int, void*) { return 0; }
