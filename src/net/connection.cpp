@@ -23,17 +23,21 @@ struct TcpStream::Impl {
   // must not be tried instead.
   bool certificateRefused = false;
 
-  // Runs the started asynchronous operation until it completes or time runs out.
-  void run(std::chrono::milliseconds timeout, const asio::error_code& result, NetStage stage,
-           const std::string& where = {}) {
+  // Runs the started asynchronous operation until it completes (true) or time
+  // runs out (false: the socket is closed and the operation ended).
+  bool finishes(std::chrono::milliseconds timeout) {
     io.restart();
     io.run_for(timeout);
-    if (!io.stopped()) {
-      asio::error_code ignored;
-      socket.close(ignored);
-      io.run();
-      throw transportError(asio::error::timed_out, stage, where);
-    }
+    if (io.stopped()) return true;
+    asio::error_code ignored;
+    socket.close(ignored);
+    io.run();
+    return false;
+  }
+
+  void run(std::chrono::milliseconds timeout, const asio::error_code& result, NetStage stage,
+           const std::string& where = {}) {
+    if (!finishes(timeout)) throw transportError(asio::error::timed_out, stage, where);
     if (result) throw transportError(result, stage, where);
   }
 
@@ -60,14 +64,8 @@ void TcpStream::Impl::handshake(const std::string& host, int port, std::chrono::
   tls::prepareClient(*tls, host, options);
   asio::error_code result;
   tls->async_handshake(asio::ssl::stream_base::client, [&](const asio::error_code& ec) { result = ec; });
-  io.restart();
-  io.run_for(timeout);
-  if (!io.stopped()) {
-    asio::error_code ignored;
-    socket.close(ignored);
-    io.run();
+  if (!finishes(timeout))
     throw TlsError(msg::tlsHandshakeFailed(endpointName(host, port)), endpointName(host, port) + ": timed out");
-  }
   if (result) {
     certificateRefused = tls::certificateRefused(result, *tls);
     throw tls::handshakeFailure(result, *tls, host, port);
