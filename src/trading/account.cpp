@@ -162,7 +162,11 @@ void TqhAcount::close(double& lots, double& average, double q, double market, do
   fSxf = fee;
 }
 
-void TqhAcount::Setjsj(double x) {
+void TqhAcount::Setjsj(double x) { mark(x, true); }
+
+// `countLots`: the lots that could be opened are counted at the price before the
+// mark (as Setjsj always did); Settle counts them at the new price instead.
+void TqhAcount::mark(double x, bool countLots) {
   const double M = sxf.nhycs, B = sxf.fBzjbl;
   // Marking moves the price change between funds and margin; slippage belongs to
   // the fills and is not charged here.
@@ -171,7 +175,7 @@ void TqhAcount::Setjsj(double x) {
     const double b = ((x - Fjsj) * ddcc + (Fjsj - x) * kdcc) * M;
     kyzj = kyzj - a + b;
   }
-  nZdkc = B * Fjsj * M > 0 ? affordableLots(Fjsj) : 0;
+  if (countLots) nZdkc = B * Fjsj * M > 0 ? affordableLots(Fjsj) : 0;
   Fjsj = x;
   Fdyk = ((x - ddccj) * ddcc + (kdccj - x) * kdcc) * M;
   Bzjzy = (ddcc + kdcc) * x * M * B;
@@ -180,7 +184,7 @@ void TqhAcount::Setjsj(double x) {
 }
 
 void TqhAcount::Settle(double x) {
-  Setjsj(x);
+  mark(x, false);
   nZdkc = sxf.fBzjbl * x * sxf.nhycs > 0 ? affordableLots(x) : 0;
 }
 

@@ -102,6 +102,7 @@ class TqhAcount : public TAcount {
   bool open(double& lots, double& average, double q, double market, double fill);
   void close(double& lots, double& average, double q, double market, double fill);
   double affordableLots(double p) const;
+  void mark(double x, bool countLots);
   bool refusePartOfLot(double q, double held);
 
   double Fjsj = 0;
