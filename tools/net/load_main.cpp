@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <chrono>
@@ -48,6 +49,7 @@ struct Options {
   std::vector<std::string> stores;  // spawn corvane-server over each in turn
   int workers = 8;                  // request threads of a spawned service
   bool tls = false;                 // every link encrypted, loopback too
+  std::vector<bool> links;          // with --stores: each store once per kind (true: TLS)
   std::string tlsCa;                // CA file of the clients; empty: pinned in memory
   std::string tlsCert, tlsKey;      // certificate of a spawned service; empty: made here
   TlsClientOptions client;          // what the clients' links use
@@ -79,6 +81,8 @@ void usage(std::ostream& out) {
          "  --tls-ca FILE      CA certificate the clients check the service against\n"
          "                     (without it and without a service started here: the first\n"
          "                     certificate seen is pinned for the run)\n"
+         "  --links LIST       with --stores: run each store once per kind of link, a\n"
+         "                     comma list of plain, tls (default: tls with --tls, else plain)\n"
          "  --tls-cert FILE    certificate and key of a service started here\n"
          "  --tls-key FILE\n"
          "  --help             show this text\n";
@@ -279,16 +283,21 @@ int compareStores(Options o, const fs::path& scratch) {
   std::unique_ptr<TempPgCluster> cluster;
   struct Row {
     std::string store;
+    bool tls = false;
     Result result;
     long logged = 0;
     int exitCode = -1;
   };
   std::vector<Row> rows;
   int status = 0;
-  for (const std::string& store : o.stores) {
+  const TlsClientOptions encrypted = o.client;
+  for (const std::string& store : o.stores)
+  for (const bool tls : o.links) {
+    o.client = encrypted;
+    if (!tls) o.client.mode = TlsMode::Never;
     std::string url;
     if (store == "sqlite") {
-      url = "sqlite:" + (scratch / (store + "-home")).string();
+      url = "sqlite:" + (scratch / ("sqlite-store" + std::to_string(rows.size()))).string();
     } else if (store == "postgresql") {
       try {
         if (!cluster) cluster = std::make_unique<TempPgCluster>(true);
@@ -303,13 +312,13 @@ int compareStores(Options o, const fs::path& scratch) {
       std::cerr << "corvane-load: unknown store " << store << " (sqlite, postgresql or a postgresql:// URL)\n";
       return 2;
     }
-    const fs::path home = scratch / (store == "sqlite" ? "sqlite-home" : "home" + std::to_string(rows.size()));
+    const fs::path home = scratch / ("home" + std::to_string(rows.size()));
     writeFeeTable(home);
     const fs::path config = scratch / ("server" + std::to_string(rows.size()) + ".conf");
     std::ofstream out(config);
     out << "listen = 127.0.0.1\nport = " << o.port << "\nhome = " << home.string() << "\nstore = " << url
         << "\nmax_connections = " << o.clients * 2 + 16 << "\nworkers = " << o.workers << "\nshutdown_grace = 30\n";
-    if (o.tls) out << "tls_cert = " << o.tlsCert << "\ntls_key = " << o.tlsKey << "\n";
+    if (tls) out << "tls_cert = " << o.tlsCert << "\ntls_key = " << o.tlsKey << "\n";
     out.close();
     const fs::path log = scratch / ("server" + std::to_string(rows.size()) + ".log");
     const int pid = spawnServer(o, {"--config", config.string()}, log);
@@ -320,8 +329,9 @@ int compareStores(Options o, const fs::path& scratch) {
       return 1;
     }
     o.serverPid = pid;
-    std::cout << "== " << store << (o.tls ? " (TLS)" : "") << " ==\n";
-    Row row{store, runLoad(o, scratch)};
+    std::cout << "== " << store << (tls ? " (TLS)" : "") << " ==\n";
+    o.tls = tls;
+    Row row{store, tls, runLoad(o, scratch)};
     print(o, row.result);
     kill(pid, SIGTERM);
     int wait = 0;
@@ -338,7 +348,7 @@ int compareStores(Options o, const fs::path& scratch) {
   for (const Row& r : rows) {
     char line[200];
     std::snprintf(line, sizeof line, "%-12s %-5s %10ld %8ld %10.2f %9.2f %12.1f %12.1f %14.1f\n", r.store.c_str(),
-                  o.tls ? "TLS" : "plain",
+                  r.tls ? "TLS" : "plain",
                   r.result.operations, r.result.errors, r.result.setupSeconds, r.result.seconds,
                   r.result.operations / r.result.seconds, r.result.messages / r.result.seconds,
                   r.result.rssPeak / 1024.0);
@@ -379,6 +389,17 @@ int main(int argc, char** argv) {
     else if (arg == "--server-pid") o.serverPid = number(1);
     else if (arg == "--workers") o.workers = number(1);
     else if (arg == "--tls") o.tls = true;
+    else if (arg == "--links") {
+      std::stringstream list(value());
+      for (std::string item; std::getline(list, item, ',');) {
+        if (item == "plain" || item == "tls") {
+          o.links.push_back(item == "tls");
+        } else if (!item.empty()) {
+          std::cerr << "corvane-load: unknown link kind " << item << " (plain or tls)\n";
+          return 2;
+        }
+      }
+    }
     else if (arg == "--tls-ca") o.tlsCa = value();
     else if (arg == "--tls-cert") o.tlsCert = value();
     else if (arg == "--tls-key") o.tlsKey = value();
@@ -394,6 +415,12 @@ int main(int argc, char** argv) {
     }
   }
 
+  if (!o.links.empty() && o.stores.empty()) {
+    std::cerr << "corvane-load: --links goes with --stores\n";
+    return 2;
+  }
+  if (o.links.empty()) o.links.push_back(o.tls);
+  if (std::find(o.links.begin(), o.links.end(), true) != o.links.end()) o.tls = true;
   const fs::path scratch = fs::temp_directory_path() / ("corvane-load-" + std::to_string(getpid()));
   fs::create_directories(scratch);
   if ((o.tlsCert.empty() != o.tlsKey.empty()) || ((!o.tlsCa.empty() || !o.tlsCert.empty()) && !o.tls)) {
