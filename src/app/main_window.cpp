@@ -853,6 +853,18 @@ void MainWindow::deleteArchive(const QString& archiveId) {
   act([&] { session_.lifeCycle().DeleteArchive(s(archiveId.trimmed())); });
 }
 
+void MainWindow::trainAgain(const QString& archiveId) {
+  bool started = false;
+  act([&] {
+    const auto ask = [this](const std::string& question) { return sink_.ask(q(question)); };
+    started = session_.lifeCycle().TrainAgain(s(archiveId.trimmed()), ask);
+  });
+  if (!started) return;
+  edtgpdm_->setEditText(q(session_.account().scode));
+  pages_->setCurrentIndex(0);  // back to the chart to trade it
+  chart_->setFocus();
+}
+
 void MainWindow::resetArchives() {
   act([&] {
     session_.lifeCycle().xtcsh();

@@ -77,9 +77,10 @@ class MainWindow : public QMainWindow {
   QAction* importAction() const { return actImport_; }
   QAction* downloadAction() const { return actDownload_; }
   QAction* sweepAction() const { return actSweep_; }  // "工具 → 策略扫描"
-  // "删除" and "重置" of the archive list pop-up of the trade log page.
+  // "删除", "重置" and "重新训练" of the archive list pop-up of the trade log page.
   void deleteArchive(const QString& archiveId);
   void resetArchives();
+  void trainAgain(const QString& archiveId);
   TrainingSession& session() { return session_; }
   net::LoginService& service() { return service_; }
 

@@ -37,6 +37,7 @@ ReviewWindows::ReviewWindows(MainWindow& window)
   tradeLog_->setFileOperator(&window.service().files());
   tradeLog_->onDelete = [this](const std::string& archive) { window_.deleteArchive(qs(archive)); };
   connect(tradeLog_, &TradeLogPage::resetRequested, &window, &MainWindow::resetArchives);
+  connect(tradeLog_, &TradeLogPage::trainAgainRequested, &window, &MainWindow::trainAgain);
   window.setPage(window.equityPageIndex(), equity_);
   window.setPage(window.tradeLogPageIndex(), tradeLog_);
   // The trade log follows the run while it is on screen.

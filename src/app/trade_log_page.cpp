@@ -231,6 +231,11 @@ TradeLogPage::TradeLogPage(ArchiveStore& store, Prompter& prompts, QWidget* pare
   archiveMenu_ = new QMenu(this);
   archiveMenu_->addAction(QStringLiteral("删除"), this, &TradeLogPage::deleteSelectedArchive);
   archiveMenu_->addAction(QStringLiteral("重置"), this, &TradeLogPage::resetRequested);
+  archiveMenu_->addAction(QStringLiteral("重新训练"), this, [this] {
+    const auto selected = archives_->selectionModel()->selectedRows();
+    if (selected.isEmpty()) return;
+    emit trainAgainRequested(qs(archiveModel_->rows()[static_cast<std::size_t>(selected.front().row())].sSaveID));
+  });
 
   connect(trades_, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& p) { tradeMenu_->popup(trades_->viewport()->mapToGlobal(p)); });

@@ -99,6 +99,7 @@ class TradeLogPage : public QWidget {
 
  signals:
   void resetRequested();      // "重置" of the archive list: the main window initialises again
+  void trainAgainRequested(const QString& archiveId);  // "重新训练" of the archive list
   void archiveDownloaded();   // the local archive database was replaced
 
  protected:

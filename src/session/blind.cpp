@@ -15,7 +15,6 @@ constexpr const char* kBlindName = "？？？";
 // its price factor and, once ended, its score card in tblConfig.
 constexpr const char* kBlindFileTag = "盲训:";
 constexpr const char* kBlindFactorValue = "盲训系数";
-constexpr const char* kBlindRowsValue = "盲训起点";  // "first,shown": the rows shown at the start
 constexpr const char* kSignalFormula = "自动测试";
 
 std::string percent(double fraction) { return formatFixed(fraction * 100, 2) + "%"; }
@@ -54,10 +53,7 @@ bool RunLifeCycle::StartBlindTraining(const std::string& funds, const std::strin
   s.blind_ = TrainingSession::BlindRun{BlindMask(), code, file};
   s.store_.SaveArchiveValue("盲训", "1");
   s.replay_.ClearChart();
-  s.instrumentLoader_.LoadRandomStart();
-  // The rows first shown: the score card trades "自动测试" from the same place.
-  if (s.blind_)
-    s.store_.SaveArchiveValue(kBlindRowsValue, std::to_string(s.stock_.startrow) + "," + std::to_string(s.stock_.lastrow()));
+  s.instrumentLoader_.LoadRandomStart();  // keeps the rows first shown: "自动测试" trades from there
   s.positionMoved();
   return s.blind_.has_value();
 }
@@ -114,14 +110,7 @@ std::string TrainingSession::signalComparison(const BlindRun& run, double funds)
   std::string error;
   const auto text = SweepFormulaSource(kSignalFormula, options_.catalogue, &error);
   if (!text) return title + "无法计算（" + error + "）";
-  int first = -1, shown = -1;
-  if (auto rows = store_.LoadArchiveValue(context_.currentArchive, kBlindRowsValue)) {
-    const auto comma = rows->find(',');
-    if (comma != std::string::npos) {
-      first = strToIntDef(rows->substr(0, comma), -1);
-      shown = strToIntDef(rows->substr(comma + 1), -1);
-    }
-  }
+  const auto [first, shown] = loadedRows(context_.currentArchive);
   if (first < 0 || shown < first) return title + "无法计算（存档中没有盲训起点）";
   const int ticks = stock_.nIndex - shown;
   if (ticks <= 0) return title + "没有走过K线，无从比较";

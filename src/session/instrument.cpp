@@ -135,6 +135,7 @@ void InstrumentLoader::LoadRandomStart() {
   session_.fillChart();
   session_.orderDesk_.GetCondition();
   session_.saveReplayState();  // a restart resumes the new instrument at this start
+  session_.keepLoadedRows();
 }
 
 bool TrainingSession::instrumentLocked() {
@@ -216,6 +217,7 @@ void InstrumentLoader::LoadAtRange(const std::string& code, int start, int last)
   ApplyContract(session_.settings_.code);
   LoadCurrent();
   session_.saveReplayState();
+  session_.keepLoadedRows();
   session_.positionMoved();
 }
 

@@ -7,6 +7,7 @@
 
 #include "chart/chart_feed.h"
 #include "common/format.h"
+#include "common/paths.h"
 #include "session/periods.h"
 #include "session/session.h"
 #include "session/signals.h"
@@ -614,6 +615,17 @@ bool TrainingSession::replayLocked() {
 // bar's close (the price a reload marks first), whatever price the account is
 // marked at now (its open in the open-only phase, a tick, a stop level); the
 // reveal phase goes with them.
+void TrainingSession::keepLoadedRows() {
+  store_.SaveArchiveValue(kLoadedRowsValue, std::to_string(stock_.startrow) + "," + std::to_string(stock_.lastrow()));
+}
+
+std::pair<int, int> TrainingSession::loadedRows(const std::string& archiveId) {
+  const auto rows = store_.LoadArchiveValue(archiveId, kLoadedRowsValue);
+  const auto comma = rows ? rows->find(',') : std::string::npos;
+  if (comma == std::string::npos) return {-1, -1};
+  return {strToIntDef(rows->substr(0, comma), -1), strToIntDef(rows->substr(comma + 1), -1)};
+}
+
 void TrainingSession::saveReplayState() {
   TqhAcount valued = account_;
   if (stock_.nIndex >= 0 && stock_.nIndex < stock_.fcount && account_.jsj() > 0) {
@@ -641,6 +653,50 @@ bool TrainingSession::closeBeforeLeaving(const Confirm& confirm, const char* que
 }
 
 bool RunLifeCycle::DeleteArchive(const std::string& archiveId) { return session_.store_.DeleteArchive(archiveId); }
+
+bool RunLifeCycle::TrainAgain(const std::string& archiveId, const Confirm& confirm) {
+  TrainingSession& s = session_;
+  if (s.blind_ && s.active_) {
+    s.refuse("盲训进行中，请先结束训练！");
+    return false;
+  }
+  const auto row = s.store_.LoadArchiveRow(archiveId);
+  if (!row) {
+    s.refuse("找不到存档" + archiveId + "！");
+    return false;
+  }
+  const std::string file(trimBlanks(row->gpdm));
+  if (BlindFileOf(file)) {
+    s.refuse("盲训存档不能重新训练：品种与日期已揭晓，再练就不是盲训了！");
+    return false;
+  }
+  // The code and the base period from the data file's name and folder.
+  const std::filesystem::path path(file);
+  const std::string folder = path.parent_path().filename().string();
+  const bool minutes = equalsIgnoreCase(folder, "MinData"), days = equalsIgnoreCase(folder, "DayData");
+  auto [first, shown] = s.loadedRows(archiveId);
+  if (first < 0) {
+    // Archives from before the rows were kept: from their first row, with the
+    // bars a load shows, short of where the run got to.
+    first = strToIntDef(row->ksh, -1);
+    shown = std::min(first + strToIntDef(s.settings_.initialBars, 300), strToIntDef(row->dqh, first));
+  }
+  if (file.empty() || file == "0" || !(minutes || days) || first < 0 || shown < first) {
+    s.refuse("存档" + archiveId + "没有可以重新训练的行情！");
+    return false;
+  }
+  // Only a position is asked about: the unfinished archive question is not one here.
+  const Confirm positionsOnly = [&](const std::string& question) {
+    return question.find("上次还有没有结束的训练存档") == std::string::npos && confirm && confirm(question);
+  };
+  const std::string before = s.context_.currentArchive;
+  NewTraining(row->ncszj, "重新训练 " + archiveId, positionsOnly);
+  if (s.context_.currentArchive == before) return false;  // declined, or no archive made
+  s.settings_.basePeriod = minutes ? BasePeriod::Minute : BasePeriod::Day;
+  s.account_.nmode = s.settings_.feeMode;
+  s.instrumentLoader_.LoadAtRange(path.stem().string(), first, shown);
+  return s.stock_.startrow == first && s.stock_.lastrow() == shown && s.FCode == path.stem().string();
+}
 
 bool RunLifeCycle::startedFresh() const { return session_.startedFresh_; }
 bool RunLifeCycle::stopEnabled() const { return session_.active_; }

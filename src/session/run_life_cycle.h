@@ -53,6 +53,13 @@ class RunLifeCycle {
   // then the archive keeps the final state and is marked finished.
   void StopTraining(const Confirm& confirm = {});
   bool DeleteArchive(const std::string& archiveId);  // "删除" of the archive list
+  // "重新训练" of the archive list: a new archive with the initial funds of archive
+  // `archiveId`, over the same bars (its data file, loaded at the rows it was
+  // loaded at), to trade the stretch again by hand; the old archive stays as it
+  // is. With a position open `confirm` is asked first (as for a new archive).
+  // Refused with a message for a blind archive, one that never loaded bars, and
+  // during a blind run. True when the new run stands on the stretch.
+  bool TrainAgain(const std::string& archiveId, const Confirm& confirm);
 
   // --- blind training ("盲训") ---
   // A new archive on a random instrument at a random start, disguised until the

@@ -223,6 +223,10 @@ class TrainingSession {
   // The end of a blind run: the score card kept, the bars shown as they are.
   void revealBlindRun();
   std::string signalComparison(const BlindRun& run, double funds);
+  // The rows the instrument was just loaded at, kept with the archive; and read
+  // back ({-1, -1} when the archive has none).
+  void keepLoadedRows();
+  std::pair<int, int> loadedRows(const std::string& archiveId);
 
   MessageSink& sink_;
   Options options_;

@@ -81,6 +81,9 @@ struct TradeListLine {
 // in percent (a number, for the chart of the user's blind runs).
 inline constexpr const char* kBlindScoreValue = "盲训成绩";
 inline constexpr const char* kBlindReturnValue = "盲训收益率";
+// The rows of the data file the archive's instrument was last loaded at: "first,shown"
+// (the first bar of the history and the newest bar shown then).
+inline constexpr const char* kLoadedRowsValue = "起始行";
 
 // One event in the life of a pending order (a row of TblOrder): the order as it
 // stands after the event, the bar it happened on and, for a fill, its price.

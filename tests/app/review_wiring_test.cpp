@@ -102,6 +102,24 @@ TEST(ReviewWiring, PagesAndToolWindowsWorkFromTheMainWindow) {
   review->tradeLog()->downloadLog();
   EXPECT_EQ(sink.questions.value(0), QStringLiteral("下载将覆盖本地训练日志，是否继续？"));
 
+  // "重新训练" of the archive list: a new archive on the same bars, back on the chart.
+  pages->setCurrentIndex(w.tradeLogPageIndex());
+  const std::string first = session.archive().context().currentArchive;
+  const int startRow = session.stock().startrow, shownRow = session.stock().lastrow();
+  QAction* trainAgain = nullptr;
+  for (QAction* a : review->tradeLog()->findChildren<QAction*>())
+    if (a->text() == QStringLiteral("重新训练")) trainAgain = a;
+  ASSERT_NE(trainAgain, nullptr);
+  review->tradeLog()->archiveView()->selectRow(0);
+  trainAgain->trigger();
+  EXPECT_NE(session.archive().context().currentArchive, first);
+  EXPECT_EQ(session.stock().startrow, startRow);
+  EXPECT_EQ(session.stock().lastrow(), shownRow);
+  EXPECT_EQ(pages->currentIndex(), 0);
+  pages->setCurrentIndex(w.tradeLogPageIndex());
+  review->tradeLog()->refresh();
+  EXPECT_EQ(review->tradeLog()->archiveModel()->rowCount(), 2);
+
   w.feeAction()->trigger();
   FeeSettingsWindow* fee = nullptr;
   for (QWidget* t : QApplication::topLevelWidgets())

@@ -142,6 +142,11 @@ TEST(BlindTraining, ARestartStaysBlindAndTheEndRevealsWithAScoreCard) {
   EXPECT_THAT(*card, HasSubstr("买入持有收益率："));
   EXPECT_THAT(*card, HasSubstr("自动测试信号：无法计算"));  // this catalogue has no such formula
   EXPECT_FALSE(again.lifeCycle().BlindScore("no such archive"));
+  // Its bars are known now: it is not trained again.
+  const std::string ended = again.context().currentArchive;
+  EXPECT_FALSE(again.lifeCycle().TrainAgain(ended, [](const std::string&) { return true; }));
+  EXPECT_THAT(sink.texts(), ::testing::Contains("盲训存档不能重新训练：品种与日期已揭晓，再练就不是盲训了！"));
+  EXPECT_EQ(again.context().currentArchive, ended);
 }
 
 // The card sets "自动测试" against the trader: its signals traded by automatic

@@ -124,6 +124,67 @@ TEST(Archive, ResumeRestoresAccountAndRange) {
   EXPECT_EQ(h.s().stock().lastrow(), 3);
 }
 
+// "重新训练": a new archive over the bars an archive was trained on, from the rows
+// it was loaded at, with its initial funds; the old archive keeps its trades.
+TEST(Archive, TrainAgainStartsANewArchiveOnTheSameStretch) {
+  Harness h;
+  h.writeBars("TST", dayBars(20240102, {100, 101, 102, 103, 104, 105}));
+  h.writeBars("DAY", calendarBars(40), true);
+  h.load("TST", 1, 2, "80000");
+  const std::string old = h.s().context().currentArchive;
+  h.s().settings().quantity = "1";
+  h.s().orderDesk().KeyB();
+  for (int i = 0; i < 3; ++i) h.s().replay().NextBar();
+  h.s().instrumentLoader().LoadAtRange("NONE", 0, 1);  // refused: nothing of it is kept
+  ASSERT_EQ(h.trades().size(), 1u);
+
+  // With the position open a declined question changes nothing.
+  EXPECT_FALSE(h.s().lifeCycle().TrainAgain(old, kNo));
+  EXPECT_EQ(h.s().context().currentArchive, old);
+  EXPECT_EQ(h.s().account().ddcc, 1);
+
+  ASSERT_TRUE(h.s().lifeCycle().TrainAgain(old, kYes));
+  const std::string again = h.s().context().currentArchive;
+  EXPECT_NE(again, old);
+  EXPECT_EQ(h.s().stock().startrow, 1);
+  EXPECT_EQ(h.s().stock().lastrow(), 2);
+  EXPECT_DOUBLE_EQ(h.s().account().kyzj, 80000);
+  EXPECT_EQ(h.s().account().zcc(), 0);
+  EXPECT_TRUE(h.trades().empty());
+  std::vector<TradeListLine> kept;
+  h.s().archive().LoadArchiveTrades(old, kept);
+  EXPECT_EQ(kept.size(), 2u);  // the open and the close of "按现价平仓"
+
+  // A daily archive comes back on the daily base, whatever the base is now.
+  h.s().settingsEditor().SetBasePeriod(BasePeriod::Day);
+  h.s().instrumentLoader().LoadAtRange("DAY", 5, 20);
+  const std::string daily = h.s().context().currentArchive;
+  h.s().settingsEditor().SetBasePeriod(BasePeriod::Minute);
+  ASSERT_TRUE(h.s().lifeCycle().TrainAgain(daily, kYes));
+  EXPECT_EQ(h.s().settings().basePeriod, BasePeriod::Day);
+  EXPECT_EQ(h.s().instrumentLoader().CurCode(), "DAY");
+  EXPECT_EQ(h.s().stock().startrow, 5);
+  EXPECT_EQ(h.s().stock().lastrow(), 20);
+}
+
+TEST(Archive, TrainAgainRefusesWhatHasNoStretchToTrain) {
+  Harness h;
+  h.writeBars("TST", dayBars(20240102, {100, 101, 102}));
+  h.s().lifeCycle().NewTraining("50000", "", kNo);
+  const std::string empty = h.s().context().currentArchive;  // never loaded any bars
+  struct Case {
+    std::string archive, message;
+  } cases[] = {
+      {"no such archive", "找不到存档no such archive！"},
+      {empty, "存档" + empty + "没有可以重新训练的行情！"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(h.s().lifeCycle().TrainAgain(c.archive, kYes)) << c.archive;
+    EXPECT_TRUE(h.saw(c.message)) << c.message;
+    EXPECT_EQ(h.s().context().currentArchive, empty);
+  }
+}
+
 TEST(Archive, SavedRangePastTheEndOfTheFileShowsUpToTheLastBar) {
   Harness h;
   h.writeBars("TST", dayBars(20240102, {100, 101, 102, 103}));
