@@ -695,7 +695,9 @@ bool RunLifeCycle::TrainAgain(const std::string& archiveId, const Confirm& confi
   s.settings_.basePeriod = minutes ? BasePeriod::Minute : BasePeriod::Day;
   s.account_.nmode = s.settings_.feeMode;
   s.instrumentLoader_.LoadAtRange(path.stem().string(), first, shown);
-  return s.stock_.startrow == first && s.stock_.lastrow() == shown && s.FCode == path.stem().string();
+  const bool ready = s.stock_.startrow == first && s.stock_.lastrow() == shown && s.FCode == path.stem().string();
+  if (ready) s.note("重新训练：新存档 " + s.context_.currentArchive + "，行情同存档 " + archiveId);
+  return ready;
 }
 
 bool RunLifeCycle::startedFresh() const { return session_.startedFresh_; }

@@ -146,6 +146,7 @@ TEST(Archive, TrainAgainStartsANewArchiveOnTheSameStretch) {
   ASSERT_TRUE(h.s().lifeCycle().TrainAgain(old, kYes));
   const std::string again = h.s().context().currentArchive;
   EXPECT_NE(again, old);
+  EXPECT_EQ(h.s().statusNote().text, "重新训练：新存档 " + again + "，行情同存档 " + old);
   EXPECT_EQ(h.s().stock().startrow, 1);
   EXPECT_EQ(h.s().stock().lastrow(), 2);
   EXPECT_DOUBLE_EQ(h.s().account().kyzj, 80000);
