@@ -173,6 +173,10 @@ MainWindow::MainWindow(TrainingSession& session, net::LoginService& service, Box
   layout->addWidget(pages_, 1);
   layout->addWidget(rightPages_);
   setCentralWidget(central);
+  // Back on the chart page: a note given meanwhile shows now.
+  connect(pages_, &QTabWidget::currentChanged, this, [this](int index) {
+    if (index == 0) refresh();
+  });
   installDragSurface(central);
   installDragSurface(rightPages_);
   installDragSurface(groupTrade_);
@@ -772,7 +776,9 @@ void MainWindow::refresh() {
   if (!edtgpdm_->hasFocus() && !edtgpdm_->view()->isVisible() && edtgpdm_->currentText() != q(session_.account().scode))
     edtgpdm_->setEditText(q(session_.account().scode));
   const StatusNote& note = session_.statusNote();
-  if (note.serial != shownNote_) {
+  // A message given to a hidden status bar would later show over its panel: a
+  // note waits until the chart page is on screen (see the page switch).
+  if (note.serial != shownNote_ && stat1_->isVisible()) {
     shownNote_ = note.serial;
     stat1_->showMessage(q(note.text), note.showMs);
   }

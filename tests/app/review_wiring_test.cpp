@@ -4,6 +4,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -116,6 +118,12 @@ TEST(ReviewWiring, PagesAndToolWindowsWorkFromTheMainWindow) {
   EXPECT_EQ(session.stock().startrow, startRow);
   EXPECT_EQ(session.stock().lastrow(), shownRow);
   EXPECT_EQ(pages->currentIndex(), 0);
+  // The note, given while the chart page was hidden, shows once it is back, the
+  // status panel hidden under it rather than painted over.
+  EXPECT_TRUE(w.chartStatus()->currentMessage().startsWith(QStringLiteral("重新训练：新存档 ")))
+      << w.chartStatus()->currentMessage().toStdString();
+  for (QLabel* panel : w.chartStatus()->findChildren<QLabel*>())
+    if (panel->text().startsWith(QStringLiteral("T:"))) EXPECT_FALSE(panel->isVisible());
   pages->setCurrentIndex(w.tradeLogPageIndex());
   review->tradeLog()->refresh();
   EXPECT_EQ(review->tradeLog()->archiveModel()->rowCount(), 2);
