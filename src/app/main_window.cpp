@@ -321,6 +321,7 @@ QWidget* MainWindow::buildChartPage() {
   chart_->setToolTip(QStringLiteral("按住鼠标左键可以拖动,键盘上下箭头放大缩小！"));
   dzq_ = new MultiPeriodWindow(nullptr, chartPage_);
   dzq_->setObjectName(QStringLiteral("frmDzq"));
+  dzq_->wholeNewest = [this] { return session_.replay().wholeBar(); };
   // The nine charts reach the pane commands of the control's own menu.
   for (int n = 0; n < kDzqCharts; ++n)
     dzqCommands_[n] = new ChartCommands(dzq_->chartWidget(n)->chart(), dzq_->chartWidget(n), this);
@@ -523,8 +524,14 @@ QWidget* MainWindow::buildTradingPage() {
   setTextColour(edtzyj_, Qt::red);
   setTextColour(edtzsj_, Qt::blue);
   for (QLineEdit* e : {edtzyj_, edtzsj_, edtqhmmsl_}) e->installEventFilter(this);
-  connect(edtzyj_, &QLineEdit::textEdited, this, [this](const QString& t) { session_.settings().targetPrice = s(t); });
-  connect(edtzsj_, &QLineEdit::textEdited, this, [this](const QString& t) { session_.settings().stopPrice = s(t); });
+  connect(edtzyj_, &QLineEdit::textEdited, this, [this](const QString& t) {
+    session_.orderDesk().TypeTarget(s(t));
+    chart_->update();
+  });
+  connect(edtzsj_, &QLineEdit::textEdited, this, [this](const QString& t) {
+    session_.orderDesk().TypeStop(s(t));
+    chart_->update();
+  });
   connect(edtqhmmsl_, &QLineEdit::textEdited, this, [this](const QString& t) { session_.settings().quantity = s(t); });
   chkZdzs_ = new QCheckBox(QStringLiteral("自动盈损"), group);
   connect(chkZdzs_, &QCheckBox::toggled, this, [this](bool on) { session_.settings().autoStops = on; });

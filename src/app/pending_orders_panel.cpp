@@ -54,7 +54,7 @@ PendingOrdersPanel::PendingOrdersPanel(TrainingSession& session, BoxSink& sink, 
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
   list_->setToolTip(QStringLiteral("等待成交的挂单；选中后按“撤单”或 Delete 撤销"));
   place_ = new QPushButton(QStringLiteral("挂单…"), orders);
-  place_->setToolTip(QStringLiteral("按当前价打开挂单窗口（限价单、止损单，可带止损止盈）"));
+  place_->setToolTip(QStringLiteral("按当前价打开挂单窗口（限价单、突破单，可带止损止盈）"));
   cancel_ = new QPushButton(QStringLiteral("撤单"), orders);
   cancel_->setEnabled(false);
   for (QPushButton* b : {place_, cancel_}) b->setFocusPolicy(Qt::NoFocus);

@@ -8,6 +8,11 @@
 namespace corvane {
 
 void FeedChartBars(TGP& chart, TWeekStyle p, const std::vector<Price>& bars, bool showWholeLastBar) {
+  FeedChartBars(chart, p, bars, showWholeLastBar, nullptr);
+}
+
+void FeedChartBars(TGP& chart, TWeekStyle p, const std::vector<Price>& bars, bool showWholeLastBar,
+                   const Price* newest) {
   chart.K_Main().ClearBars();
   if (bars.empty()) return;
   const int count = static_cast<int>(bars.size());
@@ -18,7 +23,7 @@ void FeedChartBars(TGP& chart, TWeekStyle p, const std::vector<Price>& bars, boo
   std::array<std::vector<double>, 8> columns;
   for (auto& c : columns) c.resize(n);
   for (int i = 0; i < n; ++i) {
-    const Price& b = bars[first + i];
+    const Price& b = newest && i == n - 1 ? *newest : bars[first + i];
     columns[0][i] = b.Srq;
     columns[1][i] = b.Ssj;
     columns[2][i] = b.Spk;
@@ -28,7 +33,7 @@ void FeedChartBars(TGP& chart, TWeekStyle p, const std::vector<Price>& bars, boo
     columns[6][i] = b.Scjl;
     columns[7][i] = b.Scje;
   }
-  if (!showWholeLastBar)
+  if (!showWholeLastBar && !newest)
     for (int c = 3; c <= 5; ++c) columns[c][n - 1] = columns[2][n - 1];
 
   chart.SetOption(&ChartOptions::period, p);
@@ -40,7 +45,10 @@ void FillChart(TGP& chart, const Tstock& stock, bool showWholeLastBar) {
   const TWeekStyle p = chart.Options().period;
   const std::vector<Price>& bars = stock.Bars(p);
   if (bars.empty()) return;
-  FeedChartBars(chart, p, bars, showWholeLastBar);
+  // The newest bar shows what is revealed of it, whatever the period: while only the
+  // newest base bar's open is known, the rows before it in the same bar count whole.
+  const std::optional<Price> newest = stock.RevealedBar(p, showWholeLastBar);
+  FeedChartBars(chart, p, bars, showWholeLastBar, newest ? &*newest : nullptr);
 }
 
 Arrtick GetFsTick(const Tstock& stock, int n, MessageSink& sink) {

@@ -13,11 +13,16 @@ inline constexpr int kChartWindowBars = 10001;
 
 // Hands the chart the newest (at most 10,001) bars of its period as the series
 // date, time, open, high, low, close, amount, vol. With showWholeLastBar false the
-// newest bar shows its open only. Nothing changes when the period has no bars.
+// newest base bar shows its open only (see Tstock::RevealedBar): the chart's newest
+// bar is the aggregate of the revealed rows, on every period. Nothing changes when the period has no bars.
 // The chart only shows: the account is marked from the replay series itself.
 void FillChart(TGP& chart, const Tstock& stock, bool showWholeLastBar);
 // Empties K_Main, then hands it the newest (at most 10,001) of these bars of period p.
+// With showWholeLastBar false the newest bar shows its open only.
 void FeedChartBars(TGP& chart, TWeekStyle p, const std::vector<Price>& bars, bool showWholeLastBar);
+// The same with `newest` (when not null) drawn in place of the last of `bars`, as it is.
+void FeedChartBars(TGP& chart, TWeekStyle p, const std::vector<Price>& bars, bool showWholeLastBar,
+                   const Price* newest);
 
 // The revealed 1-minute bars of the day n days back (0 = the current day, n past
 // the first day: the first day) as ticks, oldest first. Nothing is revealed: the

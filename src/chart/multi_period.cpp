@@ -47,7 +47,7 @@ std::array<DzqSlot, kDzqCharts> DzqSlots(int layout, int width, int height) {
   return slots;
 }
 
-void FeedPeriodBars(TGP& chart, const Tstock& stock) {
+void FeedPeriodBars(TGP& chart, const Tstock& stock, bool wholeNewest) {
   const TWeekStyle p = chart.Options().period;
   const std::vector<Price>& bars = stock.Bars(p);
   if (bars.empty()) {
@@ -56,7 +56,8 @@ void FeedPeriodBars(TGP& chart, const Tstock& stock) {
     return;
   }
   chart.BeginUpdate();
-  FeedChartBars(chart, p, bars, true);
+  const std::optional<Price> newest = stock.RevealedBar(p, wholeNewest);
+  FeedChartBars(chart, p, bars, wholeNewest, newest ? &*newest : nullptr);
   chart.EndUpdate();
 }
 
@@ -93,7 +94,7 @@ void MultiPeriodView::AssignPeriods(int basePeriod, int techWindows) {
 }
 
 void MultiPeriodView::drawdzq(int basePeriod, const Tstock& stock, const std::string& name,
-                              const std::string& label) {
+                              const std::string& label, bool wholeNewest) {
   Fperiod = basePeriod;
   for (auto& c : charts_) {
     const TWeekStyle p = c->Options().period;
@@ -102,7 +103,7 @@ void MultiPeriodView::drawdzq(int basePeriod, const Tstock& stock, const std::st
     c->SetOption(&ChartOptions::period, p);
     c->SetOption(&ChartOptions::instrumentName, name);
     c->SetOption(&ChartOptions::instrumentCode, label);
-    FeedPeriodBars(*c, stock);
+    FeedPeriodBars(*c, stock, wholeNewest);
     c->EndUpdate();
   }
   if (width_ > 0) RePosition(width_, height_);

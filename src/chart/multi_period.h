@@ -53,7 +53,9 @@ class MultiPeriodView {
   // Every chart cleared and refilled from the replay series in its own period
   // (at most 10,001 bars up to the replay position), then laid out.
   // name, label: the instrument's name and code for the titles.
-  void drawdzq(int basePeriod, const Tstock& stock, const std::string& name = {}, const std::string& label = {});
+  // `wholeNewest` false: the newest base bar is known by its open only, as on the main chart.
+  void drawdzq(int basePeriod, const Tstock& stock, const std::string& name = {}, const std::string& label = {},
+               bool wholeNewest = true);
   // Sizes the shown charts for a window and lays them out (RePosition).
   void RePosition(int width, int height);
   // Saves or loads the nine charts' configuration "dzq". Saving before the view
@@ -72,6 +74,6 @@ class MultiPeriodView {
 
 // Feeds a chart the newest (at most 10,001) bars of its period; a period
 // without bars leaves the chart empty.
-void FeedPeriodBars(TGP& chart, const Tstock& stock);
+void FeedPeriodBars(TGP& chart, const Tstock& stock, bool wholeNewest = true);
 
 }  // namespace corvane

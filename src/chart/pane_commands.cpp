@@ -314,7 +314,7 @@ const std::vector<ChartMenuEntry>& chartOrderMenu() {
   static const std::vector<ChartMenuEntry> menu = [] {
     std::vector<ChartMenuEntry> m;
     for (OrderKind k : {OrderKind::BuyLimit, OrderKind::BuyStop, OrderKind::SellLimit, OrderKind::SellStop})
-      m.push_back(command(ChartCommand::PlaceOrder, "在此价格" + std::string(OrderKindCaption(k)) + "…",
+      m.push_back(command(ChartCommand::PlaceOrder, std::string(OrderKindMenuCaption(k)),
                           static_cast<int>(k)));
     return m;
   }();

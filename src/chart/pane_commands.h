@@ -150,8 +150,8 @@ const std::vector<ChartMenuEntry>& chartWindowMenu();
 const std::vector<ChartMenuEntry>& multiPeriodChartMenu();
 // The main window's "外观" items of the bar style ("美国线", "蜡烛图").
 const std::vector<ChartMenuEntry>& chartLookMenu();
-// The main window's order items over the chart: "在此价格买入限价…", "在此价格买入止损…",
-// "在此价格卖出限价…" and "在此价格卖出止损…".
+// The main window's order items over the chart: "在此价格买入限价…", "在此价格突破买入（止损单）…",
+// "在此价格卖出限价…" and "在此价格跌破卖出（止损单）…".
 const std::vector<ChartMenuEntry>& chartOrderMenu();
 
 // The price under the point where the pop-up menu opened (chart.Pointer().menuX

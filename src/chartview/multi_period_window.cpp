@@ -79,7 +79,7 @@ void MultiPeriodWindow::ShowOver(const QRect& area, int basePeriod, int techWind
 
 void MultiPeriodWindow::Redraw() {
   if (!stock_) return;
-  view_.drawdzq(view_.BasePeriod(), *stock_, name_, label_);
+  view_.drawdzq(view_.BasePeriod(), *stock_, name_, label_, !wholeNewest || wholeNewest());
 }
 
 void MultiPeriodWindow::RedrawLater() {

@@ -31,6 +31,9 @@ class MultiPeriodWindow : public QWidget {
                 const std::string& label);
   // Refeeds every chart from the replay position (while shown).
   void Redraw();
+  // Whether the replay's newest base bar is known whole (none: always); while it
+  // is not, the charts show its open only, as the main chart does.
+  std::function<bool()> wholeNewest;
   // The same once control returns to the event loop: a replay step and the
   // change notification that follows it cost one refeed, not two.
   void RedrawLater();

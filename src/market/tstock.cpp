@@ -165,6 +165,38 @@ Price Tstock::CurValue() const {
   return Price{};
 }
 
+Price Tstock::PresentBar(bool wholeNewest) const {
+  Price bar = CurValue();
+  if (!wholeNewest) bar.Spg = bar.Spd = bar.Sps = bar.Spk;
+  return bar;
+}
+
+std::optional<Price> Tstock::RevealedBar(TWeekStyle period, bool wholeNewest) const {
+  const std::vector<Price>& bars = Bars(period);
+  if (bars.empty()) return std::nullopt;
+  Price bar = bars.back();
+  if (wholeNewest) return bar;
+  if (nIndex < 0 || nIndex >= fcount) {  // no base rows behind the bars: the open alone
+    bar.Spg = bar.Spd = bar.Sps = bar.Spk;
+    return bar;
+  }
+  // The rows before the newest one whole, the newest by its open.
+  const Price& newest = Fp[static_cast<std::size_t>(nIndex)];
+  const int first = std::clamp(bar.rIndex, 0, nIndex);
+  bar.Spk = Fp[static_cast<std::size_t>(first)].Spk;
+  bar.Spg = bar.Spd = newest.Spk;
+  bar.Scjl = bar.Scje = 0;
+  for (int row = first; row < nIndex; ++row) {
+    const Price& r = Fp[static_cast<std::size_t>(row)];
+    bar.Spg = std::max(bar.Spg, r.Spg);
+    bar.Spd = std::min(bar.Spd, r.Spd);
+    bar.Scjl += r.Scjl;
+    bar.Scje += r.Scje;
+  }
+  bar.Sps = newest.Spk;
+  return bar;
+}
+
 const std::vector<Price>& Tstock::Bars(TWeekStyle period) const {
   static const std::vector<Price> kEmpty;
   return period < kPeriodCount ? DMP[period].value : kEmpty;

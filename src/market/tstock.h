@@ -60,6 +60,15 @@ class Tstock {
   int lastrow() const { return Flastrow; }
   void Setlastrow(int a);
   Price CurValue() const;                // Fp[nIndex], or an all-zero bar
+  // The present: the newest revealed base bar as far as it is known. With
+  // `wholeNewest` false only its open is (open = high = low = close = its open).
+  // An all-zero bar when nothing is revealed.
+  Price PresentBar(bool wholeNewest) const;
+  // The newest bar of `period` as revealed: the aggregate of its revealed base rows,
+  // the newest of them whole or, with `wholeNewest` false, by its open only (open of
+  // the first row, high and low over what is known, close = the present price).
+  // None when the period has no bars.
+  std::optional<Price> RevealedBar(TWeekStyle period, bool wholeNewest) const;
   bool Blast() const { return nIndex >= fcount - 1; }
 
   // The aggregation of a period (empty for wsNone).

@@ -51,6 +51,12 @@ class OrderDesk {
   void KeyB();             // Ctrl+B
   void KeyS();             // Ctrl+S
   void KeyZ();             // Ctrl+Z
+  // The stop and target boxes as the trader types them. During a position the
+  // exit acts and is drawn at once; while flat it is kept for the next opening,
+  // which takes it when it lies on the right side of the entry (the settings'
+  // distances otherwise).
+  void TypeStop(const std::string& text);
+  void TypeTarget(const std::string& text);
   void QuantityDoubleClick();      // the larger position into the quantity box
   void PositionTextDoubleClick();  // parameter block on or off
 
@@ -59,7 +65,7 @@ class OrderDesk {
   // --- orders waiting at a price (checked against every revealed base bar) ---
   // A buy order closes short lots first and opens long with the rest; a sell
   // order the other way round. Fills are rows of the trade table with their
-  // reason ("限价单", "止损单"); every event of an order is a row of the order
+  // reason ("限价单", "突破单"); every event of an order is a row of the order
   // table. PlaceOrder gives the new order's id, or none when it is refused (the
   // refusal goes to the message sink): no whole lots, a price that would fill at
   // once, a bracket on the wrong side, no training run.
@@ -89,8 +95,10 @@ class OrderDesk {
   friend class ReplayControl;  // a step refreshes the panel without marking again
   friend class RunLifeCycle;   // leaving or resuming an archive takes its orders along
   friend class InstrumentLoader;
-  // The stop and target prices of a new position opened at `p`.
+  // The stop and target prices of a new position opened at `p`: typed ones that
+  // lie on their side of `p`, else the settings' distances (0: none).
   void setPriceFields(bool isLong, double p);
+  void typedExitChanged();
   void recordOrder(const char* direction, double qty);
   bool afterOpen(const char* direction, double qty);
   bool afterClose(const char* direction, double qty);
@@ -123,6 +131,8 @@ class OrderDesk {
   // The waiting orders of `archive`, as its order table left them.
   void restoreOrders(const std::string& archive);
   void showTradeLines();
+  // The stop is (no longer) one the trailing stop or break-even moved; the archive keeps it.
+  void markStopTrailed(bool trailed);
 
   TrainingSession& session_;
   double closeProfit_ = 0;  // profit of the last close, before fees
@@ -132,6 +142,7 @@ class OrderDesk {
   const Price* fillBar_ = nullptr;  // the base bar a fill or exit happens in (trade row, mark)
   std::string reason_;              // reason of the trade row being written ("限价单" ...)
   bool stopTrailed_ = false;        // the position's stop was moved by the trailing stop or break-even
+  bool stopTyped_ = false, targetTyped_ = false;  // the boxes hold what the trader typed (or dragged)
   int halfStepFrom_ = -1, halfStepAt_ = -1;  // first half of a two-step bar: its base rows, newest row
 };
 

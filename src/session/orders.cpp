@@ -14,18 +14,46 @@
 namespace corvane {
 
 void OrderDesk::setPriceFields(bool isLong, double p) {
-  const double s = session_.settings_.stopDistance, t = session_.settings_.targetDistance;
-  double target = 0, stop = 0;
-  if (session_.settings_.stopMode == StopMode::Points) {
-    target = isLong ? p + t : p - t;
-    stop = isLong ? p - s : p + s;
-  } else {
-    target = isLong ? p * (1 + t / 100) : p * (1 - t / 100);
-    stop = isLong ? p * (1 - s / 100) : p * (1 + s / 100);
-  }
-  session_.settings_.targetPrice = formatNum(target);
-  session_.settings_.stopPrice = formatNum(stop);
+  SessionSettings& set = session_.settings_;
+  // A distance of 0 on the settings page is no exit, never one at the entry price.
+  const auto fromDistance = [&](double distance, bool above) {
+    if (!(distance > 0)) return 0.0;
+    const double d = set.stopMode == StopMode::Points ? distance : p * distance / 100;
+    return above ? p + d : p - d;
+  };
+  // An exit the trader typed stands, when it lies on its own side of the entry.
+  const double typedStop = strToFloatDef(set.stopPrice, 0), typedTarget = strToFloatDef(set.targetPrice, 0);
+  const bool keepStop = stopTyped_ && typedStop > 0 && (isLong ? typedStop < p : typedStop > p);
+  const bool keepTarget = targetTyped_ && typedTarget > 0 && (isLong ? typedTarget > p : typedTarget < p);
+  if (stopTyped_ && typedStop > 0 && !keepStop)
+    session_.note("止损价" + formatShort(typedStop) + "不在" + (isLong ? "多单" : "空单") + "的亏损一侧，已按设置的止损点数设置");
+  if (targetTyped_ && typedTarget > 0 && !keepTarget)
+    session_.note("止盈价" + formatShort(typedTarget) + "不在" + (isLong ? "多单" : "空单") + "的盈利一侧，已按设置的止盈点数设置");
+  set.stopPrice = formatNum(keepStop ? typedStop : fromDistance(set.stopDistance, !isLong));
+  set.targetPrice = formatNum(keepTarget ? typedTarget : fromDistance(set.targetDistance, isLong));
+  stopTyped_ = keepStop;
+  targetTyped_ = keepTarget;
   session_.writeExitPrices();
+}
+
+void OrderDesk::TypeStop(const std::string& text) {
+  session_.settings_.stopPrice = text;
+  stopTyped_ = true;
+  if (session_.account_.zcc() > 0) markStopTrailed(false);  // the trader's own stop now
+  typedExitChanged();
+}
+
+void OrderDesk::TypeTarget(const std::string& text) {
+  session_.settings_.targetPrice = text;
+  targetTyped_ = true;
+  typedExitChanged();
+}
+
+// A typed exit acts, is kept and is drawn at once while a position is open; while
+// flat it waits for the next opening.
+void OrderDesk::typedExitChanged() {
+  session_.writeExitPrices();
+  showTradeLines();
 }
 
 // The picture (when a renderer is attached) and the trade row of an accepted order.
@@ -47,6 +75,7 @@ bool OrderDesk::afterClose(const char* direction, double qty) {
   closeProfit_ = session_.account_.Fdyk;  // the marking of a flat account below resets it
   recordOrder(direction, qty);
   if (session_.account_.zcc() == 0) {
+    stopTyped_ = targetTyped_ = false;  // they belonged to the position just closed
     // Mark the flat account first: the equity then includes the closing fee.
     session_.account_.Setjsj(session_.account_.jsj());
     session_.store_.AddEquityPoint(formatNum(session_.account_.dtqy), session_.context_.currentArchive);
@@ -323,10 +352,17 @@ void OrderDesk::showCondition() {
                              : floating < 0 ? ProfitColour::Blue
                                             : ProfitColour::Black;
   if (session_.account_.zcc() == 0) {
+    // Flat: the last position's exits go; those typed for the next opening stay.
     const std::string none = formatNum(0);
-    const bool held = session_.settings_.targetPrice != none || session_.settings_.stopPrice != none;
-    session_.settings_.targetPrice = none;
-    session_.settings_.stopPrice = none;
+    bool held = false;
+    if (!targetTyped_ && session_.settings_.targetPrice != none) {
+      session_.settings_.targetPrice = none;
+      held = true;
+    }
+    if (!stopTyped_ && session_.settings_.stopPrice != none) {
+      session_.settings_.stopPrice = none;
+      held = true;
+    }
     if (held) session_.writeExitPrices();
   }
   session_.positionText_ = session_.account_.GetQhPosition(session_.context_.currentArchive);

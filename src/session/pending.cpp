@@ -10,6 +10,7 @@
 namespace corvane {
 namespace {
 
+constexpr const char* kStopTrailedValue = "止损已移动";
 constexpr std::uint32_t kBuyLineColour = 0x3030FF;     // red: buying
 constexpr std::uint32_t kSellLineColour = 0x20B020;    // green: selling
 constexpr std::uint32_t kPositionColour = 0x00D7FF;    // gold
@@ -23,9 +24,9 @@ std::string barDate(const Price& bar) { return formatFixed(bar.Srq, 0) + "-" + f
 const char* wrongSideOf(OrderKind kind) {
   switch (kind) {
     case OrderKind::BuyLimit: return "买入限价单的价格须低于当前价！";
-    case OrderKind::BuyStop: return "买入止损单的价格须高于当前价！";
+    case OrderKind::BuyStop: return "突破买入单的价格须高于当前价！";
     case OrderKind::SellLimit: return "卖出限价单的价格须高于当前价！";
-    case OrderKind::SellStop: return "卖出止损单的价格须低于当前价！";
+    case OrderKind::SellStop: return "跌破卖出单的价格须低于当前价！";
   }
   return "";
 }
@@ -144,10 +145,22 @@ void OrderDesk::cancelAllOrders(const std::string& why) {
 
 void OrderDesk::restoreOrders(const std::string& archive) {
   book_.Clear();
+  int usedUpTo = 0;
+  if (const auto events = session_.store_.LoadOrderEvents(archive))
+    for (const OrderEventRow& e : *events) usedUpTo = std::max(usedUpTo, e.order.id);
   if (const auto orders = session_.store_.LoadPendingOrders(archive))
-    book_.Restore(*orders);
+    book_.Restore(*orders, usedUpTo);
+  // Whether the position's stop is a trailed one goes with the archive.
+  const auto trailed = session_.store_.LoadArchiveValue(archive, kStopTrailedValue);
+  stopTrailed_ = trailed && *trailed == "1";
   halfStepAt_ = -1;
   showTradeLines();
+}
+
+void OrderDesk::markStopTrailed(bool trailed) {
+  if (stopTrailed_ == trailed) return;
+  stopTrailed_ = trailed;
+  session_.store_.SaveArchiveValue(kStopTrailedValue, trailed ? "1" : "0");
 }
 
 void OrderDesk::logOrderEvent(OrderEvent event, const PendingOrder& order, double fillPrice,
@@ -182,6 +195,8 @@ bool OrderDesk::MoveStop(double price) {
     return false;
   }
   s.settings_.stopPrice = formatNum(price);
+  stopTyped_ = true;
+  markStopTrailed(false);  // the trader's own stop now
   s.writeExitPrices();
   showTradeLines();
   return true;
@@ -200,6 +215,7 @@ bool OrderDesk::MoveTarget(double price) {
     return false;
   }
   s.settings_.targetPrice = formatNum(price);
+  targetTyped_ = true;
   s.writeExitPrices();
   showTradeLines();
   return true;
@@ -231,17 +247,23 @@ bool OrderDesk::QuantityForRisk(double riskPercent, double stopPrice) {
     s.refuse("尚未载入！");
     return false;
   }
-  // The stop the next position will get: the given price, the stop box while a
-  // position holds one, else the stop distance of the settings page.
+  // The stop the position will get, and which one it is: the given price (an
+  // order's bracket), the stop the trader typed (or the open position's stop),
+  // else the stop distance of the settings page.
   double distance = 0;
+  std::string source;
   const double boxStop = strToFloatDef(s.settings_.stopPrice, 0);
-  if (stopPrice > 0)
+  if (stopPrice > 0) {
     distance = std::fabs(market - stopPrice);
-  else if (a.zcc() > 0 && boxStop > 0)
+    source = "止损价" + formatShort(stopPrice);
+  } else if (boxStop > 0 && (stopTyped_ || a.zcc() > 0)) {
     distance = std::fabs(market - boxStop);
-  else
+    source = "止损价" + formatShort(boxStop);
+  } else {
     distance = s.settings_.stopMode == StopMode::Points ? s.settings_.stopDistance
                                                         : market * s.settings_.stopDistance / 100;
+    source = "设置的止损距离";
+  }
   std::string error;
   const double equity = a.zcc() > 0 ? a.dtqy : a.kyzj;
   const auto lots = LotsForRisk(equity, riskPercent, distance, a.sxf.nhycs, &error);
@@ -256,7 +278,9 @@ bool OrderDesk::QuantityForRisk(double riskPercent, double stopPrice) {
   }
   s.settings_.riskPercent = formatShort(riskPercent);
   s.settings_.quantity = formatShort(*lots);
-  s.tip("按风险" + formatShort(riskPercent) + "%、止损距离" + formatShort(distance) + "点，开仓" + formatShort(*lots) + "手");
+  // Always said: the trader must see which stop the lots were counted from.
+  s.note("按风险" + formatShort(riskPercent) + "%、" + source + "（距离" + formatShort(distance) + "点），开仓" +
+         formatShort(*lots) + "手");
   return true;
 }
 
@@ -332,8 +356,9 @@ bool OrderDesk::watchBaseBar(const Price& revealed, bool wholeBar) {
       traded = true;
     }
   }
-  // The stop follows the bar just closed, for the bars after it.
-  if (wholeBar && s.account_.zcc() > 0 && s.settings_.autoStops) {
+  // The stop follows the bar just closed, for the bars after it; not the bar a
+  // position was opened in, whose high or low may have come before the fill.
+  if (wholeBar && !opened && s.account_.zcc() > 0 && s.settings_.autoStops) {
     const bool isLong = s.account_.ddcc >= s.account_.kdcc;
     const double entry = isLong ? s.account_.ddccj : s.account_.kdccj;
     const double stop = strToFloatDef(s.settings_.stopPrice, 0);
@@ -341,11 +366,11 @@ bool OrderDesk::watchBaseBar(const Price& revealed, bool wholeBar) {
     moved = BreakEvenStop(isLong, moved, entry, s.settings_.breakEvenPoints, bar);
     if (moved != stop && formatNum(moved) != s.settings_.stopPrice) {
       s.settings_.stopPrice = formatNum(moved);
-      stopTrailed_ = true;
+      markStopTrailed(true);
       s.writeExitPrices();
     }
   }
-  if (s.account_.zcc() == 0) stopTrailed_ = false;
+  if (s.account_.zcc() == 0) markStopTrailed(false);
   return traded;
 }
 
@@ -353,7 +378,8 @@ bool OrderDesk::fillOrder(const PendingOrder& order, double price, const Price& 
   TrainingSession& s = session_;
   TqhAcount& a = s.account_;
   fillBar_ = &bar;
-  reason_ = IsLimit(order.kind) ? "限价单" : "止损单";
+  // A stop order that opens or closes at a breakout; "止损单" is a position's stop.
+  reason_ = IsLimit(order.kind) ? "限价单" : "突破单";
   const bool buy = IsBuy(order.kind);
   double rest = order.lots;
   double done = 0;
@@ -376,10 +402,13 @@ bool OrderDesk::fillOrder(const PendingOrder& order, double price, const Price& 
       AddTradeMark(buy ? 0 : 1, rest);
       done += rest;
       opened = true;
-      // The bracket becomes the position's stop and target, acting at once.
+      // The bracket becomes the position's stop and target, acting at once; an exit
+      // the bracket leaves out is none (not one from the settings' distances).
       if (order.stopLoss > 0 || order.takeProfit > 0) {
-        if (order.stopLoss > 0) s.settings_.stopPrice = formatNum(order.stopLoss);
-        if (order.takeProfit > 0) s.settings_.targetPrice = formatNum(order.takeProfit);
+        s.settings_.stopPrice = formatNum(order.stopLoss);
+        s.settings_.targetPrice = formatNum(order.takeProfit);
+        stopTyped_ = order.stopLoss > 0;
+        targetTyped_ = order.takeProfit > 0;
         s.settings_.autoStops = true;
         s.writeExitPrices();
       }

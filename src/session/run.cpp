@@ -54,20 +54,14 @@ void TrainingSession::fillChart() {
 }
 
 std::optional<Price> TrainingSession::shownBar() const {
-  const std::vector<Price>& bars = stock_.Bars(chart_.Options().period);
-  if (bars.empty()) return std::nullopt;
-  Price bar = bars.back();
-  if (!wholeBar_) bar.Spg = bar.Spd = bar.Sps = bar.Spk;
-  return bar;
+  if (stock_.fcount <= 0 || stock_.nIndex < 0 || stock_.nIndex >= stock_.fcount) return std::nullopt;
+  return stock_.PresentBar(wholeBar_);
 }
 
 std::optional<double> TrainingSession::settlementPrice() const {
-  if (chart_.Options().showTimeSharing) {
-    // The time-sharing view's newest tick: the newest base minute.
-    const std::vector<Price>& m1 = stock_.Bars(wsmin1);
-    if (m1.empty()) return std::nullopt;
-    return wholeBar_ ? m1.back().Sps : m1.back().Spk;
-  }
+  // The present price belongs to the replay, not to the period the chart shows:
+  // the newest revealed base bar's close, its open while only the open is known.
+  // The time-sharing view's newest tick is that same minute.
   const auto bar = shownBar();
   return bar ? std::optional<double>(bar->Sps) : std::nullopt;
 }
@@ -78,10 +72,7 @@ void TrainingSession::settle() {
   // Funds read back from an archive are valued at the newest revealed bar's close
   // (see saveReplayState): while only its open is shown, that close is taken
   // first, so the mark at the open moves the money from there.
-  if (account_.jsj() <= 0 && !wholeBar_) {
-    const std::vector<Price>& bars = stock_.Bars(chart_.Options().period);
-    if (!bars.empty()) account_.Setjsj(bars.back().Sps);
-  }
+  if (account_.jsj() <= 0 && !wholeBar_) account_.Setjsj(stock_.CurValue().Sps);
   account_.Settle(*price);
 }
 
@@ -247,7 +238,12 @@ void ReplayControl::PositionToDate(const std::string& dateText) {
     // The bars up to the one before the date found are revealed, and the revealed
     // range follows: a restart resumes here, and the next step reveals that date.
     // On the file's first bar that bar is shown (no bar before it).
-    session_.stock_.nIndex = std::max(0, session_.stock_.sdateLine - 1);
+    // The search may land on any bar of the date: the jump stops before its first.
+    int first = session_.stock_.sdateLine;
+    while (first > 0 && session_.stock_.Fp[static_cast<std::size_t>(first - 1)].Srq ==
+                            session_.stock_.Fp[static_cast<std::size_t>(first)].Srq)
+      --first;
+    session_.stock_.nIndex = std::max(0, first - 1);
     session_.stock_.startrow = 0;
     session_.stock_.Setlastrow(session_.stock_.nIndex);
     session_.stock_.ReCal(session_.stock_.speriod);

@@ -81,8 +81,9 @@ std::filesystem::path TrainingSession::configPath() const { return homePath(kCon
 
 bool RunLifeCycle::LoginWithoutService(const std::string& typedName) {
   const std::string name(trimBlanks(typedName));
-  session_.context_.userName = name;
+  // As the service's login reply names the user: the login key, "kvt" + the name.
   session_.context_.loginKey = "kvt" + name;
+  session_.context_.userName = session_.context_.loginKey;
   if (!createSxfDatabase(homePath(kSxfFileName), session_.sink_)) return false;
   if (!session_.store_.CreateArchiveDatabase()) return false;
   return session_.store_.LoginArchive(session_.context_.loginKey);
@@ -136,8 +137,8 @@ void RunLifeCycle::xtcsh() {
   IniFile ini;
   if (!ini.load(session_.configPath(), &error)) session_.sink_.show(MessageKind::Error, error);
   SessionSettings read = readUserSettings(ini, section);
-  // Boxes that config.ini does not hold keep what they show.
-  read.quantity = session_.settings_.quantity;
+  // The quantity box as the trader left it; a config.ini without it keeps what the box shows.
+  if (!ini.valueExists(section, "买卖数量")) read.quantity = session_.settings_.quantity;
   const double stop = read.stopDistance, target = read.targetDistance;
   session_.settings_ = read;
   if (session_.settings_.code.empty()) session_.settings_.code = session_.instrumentLoader_.PickRandomCode();

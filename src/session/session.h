@@ -191,12 +191,12 @@ class TrainingSession {
   void refillBehindView(int outsideBefore);
   void replayMinute();
   void nextDayInTimeSharing();
-  // The newest bar of the replay series in the chart's period as the chart shows
-  // it: while the whole-bar flag is off its open only (high, low and close the
-  // open). None without bars.
+  // The present: the newest revealed base bar, while the whole-bar flag is off
+  // its open only (high, low and close the open). None without bars. The chart's
+  // period plays no part in it.
   std::optional<Price> shownBar() const;
-  // The account's settlement price: the shown bar's close; in the time-sharing
-  // view the newest minute's close (its open while only the open is shown).
+  // The account's settlement price: the present bar's close (its open while only
+  // the open is shown), on every period and in the time-sharing view.
   std::optional<double> settlementPrice() const;
   // Marks the account at the settlement price (without bars it keeps its price).
   void settle();

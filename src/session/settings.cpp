@@ -51,6 +51,7 @@ SessionSettings readUserSettings(const IniFile& ini, std::string_view section) {
   s.trailingPercent = ini.readBool(section, "移动止损按百分比", false);
   s.breakEvenPoints = std::max(0.0, strToFloatDef(ini.readString(section, "保本", "0"), 0));
   s.riskPercent = ini.readString(section, "风险%", "1");
+  s.quantity = ini.readString(section, "买卖数量", "0");
   return s;
 }
 
@@ -83,6 +84,7 @@ void writeUserSettings(IniFile& ini, std::string_view section, const SessionSett
   ini.writeBool(section, "移动止损按百分比", s.trailingPercent);
   ini.writeString(section, "保本", formatNum(s.breakEvenPoints));
   ini.writeString(section, "风险%", s.riskPercent);
+  ini.writeString(section, "买卖数量", s.quantity);
 }
 
 int playIntervalMs(const SessionSettings& s) {

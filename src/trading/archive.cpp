@@ -251,7 +251,8 @@ std::optional<std::int64_t> ArchiveStore::CountTableRows(const std::string& tabl
 
 std::optional<RConFig> ArchiveStore::GetOpenArchive(const std::string& user) {
   return guarded(sink_, path(), "读取存档", OpenMode::ReadOnly, [&](Database& db) {
-    auto st = db.prepare("select * FROM [TblMainHis] where [bStop]=?1 and [sUserName]=?2");
+    // The unfinished run made last, as the login picks it.
+    auto st = db.prepare("select * FROM [TblMainHis] where [bStop]=?1 and [sUserName]=?2 order by rowid desc");
     st.bind(1, "N").bind(2, user);
     RConFig config;
     if (st.step()) {

@@ -7,15 +7,17 @@
 namespace corvane {
 namespace {
 
+// One row a kind: its caption, its command word, the chart menu's entry and the
+// caption archives written before the stop orders were renamed hold.
 struct KindNames {
   OrderKind kind;
-  std::string_view caption, word;
+  std::string_view caption, word, menu, formerCaption;
 };
 constexpr std::array<KindNames, 4> kKinds = {{
-    {OrderKind::BuyLimit, "买入限价", "buy-limit"},
-    {OrderKind::BuyStop, "买入止损", "buy-stop"},
-    {OrderKind::SellLimit, "卖出限价", "sell-limit"},
-    {OrderKind::SellStop, "卖出止损", "sell-stop"},
+    {OrderKind::BuyLimit, "买入限价", "buy-limit", "在此价格买入限价…", ""},
+    {OrderKind::BuyStop, "突破买入", "buy-stop", "在此价格突破买入（止损单）…", "买入止损"},
+    {OrderKind::SellLimit, "卖出限价", "sell-limit", "在此价格卖出限价…", ""},
+    {OrderKind::SellStop, "跌破卖出", "sell-stop", "在此价格跌破卖出（止损单）…", "卖出止损"},
 }};
 
 constexpr std::array<std::string_view, 5> kEvents = {"下单", "改价", "成交", "撤单", "过期"};
@@ -24,6 +26,7 @@ constexpr std::array<std::string_view, 5> kEvents = {"下单", "改价", "成交
 
 std::string_view OrderKindCaption(OrderKind kind) { return kKinds[static_cast<int>(kind)].caption; }
 std::string_view OrderKindWord(OrderKind kind) { return kKinds[static_cast<int>(kind)].word; }
+std::string_view OrderKindMenuCaption(OrderKind kind) { return kKinds[static_cast<int>(kind)].menu; }
 
 std::optional<OrderKind> OrderKindFromWord(std::string_view word) {
   for (const KindNames& k : kKinds)
@@ -33,7 +36,7 @@ std::optional<OrderKind> OrderKindFromWord(std::string_view word) {
 
 std::optional<OrderKind> OrderKindFromCaption(std::string_view caption) {
   for (const KindNames& k : kKinds)
-    if (k.caption == caption) return k.kind;
+    if (k.caption == caption || (!k.formerCaption.empty() && k.formerCaption == caption)) return k.kind;
   return std::nullopt;
 }
 
@@ -159,9 +162,10 @@ std::optional<PendingOrder> OrderBook::Cancel(int id) {
   return order;
 }
 
-void OrderBook::Restore(std::vector<PendingOrder> orders) {
+void OrderBook::Restore(std::vector<PendingOrder> orders, int usedUpTo) {
   orders_ = std::move(orders);
   ++version_;
+  nextId_ = std::max(nextId_, usedUpTo + 1);
   for (const PendingOrder& o : orders_) nextId_ = std::max(nextId_, o.id + 1);
 }
 

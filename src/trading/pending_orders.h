@@ -20,11 +20,15 @@ namespace corvane {
 
 enum class OrderKind : std::uint8_t { BuyLimit, BuyStop, SellLimit, SellStop };
 
-// "买入限价", "买入止损", "卖出限价", "卖出止损".
+// "买入限价", "突破买入", "卖出限价", "跌破卖出". A stop order that opens is named
+// after the breakout it waits for, so it is not taken for a position's stop-loss.
 std::string_view OrderKindCaption(OrderKind kind);
+// The chart menu's entry: "在此价格买入限价…", "在此价格突破买入（止损单）…" ...
+std::string_view OrderKindMenuCaption(OrderKind kind);
 // "buy-limit", "buy-stop", "sell-limit", "sell-stop" (the command words).
 std::string_view OrderKindWord(OrderKind kind);
 std::optional<OrderKind> OrderKindFromWord(std::string_view word);
+// Also the captions older archives hold ("买入止损", "卖出止损").
 std::optional<OrderKind> OrderKindFromCaption(std::string_view caption);
 inline bool IsBuy(OrderKind kind) { return kind == OrderKind::BuyLimit || kind == OrderKind::BuyStop; }
 inline bool IsLimit(OrderKind kind) { return kind == OrderKind::BuyLimit || kind == OrderKind::SellLimit; }
@@ -110,8 +114,9 @@ class OrderBook {
     orders_.clear();
     ++version_;
   }
-  // Puts back orders read from an archive (ids kept; later ids follow them).
-  void Restore(std::vector<PendingOrder> orders);
+  // Puts back orders read from an archive (ids kept; later ids follow them and
+  // `usedUpTo`, the highest id the archive ever gave, so no number is used twice).
+  void Restore(std::vector<PendingOrder> orders, int usedUpTo = 0);
 
   const std::vector<PendingOrder>& Orders() const { return orders_; }
   // Grows with every change of the orders (what a view drew from them is then stale).

@@ -87,7 +87,7 @@ TEST(OrderMenu, OffersTheOrdersThatFitThePriceUnderTheMenu) {
 TEST(OrderWindow, PrefillsPlacesAndKeepsWhatWasTypedWhenRefused) {
   apptest::app();
   OrderDialog d(OrderKind::SellStop, QStringLiteral("3480"), QStringLiteral("2"));
-  EXPECT_EQ(d.kindBox()->currentText(), QStringLiteral("卖出止损"));
+  EXPECT_EQ(d.kindBox()->currentText(), QStringLiteral("跌破卖出"));
   EXPECT_EQ(d.priceEdit()->text(), QStringLiteral("3480"));
   EXPECT_EQ(d.lotsEdit()->text(), QStringLiteral("2"));
   EXPECT_EQ(d.barsBox()->text(), QStringLiteral("撤单前有效"));

@@ -106,5 +106,42 @@ TEST_F(MultiPeriodTest, EveryChartIsFedInItsPeriodAndTheConfigurationRoundTrips)
   EXPECT_EQ(other.Chart(4).Options().period, wsWeek);
 }
 
+// While only the newest bar's open is known the nine charts show no more of it than
+// the main chart: the open, and the rows before it in a longer bar whole.
+TEST_F(MultiPeriodTest, TheNewestBarShowsOnlyWhatIsRevealed) {
+  MultiPeriodView view(&catalogue);
+  view.AssignPeriods(1, 2);
+  ASSERT_EQ(view.Chart(3).Options().period, wsDay);
+  ASSERT_EQ(view.Chart(4).Options().period, wsWeek);
+  Tstock stock{&sink};
+  const int dates[] = {20200106, 20200107, 20200108, 20200109, 20200110, 20200113, 20200114, 20200115, 20200116};
+  for (int i = 0; i < 9; ++i) {
+    Price p;
+    p.Srq = dates[i];
+    p.Ssj = 1500;
+    p.rIndex = i;
+    p.Spk = 100.0f + i;
+    p.Spg = 130.0f + i;  // the highs would give the close away
+    p.Spd = 90.0f + i;
+    p.Sps = 120.0f + i;
+    stock.Fp.push_back(p);
+  }
+  stock.fcount = 9;
+  stock.nIndex = 7;
+  for (int i = 0; i <= 7; ++i) stock.AddToPeriods(stock.Fp[i], i == 0);
+  view.RePosition(900, 600);
+  view.drawdzq(1, stock, "", "", false);
+  TGP& day = view.Chart(3);
+  EXPECT_DOUBLE_EQ(day.Data().LastValue("high"), 107);
+  EXPECT_DOUBLE_EQ(day.Data().LastValue("close"), 107);
+  TGP& week = view.Chart(4);  // rows 5, 6 whole and row 7 by its open
+  EXPECT_DOUBLE_EQ(week.Data().LastValue("open"), 105);
+  EXPECT_DOUBLE_EQ(week.Data().LastValue("high"), 136);
+  EXPECT_DOUBLE_EQ(week.Data().LastValue("low"), 95);
+  EXPECT_DOUBLE_EQ(week.Data().LastValue("close"), 107);
+  view.drawdzq(1, stock, "", "", true);
+  EXPECT_DOUBLE_EQ(view.Chart(4).Data().LastValue("close"), 127);
+}
+
 }  // namespace
 }  // namespace corvane

@@ -335,7 +335,7 @@ TEST_F(TradeLinesTest, CloseBoxAndDeleteCancelOrders) {
 TEST_F(TradeLinesTest, OrderItemsOfTheMenuKnowThePriceUnderIt) {
   const std::vector<ChartMenuEntry>& menu = chartOrderMenu();
   ASSERT_EQ(menu.size(), 4u);
-  const char* captions[] = {"在此价格买入限价…", "在此价格买入止损…", "在此价格卖出限价…", "在此价格卖出止损…"};
+  const char* captions[] = {"在此价格买入限价…", "在此价格突破买入（止损单）…", "在此价格卖出限价…", "在此价格跌破卖出（止损单）…"};
   const OrderKind kinds[] = {OrderKind::BuyLimit, OrderKind::BuyStop, OrderKind::SellLimit, OrderKind::SellStop};
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(menu[i].item.caption, captions[i]);

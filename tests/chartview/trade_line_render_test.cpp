@@ -54,7 +54,7 @@ TEST(TradeLinePainting, LinesLabelsAndTagsOnEveryTheme) {
         {TradeLineKind::Target, 0, at(0.2), "止盈", kTarget, true, false},
     };
     const QImage bare = f.draw();
-    lines.push_back({TradeLineKind::PendingOrder, 2, hi + 100, "买入止损 1手", kBuy, true, true});
+    lines.push_back({TradeLineKind::PendingOrder, 2, hi + 100, "突破买入 1手", kBuy, true, true});
     f.chart->Trades().Set(lines);
     const QImage img = f.draw();
 

@@ -3,6 +3,8 @@
 // risk-based quantity, the replay lock, the archive rows and a restart.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -80,7 +82,7 @@ TEST(PendingOrders, EachKindFillsAsTheMarketWould) {
     EXPECT_EQ(trades[0].direction, c.direction);
     EXPECT_DOUBLE_EQ(num(trades[0].price), c.fill);
     EXPECT_EQ(trades[0].date, "20240102-902");
-    EXPECT_EQ(trades[0].reason, IsLimit(c.kind) ? "限价单" : "止损单");
+    EXPECT_EQ(trades[0].reason, IsLimit(c.kind) ? "限价单" : "突破单");
     EXPECT_TRUE(r.desk().pendingOrders().empty());
     // The account is marked at the bar's close after the fill.
     EXPECT_DOUBLE_EQ(r.h.s().account().jsj(), c.bar.close);
@@ -97,9 +99,9 @@ TEST(PendingOrders, RefusalsSayWhy) {
   };
   const Case cases[] = {
       {{.kind = OrderKind::BuyLimit, .price = 3510, .lots = 1}, "买入限价单的价格须低于当前价！"},
-      {{.kind = OrderKind::BuyStop, .price = 3490, .lots = 1}, "买入止损单的价格须高于当前价！"},
+      {{.kind = OrderKind::BuyStop, .price = 3490, .lots = 1}, "突破买入单的价格须高于当前价！"},
       {{.kind = OrderKind::SellLimit, .price = 3490, .lots = 1}, "卖出限价单的价格须高于当前价！"},
-      {{.kind = OrderKind::SellStop, .price = 3510, .lots = 1}, "卖出止损单的价格须低于当前价！"},
+      {{.kind = OrderKind::SellStop, .price = 3510, .lots = 1}, "跌破卖出单的价格须低于当前价！"},
       {{.kind = OrderKind::BuyLimit, .price = 3490, .lots = 1.5}, kWholeLotsOnly},
       {{.kind = OrderKind::BuyLimit, .price = 3490, .lots = 0}, "买卖数量不对！"},
       {{.kind = OrderKind::BuyLimit, .price = -1, .lots = 1}, "挂单价格不对！"},
@@ -231,6 +233,44 @@ TEST(PendingOrders, TheReplayWaitsWhileOrdersPendAndARestartBringsThemBack) {
   EXPECT_EQ(again.chart().Trades().Lines().size(), 1u);
 }
 
+// After a restart an order gets a number no earlier order of the archive had, and
+// a trailed stop is still called one.
+TEST(PendingOrders, ARestartReusesNoOrderNumberAndKeepsTheTrailedStop) {
+  Harness h;
+  h.writeBars("AAA", dayBars(20240102, {3500, 3510, 3520, 3530, 3540, 3550, 3560}));
+  h.s().lifeCycle().Startup();
+  h.s().lifeCycle().NewTraining("1000000", "ids", [](const std::string&) { return false; });
+  h.s().instrumentLoader().LoadAtRange("AAA", 0, 1);
+  const double price = h.s().account().jsj();
+  const auto first = h.s().orderDesk().PlaceOrder({.kind = OrderKind::BuyLimit, .price = price - 50, .lots = 1});
+  const auto second = h.s().orderDesk().PlaceOrder({.kind = OrderKind::BuyLimit, .price = price - 60, .lots = 1});
+  ASSERT_TRUE(first && second);
+  ASSERT_TRUE(h.s().orderDesk().CancelOrder(*second));
+  h.s().settings().quantity = "1";
+  h.s().orderDesk().SetTrailing({15, false});
+  h.s().orderDesk().PressLongOpen();
+  h.s().replay().NextBar();
+  ASSERT_EQ(h.s().account().ddcc, 1);
+  const auto label = [](TrainingSession& s) {
+    for (const TradeLine& l : s.chart().Trades().Lines())
+      if (l.kind == TradeLineKind::Stop) return l.label;
+    return std::string();
+  };
+  ASSERT_EQ(label(h.s()).rfind("移动止损", 0), 0u) << label(h.s());
+
+  CollectingSink sink;
+  SessionOptions options;
+  options.catalogue = &h.catalogue;
+  TrainingSession again(sink, options);
+  ASSERT_TRUE(again.lifeCycle().LoginWithoutService("alice"));
+  again.lifeCycle().Startup();
+  ASSERT_EQ(again.account().ddcc, 1);
+  EXPECT_EQ(label(again), label(h.s()));
+  const auto third = again.orderDesk().PlaceOrder({.kind = OrderKind::SellLimit, .price = price + 500, .lots = 1});
+  ASSERT_TRUE(third);
+  EXPECT_GT(*third, *second);
+}
+
 TEST(TrailingStop, FollowsTheHighsAndClosesAtTheTrailedStop) {
   TrainingRun r({kStart, {20240102, 902, 3500, 3540, 3500, 3535}, {20240102, 903, 3535, 3560, 3530, 3555},
          {20240102, 904, 3555, 3556, 3520, 3525}});
@@ -323,6 +363,136 @@ TEST(TradeMarks, KeysMarkOnlyWhenAskedTo) {
     r.desk().KeyS();
     EXPECT_EQ(r.h.s().chart().K_Main().BSMark.size(), asked ? 3u : 0u);
   }
+}
+
+}  // namespace
+}  // namespace corvane::sessiontest
+
+namespace corvane::sessiontest {
+namespace {
+
+// An exit a bracket leaves out is none, and so is a distance of 0 on the settings
+// page: after the fill the price falls far below the entry and nothing closes.
+TEST(Brackets, AnExitLeftOutIsNone) {
+  struct Case {
+    const char* name;
+    const char* stopDistance;
+    double stopLoss, takeProfit;
+  };
+  const Case cases[] = {
+      {"target only, default distances", "100", 0, 4180},
+      {"target only, no stop distance", "0", 0, 4180},
+      {"stop only, default distances", "100", 3900, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TrainingRun r({{20240102, 901, 4170, 4170, 4170, 4170},
+                   {20240102, 902, 4168, 4169, 4160, 4166},    // fills at 4165
+                   {20240102, 903, 4166, 4166, 3950, 3960},    // far below the entry
+                   {20240102, 904, 3960, 4179, 3955, 4170}});  // below the target
+    r.h.s().settingsEditor().SetStopDistance(c.stopDistance);
+    ASSERT_TRUE(r.place(OrderKind::BuyLimit, 4165, 1, c.stopLoss, c.takeProfit));
+    r.next(3);
+    EXPECT_EQ(r.h.s().account().ddcc, 1) << "closed by an exit nobody set";
+    EXPECT_DOUBLE_EQ(num(r.h.s().settings().stopPrice), c.stopLoss);
+    EXPECT_DOUBLE_EQ(num(r.h.s().settings().targetPrice), c.takeProfit);
+  }
+  // A button's opening with a stop distance of 0 gets no stop either.
+  TrainingRun r({kStart, {20240102, 902, 3500, 3501, 3300, 3310}});
+  r.h.s().settingsEditor().SetStopDistance("0");
+  r.h.s().settings().autoStops = true;
+  r.h.s().settings().quantity = "1";
+  r.desk().PressLongOpen();
+  EXPECT_DOUBLE_EQ(num(r.h.s().settings().stopPrice), 0);
+  r.next();
+  EXPECT_EQ(r.h.s().account().ddcc, 1);
+}
+
+// The bar an order fills in is not known before the fill: neither the trailing stop
+// nor break-even takes its high. From the next bar on both act.
+TEST(TrailingStop, TheFillBarDoesNotMoveTheStop) {
+  struct Case {
+    const char* name;
+    TrailingRule trailing;
+    double breakEven;
+    double stopAfterNextBar;  // the settings' 100 points below the entry, then trailed
+  };
+  const Case cases[] = {
+      {"trailing 10", {10, false}, 0, 4078},     // the next bar's high 4088 - 10
+      {"break-even 30", {0, false}, 30, 3983},   // the next bar is not 30 above the entry
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TrainingRun r({{20240102, 901, 4100, 4100, 4100, 4100},
+                   {20240102, 902, 4100, 4120, 4083, 4086},    // high first, then down to the limit
+                   {20240102, 903, 4085, 4088, 4079, 4084}});  // would reach a stop taken from 4120
+    r.h.s().settings().autoStops = true;
+    r.desk().SetTrailing(c.trailing);
+    r.desk().SetBreakEven(c.breakEven);
+    ASSERT_TRUE(r.place(OrderKind::BuyLimit, 4083, 1));
+    r.next();
+    ASSERT_EQ(r.h.s().account().ddcc, 1);
+    EXPECT_DOUBLE_EQ(num(r.h.s().settings().stopPrice), 3983);
+    r.next();
+    EXPECT_EQ(r.h.s().account().ddcc, 1);
+    EXPECT_DOUBLE_EQ(num(r.h.s().settings().stopPrice), c.stopAfterNextBar);
+  }
+}
+
+// "风险%": the lots from the stop the trader typed, else a bracket's, else the
+// settings' distance; the status bar says which one counted.
+TEST(RiskQuantity, CountsFromTheStopTheTraderTyped) {
+  struct Case {
+    const char* name;
+    const char* typed;  // stop box; "" none
+    double bracket;
+    const char* lots;
+    const char* said;
+  };
+  // 0.4% of 1,000,000 / (distance x 10 a point) at the price 2747.
+  const Case cases[] = {
+      {"typed stop 12 points away", "2735", 0, "33", "止损价2735"},
+      {"a bracket's stop", "", 2697, "8", "止损价2697"},
+      {"the settings' 100 points", "", 0, "4", "设置的止损距离"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TrainingRun r({{20240102, 901, 2747, 2747, 2747, 2747}});
+    if (*c.typed) r.desk().TypeStop(c.typed);
+    ASSERT_TRUE(r.desk().QuantityForRisk(0.4, c.bracket)) << r.h.texts().back();
+    EXPECT_EQ(r.h.s().settings().quantity, c.lots);
+    EXPECT_NE(r.h.s().statusNote().text.find(c.said), std::string::npos) << r.h.s().statusNote().text;
+  }
+}
+
+// Exits typed before an opening stand when they lie on their side of the entry,
+// also across a step; typed during a position they act and are drawn at once.
+TEST(TypedExits, StandAndAreDrawnAtOnce) {
+  TrainingRun r({{20240102, 901, 2687, 2687, 2687, 2687},
+                 {20240102, 902, 2687, 2690, 2680, 2687},
+                 {20240102, 903, 2687, 2690, 2680, 2687}});
+  r.h.s().settings().quantity = "1";
+  r.h.s().settings().autoStops = true;
+  r.desk().TypeStop("2700");
+  r.desk().TypeTarget("2600");
+  r.next();  // a step while flat keeps them
+  r.desk().PressShortOpen();
+  EXPECT_DOUBLE_EQ(num(r.h.s().settings().stopPrice), 2700);
+  EXPECT_DOUBLE_EQ(num(r.h.s().settings().targetPrice), 2600);
+
+  r.desk().TypeStop("2695");
+  const auto& lines = r.h.s().chart().Trades().Lines();
+  const auto stop = std::find_if(lines.begin(), lines.end(), [](const TradeLine& l) { return l.kind == TradeLineKind::Stop; });
+  ASSERT_NE(stop, lines.end());
+  EXPECT_DOUBLE_EQ(stop->price, 2695);
+  r.desk().PressCloseAll();
+  EXPECT_DOUBLE_EQ(num(r.h.s().settings().stopPrice), 0);  // they went with the position
+
+  // A typed stop on the wrong side of the entry gives way to the settings' distance, said.
+  r.desk().TypeStop("2650");
+  r.desk().PressShortOpen();
+  EXPECT_DOUBLE_EQ(num(r.h.s().settings().stopPrice), 2787);
+  EXPECT_NE(r.h.s().statusNote().text.find("止损价2650"), std::string::npos);
 }
 
 }  // namespace

@@ -254,7 +254,9 @@ TEST(ReplayLock, DatePositioningMovesTheRevealedRange) {
   h.s().replay().PositionToDate("20240105");
   EXPECT_EQ(h.s().stock().startrow, 0);
   EXPECT_EQ(h.s().stock().lastrow(), h.s().stock().nIndex);
-  EXPECT_EQ(h.s().stock().lastrow(), h.s().stock().sdateLine - 1);
+  // Up to the day before: the next step reveals the date's first bar.
+  EXPECT_LT(h.s().stock().CurValue().Srq, 20240105);
+  EXPECT_EQ(h.s().stock().PNext()->Srq, 20240105);
   EXPECT_EQ(h.s().chart().Data().BarCount(), h.s().stock().lastrow() + 1);
   h.s().replay().NextBar();
   EXPECT_THAT(h.s().chart().Data().LastDate(), ::testing::StartsWith("20240105"));
@@ -423,6 +425,37 @@ TEST(ArchiveListReset, ResumingInPlaceKeepsTheAccountsValue) {
     EXPECT_NEAR(h.s().account().kyzj, funds, 1e-3);
     EXPECT_DOUBLE_EQ(h.s().account().jsj(), price);
   }
+}
+
+}  // namespace
+}  // namespace corvane::sessiontest
+
+namespace corvane::sessiontest {
+namespace {
+
+// A tool or a test logs in as the program does: a second process over the same
+// home resumes the run the first one started with "新建存档", with its position.
+TEST(Restart, ASecondLoginResumesTheRunANewArchiveStarted) {
+  Harness h;
+  h.writeBars("TST", dayBars(20240102, {100, 101, 102, 103, 104, 105}));
+  h.load("TST", 0, 2);
+  h.s().settings().quantity = "2";
+  h.s().orderDesk().PressLongOpen();
+  h.s().replay().NextBar();
+  const std::string archive = h.s().context().currentArchive;
+  h.s().lifeCycle().xttc();
+  h.s().lifeCycle().Shutdown();
+
+  CollectingSink sink;
+  SessionOptions options;
+  options.catalogue = &h.catalogue;
+  options.mainFormulas = {"MACD"};
+  TrainingSession again(sink, options);
+  ASSERT_TRUE(again.lifeCycle().LoginWithoutService("alice"));
+  EXPECT_EQ(again.context().currentArchive, archive);
+  again.lifeCycle().Startup();
+  EXPECT_EQ(again.account().ddcc, 2);
+  EXPECT_EQ(again.settings().quantity, "2");  // the quantity box as it was left
 }
 
 }  // namespace

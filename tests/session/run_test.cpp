@@ -2,6 +2,8 @@
 // and of the data, the full chart window, step back and positioning.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "common/format.h"
 #include "session_fixture.h"
 
@@ -243,6 +245,27 @@ TEST(Position, ByDate) {
   EXPECT_EQ(h.s().stock().startrow, 0);  // the revealed range stays
 }
 
+// A jump to a date stops before that day's first bar, wherever the search lands:
+// nothing of the day, not even its opening gap, is shown yet.
+TEST(Position, ByDateStopsBeforeTheDaysFirstBar) {
+  for (const int minutes : {2, 5, 9, 30}) {
+    SCOPED_TRACE(minutes);
+    Harness h;
+    std::vector<Bar> bars;
+    for (const int date : {20230206, 20230207, 20230208}) {
+      const auto day = dayBars(date, std::vector<double>(static_cast<std::size_t>(minutes), 4000.0 + date % 10));
+      bars.insert(bars.end(), day.begin(), day.end());
+    }
+    h.writeBars("TST", bars);
+    h.load("TST", 0, 0);
+    h.s().replay().PositionToDate("20230207");
+    EXPECT_EQ(h.s().stock().nIndex, minutes - 1);
+    EXPECT_EQ(h.s().stock().CurValue().Srq, 20230206);
+    EXPECT_EQ(h.s().stock().PNext()->Srq, 20230207);
+    EXPECT_EQ(h.s().stock().PNext()->Ssj, 901);
+  }
+}
+
 TEST(StepBack, RefusalsAndOneBarBack) {
   Harness h;
   h.writeBars("TST", dayBars(20240102, {100, 101, 102, 103, 104, 105}));
@@ -353,7 +376,8 @@ TEST(ReplayFeedsTheAccount, LongerPeriodsMarkAtTheAggregatedBar) {
   // Closes 100..111 from 09:01; the first 5-minute bar opens at 09:01's open.
   const Case cases[] = {
       {"two-step, rest of the bar", TrainingMode::TwoStep, StepMode::Base, 1, 101},
-      {"two-step, a new minute shows the 5-minute bar's open", TrainingMode::TwoStep, StepMode::Base, 2, 100},
+      // The present is the new minute's open (09:02's close), not the 5-minute bar's open.
+      {"two-step, a new minute shows its open", TrainingMode::TwoStep, StepMode::Base, 2, 101},
       {"close price, one minute", TrainingMode::ClosePrice, StepMode::Base, 1, 102},
       {"close price, the whole 5-minute bar", TrainingMode::ClosePrice, StepMode::Current, 1, 104},
       {"close price, the next whole 5-minute bar", TrainingMode::ClosePrice, StepMode::Current, 2, 109},
@@ -369,6 +393,130 @@ TEST(ReplayFeedsTheAccount, LongerPeriodsMarkAtTheAggregatedBar) {
     for (int i = 0; i < c.presses; ++i) h.s().replay().NextBar();
     EXPECT_DOUBLE_EQ(h.s().account().jsj(), c.jsj);
     EXPECT_DOUBLE_EQ(h.s().chart().Data().LastValue("close"), c.jsj);  // as drawn
+  }
+}
+
+
+// Bars with gaps from a seeded walk: `days` days of `minutes` 1-minute bars each
+// (or daily bars on weekdays when `daily`).
+std::vector<Bar> walkBars(int days, int minutes, bool daily, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> move(-6, 6), gap(-30, 30), wick(0, 4);
+  std::vector<Bar> bars;
+  double close = 4000;
+  int y = 2023, m = 1, d = 2, weekday = 1;  // 2023-01-02 is a Monday
+  for (int day = 0; day < days; ++day) {
+    const int date = y * 10000 + m * 100 + d;
+    const int count = daily ? 1 : minutes;
+    for (int i = 0; i < count; ++i) {
+      const double open = close + (i == 0 ? gap(rng) : 0);
+      close = open + move(rng);
+      const int t = 9 * 60 + 1 + i;
+      bars.push_back({date, daily ? 1500 : t / 60 * 100 + t % 60, open, std::max(open, close) + wick(rng),
+                      std::min(open, close) - wick(rng), close});
+    }
+    do {  // the next weekday
+      weekday = (weekday + 1) % 7;
+      if (++d > 28) d = 1, m = m % 12 + 1, y += m == 1;
+    } while (weekday == 0 || weekday == 6);
+  }
+  return bars;
+}
+
+// The newest display bar as the rule says: the aggregate of the revealed base rows
+// from `first` on, the newest by its open alone while only the open is shown.
+struct Ohlc {
+  double open, high, low, close;
+};
+Ohlc revealedAggregate(const Tstock& st, int first, bool whole) {
+  const int n = st.nIndex;
+  Ohlc a{st.Fp[first].Spk, -1e300, 1e300, 0};
+  for (int r = first; r <= n; ++r) {
+    const Price& p = st.Fp[r];
+    const bool openOnly = r == n && !whole;
+    a.high = std::max(a.high, static_cast<double>(openOnly ? p.Spk : p.Spg));
+    a.low = std::min(a.low, static_cast<double>(openOnly ? p.Spk : p.Spd));
+    a.close = openOnly ? p.Spk : p.Sps;
+  }
+  return a;
+}
+
+// The first revealed row of the newest display bar: the same date for a day, the
+// same Monday-based week for a week, else the row the aggregation began with.
+int firstRowOfNewestBar(const Tstock& st, TWeekStyle period) {
+  const auto dayNumber = [](int date) {  // days since 1970-01-01
+    int y = date / 10000, m = date / 100 % 100, d = date % 100;
+    y -= m <= 2;
+    const int era = y / 400, yoe = y - era * 400, doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    return era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468;
+  };
+  const auto week = [&](int date) { return (dayNumber(date) + 3) / 7; };  // 1970-01-01 was a Thursday
+  int first = st.nIndex;
+  if (period == wsDay) {
+    while (first > 0 && st.Fp[first - 1].Srq == st.Fp[st.nIndex].Srq) --first;
+  } else if (period == wsWeek) {
+    while (first > 0 && week(st.Fp[first - 1].Srq) == week(st.Fp[st.nIndex].Srq)) --first;
+  } else {
+    first = st.Bars(period).back().rIndex;
+  }
+  return first;
+}
+
+// The display period is the chart's: switching it at any step, with a position and
+// waiting orders, moves neither the present price nor the cursor nor the account nor
+// an order; the newest bar always shows what is revealed of it.
+TEST(ReplayFeedsTheAccount, SwitchingThePeriodMovesNothingButTheView) {
+  struct Case {
+    const char* name;
+    bool daily;
+    std::vector<TWeekStyle> periods;
+  };
+  const Case cases[] = {
+      {"1-minute data", false, {wsmin1, wsMin5, wsMin60, wsDay}},
+      {"daily data", true, {wsDay, wsWeek}},
+  };
+  for (const Case& c : cases) {
+    for (const TrainingMode mode : {TrainingMode::TwoStep, TrainingMode::ClosePrice}) {
+      SCOPED_TRACE(std::string(c.name) + (mode == TrainingMode::TwoStep ? ", two-step" : ", close price"));
+      Harness h;
+      h.writeBars("TST", walkBars(c.daily ? 200 : 3, 240, c.daily, 11), c.daily);
+      h.s().settingsEditor().SetBasePeriod(c.daily ? BasePeriod::Day : BasePeriod::Minute);
+      h.s().settingsEditor().SetMode(mode);
+      h.s().settingsEditor().SetStep(StepMode::Base);
+      h.load("TST", 0, c.daily ? 30 : 100);
+      h.s().settings().quantity = "1";
+      h.s().replay().NextBar();
+      h.s().orderDesk().PressLongOpen();
+      ASSERT_EQ(h.s().account().ddcc, 1);
+      const double price = h.s().account().jsj();
+      ASSERT_TRUE(h.s().orderDesk().PlaceOrder({.kind = OrderKind::BuyLimit, .price = price - 500, .lots = 1}));
+      ASSERT_TRUE(h.s().orderDesk().PlaceOrder({.kind = OrderKind::SellStop, .price = price - 600, .lots = 1}));
+      std::mt19937 rng(5);
+      for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const int presses = static_cast<int>(rng() % 3);
+        for (int i = 0; i < presses; ++i) h.s().replay().NextBar();
+        const TqhAcount before = h.s().account();
+        const int cursor = h.s().stock().nIndex;
+        const std::vector<PendingOrder> orders = h.s().orderDesk().pendingOrders().Orders();
+        const TWeekStyle period = c.periods[rng() % c.periods.size()];
+        ASSERT_TRUE(h.s().replay().SwitchPeriod(period));
+        EXPECT_EQ(h.s().stock().nIndex, cursor);
+        EXPECT_DOUBLE_EQ(h.s().account().jsj(), before.jsj());
+        EXPECT_DOUBLE_EQ(h.s().account().Fdyk, before.Fdyk);
+        EXPECT_DOUBLE_EQ(h.s().account().dtqy, before.dtqy);
+        EXPECT_DOUBLE_EQ(h.s().account().kyzj, before.kyzj);
+        EXPECT_EQ(h.s().orderDesk().pendingOrders().Orders(), orders);
+        const bool whole = h.s().replay().wholeBar();
+        const Ohlc want = revealedAggregate(h.s().stock(), firstRowOfNewestBar(h.s().stock(), period), whole);
+        ChartData& chart = h.s().chart().Data();
+        EXPECT_DOUBLE_EQ(chart.LastValue("open"), want.open);
+        EXPECT_DOUBLE_EQ(chart.LastValue("high"), want.high);
+        EXPECT_DOUBLE_EQ(chart.LastValue("low"), want.low);
+        EXPECT_DOUBLE_EQ(chart.LastValue("close"), want.close);
+        EXPECT_DOUBLE_EQ(chart.LastValue("close"), h.s().account().jsj());
+      }
+    }
   }
 }
 

@@ -163,7 +163,7 @@ TEST(SimTool, ScriptedRunOverARealDailyFile) {
   ArchiveContext context;
   NullSink sink;
   ArchiveStore store(context, sink);
-  auto archives = store.ListArchives("sim");
+  auto archives = store.ListArchives("kvtsim");  // as the program logs "sim" in
   ASSERT_TRUE(archives && !archives->empty());
   const ArchiveRow& row = archives->back();
   EXPECT_EQ(row.sMemo, "backtest plan");
@@ -226,9 +226,9 @@ TEST(SimTool, PendingOrdersFromAScript) {
   EXPECT_EQ(rc, 1);
   EXPECT_THAT(out, HasSubstr("order 1\norder 2\nMSG: 买入限价单的价格须低于当前价！\n"));
   EXPECT_THAT(out, HasSubstr("error: line 5: usage: buy-stop PRICE QTY"));
-  EXPECT_THAT(out, HasSubstr("#1 买入止损 2手 @103 损95 盈130\n#2 卖出限价 1手 @150 余5根\n"));
+  EXPECT_THAT(out, HasSubstr("#1 突破买入 2手 @103 损95 盈130\n#2 卖出限价 1手 @150 余5根\n"));
   EXPECT_THAT(out, HasSubstr("MSG: 没有这个挂单：9\n"));
-  EXPECT_THAT(out, HasSubstr("NOTE: 买入止损单成交：2手，价格 103\n"));
+  EXPECT_THAT(out, HasSubstr("NOTE: 突破买入单成交：2手，价格 103\n"));
   // The stop trails the highs by 4: 108 after the bar to 112, hit on the way down.
   EXPECT_THAT(out, HasSubstr("NOTE: 止损平仓 多单 2 手，价格 108"));
   EXPECT_THAT(out, HasSubstr("active 1\n"));
@@ -245,6 +245,39 @@ TEST(SimTool, PendingOrdersFromAScript) {
       << listing;
   EXPECT_THAT(listing, HasSubstr("成交"));
   EXPECT_THAT(listing, HasSubstr("撤单"));
+}
+
+}  // namespace
+}  // namespace corvane
+
+namespace corvane {
+namespace {
+
+// Two runs of the tool over one home: the second resumes the run the first one
+// started with "new", with its open position and where it stood.
+TEST(SimTool, ASecondRunResumesTheFirstRunsArchive) {
+  testing::TempDir home;
+  std::filesystem::create_directories(home.path() / "mindata");
+  std::ofstream bars(home.path() / "mindata" / "TST.txt");
+  for (int m = 1; m <= 30; ++m)
+    bars << "20240102," << 900 + m << "," << 100 + m << ".0000," << 101 + m << ".0000," << 99 + m << ".0000," << 100 + m
+         << ".0000,100.0000,50.0000\r\n";
+  bars.close();
+  const auto line = [](const std::string& out, const std::string& key) {
+    const auto at = out.rfind("\n" + key + " ");
+    return at == std::string::npos ? std::string() : out.substr(at + 1, out.find('\n', at + 1) - at - 1);
+  };
+  const std::string first = sim(home.path(),
+                                "load TST start=0 last=10\n"
+                                "new 100000 first run\n"
+                                "long-open 2\n"
+                                "next 3\n"
+                                "status\n");
+  ASSERT_FALSE(line(first, "archive").empty()) << first;
+  const std::string second = sim(home.path(), "status\nshow\n");
+  EXPECT_EQ(line(second, "archive"), line(first, "archive"));
+  EXPECT_EQ(line(second, "nIndex"), line(first, "nIndex"));
+  EXPECT_THAT(second, HasSubstr("多单持仓：2.0000"));
 }
 
 }  // namespace

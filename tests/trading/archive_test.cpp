@@ -656,8 +656,8 @@ TEST_F(ArchiveTest, OrderEventsComeBackAsWritten) {
   EXPECT_THAT(column("select SNo||'|'||sEvent||'|'||sKind||'|'||sQuantity||'|'||ifnull(sFillPrice,'NULL')||'|'||"
                      "length(sGuid) from TblOrder where sSaveID=? order by rowid",
                      a),
-              ElementsAre("0|下单|卖出止损|2.5000|NULL|27", "1|改价|卖出止损|2.5000|NULL|27",
-                          "2|成交|卖出止损|2.5000|3494.6|27"));
+              ElementsAre("0|下单|跌破卖出|2.5000|NULL|27", "1|改价|跌破卖出|2.5000|NULL|27",
+                          "2|成交|跌破卖出|2.5000|3494.6|27"));
   EXPECT_TRUE(sink.messages.empty());
 }
 

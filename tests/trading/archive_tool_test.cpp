@@ -49,6 +49,9 @@ TEST_F(ArchiveTool, ListsTradesEquityAndReport) {
   std::string out;
   ASSERT_EQ(run("list --user \"kvt'ann\"", &out), 0) << out;
   EXPECT_EQ(out, "1\t" + archive + "\t100000.0\t100188.0\t突破\n");
+  // The name as typed at the login finds the same archives.
+  ASSERT_EQ(run("list --user \"'ann\"", &out), 0) << out;
+  EXPECT_EQ(out, "1\t" + archive + "\t100000.0\t100188.0\t突破\n");
 
   ASSERT_EQ(run("trades --archive " + archive, &out), 0) << out;
   EXPECT_THAT(out, StartsWith("1\tRB\t20230915-1415\t多开\t3500.0\t2.0000\t7006.0000\t6\t0\t92994\t"));
@@ -93,10 +96,10 @@ TEST_F(ArchiveTool, ListsOrderEvents) {
   ASSERT_EQ(run("orders --archive " + archive, &out), 0) << out;
   EXPECT_EQ(out,
             "1\t下单\t买入限价\t3490.0000\t2.0000\t3470.0000\t3530.0000\t5\t20230915-1415\t\t\n"
-            "2\t下单\t卖出止损\t3480.5000\t1.0000\t0.0000\t0.0000\t0\t20230915-1415\t\t\n"
+            "2\t下单\t跌破卖出\t3480.5000\t1.0000\t0.0000\t0.0000\t0\t20230915-1415\t\t\n"
             "1\t改价\t买入限价\t3495.0000\t2.0000\t3470.0000\t3530.0000\t4\t20230915-1416\t\t\n"
             "1\t成交\t买入限价\t3495.0000\t2.0000\t3470.0000\t3530.0000\t4\t20230915-1417\t3493.0000\t\n"
-            "2\t撤单\t卖出止损\t3480.5000\t1.0000\t0.0000\t0.0000\t0\t20230915-1417\t\t二选一：1号成交 已撤 \n");
+            "2\t撤单\t跌破卖出\t3480.5000\t1.0000\t0.0000\t0.0000\t0\t20230915-1417\t\t二选一：1号成交 已撤 \n");
 }
 
 TEST_F(ArchiveTool, UsageAndFailures) {

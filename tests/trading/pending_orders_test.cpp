@@ -202,6 +202,10 @@ TEST(OrderKinds, WordsAndCaptionsRoundTrip) {
     EXPECT_EQ(OrderKindFromCaption(OrderKindCaption(k)), k);
   }
   EXPECT_FALSE(OrderKindFromWord("buy"));
+  // Archives written before the stop orders were renamed still read.
+  EXPECT_EQ(OrderKindFromCaption("买入止损"), OrderKind::BuyStop);
+  EXPECT_EQ(OrderKindFromCaption("卖出止损"), OrderKind::SellStop);
+  EXPECT_FALSE(OrderKindFromCaption("止损"));
   for (OrderEvent e : {OrderEvent::Placed, OrderEvent::Moved, OrderEvent::Filled, OrderEvent::Cancelled,
                        OrderEvent::Expired})
     EXPECT_EQ(OrderEventFromCaption(OrderEventCaption(e)), e);

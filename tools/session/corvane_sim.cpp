@@ -158,8 +158,8 @@ class Runner {
     if (c == "key-b") return s_.orderDesk().KeyB(), true;
     if (c == "key-s") return s_.orderDesk().KeyS(), true;
     if (c == "key-z") return s_.orderDesk().KeyZ(), true;
-    if (c == "sl") return need(n == 2, "sl PRICE") && (s_.settings().stopPrice = w[1], true);
-    if (c == "tp") return need(n == 2, "tp PRICE") && (s_.settings().targetPrice = w[1], true);
+    if (c == "sl") return need(n == 2, "sl PRICE") && (s_.orderDesk().TypeStop(w[1]), true);
+    if (c == "tp") return need(n == 2, "tp PRICE") && (s_.orderDesk().TypeTarget(w[1]), true);
     if (c == "auto") return onOff(w, s_.settings().autoStops);
     if (c == "set") return set(w);
     if (c == "formula") return formula(w);

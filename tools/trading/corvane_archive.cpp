@@ -21,7 +21,8 @@ constexpr const char* kUsage =
     "Reviews the training archives kept in log.mt3 of the program directory.\n"
     "\n"
     "Commands:\n"
-    "  list --user U         the user's archives: number, name, initial funds, end funds, memo\n"
+    "  list --user U         the user's archives (U as typed at the login, or stored with its\n"
+    "                        \"kvt\" prefix): number, name, initial funds, end funds, memo\n"
     "  trades --archive A    the archive's trades, then its statistics text\n"
     "  orders --archive A    the archive's pending-order events in the order they happened:\n"
     "                        order id, event, kind, price, lots, stop, target, bars left,\n"
@@ -71,6 +72,12 @@ std::optional<Arguments> parse(int argc, char** argv, std::string& problem) {
 int listArchives(ArchiveStore& store, const std::string& user) {
   auto rows = store.ListArchives(user);
   if (!rows) return 1;
+  // A name as typed at the login: the program keeps its archives under "kvt" + name.
+  if (user.rfind("kvt", 0) != 0) {
+    auto loggedIn = store.ListArchives("kvt" + user);
+    if (!loggedIn) return 1;
+    rows->insert(rows->begin(), loggedIn->begin(), loggedIn->end());
+  }
   int number = 0;
   for (const auto& r : *rows)
     std::cout << ++number << '\t' << r.sSaveID << '\t' << r.ncszj << '\t' << r.Zzc << '\t' << r.sMemo << '\n';
