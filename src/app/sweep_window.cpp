@@ -77,11 +77,19 @@ void SweepSetModel::reset(std::vector<std::string> paramNames) {
   beginResetModel();
   names_ = std::move(paramNames);
   sets_.clear();
+  errorColumn_ = false;
   endResetModel();
 }
 
 void SweepSetModel::add(const std::vector<SweepSetResult>& sets) {
   if (sets.empty()) return;
+  const bool failure = std::any_of(sets.begin(), sets.end(), [](const SweepSetResult& r) { return !r.error.empty(); });
+  if (failure && !errorColumn_) {
+    const int column = columnCount();
+    beginInsertColumns({}, column, column);
+    errorColumn_ = true;
+    endInsertColumns();
+  }
   const int first = rowCount();
   beginInsertRows({}, first, first + static_cast<int>(sets.size()) - 1);
   sets_.insert(sets_.end(), sets.begin(), sets.end());
@@ -93,7 +101,7 @@ int SweepSetModel::rowCount(const QModelIndex& parent) const {
 }
 
 int SweepSetModel::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(names_.size() + kSweepSetColumns.size());
+  return parent.isValid() ? 0 : static_cast<int>(names_.size() + kSweepSetColumns.size()) + (errorColumn_ ? 1 : 0);
 }
 
 QVariant SweepSetModel::data(const QModelIndex& index, int role) const {
@@ -101,6 +109,20 @@ QVariant SweepSetModel::data(const QModelIndex& index, int role) const {
   const SweepSetResult& r = sets_[static_cast<std::size_t>(index.row())];
   const int n = static_cast<int>(names_.size()), c = index.column();
   const bool parameter = c < n;
+  if (c == n + static_cast<int>(kSweepSetColumns.size())) {  // "公式出错"
+    switch (role) {
+      case Qt::DisplayRole:
+      case Qt::ToolTipRole:
+      case kSortRole: return q(r.error);
+      case Qt::ForegroundRole: return QColor(0xc0, 0, 0);
+      case Qt::TextAlignmentRole: return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+      default: return {};
+    }
+  }
+  if (!parameter && !r.error.empty() && role != Qt::TextAlignmentRole) {
+    if (role == Qt::ToolTipRole) return q(r.error);
+    return {};  // no figures for a set whose formula failed
+  }
   switch (role) {
     case Qt::TextAlignmentRole: return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     case kSortRole:
@@ -127,9 +149,24 @@ QVariant SweepSetModel::headerData(int section, Qt::Orientation orientation, int
   if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignCenter);
   if (role != Qt::DisplayRole) return {};
   const int n = static_cast<int>(names_.size());
+  if (section == n + static_cast<int>(kSweepSetColumns.size())) return q(kSweepErrorColumn);
   return section < n ? q(names_[static_cast<std::size_t>(section)])
                      : q(kSweepSetColumns[static_cast<std::size_t>(section - n)]);
 }
+
+// Sorted by any column, the sets whose formula failed stay below the others.
+class SweepSortModel : public QSortFilterProxyModel {
+ public:
+  using QSortFilterProxyModel::QSortFilterProxyModel;
+
+ protected:
+  bool lessThan(const QModelIndex& left, const QModelIndex& right) const override {
+    const auto* sets = static_cast<const SweepSetModel*>(sourceModel());
+    const bool a = sets->failed(left.row()), b = sets->failed(right.row());
+    if (a != b) return (sortOrder() == Qt::AscendingOrder) == b;
+    return QSortFilterProxyModel::lessThan(left, right);
+  }
+};
 
 // --- what the worker threads hand over ---
 
@@ -143,6 +180,7 @@ struct SweepWindow::SweepJob {
   std::size_t starts = 0;
   double seconds = 0;
   std::string timing, formulaError;
+  std::size_t failedSets = 0;
   std::vector<std::string> warnings;
   std::size_t totalSets = 0;  // of the grid
 };
@@ -190,6 +228,7 @@ SweepWindow::SweepWindow(const ArchiveContext& context, QWidget* parent) : QWidg
   lots_ = new QSpinBox(this);
   lots_->setRange(1, 100000);
   lots_->setValue(1);
+  lots_->setToolTip(QStringLiteral("每次开仓的手数；扫描不按公式中的CW（仓位比例）开仓"));
 
   startButton_ = new QPushButton(QStringLiteral("开始"), this);
   cancelButton_ = new QPushButton(QStringLiteral("取消"), this);
@@ -207,7 +246,7 @@ SweepWindow::SweepWindow(const ArchiveContext& context, QWidget* parent) : QWidg
   openWorst_ = new QPushButton(QStringLiteral("查看最差存档"), this);
 
   model_ = new SweepSetModel(this);
-  sorted_ = new QSortFilterProxyModel(this);
+  sorted_ = new SweepSortModel(this);
   sorted_->setSourceModel(model_);
   sorted_->setSortRole(SweepSetModel::kSortRole);
   table_ = new QTableView(this);
@@ -395,6 +434,7 @@ void SweepWindow::start() {
   shownRequest_ = *rq;
   shownFormula_ = formulas_[static_cast<std::size_t>(formula_->currentIndex())].name;
   model_->reset(parameterNames(rq->formulaText, rq->grid));
+  table_->horizontalHeader()->setStretchLastSection(false);
   table_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
   sorted_->sort(-1);
   // Wide enough for the caption and for figures like "-1234.56".
@@ -434,6 +474,7 @@ void SweepWindow::start() {
       job->seconds = result->seconds;
       job->timing = SweepTimingText(result->timing);
       job->formulaError = result->formulaError;
+      job->failedSets = result->failedSets;
       job->warnings = result->warnings;
     }
     job->done = true;
@@ -501,7 +542,10 @@ void SweepWindow::poll() {
       progressed = sweep_->progressed;
       done = sweep_->done;
     }
+    const int columns = model_->columnCount();
     model_->add(sets);
+    // The failures' column, when it comes, takes the rest of the width.
+    if (model_->columnCount() != columns) table_->horizontalHeader()->setStretchLastSection(true);
     if (progressed) {
       const double share = p.total ? static_cast<double>(p.done) / static_cast<double>(p.total) : 1;
       progress_->setValue(static_cast<int>(1000 * share));
@@ -532,7 +576,8 @@ void SweepWindow::endSweep() {
                        .arg(job->seconds, 0, 'f', job->seconds < 10 ? 2 : 1)
                        .arg(q(job->timing));
     for (const std::string& w : job->warnings) text += QStringLiteral("\n提示：") + q(w);
-    if (!job->formulaError.empty()) text += QStringLiteral("\n公式出错：") + q(job->formulaError);
+    if (job->failedSets > 0)
+      text += QStringLiteral("\n%1 组参数的公式运行出错，不计收益：").arg(job->failedSets) + q(job->formulaError);
     text += QStringLiteral("\n双击一行，把该组参数收益最好和最差的起点生成训练存档。");
     showMessage(text, false);
   } else if (job->error == kSweepCancelled) {

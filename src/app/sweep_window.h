@@ -40,7 +40,10 @@ class SweepSetModel : public QAbstractTableModel {
   using QAbstractTableModel::QAbstractTableModel;
 
   void reset(std::vector<std::string> paramNames);
+  // A set whose formula failed adds the column "公式出错" after the figures
+  // (once); its figure cells stay empty.
   void add(const std::vector<SweepSetResult>& sets);
+  bool failed(int row) const { return !sets_[static_cast<std::size_t>(row)].error.empty(); }
   const SweepSetResult& set(int row) const { return sets_[static_cast<std::size_t>(row)]; }
   const std::vector<std::string>& paramNames() const { return names_; }
 
@@ -52,6 +55,7 @@ class SweepSetModel : public QAbstractTableModel {
  private:
   std::vector<std::string> names_;
   std::vector<SweepSetResult> sets_;
+  bool errorColumn_ = false;
 };
 
 class SweepWindow : public QWidget {
@@ -78,6 +82,7 @@ class SweepWindow : public QWidget {
   QLineEdit* codesEdit() const { return codes_; }
   QSpinBox* seedBox() const { return seed_; }
   QSpinBox* jobsBox() const { return jobs_; }
+  QSpinBox* lotsBox() const { return lots_; }  // "每次手数"
   QPushButton* startButton() const { return startButton_; }
   QPushButton* cancelButton() const { return cancelButton_; }
   QProgressBar* progressBar() const { return progress_; }

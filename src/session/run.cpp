@@ -681,6 +681,10 @@ bool RunLifeCycle::TrainAgain(const std::string& archiveId, const Confirm& confi
     s.refuse("存档" + archiveId + "没有可以重新训练的行情！");
     return false;
   }
+  // At least the initial bars before the shown one, as a new run loads them, so
+  // the indicators have their history (a sweep's archive was loaded at its start
+  // row alone); the run still goes on from the same bar.
+  first = std::min(first, std::max(0, shown - strToIntDef(s.settings_.initialBars, 300)));
   // Only a position is asked about: the unfinished archive question is not one here.
   const Confirm positionsOnly = [&](const std::string& question) {
     return question.find("上次还有没有结束的训练存档") == std::string::npos && confirm && confirm(question);

@@ -335,7 +335,7 @@ bool signalOnValue(double v) { return !std::isnan(v) && std::fabs(v - 1) < 0.01;
 class SignalTrader {
  public:
   SignalTrader(const SweepRequest& rq, const std::string& code, const Rsxf& contract, bool keep)
-      : a_(rq.funds, 0, 0, 0, 0), keep_(keep) {
+      : a_(rq.funds, 0, 0, 0, 0), keep_(keep), lotsFromCw_(rq.lotsFromCw) {
     // "new FUNDS" resets the account; the load that follows applies the contract.
     a_.csh(rq.funds);
     a_.nmode = rq.feeMode;
@@ -359,7 +359,7 @@ class SignalTrader {
       bar_ = &st.last[static_cast<std::size_t>(k)];
       step_ = k;
       double qty = box;
-      if (!std::isnan(v.cw[k - 1])) {
+      if (lotsFromCw_ && !std::isnan(v.cw[k - 1])) {
         qty = std::trunc(a_.nZdkc * v.cw[k - 1]);
         box = strToFloatDef(formatNum(qty), 1);
       }
@@ -439,6 +439,7 @@ class SignalTrader {
 
   TqhAcount a_;
   bool keep_;
+  bool lotsFromCw_;
   const Price* bar_ = nullptr;
   int step_ = 0;
   double openFees_[2] = {0, 0};
@@ -472,6 +473,7 @@ class Worker {
     if (installed_ != static_cast<long>(set)) {
       plan_.text = SweepFormulaText(shared_.rq.formulaText, shared_.rq.grid, shared_.sets[set]);
       plan_.compiled = compileText(plan_.text, shared_.rq.catalogue);
+      if (!plan_.compiled.error.empty()) plan_.compiled.error = "公式编译出错：" + plan_.compiled.error;
       TChartPane& main = chart_.K_Main();
       main.SetProgram(plan_.compiled.lines);
       main.pgs = plan_.text;
@@ -521,7 +523,7 @@ class Worker {
     SignalTrader trader(shared_.rq, in.code, in.contract, shared_.rq.keepDetail);
     SweepRun r = trader.run(st, values_, shared_.rq.lots, shared_.rq.funds);
     r.rerunBars = rerun;
-    r.formulaError = runError_;
+    r.formulaError = plan.compiled.error.empty() ? runError_ : plan.compiled.error;
     return r;
   }
 
@@ -610,9 +612,16 @@ double median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// A failure as one line: the message without what the run adds after it (the
+// instrument, the pane's file and the failing line).
+std::string failureLine(const std::string& message) {
+  return std::string(trimBlanks(message.substr(0, message.find_first_of("\r\n"))));
+}
+
 SweepSetResult summarise(const std::vector<int>& values, const SweepRun* runs, std::size_t count) {
   SweepSetResult s;
   s.values = values;
+  for (std::size_t i = 0; i < count && s.error.empty(); ++i) s.error = failureLine(runs[i].formulaError);
   std::vector<double> returns;
   double win = 0, loss = 0, sum = 0;
   int closes = 0, wins = 0, profitable = 0;
@@ -1076,7 +1085,11 @@ std::optional<SweepResult> RunSweep(const SweepRequest& rq, std::string* error) 
   result.seconds = seconds();
   if (rq.progress) rq.progress({total, total, result.seconds});
   for (const SweepRun& r : result.runs)
-    if (result.formulaError.empty()) result.formulaError = r.formulaError;
+    if (result.formulaError.empty()) result.formulaError = failureLine(r.formulaError);
+  for (const SweepSetResult& set : result.sets) result.failedSets += set.error.empty() ? 0 : 1;
+  // A formula that fails whatever its parameters gives no figure to compare.
+  if (result.failedSets == result.sets.size())
+    return fail("公式运行出错，每组参数都出错，扫描停止：" + result.sets.front().error);
 
   result.barSteps = static_cast<long long>(total) * rq.bars;
   return result;
@@ -1100,6 +1113,7 @@ std::optional<SweepRun> RunSignalStretch(const SignalRunRequest& rq, std::string
   sweep.feeMode = rq.feeMode;
   sweep.slippage = rq.slippage;
   sweep.catalogue = rq.catalogue;
+  sweep.lotsFromCw = true;  // as automatic play trades it
   Shared shared{sweep, basePeriodOf(rq.base), {}, {}, {}, {}};
   shared.sets.push_back({});  // one set: the formula's own values
   const Compiled compiled = compileText(rq.formulaText, rq.catalogue);

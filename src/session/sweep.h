@@ -8,7 +8,10 @@
 //   formula 0 NAME P1=V1 P2=V2 ...
 //   play BARS
 // with the settings a new user starts with (no confirmation tips, no automatic
-// stops, no orders at a price). The chart reruns the formula at every bar; the
+// stops, no orders at a price), except that every opening trades LOTS: a CW the
+// formula defines (automatic play's share of the lots the funds allow) is not
+// followed, so that the sets compare at the size the trader asked for ("每次手数",
+// --qty). The chart reruns the formula at every bar; the
 // sweep runs it once over the run's bars and reads it bar by bar where that gives
 // the same values, and reruns it bar by bar where it does not (see SweepTiming).
 #pragma once
@@ -109,7 +112,10 @@ struct SweepRequest {
   std::uint64_t seed = 1;
   int jobs = 1;
   double funds = 1000000;
-  double lots = 1;  // the quantity box
+  double lots = 1;  // the quantity box: the lots of every opening
+  // Automatic play's sizing instead: a CW the formula defines sets the lots of
+  // each opening (the score card's "自动测试"). A sweep leaves it off.
+  bool lotsFromCw = false;
   FeeModel feeMode = FeeModel::pze;
   int slippage = 0;
   bool keepDetail = true;  // trades and equity curves of every run
@@ -164,6 +170,9 @@ struct SweepSetResult {
   double winRate = 0;                       // percent of the round trips
   int trades = 0;                           // round trips
   double profitableShare = 0;               // percent of the starts that ended above the funds
+  // The formula failed in one of the set's runs (the first failure, one line):
+  // the figures above stand for nothing then and are not shown.
+  std::string error;
 };
 
 struct SweepResult {
@@ -175,6 +184,7 @@ struct SweepResult {
   SweepTimingInfo timing;
   std::vector<std::string> warnings;  // messages of the data and the contracts, each once
   std::string formulaError;           // the first failure of the formula at a bar, if any
+  std::size_t failedSets = 0;         // sets with an error (see SweepSetResult::error)
   long long barSteps = 0;             // ticks played over all runs
   double seconds = 0;                 // of the runs
 };
@@ -207,8 +217,9 @@ std::vector<SweepFormulaChoice> SweepFormulaChoices(const std::filesystem::path&
                                                     const FormulaCatalogue* catalogue);
 
 // Runs the sweep over the data of the program directory. nullopt, and `error`,
-// when the formula or the grid does not fit, no data file can take a run, or
-// the request was cancelled ("已取消").
+// when the formula or the grid does not fit, no data file can take a run, the
+// formula failed for every parameter set (the error names the failure; the sets
+// were reported through setDone with it), or the request was cancelled ("已取消").
 std::optional<SweepResult> RunSweep(const SweepRequest& request, std::string* error);
 
 // --- one stretch of one file ---

@@ -86,10 +86,12 @@ std::optional<std::string> PlaySweepRunIntoArchive(const SweepRequest& rq, const
   }
   s.settings().quantity = formatNum(rq.lots);
   s.chart().Formulas().Install(s.chart().K_Main(), SweepFormulaText(rq.formulaText, rq.grid, values));
-  ReplayControl& replay = s.replay();
-  if (!replay.autoPlayOn()) replay.TogglePlay();
-  for (int i = 0; i < rq.bars && replay.autoPlayOn(); ++i) replay.AutoPlayTick();
-  if (replay.autoPlayOn()) replay.TogglePlay();
+  // Automatic play's ticks (ReplayControl::AutoPlayTick) with the sweep's lots
+  // at every opening: a CW of the formula does not size them here either.
+  for (int i = 0; i < rq.bars && s.active(); ++i) {
+    s.replay().NextBar();
+    s.orderDesk().SignalTrade(rq.lots);
+  }
   // Finished: the user's next login or new run never takes it for the run to go on with.
   if (!s.archive().StopArchive()) return fail("不能结束存档" + archive + "：" + sink.text());
   return archive;

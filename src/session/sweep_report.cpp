@@ -57,6 +57,7 @@ const char* baseName(BasePeriod base) { return base == BasePeriod::Minute ? "一
 }  // namespace
 
 std::vector<std::string> SweepSetCells(const SweepSetResult& s) {
+  if (!s.error.empty()) return std::vector<std::string>(kSweepSetColumns.size());
   return {fixed2(s.meanReturn), fixed2(s.medianReturn),   fixed2(s.worstDrawdown),  fixed2(s.profitFactor),
           fixed2(s.winRate),    std::to_string(s.trades), fixed2(s.profitableShare)};
 }
@@ -102,7 +103,8 @@ std::string heatMap(const SweepResult& r) {
       ++cols;
   }
   double scale = 0;
-  for (const auto& s : r.sets) scale = std::max(scale, std::fabs(s.meanReturn));
+  for (const auto& s : r.sets)
+    if (s.error.empty()) scale = std::max(scale, std::fabs(s.meanReturn));
   std::string out = "<table class=\"heat\">\n<tr><th>";
   for (std::size_t i = 0; i + 1 < n; ++i) out += html(r.paramNames[i]) + (i + 2 < n ? " " : "");
   out += n > 0 ? " \\ " + html(r.paramNames[n - 1]) : std::string();
@@ -120,6 +122,11 @@ std::string heatMap(const SweepResult& r) {
       const SweepSetResult& s = r.sets[set];
       std::string tip = html(setLabel(r, set));
       const auto m = metrics(s);
+      if (!s.error.empty()) {
+        out += "<td style=\"background:#dddddd\" title=\"" + tip + "&#10;" + html(kSweepErrorColumn) + " " +
+               html(s.error) + "\">出错</td>";
+        continue;
+      }
       for (std::size_t k = 0; k < m.size(); ++k) tip += "&#10;" + std::string(kColumns[k]) + " " + m[k];
       out += "<td style=\"background:" + cellColour(s.meanReturn, scale) + "\" title=\"" + tip + "\">" +
              fixed2(s.meanReturn) + "</td>";
@@ -147,8 +154,9 @@ std::string resultTable(const SweepResult& r, const std::vector<std::size_t>& or
 }  // namespace
 
 std::vector<std::size_t> BestSweepSets(const SweepResult& result, std::size_t count) {
-  std::vector<std::size_t> order(result.sets.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < result.sets.size(); ++i)
+    if (result.sets[i].error.empty()) order.push_back(i);
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
     return result.sets[a].meanReturn > result.sets[b].meanReturn;
   });
@@ -160,11 +168,17 @@ std::string SweepCsv(const SweepResult& r) {
   std::string out = kBom;
   for (const auto& name : r.paramNames) out += csv(name) + ",";
   for (std::size_t k = 0; k < std::size(kColumns); ++k) out += std::string(k ? "," : "") + kColumns[k];
+  // The failures in a column of their own, when there are any.
+  const bool failures = std::any_of(r.sets.begin(), r.sets.end(), [](const SweepSetResult& s) {
+    return !s.error.empty();
+  });
+  if (failures) out += std::string(",") + kSweepErrorColumn;
   out += "\n";
   for (const SweepSetResult& s : r.sets) {
     for (int v : s.values) out += std::to_string(v) + ",";
     const auto m = metrics(s);
     for (std::size_t k = 0; k < m.size(); ++k) out += (k ? "," : "") + m[k];
+    if (failures) out += "," + csv(s.error);
     out += "\n";
   }
   return out;
@@ -200,7 +214,7 @@ std::string SweepReplayScript(const SweepRequest& rq, const SweepResult& r, cons
          std::to_string(rq.slippage) + "\nnew " + formatShort(rq.funds) + "\nload " + r.starts[start].code +
          " base=" + (rq.base == BasePeriod::Minute ? "min" : "day") + " start=" + std::to_string(r.starts[start].row) +
          " last=" + std::to_string(r.starts[start].row) + "\nqty " + formatShort(rq.lots) + "\nformula 0 " +
-         info.formula + params + "\nplay " + std::to_string(rq.bars) + "\nshow\n";
+         info.formula + params + "\nplay " + std::to_string(rq.bars) + " lots=" + formatShort(rq.lots) + "\nshow\n";
 }
 
 std::string SweepHtml(const SweepRequest& rq, const SweepResult& r, const SweepReportInfo& info,
@@ -235,7 +249,8 @@ std::string SweepHtml(const SweepRequest& rq, const SweepResult& r, const SweepR
   row("滑点", std::to_string(rq.slippage));
   row("计算方式", SweepTimingText(r.timing));
   out += "</table>\n";
-  if (!r.formulaError.empty()) out += "<p>公式在部分K线上运行出错：" + html(r.formulaError) + "</p>\n";
+  if (r.failedSets > 0)
+    out += "<p>" + std::to_string(r.failedSets) + "组参数的公式运行出错，不计收益：" + html(r.formulaError) + "</p>\n";
   if (info.bestDetailOnly)
     out += "<p>运行次数太多，trades.csv 只列出最好的" + std::to_string(kSweepBestSets) + "组参数的交易。</p>\n";
   if (!r.warnings.empty()) {

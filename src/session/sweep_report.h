@@ -36,12 +36,15 @@ inline constexpr std::size_t kSweepBestSets = 3;
 // a profit factor without losses "inf").
 inline constexpr std::array<const char*, 7> kSweepSetColumns = {"平均收益%", "中位收益%", "最大回撤%", "盈亏比",
                                                                  "胜率%",     "交易次数",   "盈利起点占比%"};
+// A set whose formula failed has empty cells; its error goes under kSweepErrorColumn.
 std::vector<std::string> SweepSetCells(const SweepSetResult& set);
+inline constexpr const char* kSweepErrorColumn = "公式出错";
 
 // How the formula was run, in words ("每根K线重算" ...).
 std::string SweepTimingText(const SweepTimingInfo& timing);
 
-// The sets with the highest mean return, best first (the earlier set on a tie).
+// The sets with the highest mean return, best first (the earlier set on a tie);
+// sets whose formula failed are left out.
 std::vector<std::size_t> BestSweepSets(const SweepResult& result, std::size_t count);
 
 std::string SweepCsv(const SweepResult& result);

@@ -28,7 +28,9 @@
 #include "app/review_windows.h"
 #include "app/sweep_window.h"
 #include "app/trade_log_page.h"
+#include "common/format.h"
 #include "formula/formula_store.h"
+#include "session/sweep_report.h"
 #include "main_window_fixture.h"
 #include "window_test_support.h"
 
@@ -44,7 +46,21 @@ constexpr const char* kMaCross =
     "MF:=MA(CLOSE,FAST);\n"
     "MS:=MA(CLOSE,SLOW);\n"
     "B:=CROSS(MF,MS);\n"
-    "S:=CROSS(MS,MF);\n";
+    "S:=CROSS(MS,MF);\n"
+    "CW:=0.5;\n";  // automatic play would open half the lots the funds allow
+
+// EXIST fails at every bar when N is below 1.
+constexpr const char* kExistN =
+    "N:=INPUT(0,5,1,1);\n"
+    "B:=EXIST(C>REF(C,1),N) AND C>O;\n"
+    "S:=C<O;\n";
+
+// Reruns at every bar (the zigzag looks ahead): runs slow enough to watch.
+constexpr const char* kZigTurns =
+    "N:=INPUT(1,50,3,3);\n"
+    "Z:=ZIG(3,N);\n"
+    "B:=Z>REF(Z,1) AND REF(Z,1)<REF(Z,2);\n"
+    "S:=Z<REF(Z,1) AND REF(Z,1)>REF(Z,2);\n";
 
 SweepWindow* shownSweepWindow() {
   for (QWidget* w : QApplication::topLevelWidgets())
@@ -120,6 +136,7 @@ TEST_F(MainWindowFlow, StrategySweepFillsSortsCancelsAndMakesArchives) {
   sw->barsBox()->setValue(120);
   sw->seedBox()->setValue(5);
   sw->jobsBox()->setValue(2);
+  sw->lotsBox()->setValue(2);  // "每次手数"
   EXPECT_EQ(sw->gridLabel()->text(), QStringLiteral("共 4 组参数 × 3 个起点 = 12 次运行"));
   QTest::mouseClick(sw->startButton(), Qt::LeftButton);
   EXPECT_TRUE(sw->running());
@@ -176,6 +193,7 @@ TEST_F(MainWindowFlow, StrategySweepFillsSortsCancelsAndMakesArchives) {
     s.archive().LoadArchiveTrades(archive.toStdString(), lines);
     EXPECT_FALSE(lines.empty());
     for (const auto& l : lines) {
+      EXPECT_EQ(strToFloatDef(l.value("sQuantity"), -1), 2) << "每次手数 of the window, not the formula's CW";
       QImage shot(QString::fromStdString(homePath(l.value("sPicPath")).string()));
       EXPECT_GT(shot.width(), 100) << l.value("sPicPath");  // the chart as the run showed it
       if (const char* dir = std::getenv("CORVANE_APP_PICS"); dir && &l == &lines.back())
@@ -224,6 +242,93 @@ TEST_F(MainWindowFlow, StrategySweepFillsSortsCancelsAndMakesArchives) {
   sw->close();
   run.sink.queueAnswer(true);
   w.close();
+}
+
+// A sweep as the trader starts it: the formula chosen by name, the grid typed.
+void startSweep(SweepWindow& sw, const QString& formula, const QString& grid, int starts, int bars) {
+  const int at = sw.formulaBox()->findData(formula);
+  ASSERT_GE(at, 0) << formula.toStdString();
+  sw.formulaBox()->setCurrentIndex(at);
+  sw.gridEdit()->setText(grid);
+  sw.startsBox()->setValue(starts);
+  sw.barsBox()->setValue(bars);
+  sw.baseBox()->setCurrentIndex(sw.baseBox()->findData(static_cast<int>(BasePeriod::Day)));
+  sw.jobsBox()->setValue(2);
+  QTest::mouseClick(sw.startButton(), Qt::LeftButton);
+  ASSERT_TRUE(sw.running()) << sw.messageLabel()->text().toStdString();
+}
+
+// A set whose formula fails shows the failure in the table and no figures; a
+// formula failing for every set (the catalogue's "SAR" on a run that starts
+// with one bar) stops the sweep with its message.
+TEST_F(MainWindowFlow, SweepShowsFailingSetsAndStopsOnAFormulaThatCannotRun) {
+  FormulaStore store(home.path() / "Stock.Bin");
+  const auto categories = store.Categories();
+  ASSERT_TRUE(categories && !categories->empty());
+  ASSERT_TRUE(store.Save(categories->front().name, "SWEEPEXIST", "有出错的参数", kExistN));
+  ArchiveContext context;
+  SweepWindow sw(context);
+  sw.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&sw));
+
+  startSweep(sw, QStringLiteral("SWEEPEXIST"), QStringLiteral("N=0:2"), 3, 60);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !sw.running(); }, 60000));
+  ASSERT_EQ(sw.model()->rowCount(), 3) << sw.messageLabel()->text().toStdString();
+  const QAbstractItemModel* m = sw.sortedModel();
+  const int figures = 1, errorColumn = 1 + static_cast<int>(kSweepSetColumns.size());
+  ASSERT_EQ(m->columnCount(), errorColumn + 1);
+  EXPECT_EQ(m->headerData(errorColumn, Qt::Horizontal).toString(), QStringLiteral("公式出错"));
+  for (int r = 0; r < m->rowCount(); ++r) {
+    const bool failed = m->index(r, 0).data().toInt() == 0;
+    const QString error = m->index(r, errorColumn).data().toString();
+    EXPECT_EQ(error.contains(QStringLiteral("EXIST(X,N)参数N不能小于1!")), failed) << r;
+    for (int c = figures; c < errorColumn; ++c) EXPECT_EQ(m->index(r, c).data().toString().isEmpty(), failed) << r;
+  }
+  // Sorted by a figure either way, the failed set stays below the others.
+  for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+    sw.table()->sortByColumn(figures, order);
+    EXPECT_EQ(m->index(2, 0).data().toInt(), 0);
+  }
+  EXPECT_TRUE(sw.messageLabel()->text().contains(QStringLiteral("1 组参数的公式运行出错")))
+      << sw.messageLabel()->text().toStdString();
+  apptest::picture(&sw, "sweep_window_failed_set.png");
+
+  startSweep(sw, QStringLiteral("SAR"), QStringLiteral("N=2:8:3"), 2, 40);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !sw.running(); }, 60000));
+  EXPECT_TRUE(sw.messageLabel()->text().contains(QStringLiteral("每组参数都出错")))
+      << sw.messageLabel()->text().toStdString();
+  EXPECT_TRUE(sw.messageLabel()->text().contains(QStringLiteral("SAR 参数N小于1 或 数据长度小于N!")));
+  EXPECT_TRUE(sw.messageLabel()->styleSheet().contains(QStringLiteral("#c00000")));
+  for (int r = 0; r < m->rowCount(); ++r)
+    EXPECT_TRUE(m->index(r, 1).data().toString().isEmpty()) << "a failed set shows a figure";
+  apptest::picture(&sw, "sweep_window_formula_fails.png");
+}
+
+// The progress bar counts runs: one parameter set over many starts moves along.
+TEST_F(MainWindowFlow, SweepProgressMovesWithinASingleSet) {
+  FormulaStore store(home.path() / "Stock.Bin");
+  const auto categories = store.Categories();
+  ASSERT_TRUE(categories && !categories->empty());
+  ASSERT_TRUE(store.Save(categories->front().name, "SWEEPZIG", "之字转向", kZigTurns));
+  ArchiveContext context;
+  SweepWindow sw(context);
+  sw.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&sw));
+  startSweep(sw, QStringLiteral("SWEEPZIG"), QStringLiteral("N=3"), 150, 150);
+  EXPECT_EQ(sw.gridLabel()->text(), QStringLiteral("共 1 组参数 × 150 个起点 = 150 次运行"));
+  int between = 0;
+  QString label;
+  while (sw.running()) {
+    QTest::qWait(20);
+    const int v = sw.progressBar()->value();
+    if (v > 0 && v < 1000) {
+      ++between;
+      label = sw.progressLabel()->text();
+    }
+  }
+  EXPECT_GT(between, 0) << "the bar only moved when the set was done";
+  EXPECT_FALSE(label.startsWith(QStringLiteral("0%"))) << label.toStdString();
+  EXPECT_EQ(sw.progressBar()->value(), 1000);
 }
 
 TEST(SweepSetTable, SortsByTheNumbersNotTheirText) {

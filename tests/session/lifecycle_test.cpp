@@ -147,7 +147,8 @@ TEST(Archive, TrainAgainStartsANewArchiveOnTheSameStretch) {
   const std::string again = h.s().context().currentArchive;
   EXPECT_NE(again, old);
   EXPECT_EQ(h.s().statusNote().text, "重新训练：新存档 " + again + "，行情同存档 " + old);
-  EXPECT_EQ(h.s().stock().startrow, 1);
+  // With the initial bars before the shown row, as far as the file reaches back.
+  EXPECT_EQ(h.s().stock().startrow, 0);
   EXPECT_EQ(h.s().stock().lastrow(), 2);
   EXPECT_DOUBLE_EQ(h.s().account().kyzj, 80000);
   EXPECT_EQ(h.s().account().zcc(), 0);
@@ -164,6 +165,11 @@ TEST(Archive, TrainAgainStartsANewArchiveOnTheSameStretch) {
   ASSERT_TRUE(h.s().lifeCycle().TrainAgain(daily, kYes));
   EXPECT_EQ(h.s().settings().basePeriod, BasePeriod::Day);
   EXPECT_EQ(h.s().instrumentLoader().CurCode(), "DAY");
+  EXPECT_EQ(h.s().stock().startrow, 0);
+  EXPECT_EQ(h.s().stock().lastrow(), 20);
+  // More bars than the initial ones before the shown row stay as they were loaded.
+  h.s().settings().initialBars = "10";
+  ASSERT_TRUE(h.s().lifeCycle().TrainAgain(daily, kYes));
   EXPECT_EQ(h.s().stock().startrow, 5);
   EXPECT_EQ(h.s().stock().lastrow(), 20);
 }

@@ -20,6 +20,7 @@
 #include "formula/editor_text.h"
 #include "formula/formula_store.h"
 #include "session/session.h"
+#include "session/signals.h"
 #include "session/sweep.h"
 #include "session/sweep_archive.h"
 #include "session/sweep_report.h"
@@ -60,10 +61,16 @@ constexpr const char* kMacdCross =
 // line and the signals after it are not there (a run over more bars left them
 // on the last of its bars, and every bar the close is above or below SAR).
 constexpr const char* kSarSide =
-    "N:=INPUT(2,50,10,10);\n"
+    "N:=INPUT(1,50,10,10);\n"
     "SR:=SAR(N,2,20);\n"
     "B:=C>SR;\n"
     "S:=C<SR;\n";
+
+// EXIST fails at every bar when N is below 1.
+constexpr const char* kExistN =
+    "N:=INPUT(0,5,1,1);\n"
+    "B:=EXIST(C>REF(C,1),N) AND C>O;\n"
+    "S:=C<O;\n";
 
 // The zigzag's last leg moves with every new bar: it looks ahead.
 constexpr const char* kZigTurns =
@@ -383,8 +390,12 @@ class SweepRuns : public ::testing::Test {
     s.instrumentLoader().LoadAtRange(r.starts[start].code, r.starts[start].row, r.starts[start].row);
     s.settings().quantity = formatNum(rq.lots);
     s.chart().Formulas().Install(s.chart().K_Main(), SweepFormulaText(rq.formulaText, rq.grid, r.sets[set].values));
-    s.replay().TogglePlay();
-    for (int i = 0; i < rq.bars && s.replay().autoPlayOn(); ++i) s.replay().AutoPlayTick();
+    // Automatic play's tick with the quantity box's lots at every opening (a
+    // sweep does not size by the formula's CW).
+    for (int i = 0; i < rq.bars && s.active(); ++i) {
+      s.replay().NextBar();
+      s.orderDesk().SignalTrade(rq.lots);
+    }
     std::vector<std::string> rows = archiveRows(s.archive(), s.context().currentArchive);
     const TqhAcount& a = s.account();
     rows.push_back("权益 " + formatNum(a.kyzj + (a.ddcc + a.kdcc) * a.jsj() * a.sxf.nhycs * a.sxf.fBzjbl));
@@ -492,11 +503,100 @@ TEST_F(SweepRuns, FormulaSettlingAfterItsCountTradesAsTheSteppedReplay) {
 
 TEST_F(SweepRuns, FormulaFailingOnItsFirstBarsTradesAsTheSteppedReplay) {
   writeDays("TSTD", 300, 14);
-  const SweepRequest rq = request(kSarSide, "N=4:30:13", BasePeriod::Day, 3, 120);
+  // N=1 runs from the first bar on; 14 and 27 fail until there are N bars.
+  const SweepRequest rq = request(kSarSide, "N=1:27:13", BasePeriod::Day, 3, 120);
   const SweepResult r = run(rq);
   EXPECT_EQ(r.timing.timing, SweepTiming::AfterCount);
   EXPECT_THAT(r.formulaError, HasSubstr("SAR"));
   expectStepped(rq, r);
+}
+
+// A set whose formula failed in one of its runs shows the failure, not figures
+// that would pass for a result; the other sets are summed up as ever.
+TEST_F(SweepRuns, SetWhoseFormulaFailsShowsItsErrorAndNoFigures) {
+  writeDays("TSTD", 300, 16);
+  struct Case {
+    const char* formula;
+    const char* grid;
+    std::vector<bool> failed;
+    const char* says;
+  };
+  const Case cases[] = {
+      {kExistN, "N=0:2", {true, false, false}, "EXIST(X,N)参数N不能小于1!"},
+      {kSarSide, "N=1:27:13", {false, true, true}, "SAR 参数N小于1 或 数据长度小于N!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.grid);
+    SweepRequest rq = request(c.formula, c.grid, BasePeriod::Day, 3, 80);
+    std::vector<std::string> reported(c.failed.size());
+    rq.setDone = [&](std::size_t set, const SweepSetResult& figures) { reported[set] = figures.error; };
+    const SweepResult r = run(rq);
+    ASSERT_EQ(r.sets.size(), c.failed.size());
+    std::size_t good = 0;
+    for (std::size_t i = 0; i < r.sets.size(); ++i) {
+      const SweepSetResult& s = r.sets[i];
+      // A set failed when one of its runs met a failure of the formula.
+      const bool anyRunFailed = std::any_of(r.runs.begin() + i * r.starts.size(),
+                                            r.runs.begin() + (i + 1) * r.starts.size(),
+                                            [](const SweepRun& x) { return !x.formulaError.empty(); });
+      EXPECT_EQ(anyRunFailed, c.failed[i]) << i;
+      EXPECT_EQ(!s.error.empty(), c.failed[i]) << i;
+      EXPECT_EQ(reported[i], s.error) << i;
+      const auto cells = SweepSetCells(s);
+      for (const std::string& cell : cells) EXPECT_EQ(cell.empty(), c.failed[i]) << i;
+      if (c.failed[i]) {
+        // One line: the failure itself, without the pane's file and line.
+        EXPECT_THAT(s.error, HasSubstr(c.says)) << i;
+        EXPECT_EQ(s.error.find_first_of("\r\n"), std::string::npos) << s.error;
+        const std::string csvText = SweepCsv(r);
+        // sweep.csv: no figures, the failure last (quoted: it holds a comma).
+        const std::string line(splitLines(csvText)[i + 1]);
+        EXPECT_THAT(line, ::testing::StartsWith(std::to_string(s.values[0]) + ",,,,,,,,"));
+        EXPECT_THAT(line, HasSubstr(s.error));
+      } else {
+        ++good;
+      }
+    }
+    const std::string csvText = SweepCsv(r);
+    EXPECT_THAT(std::string(splitLines(csvText)[0]), ::testing::EndsWith(",公式出错"));
+    // The best sets are among those with figures only.
+    const auto best = BestSweepSets(r, 10);
+    EXPECT_EQ(best.size(), good);
+    for (std::size_t set : best) EXPECT_TRUE(r.sets[set].error.empty()) << set;
+  }
+  // Without a failure sweep.csv has no column for one.
+  const SweepResult clean = run(request(kExistN, "N=1:2", BasePeriod::Day, 3, 80));
+  const std::string cleanCsv = SweepCsv(clean);
+  EXPECT_THAT(std::string(splitLines(cleanCsv)[0]), ::testing::EndsWith(",盈利起点占比%"));
+}
+
+// A formula that fails for every parameter set cannot be swept: the sweep stops
+// with its message. The catalogue's "SAR" fails until it has N bars, and a run
+// starts with one.
+TEST_F(SweepRuns, FormulaFailingForEverySetStopsTheSweepWithItsMessage) {
+  writeDays("TSTD", 300, 17);
+  const std::string sar = SweepFormulaSource("SAR", nullptr, nullptr).value_or("");
+  ASSERT_FALSE(sar.empty());
+  struct Case {
+    std::string formula;
+    SweepGrid grid;
+    const char* says;
+  };
+  const Case cases[] = {
+      {kSarSide, *ParseSweepGrid("N=4:30:13", nullptr), "SAR 参数N小于1 或 数据长度小于N!"},
+      {sar, DefaultSweepGrid(sar), "SAR 参数N小于1 或 数据长度小于N!"},
+      {kExistN, *ParseSweepGrid("N=0", nullptr), "EXIST(X,N)参数N不能小于1!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(SweepGridText(c.grid));
+    SweepRequest rq = request(kExistN, "", BasePeriod::Day, 2, 60);
+    rq.formulaText = c.formula;
+    rq.grid = c.grid;
+    std::string error;
+    EXPECT_FALSE(RunSweep(rq, &error));
+    EXPECT_THAT(error, HasSubstr("每组参数都出错"));
+    EXPECT_THAT(error, HasSubstr(c.says));
+  }
 }
 
 TEST_F(SweepRuns, FormulaLookingAheadIsRerunAtEveryBar) {
@@ -822,6 +922,106 @@ TEST_F(SweepRuns, BestAndWorstStartsOfASetBecomeArchives) {
   ASSERT_TRUE(one) << error;
   EXPECT_TRUE(one->oneArchive());
   EXPECT_THAT(store.LoadArchiveRow(one->best.archive)->sMemo, HasSubstr("最好即最差"));
+}
+
+// Every opening trades the lots asked for (每次手数, --qty), in the sweep and in
+// the archives made from its sets, also where the formula would size by CW.
+TEST_F(SweepRuns, EveryOpeningTradesTheRequestedLots) {
+  writeDays("TSTD", 300, 43);
+  writeDays("TSTE", 300, 44);
+  for (const double lots : {1.0, 3.0}) {
+    SCOPED_TRACE("lots " + formatNum(lots));
+    SweepRequest rq = request(kMaCross, "FAST=2:4:2,SLOW=6:12:3", BasePeriod::Day, 4, 120);
+    rq.lots = lots;
+    const SweepResult r = run(rq);
+    std::size_t trades = 0;
+    for (const SweepRun& x : r.runs)
+      for (const SweepTrade& t : x.trades) {
+        EXPECT_EQ(t.lots, lots) << t.date << " " << t.direction;
+        ++trades;
+      }
+    ASSERT_GT(trades, 0u);
+    std::string error;
+    const auto made = MakeSweepArchives(rq, r.sets[3].values, "MACROSS", {"trader", {}}, &error);
+    ASSERT_TRUE(made) << error;
+    CollectingSink sink;
+    ArchiveContext context;
+    ArchiveStore store(context, sink);
+    for (const std::string& archive : {made->best.archive, made->worst.archive}) {
+      std::vector<TradeListLine> lines;
+      store.LoadArchiveTrades(archive, lines);
+      for (const auto& l : lines) EXPECT_EQ(strToFloatDef(l.value("sQuantity"), -1), lots) << archive;
+    }
+  }
+}
+
+// "重新训练" of a sweep's archive (loaded at its start row alone): the new run
+// shows the bars a new run loads before the start (the settings' initial bars),
+// so the indicators have their history, and the trader's 下一K线 goes on from
+// the same bar as the sweep's run did.
+TEST_F(SweepRuns, SweepArchiveTrainedAgainHasHistoryBeforeItsStart) {
+  writeDays("TSTD", 600, 46);
+  const SweepRequest rq = request(kMaCross, "FAST=3,SLOW=8", BasePeriod::Day, 1, 60);
+  struct Case {
+    int row;
+    const char* initialBars;
+    int firstRow;  // of the run trained again
+  };
+  const Case cases[] = {{400, "300", 100}, {450, "100", 350}, {120, "300", 0}, {0, "300", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("row " + std::to_string(c.row) + ", initial bars " + c.initialBars);
+    std::string error;
+    const auto archive = PlaySweepRunIntoArchive(rq, {3, 8}, {"TSTD", c.row}, "扫描", {"trader", {}}, &error);
+    ASSERT_TRUE(archive) << error;
+    // The bar the archive's run showed first after its load, and the one after it.
+    auto firstSteps = [](TrainingSession& s) {
+      std::vector<std::string> seen;
+      for (int i = 0; i < 2; ++i) {
+        s.replay().NextBar();
+        const Price& bar = s.stock().Bars(s.chart().Options().period).back();
+        seen.push_back(std::to_string(s.stock().nIndex) + " " + std::to_string(bar.Srq) + " " + formatNum(bar.Sps));
+      }
+      return seen;
+    };
+    CollectingSink sink;
+    TrainingSession original(sink, SessionOptions{});
+    ASSERT_TRUE(original.lifeCycle().LoginWithoutService("trader"));
+    original.settingsEditor().SetBasePeriod(BasePeriod::Day);
+    original.lifeCycle().NewTraining("1000000", "", [](const std::string&) { return false; });
+    original.instrumentLoader().LoadAtRange("TSTD", c.row, c.row);
+    const auto expected = firstSteps(original);
+
+    TrainingSession s(sink, SessionOptions{});
+    ASSERT_TRUE(s.lifeCycle().LoginWithoutService("trader"));
+    s.settings().initialBars = c.initialBars;
+    ASSERT_TRUE(s.lifeCycle().TrainAgain(*archive, [](const std::string&) { return true; }));
+    EXPECT_EQ(s.stock().startrow, c.firstRow);
+    EXPECT_EQ(s.stock().lastrow(), c.row);
+    EXPECT_EQ(s.chart().Data().BarCount(), c.row - c.firstRow + 1);
+    // The set's moving averages have values at the start bar when there is history for them.
+    s.chart().Formulas().Install(s.chart().K_Main(), SweepFormulaText(kMaCross, rq.grid, {3, 8}));
+    EXPECT_EQ(formulaValue(s.chart().K_Main(), "ms").has_value(), c.row - c.firstRow >= 7);
+    EXPECT_EQ(firstSteps(s), expected);
+  }
+}
+
+// The progress counts runs: one parameter set over many starts moves along
+// while its runs go on, not only when the set is done.
+TEST_F(SweepRuns, ProgressCountsRunsOfASingleSet) {
+  writeDays("TSTD", 400, 47);
+  SweepRequest rq = request(kZigTurns, "N=3", BasePeriod::Day, 60, 200);  // rerun at every bar: slow enough
+  rq.jobs = 1;
+  rq.keepDetail = false;
+  std::vector<SweepProgress> seen;
+  rq.progress = [&](const SweepProgress& p) { seen.push_back(p); };
+  const SweepResult r = run(rq);
+  ASSERT_EQ(r.sets.size(), 1u);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back().done, seen.back().total);
+  EXPECT_EQ(seen.back().total, 60u);
+  EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const SweepProgress& p) { return p.done > 0 && p.done < p.total; }))
+      << "the progress only moved when the set was done";
+  for (std::size_t i = 1; i < seen.size(); ++i) EXPECT_LE(seen[i - 1].done, seen[i].done);
 }
 
 // The real daily files, when the machine has them.

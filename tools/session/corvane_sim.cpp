@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iostream>
 #include <limits>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -86,7 +87,9 @@ Commands:
   formula PANE NAME [P=V ...]
                        a catalogue indicator (or a formula file) into a pane
                        (0 = main); P=V gives INPUT parameter P the value V
-  play N               N automatic-play ticks (signal trading included)
+  play N [lots=Q]      N automatic-play ticks (signal trading included); with
+                       lots=Q every opening trades Q lots, a CW of the formula
+                       not followed (as the strategy sweep trades)
   fenshi               time-sharing view on or off
   tick N               N ticks of the time-sharing replay
   stop                 "结束训练"
@@ -358,10 +361,28 @@ class Runner {
     return true;
   }
 
+  // play N [lots=Q]: with lots=Q every opening trades Q lots, a CW of the
+  // formula not followed (the strategy sweep's runs).
   bool play(const std::vector<std::string>& w) {
-    if (w.size() != 2 || !parseInt(w[1]) || *parseInt(w[1]) < 0) return fail("usage: play N");
+    const char* usage = "usage: play N [lots=Q]";
+    if (w.size() < 2 || w.size() > 3 || !parseInt(w[1]) || *parseInt(w[1]) < 0) return fail(usage);
+    std::optional<double> lots;
+    if (w.size() == 3) {
+      if (!w[2].starts_with("lots=")) return fail(usage);
+      lots = parseDouble(w[2].substr(5));
+      if (!lots) return fail(usage);
+    }
     if (!s_.replay().autoPlayOn()) s_.replay().TogglePlay();
-    for (std::int64_t i = 0, n = *parseInt(w[1]); i < n && s_.replay().autoPlayOn(); ++i) s_.replay().AutoPlayTick();
+    for (std::int64_t i = 0, n = *parseInt(w[1]); i < n && s_.replay().autoPlayOn(); ++i) {
+      if (!lots) {
+        s_.replay().AutoPlayTick();
+      } else if (!s_.active()) {
+        break;
+      } else {
+        s_.replay().NextBar();
+        s_.orderDesk().SignalTrade(*lots);
+      }
+    }
     if (s_.replay().autoPlayOn()) s_.replay().TogglePlay();
     return true;
   }

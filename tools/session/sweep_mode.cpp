@@ -32,12 +32,16 @@ constexpr const char* kSweepHelp = R"(Usage:
                     [--jobs J] [--funds F] [--qty Q] [--home DIR]
 
 The strategy sweep ("策略扫描"): every parameter set of GRID trades the formula's
-signals (B/S, closes at ZS/ZY, CW for the lots) over the same K random starts,
-exactly as automatic play of a stepped replay would: each run is
+signals (B/S, closes at ZS/ZY) over the same K random starts, exactly as
+automatic play of a stepped replay would: each run is
 
   new F / load CODE base=B start=R last=R / qty Q / formula 0 NAME P=V ... / play BARS
 
-for a new user. Progress goes to standard error; DIR receives sweep.csv (one row
+for a new user, except that every opening trades Q lots: a CW the formula
+defines (automatic play's share of the lots the funds allow) is not followed.
+A parameter set whose formula fails in one of its runs gets no figures: the
+failure stands in the last column of sweep.csv (and on standard error); when it
+fails for every set the sweep stops with the failure (exit code 1). Progress goes to standard error; DIR receives sweep.csv (one row
 per parameter set), trades.csv (every trade of every run), index.html (a heat
 map of the mean return over the grid, the best sets with their equity curves
 and the script that replays one of their runs) and best1.png ... when the
@@ -288,7 +292,9 @@ int SweepMain(int argc, char** argv) {
                result->starts.size(), result->barSteps, result->seconds, rate);
   std::fprintf(stderr, "计算方式：%s\n", SweepTimingText(result->timing).c_str());
   for (const auto& w : result->warnings) std::fprintf(stderr, "提示：%s\n", w.c_str());
-  if (!result->formulaError.empty()) std::fprintf(stderr, "公式出错：%s\n", result->formulaError.c_str());
+  if (result->failedSets > 0)
+    std::fprintf(stderr, "公式出错：%zu 组参数的公式运行出错，不计收益（见 sweep.csv 的“公式出错”列）：%s\n",
+                 result->failedSets, result->formulaError.c_str());
   if (!WriteSweepReport(a.out, rq, *result, {a.formula, a.params, !rq.keepDetail}, picture, &why))
     return failure(why);
   std::printf("%s\n", (std::filesystem::path(a.out) / "index.html").string().c_str());
