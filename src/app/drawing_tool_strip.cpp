@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <cmath>
 
+#include "app/icons.h"
 #include "chart/userlines.h"
 #include "chartview/chart_renderer.h"
 #include "chartview/chart_widget.h"
@@ -58,12 +59,11 @@ const std::vector<int>& StripTools() {
   return tools;
 }
 
-QIcon DrawingToolIcon(int t) {
-  QPixmap pm(20, 20);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
-  const QColor ink(30, 60, 140), accent(200, 60, 30);
+namespace {
+
+// Strokes in ink and accent made to read on the skin's tool bar; fills keep their colours.
+void drawToolPicture(QPainter& p, int t, const QPalette& palette) {
+  const QColor ink = InkOnBars(QColor(30, 60, 140), palette), accent = InkOnBars(QColor(200, 60, 30), palette);
   QPen pen(ink, 1.4);
   p.setPen(pen);
   auto dotted = [&](QPointF a, QPointF b) {
@@ -123,7 +123,20 @@ QIcon DrawingToolIcon(int t) {
       for (double x : {8.0, 12.0}) dotted({2, 17}, {x, 2});
       break;
     case 21: p.drawRect(QRectF(3, 5, 14, 10)); break;
-    case 22: case 23: p.drawImage(QRectF(2, 2, 16, 16), ArrowMark(t == 22)); break;
+    case 22: case 23: {
+      // The chart's up and down marks, in their colours as they read on the bar.
+      QPolygonF arrow;
+      if (t == 22)
+        arrow << QPointF(8, 0) << QPointF(15, 8) << QPointF(11, 8) << QPointF(11, 15) << QPointF(5, 15)
+              << QPointF(5, 8) << QPointF(1, 8);
+      else
+        arrow << QPointF(8, 15) << QPointF(15, 7) << QPointF(11, 7) << QPointF(11, 0) << QPointF(5, 0)
+              << QPointF(5, 7) << QPointF(1, 7);
+      p.setPen(Qt::NoPen);
+      p.setBrush(InkOnBars(t == 22 ? QColor(230, 30, 30) : QColor(20, 200, 60), palette));
+      p.drawPolygon(arrow.translated(2, 2));
+      break;
+    }
     case 24: {
       QFont f = p.font();
       f.setPixelSize(15);
@@ -164,8 +177,12 @@ QIcon DrawingToolIcon(int t) {
       break;
     default: break;
   }
-  p.end();
-  return QIcon(pm);
+}
+
+}  // namespace
+
+QIcon DrawingToolIcon(int picture) {
+  return PaletteIcon(20, [picture](QPainter& p, const QPalette& palette) { drawToolPicture(p, picture, palette); });
 }
 
 DrawingToolStrip::DrawingToolStrip(QToolBar* bar, ChartWidget* chart, QObject* parent)

@@ -13,6 +13,12 @@
 
 namespace corvane {
 
+namespace {
+// A marker at the edge is clicked, not dragged: the least move would bring a
+// far order to the edge's price.
+bool draggable(const TradeLineShape& shape) { return shape.line.draggable && shape.edge == TradeLineEdge::None; }
+}  // namespace
+
 ChartInput::ChartInput(TGP& chart) : chart_(chart), capture_(chart) {}
 
 int ChartInput::shownIndexOf(const TChartPane* pane) {
@@ -43,7 +49,7 @@ void ChartInput::hitTest(int x, int y) {
   if (chart_.Pointer().FCursorType == ctNone) {
     const TradeLineHit t = TradeLineAt(chart_.Scene(), x, y);
     if (t.line >= 0)
-      shape_ = t.closeBox || !chart_.Scene().trades.lines[t.line].line.draggable ? MouseShape::Hand : MouseShape::SplitV;
+      shape_ = t.closeBox || !draggable(chart_.Scene().trades.lines[t.line]) ? MouseShape::Hand : MouseShape::SplitV;
   }
 }
 
@@ -71,7 +77,7 @@ bool ChartInput::pressTradeLine(int x, int y) {
   if (hit.closeBox) {
     tradeClosePressed_ = true;
     shape_ = MouseShape::Hand;
-  } else if (shape.line.draggable) {
+  } else if (draggable(shape)) {
     p.tradeDragged = p.tradeSelected;
     p.tradeDragPrice = shape.price;
     tradeGrabDy_ = y - shape.y;

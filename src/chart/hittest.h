@@ -85,8 +85,9 @@ double DistanceToSegment(double px, double py, double ax, double ay, double bx, 
 
 // What a point hits among the trade lines the trader can act on (draggable or
 // closable ones): the index into scene.trades.lines, or -1, and whether the
-// point is in that line's close box. A close box wins, then a label box, then
-// the nearest line within `tolerance` rows over its columns.
+// point is in that line's close box. A close box wins, then a label box (a
+// marker's at the edge too), then the nearest line within `tolerance` rows over
+// its columns.
 struct TradeLineHit {
   int line = -1;
   bool closeBox = false;

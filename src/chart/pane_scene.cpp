@@ -173,6 +173,14 @@ ValueRange ComputeValueRange(const RangeInput& in) {
   return {mx, mn};
 }
 
+ValueRange WithRoomAround(ValueRange r, int rows, int room) {
+  if (room <= 0 || rows - 2 * room <= 0 || !(r.max > r.min)) return r;
+  const double pad = (r.max - r.min) * room / (rows - 2 * room);
+  return {r.max + pad, r.min - pad};
+}
+
+int PriceRoomRows(int rows, int g) { return std::min(std::max(rows / 20, g + 1), rows / 4); }
+
 // --- titles ---
 
 std::string PaneTitle(const TChartPane& pane, bool barView, TQuanStyle quan) {
@@ -445,6 +453,7 @@ void barMarks(PaneScene& s, const TChartPane& pane) {
     if (bar >= s.nLeft && bar < s.nRight) s.marks.push_back({s.Xc(bar) - 8, s.H - 16, 100});
   }
   int icon = 7;  // a mark of another mode keeps the previous picture (B when none)
+  const std::size_t firstTradeMark = s.marks.size();
   for (const RBsMark& mk : pane.BSMark) {
     // The bar holding the mark's date and time, whatever the period: the first bar
     // of that date ending at or after the time (the date's last bar when its bars
@@ -461,10 +470,30 @@ void barMarks(PaneScene& s, const TChartPane& pane) {
     if (mk.Mode == 0) icon = 7;
     else if (mk.Mode == 1) icon = 8;
     if (bar < s.nLeft || bar >= s.nRight || !isValid(s.low.at(bar))) continue;
-    int y = s.Y(s.low.at(bar)) + 16;
-    // A mark that would fall below the plotting area goes above the bar instead.
-    if (y + 16 > s.H - s.b && isValid(s.high.at(bar))) y = std::max(s.t, s.Y(s.high.at(bar)) - 32);
-    s.marks.push_back({s.Xc(bar) - 8, y, icon});
+    const int x = s.Xc(bar) - 8;
+    // A buy under the bar, a sell over it, so that a buy and a sell on one bar
+    // are both seen; a mark with no room on its side goes to the other.
+    const double high = isValid(s.high.at(bar)) ? s.high.at(bar) : s.low.at(bar);
+    const int below = s.Y(s.low.at(bar)) + 16, above = s.Y(high) - 32;
+    const bool belowFits = below + 16 <= s.H - s.b, aboveFits = above >= s.t;
+    bool under = icon == 8 ? !aboveFits && belowFits : belowFits || !aboveFits;
+    int y = under ? below : std::max(s.t, above);
+    // The same picture once a bar; another picture at the same place moves on, away from the bar.
+    bool seen = false;
+    for (bool moved = true; moved && !seen;) {
+      moved = false;
+      for (std::size_t k = firstTradeMark; k < s.marks.size(); ++k) {
+        const PaneScene::IconMark& o = s.marks[k];
+        if (o.x != x || std::abs(o.y - y) >= 16) continue;
+        if (o.icon == icon) {
+          seen = true;
+          break;
+        }
+        y = under ? o.y + 16 : o.y - 16;
+        moved = true;
+      }
+    }
+    if (!seen) s.marks.push_back({x, y, icon});
   }
 }
 
@@ -610,6 +639,10 @@ void BuildPaneScene(const TChartPane& model, const SceneInput& in, const TextMet
     ri.pr10 = in.pr10;
     ri.prevClose = pane.Prevclose;
     s.range = ComputeValueRange(ri);
+    if (pane.Main && !ts) {
+      const int rows = s.H - s.t - s.b;
+      s.range = WithRoomAround(s.range, rows, PriceRoomRows(rows, s.g));
+    }
     geo.MaxValue = s.range.max;
     geo.MinValue = s.range.min;
     s.format = ComputeAxisFormat(s.range.max, pane.FBarWidth, metrics.digitWidth);

@@ -57,6 +57,14 @@ struct RangeInput {
   double prevClose = -10000000.0;
 };
 ValueRange ComputeValueRange(const RangeInput& in);
+// The price pane of the bar view keeps free rows above its highest and below
+// its lowest value, so that prices beyond the bars (an order below the newest
+// bar of a falling market) can be pointed at and the trade marks fit: `room`
+// rows of `rows` each side, the range grown to leave them.
+ValueRange WithRoomAround(ValueRange r, int rows, int room);
+// The rows kept free each side: a twentieth of the plotting rows, more than a
+// line of text (g), at most a quarter of the rows.
+int PriceRoomRows(int rows, int g);
 
 enum class Sign : std::uint8_t { Zero, Positive, Negative };
 

@@ -15,6 +15,8 @@ namespace corvane {
 namespace {
 
 constexpr int kMaxDecimals = 4;
+constexpr int kLabelInset = 12;  // a piece of every line shows left of the label column
+constexpr int kLabelGap = 1;     // rows between stacked labels
 
 // The fewest decimals (up to four) that hold every visible close: the prices
 // the trader picks on the chart keep to the instrument's own grid. Closes are
@@ -62,10 +64,22 @@ std::string FormatTradePrice(const TradeLinesScene& trades, double price) {
   return buf;
 }
 
+std::vector<int> StackBoxes(const std::vector<int>& wanted, int height, int gap, int lo, int hi) {
+  std::vector<int> tops(wanted);
+  const int n = static_cast<int>(tops.size());
+  const int step = height + gap;
+  // Down past the one above, up from the foot, and down from the head again:
+  // when they do not all fit, the lowest run past the foot.
+  for (int i = 0; i < n; ++i) tops[i] = std::max({tops[i], lo, i > 0 ? tops[i - 1] + step : lo});
+  for (int i = n - 1; i >= 0; --i)
+    tops[i] = std::min({tops[i], hi - height, i + 1 < n ? tops[i + 1] - step : hi - height});
+  for (int i = 0; i < n; ++i) tops[i] = std::max({tops[i], lo, i > 0 ? tops[i - 1] + step : lo});
+  return tops;
+}
+
 void LayoutTradeLines(const TGP& chart, ChartScene& scene) {
   TradeLinesScene& t = scene.trades;
   t.lines.clear();
-  t.edges.clear();
   t.pane = -1;
   t.lastClose.reset();
   if (scene.panes.empty()) return;
@@ -92,63 +106,89 @@ void LayoutTradeLines(const TGP& chart, ChartScene& scene) {
   } else if (s.showLeft && s.m > 0) {
     bandRight = s.m;
   }
-  int edgeRight[2] = {t.plotRight, t.plotRight};  // next free column of the top and bottom edge tags
 
+  // Every line: on its row when its price is in view, else a marker at the edge it lies beyond.
   const std::vector<TradeLine>& lines = chart.Trades().Lines();
+  std::vector<int> labelWidth;
   for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
     const TradeLine& line = lines[i];
     const bool dragged = pointer.tradeDragged.Is(line);
     const double price = dragged ? pointer.tradeDragPrice : line.price;
     if (!std::isfinite(price)) continue;
-    const int y = paneTop + s.Y(price);
-    if (y < t.plotTop || y > t.plotBottom) {
-      // Only an order waiting beyond the visible prices is shown, by a tag at the edge.
-      if (line.kind != TradeLineKind::PendingOrder) continue;
-      TradeEdgeTag tag;
-      tag.index = i;
-      tag.above = y < t.plotTop;
-      tag.text = line.label;
-      tag.colour = line.colour;
-      const int w = g + metrics.TextWidth(tag.text) + 6;
-      int& right = edgeRight[tag.above ? 0 : 1];
-      if (right - w < t.plotLeft) continue;  // no room left on that edge
-      const int top = tag.above ? t.plotTop + 1 : t.plotBottom - g;
-      tag.box = {right - w, top, right, top + g};
-      right -= w + 4;
-      t.edges.push_back(std::move(tag));
-      continue;
-    }
     TradeLineShape shape;
     shape.index = i;
     shape.line = line;
     shape.price = price;
-    shape.y = y;
-    shape.left = t.plotLeft;
-    shape.right = t.plotRight + 1;
-    shape.dashed = line.kind == TradeLineKind::PendingOrder;
     shape.dragged = dragged;
     shape.selected = pointer.tradeSelected.Is(line);
+    shape.dashed = line.kind == TradeLineKind::PendingOrder;
     shape.text = line.label;
-    if (dragged && price != line.price) shape.text += " → " + FormatTradePrice(t, price);
-    // The label (and the close box) at the right end, kept inside the pane.
-    const int boxTop = std::clamp(y - g / 2, paneTop, std::max(paneTop, paneBottom - g));
-    int right = t.plotRight;
-    if (line.closable) {
-      shape.close = {right - g, boxTop, right, boxTop + g};
-      right -= g;
-    }
-    const int w = metrics.TextWidth(shape.text) + 8;
-    shape.label = {std::max(right - w, t.plotLeft), boxTop, right, boxTop + g};
-    if (bandRight > bandLeft) {
-      shape.tagText = FormatTradePrice(t, price);
-      if (metrics.TextWidth(shape.tagText) > bandRight - bandLeft - 4) {
-        // Too wide for the band: the axis's own format, made to fit it.
-        shape.tagText = s.format.Format(price);
-        shape.tagText.erase(0, shape.tagText.find_first_not_of(' '));
+    const int y = paneTop + s.Y(price);
+    if (y < t.plotTop || y > t.plotBottom) {
+      shape.edge = y < t.plotTop ? TradeLineEdge::Top : TradeLineEdge::Bottom;
+      shape.y = shape.edge == TradeLineEdge::Top ? t.plotTop : t.plotBottom;
+      labelWidth.push_back(g + metrics.TextWidth(shape.text) + 6);  // the arrow's square, then the text
+    } else {
+      shape.y = y;
+      shape.left = t.plotLeft;
+      shape.right = t.plotRight + 1;
+      if (dragged && price != line.price) shape.text += " → " + FormatTradePrice(t, price);
+      labelWidth.push_back(metrics.TextWidth(shape.text) + 8);
+      if (bandRight > bandLeft) {
+        shape.tagText = FormatTradePrice(t, price);
+        if (metrics.TextWidth(shape.tagText) > bandRight - bandLeft - 4) {
+          // Too wide for the band: the axis's own format, made to fit it.
+          shape.tagText = s.format.Format(price);
+          shape.tagText.erase(0, shape.tagText.find_first_not_of(' '));
+        }
       }
-      shape.tag = {bandLeft, boxTop, bandRight, boxTop + g};
     }
     t.lines.push_back(std::move(shape));
+  }
+  if (t.lines.empty()) return;
+
+  // Labels one under another in the order of their prices, the highest at the
+  // top, each as near its row as the others leave it; a marker wants its edge.
+  std::vector<int> order(t.lines.size());
+  for (int k = 0; k < static_cast<int>(order.size()); ++k) order[k] = k;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int a, int b) { return t.lines[a].price > t.lines[b].price; });
+  std::vector<int> wanted, tagged, wantedTag;
+  for (int k : order) {
+    const TradeLineShape& l = t.lines[k];
+    wanted.push_back(l.edge == TradeLineEdge::Top ? t.plotTop + 1
+                     : l.edge == TradeLineEdge::Bottom ? t.plotBottom - g
+                                                       : l.y - g / 2);
+    if (l.tagText.empty()) continue;
+    tagged.push_back(k);
+    wantedTag.push_back(l.y - g / 2);
+  }
+  const std::vector<int> tops = StackBoxes(wanted, g, kLabelGap, t.plotTop, t.plotBottom);
+  // The price tags on the axis the same way, each as near its row as the others leave it.
+  const std::vector<int> tagTops = StackBoxes(wantedTag, g, kLabelGap, paneTop, paneBottom);
+  for (std::size_t k = 0; k < tagged.size(); ++k)
+    t.lines[tagged[k]].tag = {bandLeft, tagTops[k], bandRight, tagTops[k] + g};
+
+  // One column of labels, beside the newest bars rather than over them: left of
+  // them when the column fits there, else right of them, else where more room is.
+  int widest = 0;
+  for (std::size_t k = 0; k < t.lines.size(); ++k)
+    widest = std::max(widest, labelWidth[k] + (t.lines[k].line.closable ? g : 0));
+  int column = t.plotLeft + kLabelInset;
+  const int first = std::max(s.nLeft, s.nRight - kTradeLabelClearBars);
+  if (s.nRight > first) {
+    const int newestLeft = s.X(first) - 2;
+    const int newestRight = s.X(s.nRight - 1) + static_cast<int>(std::ceil(s.Q)) + 3;
+    const int leftRoom = newestLeft - t.plotLeft, rightRoom = t.plotRight + 1 - newestRight;
+    if (widest + kLabelInset > leftRoom && (widest + kLabelInset <= rightRoom || rightRoom > leftRoom))
+      column = std::min(newestRight + kLabelInset, std::max(t.plotLeft, t.plotRight + 1 - widest));
+  }
+
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    TradeLineShape& l = t.lines[order[k]];
+    const int top = tops[k];
+    l.label = {column, top, column + labelWidth[order[k]], top + g};
+    if (l.line.closable) l.close = {l.label.Right, top, l.label.Right + g, top + g};
   }
 }
 

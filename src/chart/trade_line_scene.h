@@ -1,10 +1,12 @@
 // The trade lines as laid out on the price pane (the main pane of the bar view,
 // the price pane of the time-sharing view): the row of each line in the visible
-// prices, its label box at the right end with a close box, its price tag on the
-// price axis, and an arrow tag at the pane's top or bottom edge for each pending
-// order beyond the visible prices. Laid out with the rest of the chart (see
-// chart_scene.h); painters, hit tests and the input read it. A line is drawn in
-// its own colour as that reads on the chart's background (ReadableOn).
+// prices with its label box (and close box) and its price tag on the price axis,
+// or, for a line beyond the visible prices, an arrow marker at the top or bottom
+// edge of the plotting area with its label and close box. The labels stand in
+// one column beside the newest bars, not over them, stacked so that none covers
+// another. Laid out with the rest of the chart (see chart_scene.h); painters,
+// hit tests and the input read it. A line is drawn in its own colour as that
+// reads on the chart's background (ReadableOn).
 #pragma once
 
 #include <cstdint>
@@ -20,31 +22,26 @@ namespace corvane {
 class TGP;
 struct ChartScene;
 
-// One line in the visible prices. Rectangles are control pixels, Right and
-// Bottom exclusive; an empty rectangle (Right <= Left) is not drawn.
+// Where a line is shown: on the row of its price, or as a marker at the top or
+// bottom edge of the plotting area when its price lies above or below the visible prices.
+enum class TradeLineEdge : std::uint8_t { None, Top, Bottom };
+
+// One line. Rectangles are control pixels, Right and Bottom exclusive; an empty
+// rectangle (Right <= Left) is not drawn.
 struct TradeLineShape {
   int index = -1;           // the line in chart.Trades().Lines()
   TradeLine line;           // as the session handed it over
   double price = 0;         // where it is drawn: the dragged price while dragged
-  int y = 0;                // its row
-  int left = 0, right = 0;  // the plotting columns it spans (right exclusive)
-  TRect label;              // the box at its right end
+  int y = 0;                // its row; a marker's: the edge row it points beyond
+  int left = 0, right = 0;  // the plotting columns it spans (right exclusive); none for a marker
+  TRect label;              // its label box (a marker's begins with the arrow)
   std::string text;         // the label's text (with the new price while dragged)
   TRect close;              // the close box of a closable line
-  TRect tag;                // the price tag on the price axis
+  TRect tag;                // the price tag on the price axis (none for a marker)
   std::string tagText;
   bool dashed = false;      // pending orders
+  TradeLineEdge edge = TradeLineEdge::None;
   bool selected = false, dragged = false;
-};
-
-// A pending order beyond the visible prices: an arrow up (above) or down with
-// its label, at the plotting area's top or bottom edge.
-struct TradeEdgeTag {
-  int index = -1;
-  bool above = true;
-  TRect box;
-  std::string text;
-  std::uint32_t colour = 0;
 };
 
 struct TradeLinesScene {
@@ -54,8 +51,15 @@ struct TradeLinesScene {
   int decimals = 0;                // prices are rounded to the decimals of the pane's closes
   std::optional<double> lastClose;  // last value of the pane's close series
   std::vector<TradeLineShape> lines;
-  std::vector<TradeEdgeTag> edges;
 };
+
+// The newest bars that no label covers while there is room beside them.
+inline constexpr int kTradeLabelClearBars = 20;
+
+// Tops for boxes `height` rows high that want to start at `wanted` (in the order
+// they stand, top first): each at least `height` + `gap` below the one before,
+// inside [lo, hi - height] while they fit there, each as near its wish as that allows.
+std::vector<int> StackBoxes(const std::vector<int>& wanted, int height, int gap, int lo, int hi);
 
 // Lays chart.Trades() out over the price pane of `scene` (whose panes are laid
 // out), with the drag and the selection of chart.Pointer(). The hit test is

@@ -41,7 +41,7 @@ std::uint32_t TradeLabelTextColour(std::uint32_t ink) { return ReadableOn(0xFFFF
 void PaintTradeLines(QPainter& p, const ChartScene& scene, const QFont& font, std::uint32_t background) {
   const TradeLinesScene& t = scene.trades;
   if (t.pane < 0 || t.pane >= static_cast<int>(scene.panes.size())) return;
-  if (t.lines.empty() && t.edges.empty()) return;
+  if (t.lines.empty()) return;
   const ShownPaneScene& sp = scene.panes[t.pane];
   p.save();
   p.setRenderHint(QPainter::Antialiasing, false);
@@ -49,23 +49,45 @@ void PaintTradeLines(QPainter& p, const ChartScene& scene, const QFont& font, st
   p.setFont(font);
   const QFontMetrics fm(font);
 
-  // The lines first: every box lies over every line.
+  // The lines first: every box lies over every line. A marker at the edge has none.
   for (const TradeLineShape& l : t.lines) {
+    if (l.right <= l.left) continue;
     const std::uint32_t ink = TradeLineInk(l.line.colour, background);
     p.setPen(linePen(ink, l.selected || l.dragged, l.dashed));
-    const int end = empty(l.label) ? l.right - 1 : l.label.Left - 1;
-    if (end >= l.left) p.drawLine(l.left, l.y, end, l.y);
+    p.drawLine(l.left, l.y, l.right - 1, l.y);
   }
   const std::uint32_t frame = ReadableOn(0xFFFFFF, background);  // white on a dark background, black on a light one
   for (const TradeLineShape& l : t.lines) {
     const std::uint32_t ink = TradeLineInk(l.line.colour, background);
     const QColor text = ToQColor(TradeLabelTextColour(ink));
     if (!empty(l.label)) {
-      p.fillRect(rectOf(l.label), ToQColor(ink));
+      const QRect box = rectOf(l.label);
+      if (l.edge == TradeLineEdge::None && (l.y < box.top() || l.y > box.bottom())) {
+        // A label stacked off its row: a stroke from the label back to its line.
+        p.setPen(linePen(ink, false, false));
+        p.drawLine(box.left() - 1, box.center().y(), std::max(l.left, box.left() - 8), l.y);
+      }
+      p.fillRect(box, ToQColor(ink));
       p.setPen(text);
       p.save();
-      p.setClipRect(rectOf(l.label), Qt::IntersectClip);
-      boxText(p, fm, l.label, l.label.Left + 4, l.text);
+      p.setClipRect(box, Qt::IntersectClip);
+      int textLeft = box.left() + 4;
+      if (l.edge != TradeLineEdge::None) {
+        // The arrow in the first square of the box, pointing to where the price lies.
+        const int side = box.height(), x = box.left(), y = box.top();
+        QPolygon arrow;
+        if (l.edge == TradeLineEdge::Top)
+          arrow << QPoint(x + side / 2, y + 3) << QPoint(x + side - 4, y + side - 4) << QPoint(x + 3, y + side - 4);
+        else
+          arrow << QPoint(x + 3, y + 3) << QPoint(x + side - 4, y + 3) << QPoint(x + side / 2, y + side - 4);
+        p.setPen(Qt::NoPen);
+        p.setBrush(text);
+        p.drawPolygon(arrow);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(text);
+        textLeft = x + side + 2;
+      }
+      boxText(p, fm, l.label, textLeft, l.text);
       p.restore();
     }
     if (!empty(l.close)) {
@@ -89,25 +111,6 @@ void PaintTradeLines(QPainter& p, const ChartScene& scene, const QFont& font, st
       p.setPen(text);
       boxText(p, fm, l.tag, l.tag.Left + 2, l.tagText);
     }
-  }
-  for (const TradeEdgeTag& e : t.edges) {
-    const std::uint32_t ink = TradeLineInk(e.colour, background);
-    const QRect box = rectOf(e.box);
-    p.fillRect(box, ToQColor(ink));
-    const QColor text = ToQColor(TradeLabelTextColour(ink));
-    // The arrow in the first square of the box, pointing to where the order lies.
-    const int side = box.height(), x = box.left(), y = box.top();
-    QPolygon arrow;
-    if (e.above)
-      arrow << QPoint(x + side / 2, y + 3) << QPoint(x + side - 4, y + side - 4) << QPoint(x + 3, y + side - 4);
-    else
-      arrow << QPoint(x + 3, y + 3) << QPoint(x + side - 4, y + 3) << QPoint(x + side / 2, y + side - 4);
-    p.setPen(Qt::NoPen);
-    p.setBrush(text);
-    p.drawPolygon(arrow);
-    p.setBrush(Qt::NoBrush);
-    p.setPen(text);
-    boxText(p, fm, e.box, x + side + 2, e.text);
   }
   p.restore();
 }

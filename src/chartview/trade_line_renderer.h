@@ -1,8 +1,8 @@
 // Paints the trade lines with QtGui as the chart laid them out (scene.trades):
 // pending orders dashed, the position and its stop and target solid, each in
-// its colour as it reads on the background; a label on a filled box at the
-// right end with the close box of a closable line, a price tag on the price
-// axis, and the arrow tags of orders beyond the visible prices.
+// its colour as it reads on the background; a label on a filled box, stacked
+// beside the newest bars, with the close box of a closable line, a price tag on
+// the price axis, and arrow markers at the edges for lines beyond the visible prices.
 #pragma once
 
 #include <QFont>

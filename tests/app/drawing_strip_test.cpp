@@ -2,6 +2,8 @@
 // clear and delete last on a chart widget (offscreen).
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
 #include <QSet>
 
 #include <QApplication>
@@ -15,6 +17,8 @@
 #include <vector>
 
 #include "app/drawing_tool_strip.h"
+#include "app/icons.h"
+#include "chart/theme.h"
 #include "chart/tgp.h"
 #include "chart/userlines.h"
 #include "chartview/chart_widget.h"
@@ -131,6 +135,45 @@ TEST_F(StripTest, ContinuousDrawingAndClear) {
   EXPECT_EQ(chart->Pointer().FCursorType, ctNone);
   strip->Action(kToolClear)->trigger();
   EXPECT_TRUE(chart->K_Main().FLine.empty());
+}
+
+// The pixels of an icon that read on a bar of colour `background`: drawn over
+// it, at least 3:1 against it.
+int readablePixels(const QIcon& icon, int size, QColor background) {
+  QImage img(size, size, QImage::Format_RGB32);
+  img.fill(background);
+  QPainter p(&img);
+  icon.paint(&p, QRect(0, 0, size, size));
+  p.end();
+  auto tcolor = [](QColor c) { return static_cast<std::uint32_t>(c.red() | (c.green() << 8) | (c.blue() << 16)); };
+  int n = 0;
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) n += ContrastRatio(tcolor(img.pixelColor(x, y)), tcolor(background)) >= 3.0;
+  return n;
+}
+
+TEST_F(StripTest, ToolIconsReadOnTheBarsOfEverySkin) {
+  std::vector<int> pictures = StripTools();
+  pictures.insert(pictures.end(), {kToolMouse, kToolHide, kToolClear, kToolDeleteLast});
+  const ToolIcon bars[] = {ToolIcon::New,       ToolIcon::Period,    ToolIcon::Tree, ToolIcon::TimeSharing,
+                           ToolIcon::Bars,      ToolIcon::SaveViews, ToolIcon::Draw, ToolIcon::LoadViews,
+                           ToolIcon::ToggleViews, ToolIcon::Stop};
+  const QIcon toolbar[] = {MakeToolIcon(bars[0]), MakeToolIcon(bars[1], QStringLiteral("日")), MakeToolIcon(bars[2]),
+                           MakeToolIcon(bars[3]), MakeToolIcon(bars[4]), MakeToolIcon(bars[5]),
+                           MakeToolIcon(bars[6]), MakeToolIcon(bars[7]), MakeToolIcon(bars[8]),
+                           MakeToolIcon(bars[9])};
+  const char* skins[] = {"传统", "尊贵", "高冷"};
+  // The icons made before the skin changes, as the window's are.
+  for (int skin : {2, 1, 0}) {
+    ApplyVisualStyle(static_cast<VisualStyle>(skin));
+    QApplication::processEvents();
+    const QPalette pal = bar->palette();
+    for (QColor background : {pal.color(QPalette::Window), pal.color(QPalette::Button)}) {
+      SCOPED_TRACE(std::string(skins[skin]) + " " + background.name().toStdString());
+      for (int t : pictures) EXPECT_GE(readablePixels(strip->Action(t)->icon(), 20, background), 20) << "tool " << t;
+      for (int k = 0; k < 10; ++k) EXPECT_GE(readablePixels(toolbar[k], 24, background), 20) << "toolbar icon " << k;
+    }
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // axis rows, title items, high/low labels and the date axis.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -402,6 +403,76 @@ TEST_F(SceneTest, CandlesComeFirstAndTradeMarksFindTheirBars) {
   chart->ReDraw();
   ASSERT_EQ(scene(0).marks.size(), 1u);
   EXPECT_EQ(scene(0).marks[0].x, s.Xc(9) - 8);
+}
+
+TEST_F(SceneTest, ABuyAndASellOnOneBarAreBothSeen) {
+  charttest::feedBars(*chart, 20);  // rising: bar 0 lowest, bar 19 highest
+  struct Case {
+    const char* what;
+    int bar;
+    bool roomAroundIt;
+  } cases[] = {{"a bar in the middle", 9, true}, {"the newest and highest bar", 19, false},
+               {"the oldest and lowest bar", 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int date = 20200101 + c.bar;
+    chart->K_Main().BSMark = {{0, date, 930}, {1, date, 930}};
+    chart->ReDraw();
+    const PaneScene& s = scene(0);
+    ASSERT_EQ(s.marks.size(), 2u);
+    const PaneScene::IconMark &buy = s.marks[0], &sell = s.marks[1];
+    EXPECT_EQ(buy.icon, 7);
+    EXPECT_EQ(sell.icon, 8);
+    EXPECT_EQ(buy.x, s.Xc(c.bar) - 8);
+    EXPECT_EQ(sell.x, s.Xc(c.bar) - 8);
+    // Two 16 x 16 pictures that do not cover each other, inside the pane.
+    EXPECT_TRUE(buy.y + 16 <= sell.y || sell.y + 16 <= buy.y) << buy.y << " / " << sell.y;
+    for (const PaneScene::IconMark* m : {&buy, &sell}) {
+      EXPECT_GE(m->y, 0);
+      EXPECT_LE(m->y + 16, s.H);
+    }
+    if (c.roomAroundIt) {
+      EXPECT_GE(buy.y, s.Y(s.low.at(c.bar)));        // the buy below the low
+      EXPECT_LE(sell.y + 16, s.Y(s.high.at(c.bar)));  // the sell above the high
+    }
+  }
+}
+
+TEST_F(SceneTest, ThePricePaneKeepsRoomAboveAndBelowTheBars) {
+  std::vector<int> dates;
+  std::vector<double> falling, rising, flat;
+  for (int i = 0; i < 120; ++i) {
+    dates.push_back(20200101 + i);
+    falling.push_back(3000 - 7 * i);
+    rising.push_back(1000 + 3 * i);
+    flat.push_back(50);
+  }
+  for (const std::vector<double>* closes : {&falling, &rising, &flat}) {
+    feedDays(dates, *closes);
+    ASSERT_TRUE(chart->Formulas().SetWFCString(2, "X:CLOSE;"));
+    chart->ReDraw();
+    const PaneScene& s = scene(0);
+    double hi = -1e300, lo = 1e300;
+    for (int i = s.nLeft; i < s.nRight; ++i) {
+      hi = std::max(hi, s.high.at(i));
+      lo = std::min(lo, s.low.at(i));
+    }
+    const int rows = s.H - s.t - s.b;
+    const int above = s.geo.ValueToY(hi) - s.t, below = s.H - s.b - s.geo.ValueToY(lo);
+    SCOPED_TRACE(std::to_string(hi) + " .. " + std::to_string(lo));
+    EXPECT_GE(above, s.g);
+    EXPECT_GE(below, s.g);
+    EXPECT_LE(above, rows / 4);
+    EXPECT_LE(below, rows / 4);
+    // The axis shows the range drawn.
+    EXPECT_EQ(s.range.max, s.geo.MaxValue);
+    EXPECT_EQ(s.labels.front().value, s.geo.MaxValue);
+    // An indicator pane spans exactly its values.
+    const PaneScene& x = scene(1);
+    double top = -1e300;
+    for (int i = x.nLeft; i < x.nRight; ++i) top = std::max(top, x.close.at(i));
+    if (closes != &flat) EXPECT_EQ(x.geo.MaxValue, top);
+  }
 }
 
 // Everything of the model a layout could have written: the chart's view state

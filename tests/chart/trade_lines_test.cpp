@@ -3,6 +3,7 @@
 // dragging, the close box, Delete, and the order items of the pop-up menu.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -84,9 +85,11 @@ TEST_F(TradeLinesTest, VisibleLinesLieOnTheRowsOfTheirPrices) {
     EXPECT_EQ(l->y, s.geo.ValueToY(l->line.price));
     EXPECT_EQ(l->left, s.m + 1);
     EXPECT_EQ(l->right, s.e - 1);
-    // Label (and close box) end at the plotting area's right, centred on the row.
+    // Label (and close box) left of the newest bars, centred on the row.
     const TRect& last = l->line.closable ? l->close : l->label;
-    EXPECT_EQ(last.Right, s.e - 2);
+    EXPECT_LT(last.Right, s.X(s.nRight - 20));
+    EXPECT_GE(l->label.Left, trades().plotLeft);
+    EXPECT_EQ(l->edge, TradeLineEdge::None);
     EXPECT_LE(l->label.Top, l->y);
     EXPECT_GT(l->label.Bottom, l->y);
     EXPECT_EQ(l->text, l->line.label);
@@ -109,33 +112,188 @@ TEST_F(TradeLinesTest, VisibleLinesLieOnTheRowsOfTheirPrices) {
   EXPECT_EQ(trades().lines[0].tag.Right, main().m);
 }
 
-TEST_F(TradeLinesTest, OrdersBeyondTheVisiblePricesShowAnEdgeTagOthersNothing) {
+// Label, close box and all: what a line puts over the chart beside its row.
+TRect boxOf(const TradeLineShape& l) {
+  TRect r = l.label;
+  if (l.close.Right > l.close.Left) r.Right = std::max(r.Right, l.close.Right);
+  return r;
+}
+bool intersect(const TRect& a, const TRect& b) {
+  return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
+}
+
+TEST_F(TradeLinesTest, EveryLineBeyondTheVisiblePricesIsAMarkerAtItsEdge) {
   const double high = main().geo.MaxValue, low = main().geo.MinValue;
-  set({order(1, high + 50), order(2, high + 80, "卖出限价"), order(3, low - 30, "买入限价"),
-       position(high + 10), exitLine(TradeLineKind::Stop, low - 10), exitLine(TradeLineKind::Target, high + 20)});
-  EXPECT_TRUE(trades().lines.empty());
-  ASSERT_EQ(trades().edges.size(), 3u);
-  const TradeEdgeTag& first = trades().edges[0];
-  const TradeEdgeTag& second = trades().edges[1];
-  const TradeEdgeTag& below = trades().edges[2];
-  EXPECT_TRUE(first.above);
-  EXPECT_TRUE(second.above);
-  EXPECT_FALSE(below.above);
-  EXPECT_EQ(first.index, 0);
-  EXPECT_EQ(below.index, 2);
-  // At the top and bottom edges of the plotting area, the later one left of the earlier.
-  EXPECT_EQ(first.box.Top, trades().plotTop + 1);
-  EXPECT_EQ(below.box.Bottom, trades().plotBottom);
-  EXPECT_EQ(first.box.Right, trades().plotRight);
-  EXPECT_LE(second.box.Right, first.box.Left);
-  EXPECT_EQ(first.text, "买入限价 1手");
+  set({order(1, high + 50), order(2, 99999, "卖出限价"), order(3, low - 30, "买入限价"), position(high + 10),
+       exitLine(TradeLineKind::Stop, low - 10), exitLine(TradeLineKind::Target, high + 20)});
+  ASSERT_EQ(trades().lines.size(), 6u);
+  const int g = main().g;
+  std::vector<const TradeLineShape*> top, bottom;
+  for (int i = 0; i < 6; ++i) {
+    const TradeLineShape* l = shapeOf(i);
+    ASSERT_NE(l, nullptr) << i;
+    SCOPED_TRACE(l->line.label);
+    const bool above = l->line.price > high;
+    EXPECT_EQ(l->edge, above ? TradeLineEdge::Top : TradeLineEdge::Bottom);
+    EXPECT_EQ(l->y, above ? trades().plotTop : trades().plotBottom);
+    EXPECT_GE(l->left, l->right);             // no line across the chart
+    EXPECT_GE(l->tag.Left, l->tag.Right);     // and no price tag at a row that is not its price
+    EXPECT_EQ(l->text, l->line.label);
+    EXPECT_EQ(l->label.Bottom - l->label.Top, g);
+    // Orders keep their close box; the stop, the target and the position have none.
+    EXPECT_EQ(l->close.Right - l->close.Left, l->line.closable ? g : 0);
+    (above ? top : bottom).push_back(l);
+  }
+  // Stacked from the edge inwards, the price farthest out nearest the edge.
+  auto byTop = [](const TradeLineShape* a, const TradeLineShape* b) { return a->label.Top < b->label.Top; };
+  std::sort(top.begin(), top.end(), byTop);
+  std::sort(bottom.begin(), bottom.end(), byTop);
+  EXPECT_EQ(top.front()->line.price, 99999);
+  EXPECT_EQ(top.front()->label.Top, trades().plotTop + 1);
+  for (std::size_t i = 1; i < top.size(); ++i) EXPECT_GT(top[i - 1]->line.price, top[i]->line.price);
+  EXPECT_EQ(bottom.back()->line.price, low - 30);
+  EXPECT_EQ(bottom.back()->label.Bottom, trades().plotBottom);
+  for (std::size_t i = 1; i < bottom.size(); ++i) EXPECT_GT(bottom[i - 1]->line.price, bottom[i]->line.price);
+
   // Scrolled back so that the price comes into view, the order is a line again.
   chart->View().DragBy(-10000);
   chart->ReDraw();
   const double early = priceAt(0.5);
   set({order(1, early)});
-  EXPECT_EQ(trades().lines.size(), 1u);
-  EXPECT_TRUE(trades().edges.empty());
+  ASSERT_EQ(trades().lines.size(), 1u);
+  EXPECT_EQ(trades().lines[0].edge, TradeLineEdge::None);
+  EXPECT_EQ(trades().lines[0].y, main().geo.ValueToY(early));
+}
+
+TEST_F(TradeLinesTest, AFarOrdersMarkerIsSelectedCancelledAndNeverDragged) {
+  set({order(6, 99999, "卖出限价"), exitLine(TradeLineKind::Stop, 1)});
+  ASSERT_NE(shapeOf(0), nullptr);
+  ASSERT_NE(shapeOf(1), nullptr);
+  const TradeLineShape& far = *shapeOf(0);
+  ASSERT_EQ(far.edge, TradeLineEdge::Top);
+  const TRect label = far.label, box = far.close;
+  const int lx = label.Left + 3, ly = (label.Top + label.Bottom) / 2;
+  const int cx = (box.Left + box.Right) / 2, cy = (box.Top + box.Bottom) / 2;
+  EXPECT_EQ(TradeLineAt(chart->Scene(), lx, ly).line, 0);
+  EXPECT_FALSE(TradeLineAt(chart->Scene(), lx, ly).closeBox);
+  EXPECT_EQ(TradeLineAt(chart->Scene(), cx, cy).line, 0);
+  EXPECT_TRUE(TradeLineAt(chart->Scene(), cx, cy).closeBox);
+  // The stop's marker can be selected too (it has no close box).
+  const TradeLineShape& stop = *shapeOf(1);
+  ASSERT_EQ(stop.edge, TradeLineEdge::Bottom);
+  EXPECT_EQ(chart->Scene().trades.lines[TradeLineAt(chart->Scene(), stop.label.Left + 3, stop.label.Top + 2).line].index,
+            1);
+
+  // Pressed, moved and let go: selected, and the order stays where it is.
+  input->MouseDown(lx, ly);
+  EXPECT_TRUE(chart->Pointer().tradeSelected.on);
+  EXPECT_FALSE(chart->Pointer().tradeDragged.on);
+  input->MouseMove(lx, ly + 80, true);
+  input->MouseUp(lx, ly + 80);
+  EXPECT_TRUE(moved.empty());
+  EXPECT_TRUE(shapeOf(0)->selected);
+  // Delete cancels it.
+  EXPECT_TRUE(input->KeyDown(ChartKey::Delete));
+  ASSERT_EQ(cancelled.size(), 1u);
+  EXPECT_EQ(cancelled[0].orderId, 6);
+  // So does a click in its close box.
+  input->MouseDown(cx, cy);
+  input->MouseUp(cx, cy);
+  ASSERT_EQ(cancelled.size(), 2u);
+  EXPECT_EQ(cancelled[1].orderId, 6);
+}
+
+// Bars falling from 400 by one a bar: the newest bar is the lowest.
+void feedFalling(TGP& chart, int n) {
+  std::vector<double> date(n), time(n, 930), open(n), high(n), low(n), close(n), amount(n, 5), vol(n, 7);
+  for (int i = 0; i < n; ++i) {
+    date[i] = 20200101 + i;
+    close[i] = 400 - i;
+    open[i] = close[i] + 0.5;
+    high[i] = close[i] + 1;
+    low[i] = close[i] - 1;
+  }
+  for (auto [name, v] : {std::pair{"date", &date}, {"time", &time}, {"open", &open}, {"high", &high},
+                         {"low", &low}, {"close", &close}, {"amount", &amount}, {"vol", &vol}})
+    chart.Data().SetSeries(name, v->data(), n, std::string(name) == "vol");
+}
+
+TEST_F(TradeLinesTest, RoomAboveAndBelowTheBarsForOrdersAtPricesNotYetTraded) {
+  const std::vector<ChartMenuEntry>& menu = chartOrderMenu();
+  struct Case {
+    const char* what;
+    bool falling;
+  } cases[] = {{"falling: below the newest bar", true}, {"rising: above the newest bar", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.falling) feedFalling(*chart, 300);
+    else charttest::feedBars(*chart, 300, 100);
+    chart->ReDraw();
+    const PaneScene& s = main();
+    const int newest = s.nRight - 1;
+    const double extreme = c.falling ? s.low.at(newest) : s.high.at(newest);
+    const int row = s.geo.ValueToY(extreme);
+    // At least a line of text between the newest bar and the edge of the plotting area.
+    const int room = c.falling ? trades().plotBottom - row : row - trades().plotTop;
+    EXPECT_GE(room, s.g);
+    const int x = s.Xc(newest);
+    const int from = c.falling ? row + 2 : trades().plotTop, to = c.falling ? trades().plotBottom : row - 2;
+    for (int y = from; y <= to; ++y) {
+      chart->Pointer().PlaceMenu(x, y);
+      for (const ChartMenuEntry& e : menu) {
+        ASSERT_TRUE(chartCommandEnabled(*chart, e.item)) << e.item.caption << " row " << y;
+        const double price = orderAtMenu(*chart, e.item)->price;
+        if (c.falling) EXPECT_LT(price, extreme) << y;
+        else EXPECT_GT(price, extreme) << y;
+      }
+    }
+  }
+}
+
+TEST_F(TradeLinesTest, LabelsKeepOffTheNewestBarsAndOffEachOther) {
+  constexpr int kNewest = 20;  // the bars no label may cover
+  struct Case {
+    const char* what;
+    int bars;
+  } cases[] = {{"a full chart", 300}, {"a few bars at the left", 12}, {"one bar", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    charttest::feedBars(*chart, c.bars, 100);
+    chart->ReDraw();
+    const double hi = main().geo.MaxValue, lo = main().geo.MinValue;
+    const double mid = std::round((hi + lo) / 2);
+    // Lines a row or two apart, markers beyond both edges.
+    set({order(1, mid, "买入限价"), exitLine(TradeLineKind::Stop, mid - 0.1), position(mid + 0.1),
+         exitLine(TradeLineKind::Target, mid + 0.2), order(2, 99999, "卖出限价"), order(3, hi + 5, "买入止损"),
+         order(4, lo - 5, "卖出止损"), order(5, lo - 9, "买入限价")});
+    const PaneScene& s = main();
+    ASSERT_EQ(trades().lines.size(), 8u);
+    const int first = std::max(s.nRight - kNewest, s.nLeft);
+    const int newestLeft = s.X(first), newestRight = s.X(s.nRight - 1) + static_cast<int>(std::ceil(s.Q)) + 1;
+    std::vector<TRect> boxes;
+    for (const TradeLineShape& l : trades().lines) {
+      SCOPED_TRACE(l.line.label);
+      const TRect b = boxOf(l);
+      EXPECT_GE(b.Left, trades().plotLeft);
+      EXPECT_LE(b.Right, trades().plotRight + 1);
+      EXPECT_GE(b.Top, trades().plotTop);
+      EXPECT_LE(b.Bottom, trades().plotBottom + 1);
+      EXPECT_TRUE(b.Right <= newestLeft || b.Left >= newestRight)
+          << b.Left << ".." << b.Right << " over the newest bars " << newestLeft << ".." << newestRight;
+      boxes.push_back(b);
+    }
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+      for (std::size_t j = i + 1; j < boxes.size(); ++j)
+        EXPECT_FALSE(intersect(boxes[i], boxes[j]))
+            << trades().lines[i].line.label << " / " << trades().lines[j].line.label;
+    // Higher prices higher up, and the price tags on the axis apart too.
+    for (const TradeLineShape& a : trades().lines)
+      for (const TradeLineShape& b : trades().lines) {
+        if (a.line.price > b.line.price) EXPECT_LT(a.label.Top, b.label.Top) << a.line.label << " / " << b.line.label;
+        if (&a != &b && a.tag.Right > a.tag.Left && b.tag.Right > b.tag.Left)
+          EXPECT_FALSE(intersect(a.tag, b.tag)) << a.line.label << " / " << b.line.label;
+      }
+  }
 }
 
 TEST_F(TradeLinesTest, RowsGivePricesOnTheGridOfTheCloses) {

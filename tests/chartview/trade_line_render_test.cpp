@@ -91,11 +91,55 @@ TEST(TradeLinePainting, LinesLabelsAndTagsOnEveryTheme) {
     EXPECT_EQ(hex(px(img, order.close.Right - 2, order.close.Top + 1)), hex(TradeLineInk(kSell, theme.background)));
     const int cx = (order.close.Left + order.close.Right) / 2, cy = (order.close.Top + order.close.Bottom) / 2;
     EXPECT_EQ(hex(px(img, cx, cy)), hex(TradeLabelTextColour(TradeLineInk(kSell, theme.background))));
-    // The order above the chart: an arrow tag at the top edge.
-    ASSERT_EQ(f.chart->Scene().trades.edges.size(), 1u);
-    const TradeEdgeTag& edge = f.chart->Scene().trades.edges[0];
-    EXPECT_TRUE(edge.above);
-    EXPECT_EQ(hex(px(img, edge.box.Right - 2, edge.box.Top + 1)), hex(TradeLineInk(kBuy, theme.background)));
+    // The order above the chart: a marker at the top edge.
+    const TradeLineShape& edge = f.shape(4);
+    EXPECT_EQ(edge.edge, TradeLineEdge::Top);
+    EXPECT_EQ(hex(px(img, edge.label.Right - 2, edge.label.Top + 1)), hex(TradeLineInk(kBuy, theme.background)));
+  }
+}
+
+TEST(TradeLinePainting, LinesBeyondTheVisiblePricesAreMarkersAtTheEdges) {
+  for (const ChartTheme& theme : ChartThemes()) {
+    SCOPED_TRACE(std::string(theme.caption));
+    TradeLinePicture f;
+    f.chart->Look().background = theme.background;
+    const double lo = f.main().geo.MinValue;
+    f.chart->Trades().Set({{TradeLineKind::PendingOrder, 1, 99999, "卖出限价 1手 99999", kSell, true, true},
+                           {TradeLineKind::Stop, 0, lo - 500, "止损 2500", kStop, true, false}});
+    const QImage img = f.draw();
+    const TradeLinesScene& t = f.chart->Scene().trades;
+    const TradeLineShape& far = f.shape(0);
+    const TradeLineShape& stop = f.shape(1);
+    ASSERT_EQ(far.edge, TradeLineEdge::Top);
+    ASSERT_EQ(stop.edge, TradeLineEdge::Bottom);
+    EXPECT_EQ(far.label.Top, t.plotTop + 1);
+    EXPECT_EQ(stop.label.Bottom, t.plotBottom);
+    for (const TradeLineShape* m : {&far, &stop}) {
+      SCOPED_TRACE(m->line.label);
+      const std::uint32_t ink = TradeLineInk(m->line.colour, theme.background);
+      const std::uint32_t text = TradeLabelTextColour(ink);
+      const TRect& b = m->label;
+      // The box filled with the ink, after its text.
+      EXPECT_EQ(hex(px(img, b.Right - 2, b.Top + 1)), hex(ink));
+      EXPECT_EQ(hex(px(img, b.Left + 1, b.Bottom - 1)), hex(ink));
+      // The arrow in its first square, in the text colour, pointing out of the chart.
+      const int side = b.Bottom - b.Top;
+      const int tip = m->edge == TradeLineEdge::Top ? b.Top + 5 : b.Bottom - 6;
+      const int base = m->edge == TradeLineEdge::Top ? b.Bottom - 5 : b.Top + 4;
+      EXPECT_EQ(hex(px(img, b.Left + side / 2, tip)), hex(text));
+      EXPECT_EQ(hex(px(img, b.Left + 5, base)), hex(text));
+      EXPECT_EQ(hex(px(img, b.Left + 4, tip)), hex(ink));  // beside the tip: the box
+      int textPixels = 0;
+      for (int x = b.Left + side; x < b.Right; ++x)
+        for (int y = b.Top; y < b.Bottom; ++y) textPixels += px(img, x, y) == text;
+      EXPECT_GT(textPixels, 10);
+    }
+    // The far order's close box: the ink and a cross in the text colour.
+    ASSERT_EQ(far.close.Right - far.close.Left, far.close.Bottom - far.close.Top);
+    const std::uint32_t sell = TradeLineInk(kSell, theme.background);
+    EXPECT_EQ(hex(px(img, far.close.Right - 2, far.close.Top + 1)), hex(sell));
+    EXPECT_EQ(hex(px(img, (far.close.Left + far.close.Right) / 2, (far.close.Top + far.close.Bottom) / 2)),
+              hex(TradeLabelTextColour(sell)));
   }
 }
 
