@@ -267,7 +267,8 @@ struct PreparedStart {
   int row = 0;
   std::vector<Price> window;  // the base-period bars after the last tick
   std::vector<int> count;     // bars shown at tick k (0: the loaded bar)
-  std::vector<Price> last;    // the newest bar at tick k
+  std::vector<Price> last;    // the newest bar at tick k (tick 0: as revealed, its newest row by its open)
+  std::vector<Price> present; // the newest base bar at tick k, the one trades are dated by
   std::vector<unsigned char> prefix;  // the bars at tick k are window[0 .. count-1]
 };
 
@@ -288,10 +289,14 @@ PreparedStart prepareStart(Tstock& stock, int instrument, int firstRow, int row,
   stock.RevealRange();
   p.count.reserve(static_cast<std::size_t>(ticks) + 1);
   p.last.reserve(static_cast<std::size_t>(ticks) + 1);
+  p.present.reserve(static_cast<std::size_t>(ticks) + 1);
   auto snap = [&] {
     const std::vector<Price>& bars = stock.Bars(period);
     p.count.push_back(static_cast<int>(bars.size()));
-    p.last.push_back(bars.empty() ? Price{} : bars.back());
+    // The loaded bar is shown as a fresh start shows it: its newest row by its open.
+    const bool loaded = p.last.empty();
+    p.last.push_back(bars.empty() ? Price{} : *stock.RevealedBar(period, !loaded));
+    p.present.push_back(stock.CurValue());
   };
   snap();
   for (int k = 1; k <= ticks; ++k) {
@@ -302,7 +307,7 @@ PreparedStart prepareStart(Tstock& stock, int instrument, int firstRow, int row,
   p.prefix.resize(p.count.size());
   for (std::size_t k = 0; k < p.count.size(); ++k) {
     const int n = p.count[k];
-    p.prefix[k] = n >= 1 && n <= static_cast<int>(p.window.size()) && sameBar(p.last[k], p.window[n - 1]);
+    p.prefix[k] = k > 0 && n >= 1 && n <= static_cast<int>(p.window.size()) && sameBar(p.last[k], p.window[n - 1]);
   }
   return p;
 }
@@ -351,12 +356,12 @@ class SignalTrader {
     if (keep_) r.equity.reserve(static_cast<std::size_t>(ticks) + 1);
     // The loaded bar shows its open only (the phase a fresh start is in): the
     // account is marked there.
-    a_.Settle(st.last[0].Spk);
+    a_.Settle(st.present[0].Spk);
     double box = strToFloatDef(formatNum(lots), 1);
     double peak = equity(), deepest = 0, eq = peak;
     if (keep_) r.equity.push_back(eq);
     for (int k = 1; k <= ticks; ++k) {
-      bar_ = &st.last[static_cast<std::size_t>(k)];
+      bar_ = &st.present[static_cast<std::size_t>(k)];
       step_ = k;
       double qty = box;
       if (lotsFromCw_ && !std::isnan(v.cw[k - 1])) {
@@ -514,8 +519,8 @@ class Worker {
       if (shared_.cancelled()) break;  // the run counts for nothing then
       bars_.assign(st.window.begin(), st.window.begin() + std::max(0, st.count[k] - 1));
       bars_.push_back(st.last[k]);
-      // The loaded bar shows its open only.
-      feed(bars_, k > 0, rerun++ == 0 && shared_.timing.timing == SweepTiming::EveryBar);
+      // The newest bar as it was shown (the loaded one as revealed, by its newest row's open).
+      feed(bars_, true, rerun++ == 0 && shared_.timing.timing == SweepTiming::EveryBar);
       TChartPane& main = chart_.K_Main();
       read(k, [&](int i) { return orNone(formulaValue(main, kSignalNames[i])); });
     }
