@@ -297,6 +297,14 @@ void TradeLogPage::refresh() {
   blindChart_->setValues(blindReturns);
   blindChart_->setVisible(!blindReturns.empty());
   loadTrades(store_.context().currentArchive);
+  // The list marks the archive whose trades are shown (several rows the trader
+  // selected, e.g. to delete, are left alone).
+  if (archives_->selectionModel()->selectedRows().size() > 1) return;
+  const auto& listed = archiveModel_->rows();
+  for (std::size_t i = 0; i < listed.size(); ++i)
+    if (trimBlanks(listed[i].sSaveID) == trimBlanks(shownArchive_) &&
+        !archives_->selectionModel()->isRowSelected(static_cast<int>(i), {}))
+      archives_->selectRow(static_cast<int>(i));
 }
 
 void TradeLogPage::selectArchive(int row) {

@@ -166,6 +166,10 @@ TEST(ReviewWiring, PagesAndToolWindowsWorkFromTheMainWindow) {
   // The small chart shows the new archive (its first point), not the one clicked before.
   EXPECT_EQ(log->shownArchive().toStdString(), session.archive().context().currentArchive);
   EXPECT_EQ(log->smallChart()->pointCount(), 1);
+  const auto marked = log->archiveView()->selectionModel()->selectedRows();
+  ASSERT_EQ(marked.size(), 1);
+  EXPECT_EQ(log->archiveModel()->rows()[static_cast<std::size_t>(marked[0].row())].sSaveID,
+            session.archive().context().currentArchive);
 
   // "保存EXCEL" of the chart's menu writes the table of the pane and says where.
   QAction* excel = nullptr;
