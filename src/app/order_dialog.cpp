@@ -51,6 +51,8 @@ OrderDialog::OrderDialog(OrderKind kind, const QString& price, const QString& qu
   error_ = new QLabel(this);
   error_->setStyleSheet(QStringLiteral("color: #c00000"));
   error_->setWordWrap(true);
+  // Wide enough for a refusal on one line ("买入限价单的价格须低于当前价！").
+  error_->setMinimumWidth(error_->fontMetrics().horizontalAdvance(QStringLiteral("买入限价单的价格须低于当前价！ ")));
   error_->hide();
 
   auto* form = new QFormLayout;
