@@ -231,7 +231,8 @@ void ChartCommands::ExportData(PaneExport kind) {
     showError(q(r.message));
     return;
   }
-  if (askYesNo(q(r.message))) openWithDesktop(qpath(r.file));
+  // The question says where the file went.
+  if (askYesNo(q(r.message) + QStringLiteral("\n") + qpath(r.file))) openWithDesktop(qpath(r.file));
 }
 
 // --- pictures ---

@@ -92,6 +92,13 @@ QList<QPointF> visiblePoints(const std::vector<double>& values, int columns) {
 
 }  // namespace
 
+double equityAxisStep(int points) {
+  const double span = std::max(1, points - 1);
+  for (double decade = 1;; decade *= 10)
+    for (double nice : {1.0, 2.0, 5.0})
+      if (span / (nice * decade) <= 5) return nice * decade;
+}
+
 void EquityChart::setValues(const std::vector<double>& values) {
   if (values == values_ && columns_ == std::max(width(), 100)) return;  // nothing new to draw
   values_ = values;
@@ -121,7 +128,11 @@ void EquityChart::setValues(const std::vector<double>& values) {
   const double pad = span > 0 ? span * 0.05 : std::max(1.0, std::abs(high) * 0.01);
   x_->setRange(0, std::max<double>(1, static_cast<double>(values.size()) - 1));
   y_->setRange(low - pad, high + pad);
-  x_->setTickCount(std::clamp(static_cast<int>(values.size()), 2, 6));
+  // The labels stand on whole point numbers: a tick count spread over the range
+  // would put "4" at point 4.8.
+  x_->setTickType(QValueAxis::TicksDynamic);
+  x_->setTickAnchor(0);
+  x_->setTickInterval(equityAxisStep(static_cast<int>(values.size())));
   if (values.size() > 1) y_->applyNiceNumbers();
   // Without points the axes would only show a meaningless -1 .. 1.
   x_->setLabelsVisible(!values.empty());

@@ -13,6 +13,10 @@ class QValueAxis;
 
 namespace corvane {
 
+// The distance between the x-axis labels for `points` points: 1, 2 or 5 times a
+// power of ten, whole point numbers, at most six labels from 0.
+double equityAxisStep(int points);
+
 class EquityChart : public QChartView {
   Q_OBJECT
  public:
@@ -27,6 +31,7 @@ class EquityChart : public QChartView {
   QString hoverText() const { return hoverText_; }
   // The widget position of point `index` (tests move the mouse there).
   QPointF pointPosition(int index) const;
+  QValueAxis* xAxis() const { return x_; }
 
  protected:
   void mouseMoveEvent(QMouseEvent* event) override;

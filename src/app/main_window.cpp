@@ -32,6 +32,7 @@
 #include <QWindow>
 
 #include "app/about_window.h"
+#include "app/date_box.h"
 #include "app/drawing_tool_strip.h"
 #include "app/chart_commands.h"
 #include "app/formula_tree.h"
@@ -357,11 +358,18 @@ QWidget* MainWindow::buildChartPage() {
   commands_->openMultiPeriod = [this] { showMultiPeriod(); };
   // An order at the price under the menu, in its window; a refusal keeps the window open.
   commands_->placeOrder = [this](OrderKind kind, double price) {
-    OrderDialog dialog(kind, q(FormatTradePrice(session_.chart().Scene().trades, price)),
-                       q(session_.settings().quantity), this);
-    dialog.place = [this](const PendingOrder& order) {
+    const TradeLinesScene& shown = session_.chart().Scene().trades;
+    OrderDialog dialog(kind, q(FormatTradePrice(shown, price)), q(session_.settings().quantity), this);
+    dialog.setMarket(session_.account().jsj(), shown.decimals);
+    // A refusal is said in the window, under the fields (not in a box over it).
+    dialog.place = [this, &dialog](const PendingOrder& order) {
       bool placed = false;
-      act([&] { placed = session_.orderDesk().PlaceOrder(order).has_value(); });
+      QString why;
+      act([&] {
+        const TrainingSession::RefusalRoute inTheWindow(session_, [&why](const std::string& t) { why = q(t); });
+        placed = session_.orderDesk().PlaceOrder(order).has_value();
+      });
+      if (!placed) dialog.showRefusal(why);
       return placed;
     };
     commands_->runDialog(dialog);
@@ -635,6 +643,7 @@ QWidget* MainWindow::buildPositionPage() {
   dtp1_ = new QDateEdit(QDate::currentDate().addDays(-365), byDate);
   dtp1_->setCalendarPopup(true);
   dtp1_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+  selectPartOnClick(dtp1_);
   auto* goDate = new QPushButton(QStringLiteral("确定"), byDate);
   connect(goDate, &QPushButton::clicked, this, [this] {
     const QDate d = dtp1_->date();

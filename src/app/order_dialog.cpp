@@ -11,6 +11,8 @@
 #include <cmath>
 #include <string>
 
+#include "trading/order_defaults.h"
+
 namespace corvane {
 
 namespace {
@@ -49,6 +51,8 @@ OrderDialog::OrderDialog(OrderKind kind, const QString& price, const QString& qu
   error_ = new QLabel(this);
   error_->setStyleSheet(QStringLiteral("color: #c00000"));
   error_->setWordWrap(true);
+  // Wide enough for a refusal on one line ("买入限价单的价格须低于当前价！").
+  error_->setMinimumWidth(error_->fontMetrics().horizontalAdvance(QStringLiteral("买入限价单的价格须低于当前价！ ")));
   error_->hide();
 
   auto* form = new QFormLayout;
@@ -67,6 +71,24 @@ OrderDialog::OrderDialog(OrderKind kind, const QString& price, const QString& qu
   layout->addLayout(form);
   layout->addWidget(error_);
   layout->addWidget(buttons);
+  price_->setFocus();
+  price_->selectAll();
+  connect(kind_, &QComboBox::currentIndexChanged, this, [this] {
+    if (price_->isModified() || !(market_ > 0)) return;
+    const auto kind = static_cast<OrderKind>(kind_->currentData().toInt());
+    if (const auto price = DefaultOrderPrice(kind, market_, decimals_))
+      price_->setText(QString::number(*price, 'f', decimals_));
+  });
+}
+
+void OrderDialog::setMarket(double market, int decimals) {
+  market_ = market;
+  decimals_ = decimals;
+}
+
+void OrderDialog::showRefusal(const QString& why) {
+  error_->setText(why);
+  error_->show();
   price_->setFocus();
   price_->selectAll();
 }

@@ -24,8 +24,15 @@ class OrderDialog : public QDialog {
  public:
   OrderDialog(OrderKind kind, const QString& price, const QString& quantity, QWidget* parent = nullptr);
 
-  // Places the order; false when it was refused.
+  // Places the order; false when it was refused (the refusal is given to
+  // showRefusal, so it is said in this window only).
   std::function<bool(const PendingOrder&)> place;
+  // The market the price was chosen from: while the trader has not typed a price,
+  // choosing another kind moves the price to that kind's side (see
+  // DefaultOrderPrice); `decimals` as the chart shows prices.
+  void setMarket(double market, int decimals);
+  // A refusal of the order, shown under the fields; the fields keep what was typed.
+  void showRefusal(const QString& why);
 
   // The order as typed, or none with the reason shown in the window (a field
   // that holds no number, a price or quantity not above 0).
@@ -47,6 +54,8 @@ class OrderDialog : public QDialog {
   QLineEdit *price_, *lots_, *stop_, *target_;
   QSpinBox* bars_;
   QLabel* error_;
+  double market_ = 0;
+  int decimals_ = 0;
 };
 
 }  // namespace corvane

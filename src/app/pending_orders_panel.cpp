@@ -19,6 +19,7 @@
 #include "app/order_dialog.h"
 #include "chart/trade_line_scene.h"
 #include "session/session.h"
+#include "trading/order_defaults.h"
 
 namespace corvane {
 namespace {
@@ -183,13 +184,23 @@ void PendingOrdersPanel::cancelSelected() {
   act([&] { session_.orderDesk().CancelOrder(id); });
 }
 
+// Without a price pointed at, the window opens with a buy limit a few steps
+// below the market: an order as it opens is one the desk accepts.
 void PendingOrdersPanel::openOrderWindow() {
-  const double price = session_.account().jsj();
-  const QString priceText = price > 0 ? q(FormatTradePrice(session_.chart().Scene().trades, price)) : QString();
+  const double market = session_.account().jsj();
+  const TradeLinesScene& shown = session_.chart().Scene().trades;
+  const std::optional<double> price = DefaultOrderPrice(OrderKind::BuyLimit, market, shown.decimals);
+  const QString priceText = price ? q(FormatTradePrice(shown, *price)) : QString();
   OrderDialog dialog(OrderKind::BuyLimit, priceText, q(session_.settings().quantity), window());
-  dialog.place = [this](const PendingOrder& order) {
+  dialog.setMarket(market, shown.decimals);
+  dialog.place = [this, &dialog](const PendingOrder& order) {
     bool placed = false;
-    act([&] { placed = session_.orderDesk().PlaceOrder(order).has_value(); });
+    QString why;
+    act([&] {
+      const TrainingSession::RefusalRoute inTheWindow(session_, [&why](const std::string& t) { why = q(t); });
+      placed = session_.orderDesk().PlaceOrder(order).has_value();
+    });
+    if (!placed) dialog.showRefusal(why);
     return placed;
   };
   runDialog(dialog);

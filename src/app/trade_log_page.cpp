@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <chrono>
+#include <iterator>
 
 #include "app/equity_chart.h"
 #include "app/trade_picture_window.h"
@@ -31,7 +32,24 @@ const QColor kOpenColour(Qt::red);
 const QColor kCloseColour(Qt::blue);
 constexpr const char* kNotConnected = "未连接到服务器，无法传输文件！";
 
-bool isAmountColumn(int column) { return column == 0 || (column >= 4 && column <= 9); }
+// The list's columns: the stored ones with "原因" after the direction. Each
+// column's value in a line: -1 the running number, -2 the reason, else the index
+// into TradeListLine::values.
+constexpr int kNumberColumn = -1, kReasonColumn = -2;
+constexpr int kColumnValues[] = {kNumberColumn, 0, 1, 2, kReasonColumn, 3, 4, 5, 6, 7, 8, 9, 10};
+constexpr int kColumnCount = static_cast<int>(std::size(kColumnValues));
+constexpr int kDateValue = 1, kDirectionValue = 2, kPictureValue = 10, kReasonValue = 11;
+
+bool isAmountColumn(int column) {
+  const int v = kColumnValues[column];
+  return v == kNumberColumn || (v >= 3 && v <= 8);
+}
+
+QString columnCaption(int column) {
+  const int v = kColumnValues[column];
+  if (v == kReasonColumn) return qs(kTradeReasonColumnCaption);
+  return qs(kTradeListCaptions[static_cast<std::size_t>(v == kNumberColumn ? 0 : v + 1)]);
+}
 
 QString displayText(const std::string& text) {
   QString s = qs(text);
@@ -87,29 +105,36 @@ int TradeListModel::rowCount(const QModelIndex& parent) const {
 }
 
 int TradeListModel::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(kTradeListCaptions.size());
+  return parent.isValid() ? 0 : kColumnCount;
 }
 
 QVariant TradeListModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= rowCount()) return {};
+  if (!index.isValid() || index.row() >= rowCount() || index.column() >= kColumnCount) return {};
   const auto& line = lines_[static_cast<std::size_t>(index.row())];
+  const int value = kColumnValues[index.column()];
   switch (role) {
     case Qt::DisplayRole:
-      return index.column() == 0 ? qs(line.caption) : qs(line.values[static_cast<std::size_t>(index.column() - 1)]);
+      if (value == kNumberColumn) return qs(line.caption);
+      if (value == kReasonColumn) return qs(tradeReasonText(line.values[kReasonValue]));
+      if (value == kDateValue) return qs(tradeBarTimeText(line.values[kDateValue]));
+      return qs(line.values[static_cast<std::size_t>(value)]);
     case Qt::ForegroundRole:
-      return isOpeningDirection(line.values[2]) ? kOpenColour : kCloseColour;
+      return isOpeningDirection(line.values[kDirectionValue]) ? kOpenColour : kCloseColour;
     case Qt::TextAlignmentRole:
       return QVariant::fromValue(Qt::AlignVCenter | (isAmountColumn(index.column()) ? Qt::AlignRight : Qt::AlignLeft));
     case Qt::ToolTipRole:
-      return index.column() == 11 ? qs(line.values[10]) : QVariant();
+      return value == kPictureValue ? qs(line.values[kPictureValue]) : QVariant();
     default:
       return {};
   }
 }
 
 QVariant TradeListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= columnCount()) return {};
-  return qs(kTradeListCaptions[static_cast<std::size_t>(section)]);
+  if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) return {};
+  if (role == Qt::ToolTipRole && kColumnValues[section] == 5)
+    return QStringLiteral("开仓：占用的保证金加手续费与滑点；平仓：释放的保证金减手续费与滑点（不是成交额）");
+  if (role != Qt::DisplayRole) return {};
+  return columnCaption(section);
 }
 
 void ArchiveListModel::setRows(std::vector<ArchiveRow> rows) {
@@ -157,7 +182,7 @@ TradeLogPage::TradeLogPage(ArchiveStore& store, Prompter& prompts, QWidget* pare
   setupList(archives_, {40, 170, 90, 90});
   trades_ = new QTableView;
   trades_->setModel(tradeModel_);
-  setupList(trades_, {50, 60, 110, 64, 80, 64, 100, 70, 90, 100, 120});
+  setupList(trades_, {50, 60, 130, 64, 70, 80, 64, 100, 70, 90, 100, 120});
 
   splitter_ = new QSplitter(Qt::Horizontal);
   splitter_->addWidget(archives_);
@@ -168,8 +193,10 @@ TradeLogPage::TradeLogPage(ArchiveStore& store, Prompter& prompts, QWidget* pare
 
   memo_ = new QPlainTextEdit;
   memo_->setReadOnly(true);
-  memo_->setMinimumWidth(230);
-  memo_->setMaximumWidth(380);
+  // The bottom row fits the page of a 1280-pixel window with both charts shown:
+  // the statistics text wraps, the summary keeps its width, the charts share the rest.
+  memo_->setMinimumWidth(180);
+  memo_->setMaximumWidth(320);
 
   auto* summaryBox = new QGroupBox(QStringLiteral("绩效摘要"));
   auto* grid = new QGridLayout(summaryBox);
@@ -193,10 +220,10 @@ TradeLogPage::TradeLogPage(ArchiveStore& store, Prompter& prompts, QWidget* pare
   summaryBox->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
 
   chart_ = new EquityChart(QStringLiteral("资金曲线"), false);
-  chart_->setMinimumWidth(180);
+  chart_->setMinimumWidth(160);
   // The user's blind runs, one point per finished run in the order they were made.
   blindChart_ = new EquityChart(QStringLiteral("盲训收益率(%)"), false);
-  blindChart_->setMinimumWidth(150);
+  blindChart_->setMinimumWidth(150);  // shown beside the curve, never over the summary
   blindChart_->hide();
 
   upload_ = new QPushButton(QStringLiteral("上传日志"));
@@ -269,15 +296,25 @@ void TradeLogPage::refresh() {
     if (auto value = store_.LoadArchiveValue(r.sSaveID, kBlindReturnValue)) blindReturns.push_back(strToFloatDef(*value, 0));
   blindChart_->setValues(blindReturns);
   blindChart_->setVisible(!blindReturns.empty());
-  loadTrades(store_.context().currentArchive, false);
+  loadTrades(store_.context().currentArchive);
+  // The list marks the archive whose trades are shown (several rows the trader
+  // selected, e.g. to delete, are left alone).
+  if (archives_->selectionModel()->selectedRows().size() > 1) return;
+  const auto& listed = archiveModel_->rows();
+  for (std::size_t i = 0; i < listed.size(); ++i)
+    if (trimBlanks(listed[i].sSaveID) == trimBlanks(shownArchive_) &&
+        !archives_->selectionModel()->isRowSelected(static_cast<int>(i), {}))
+      archives_->selectRow(static_cast<int>(i));
 }
 
 void TradeLogPage::selectArchive(int row) {
   if (row < 0 || row >= archiveModel_->rowCount()) return;
-  loadTrades(archiveModel_->rows()[static_cast<std::size_t>(row)].sSaveID, true);
+  loadTrades(archiveModel_->rows()[static_cast<std::size_t>(row)].sSaveID);
 }
 
-void TradeLogPage::loadTrades(const std::string& archive, bool drawCurve) {
+// The small chart always shows the equity of the archive whose trades are listed
+// (after 重新训练 the new one, not the archive clicked before).
+void TradeLogPage::loadTrades(const std::string& archive) {
   shownArchive_ = archive;
   std::vector<TradeListLine> lines;
   auto text = store_.LoadArchiveTrades(archive, lines);
@@ -294,12 +331,10 @@ void TradeLogPage::loadTrades(const std::string& archive, bool drawCurve) {
   for (std::size_t i = 0; i < summary.size() && i < summary_.size(); ++i)
     summary_[i].second->setText(lines.empty() && !points ? QStringLiteral("-") : qs(summary[i].second));
   tradeModel_->setLines(std::move(lines));
-  if (drawCurve) {
-    std::vector<double> values;
-    if (points)
-      for (const auto& p : *points) values.push_back(p.value);
-    chart_->setValues(values);
-  }
+  std::vector<double> values;
+  if (points)
+    for (const auto& p : *points) values.push_back(p.value);
+  chart_->setValues(values);
 }
 
 void TradeLogPage::openPicture(int row) {

@@ -73,7 +73,7 @@ class TradeLogPage : public QWidget {
   // The file channel of the login ("上传日志", "下载日志"); null: not connected.
   void setFileOperator(net::TDiocpFileOperator* files) { files_ = files; }
 
-  // "刷新": the archive list and the current archive's trades and statistics.
+  // "刷新": the archive list and the current archive's trades, statistics and equity points.
   void refresh();
   // A click in the archive list: that archive's trades, statistics and equity points.
   void selectArchive(int row);
@@ -106,7 +106,7 @@ class TradeLogPage : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
-  void loadTrades(const std::string& archive, bool drawCurve);
+  void loadTrades(const std::string& archive);
   std::filesystem::path home() const;
 
   ArchiveStore& store_;

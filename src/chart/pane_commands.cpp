@@ -288,7 +288,7 @@ std::vector<ChartMenuEntry> buildWindowMenu() {
                                command(C::RestoreAllDefaults, "恢复默认指标"),
                                command(C::EditFormula, "修改指标公式"), command(C::ShowNote, "指标用法注释"),
                                command(C::AdjustParameters, "调整指标参数")}),
-          command(C::MultiPeriod, "多周期同列"), command(C::Inert, "保存EXCEL")};
+          command(C::MultiPeriod, "多周期同列"), command(C::ExportExcel, "保存EXCEL")};
 }
 
 }  // namespace

@@ -112,7 +112,7 @@ enum class ChartCommand : std::uint8_t {
   DeleteWindow,
   MultiPeriod,  // 多周期同列 (the window shows the view)
   PlaceOrder,   // 在此价格买入限价… (arg: OrderKind): the window asks the order at the price under the menu
-  Inert,        // an item without effect (the window menu's "保存EXCEL")
+  Inert,        // an item without effect
 };
 
 // The chart's display switches of the pop-up menu ("高清图像", "立体图" and "部分设置").
@@ -144,7 +144,8 @@ struct ChartMenuEntry {
 // The chart's own pop-up menu, in its order.
 const std::vector<ChartMenuEntry>& chartPaneMenu();
 // The main window's pop-up menu over the chart after its "周期切换": "窗口个数"
-// (with "删除窗口"), "当前指标", "多周期同列" and "保存EXCEL".
+// (with "删除窗口"), "当前指标", "多周期同列" and "保存EXCEL" (the table of the
+// pane under the menu, as the chart's own menu writes it).
 const std::vector<ChartMenuEntry>& chartWindowMenu();
 // A multi-period chart's chart items after its periods and layouts.
 const std::vector<ChartMenuEntry>& multiPeriodChartMenu();

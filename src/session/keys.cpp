@@ -58,11 +58,13 @@ char32_t BarNumberBoxKey(char32_t key) {
 // --- the session's key table over its parts ---
 
 void TrainingSession::SpaceInChart() {
+  const RefusalRoute toStatusBar(*this);
   if (chart_.Options().showTimeSharing) replay_.ToggleTickReplay();
   else replay_.TogglePlay();
 }
 
 WindowKeyResult TrainingSession::WindowKeyDown(WindowKey key, char ch, bool ctrl, bool alt, bool multiPeriodShown) {
+  const RefusalRoute toStatusBar(*this);  // a key's refusal is said in the status bar
   WindowKeyResult r;
   const char upper = ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
   if (key == WindowKey::Escape && multiPeriodShown) {

@@ -22,6 +22,20 @@ class TrainingSession;
 // A pending order as the lists show it: "#3 买入限价 2手 @3500 损3450 盈3600".
 std::string PendingOrderText(const PendingOrder& order);
 
+// The reason the trade rows written while it lives carry ("反手" ...); the one
+// before comes back after it.
+class TradeReason {
+ public:
+  TradeReason(std::string& reason, const char* why) : reason_(reason), previous_(reason) { reason_ = why; }
+  ~TradeReason() { reason_ = previous_; }
+  TradeReason(const TradeReason&) = delete;
+  TradeReason& operator=(const TradeReason&) = delete;
+
+ private:
+  std::string& reason_;
+  std::string previous_;
+};
+
 class OrderDesk {
  public:
   explicit OrderDesk(TrainingSession& session) : session_(session) {}

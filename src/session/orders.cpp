@@ -179,6 +179,7 @@ void OrderDesk::closeByAutoStop(double price, bool target) {
 }
 
 void OrderDesk::SignalTrade(double qty) {
+  const TradeReason why(reason_, "信号");
   TChartPane& main = session_.chart_.K_Main();
   const double L = std::trunc(session_.account_.ddcc), S = std::trunc(session_.account_.kdcc);
   if (signalOn(formulaValue(main, "b"))) {
@@ -262,6 +263,7 @@ void OrderDesk::PressShortClose() {
 }
 
 void OrderDesk::PressReverse() {
+  const TradeReason why(reason_, "反手");  // both rows, the close and the new side
   const double L = session_.account_.ddcc, S = session_.account_.kdcc;
   if (L > 0) {
     CloseLong(L);

@@ -143,6 +143,7 @@ void TrainingSession::checkEndOfDay() {
 
 bool TrainingSession::marginCall() {
   if (!(account_.kyzj < 0 && account_.zcc() > 0)) return false;
+  const TradeReason why(orderDesk_.reason_, "强平");
   if (account_.ddcc > 0) orderDesk_.CloseLong(account_.ddcc);
   if (account_.kdcc > 0) orderDesk_.CloseShort(account_.kdcc);
   tip("保证金不足，强制平仓！");
@@ -308,6 +309,7 @@ void ReplayControl::AutoPlayTick() {
     TrainingSession& s;
     ~Notify() { s.changed(); }
   } notify{session_};
+  const TrainingSession::RefusalRoute toStatusBar(session_);  // the play goes on without a box
   if (!session_.active_) {
     session_.autoPlay_ = false;
     return;
@@ -453,12 +455,17 @@ void TrainingSession::nextDayInTimeSharing() {
 void TrainingSession::watchMinute(int outsideBefore, bool newMinute) {
   const Price& m = stock_.Bars(wsmin1).back();
   settle();  // at the minute's close (its open while only the open is shown)
+  // The picture is taken of the time-sharing view: its ticks come up to the minute too.
   if (account_.kyzj < 0 && account_.zcc() > 0) {
     refillBehindView(outsideBefore);
+    showDayTicks();
     marginCall();
     return;
   }
-  if (orderDesk_.wouldAct(m, wholeBar_)) refillBehindView(outsideBefore);
+  if (orderDesk_.wouldAct(m, wholeBar_)) {
+    refillBehindView(outsideBefore);
+    showDayTicks();
+  }
   if (orderDesk_.watchBaseBar(m, wholeBar_)) settle();
   if (newMinute) orderDesk_.expireOrders();
 }
@@ -481,6 +488,7 @@ void ReplayControl::LeaveTimeSharing() {
 }
 
 void ReplayControl::TickReplayTick() {
+  const TrainingSession::RefusalRoute toStatusBar(session_);
   if (session_.chart_.Options().showTimeSharing && session_.tickReplay_ && session_.tickReplayCanGoOn())
     session_.replayMinute();
   // The replay ends with the day's last bar: the timer stops with it.

@@ -41,7 +41,17 @@ void TrainingSession::tip(const std::string& text) {
   if (settings_.tips) sink_.show(MessageKind::Tip, text);
 }
 
-void TrainingSession::refuse(const std::string& text) { sink_.show(MessageKind::Refusal, text); }
+void TrainingSession::refuse(const std::string& text) {
+  if (refusalRoute_) refusalRoute_(text);
+  else sink_.show(MessageKind::Refusal, text);
+}
+
+TrainingSession::RefusalRoute::RefusalRoute(TrainingSession& session, std::function<void(const std::string&)> to)
+    : session_(session), previous_(std::move(session.refusalRoute_)) {
+  session_.refusalRoute_ = to ? std::move(to) : [&session](const std::string& text) { session.note(text); };
+}
+
+TrainingSession::RefusalRoute::~RefusalRoute() { session_.refusalRoute_ = std::move(previous_); }
 
 void TrainingSession::note(const std::string& text) {
   statusNote_.text = text;

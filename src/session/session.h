@@ -117,6 +117,24 @@ class TrainingSession {
   // a stop); a view showing only the newest reads statusNote() instead.
   std::function<void(const std::string& text)> onNote;
 
+  // Where a refusal is shown. By default in a message box (the sink): the
+  // answer to a button, a menu item or a window. While a RefusalRoute lives its
+  // refusals go elsewhere instead, never to both: the keys and the timers' steps
+  // say them in the status bar (a box would stop the typing or the play), and a
+  // window may show them itself (the order window, under its fields).
+  class RefusalRoute {
+   public:
+    // `to` empty: the status bar.
+    explicit RefusalRoute(TrainingSession& session, std::function<void(const std::string&)> to = {});
+    ~RefusalRoute();
+    RefusalRoute(const RefusalRoute&) = delete;
+    RefusalRoute& operator=(const RefusalRoute&) = delete;
+
+   private:
+    TrainingSession& session_;
+    std::function<void(const std::string&)> previous_;
+  };
+
   // Chart errors (a pane's indicator failed) go to the message sink and to every
   // listener added here. The session owns chart().OnError: a view listens here
   // instead of replacing it. Returns an id for RemoveChartErrorListener.
@@ -255,6 +273,7 @@ class TrainingSession {
   ProfitColour positionColour_ = ProfitColour::Black;
   std::string statusText_;
   StatusNote statusNote_;
+  std::function<void(const std::string&)> refusalRoute_;  // see RefusalRoute; empty: the sink
   std::vector<std::pair<int, ChartErrorListener>> chartErrorListeners_;
   int nextListenerId_ = 1;
   bool freshArchive_ = false;  // the resumed archive holds no instrument and no range

@@ -1,6 +1,7 @@
 #include "trading/tradeexport.h"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "common/format.h"
@@ -21,6 +22,29 @@ std::string money(double v) { return formatFixed(v, 2); }
 std::string percent(double v) { return formatFixed(v, 2) + "%"; }
 
 }  // namespace
+
+std::string tradeReasonText(const std::string& sReason) {
+  const std::string_view reason = trimBlanks(sReason);
+  if (reason.empty() || reason == "理由") return "手动";
+  return std::string(reason);
+}
+
+std::string tradeBarTimeText(const std::string& sDate) {
+  const auto dash = sDate.find('-');
+  if (dash != 8) return sDate;
+  const std::string date = sDate.substr(0, 8), time = sDate.substr(9);
+  const auto digits = [](const std::string& t) {
+    return !t.empty() && t.find_first_not_of("0123456789") == std::string::npos;
+  };
+  if (!digits(date) || !digits(time) || time.size() > 4) return sDate;
+  const int hhmm = std::stoi(time);
+  if (hhmm / 100 > 23 || hhmm % 100 > 59) return sDate;
+  std::string text = date.substr(0, 4) + "-" + date.substr(4, 2) + "-" + date.substr(6, 2);
+  if (hhmm == 0) return text;
+  char clock[8];
+  std::snprintf(clock, sizeof clock, " %02d:%02d", hhmm / 100, hhmm % 100);
+  return text + clock;
+}
 
 bool isOpeningDirection(const std::string& direction) {
   return direction == "多开" || direction == "空开" || direction == "证券买入";

@@ -14,12 +14,27 @@
 
 namespace corvane {
 
-// Column captions of the trade list, in order; the twelfth value of a line
-// (sReason) has no column.
+// Column captions of the stored trade list, in order (the exports' caption line);
+// the twelfth value of a line (sReason) has no column there. The seventh value
+// (sTradeTurnover) is the cash the order moved: the margin it took plus its costs
+// for an opening, the margin released less the costs for a closing, not the
+// traded value, and its caption says so.
 inline constexpr std::array<const char*, 12> kTradeListCaptions = {
-    "序号", "代码", "成交日期", "交易方向", "价格", "成交数量", "金额", "手续费", "获利金额", "剩余资金", "时间", "图片路径"};
+    "序号", "代码", "成交日期", "交易方向", "价格", "成交数量", "保证金及费用", "手续费", "获利金额", "剩余资金", "时间", "图片路径"};
 // Caption of the CSV's extra column holding sReason, so every CSV record has the same width.
 inline constexpr const char* kTradeReasonCaption = "交易理由";
+
+// The trade log's column of why an order was made, and what it shows for a stored
+// sReason: the cause the system wrote ("限价单", "止损单", "止盈单", "移动止损",
+// "反手", "强平", "信号"); an order typed or clicked by the trader holds the
+// placeholder "理由" (older archives also hold nothing) and reads "手动".
+inline constexpr const char* kTradeReasonColumnCaption = "原因";
+std::string tradeReasonText(const std::string& sReason);
+
+// sDate as the trade log shows it: "20230915-901" reads "2023-09-15 09:01"; a bar
+// without a time (a daily bar, "-0") gives the date alone. Text in any other form
+// is shown as it stands.
+std::string tradeBarTimeText(const std::string& sDate);
 
 // Opening orders are drawn red, everything else blue.
 bool isOpeningDirection(const std::string& direction);

@@ -127,41 +127,60 @@ TEST_F(PendingOrdersFlow, ListFollowsTheOrdersAndCancelsTheSelectedOne) {
   EXPECT_EQ(panel.orderList()->count(), 0);
 }
 
-TEST_F(PendingOrdersFlow, OrderWindowOpensAtTheCurrentPrice) {
+// "挂单…" opens with an order the desk accepts: a buy limit a few steps below the
+// market. A refusal is said once, in the window (no box besides), and keeps
+// what was typed; another kind moves the untouched price to its side.
+TEST_F(PendingOrdersFlow, OrderWindowOpensWithAnOrderTheDeskAccepts) {
   ProgramRun run(home.path(), port + 12);
   PendingOrdersPanel& panel = start(run);
   TrainingSession& s = *run.session;
   const double market = s.account().jsj();
+  ASSERT_GT(market, 0);
   run.window->quantityBox()->setFocus();
   run.window->quantityBox()->selectAll();
   QTest::keyClicks(run.window->quantityBox(), QStringLiteral("2"));
   int opened = 0;
-  QString priceShown, lotsShown;
-  bool stayedOpen = false, refused = false;
+  QString lotsShown, refusal, sellStopPrice;
+  int kindShown = -1;
+  double priceShown = 0;
+  bool stayedOpen = false;
+  qsizetype boxesForTheRefusal = -1;
   panel.runDialog = [&](QDialog& d) {
     auto& dialog = static_cast<OrderDialog&>(d);
     ++opened;
-    priceShown = dialog.priceEdit()->text();
+    kindShown = dialog.kindBox()->currentData().toInt();
+    priceShown = dialog.priceEdit()->text().toDouble();
     lotsShown = dialog.lotsEdit()->text();
     dialog.show();
     QPushButton* ok = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
-    // A buy limit at the market would fill at once: refused, the window stays.
+    // Switched to a sell stop and back, the price follows the kind's side.
+    dialog.kindBox()->setCurrentIndex(dialog.kindBox()->findData(static_cast<int>(OrderKind::SellStop)));
+    sellStopPrice = dialog.priceEdit()->text();
+    dialog.kindBox()->setCurrentIndex(dialog.kindBox()->findData(static_cast<int>(OrderKind::BuyLimit)));
+    // Typed above the market the buy limit would fill at once: refused in the window.
     const auto messages = run.sink.messages.size();
+    dialog.priceEdit()->setText(QString::number(std::ceil(market * 1.1)));
+    dialog.priceEdit()->setModified(true);
     ok->click();
     stayedOpen = dialog.isVisible();
-    refused = run.sink.messages.size() == messages + 1;
-    dialog.priceEdit()->setText(QString::number(std::floor(market * 0.9)));
+    refusal = dialog.error();
+    boxesForTheRefusal = run.sink.messages.size() - messages;
+    dialog.priceEdit()->setText(QString::number(priceShown, 'f', 2));
     ok->click();
     return dialog.result();
   };
   panel.placeButton()->click();
   EXPECT_EQ(opened, 1);
-  EXPECT_EQ(priceShown, QString::fromStdString(FormatTradePrice(s.chart().Scene().trades, market)));
+  EXPECT_EQ(kindShown, static_cast<int>(OrderKind::BuyLimit));
+  EXPECT_LT(priceShown, market);
+  EXPECT_GT(priceShown, market * 0.99);
+  EXPECT_LT(sellStopPrice.toDouble(), market);
   EXPECT_EQ(lotsShown, QStringLiteral("2"));
   EXPECT_TRUE(stayedOpen);
-  EXPECT_TRUE(refused);
+  EXPECT_TRUE(refusal.contains(QStringLiteral("当前价"))) << refusal.toStdString();
+  EXPECT_EQ(boxesForTheRefusal, 0);
   ASSERT_EQ(s.orderDesk().pendingOrders().Orders().size(), 1u);
-  EXPECT_EQ(s.orderDesk().pendingOrders().Orders()[0].price, std::floor(market * 0.9));
+  EXPECT_DOUBLE_EQ(s.orderDesk().pendingOrders().Orders()[0].price, priceShown);
   EXPECT_EQ(s.orderDesk().pendingOrders().Orders()[0].lots, 2);
   EXPECT_EQ(shown(panel), inBook(s));
 }

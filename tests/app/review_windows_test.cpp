@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QValueAxis>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTest>
@@ -70,15 +71,19 @@ TEST_F(TradeLogTest, ListsColumnsColoursStatisticsAndSummary) {
 
   auto* trades = page.tradeModel();
   ASSERT_EQ(trades->rowCount(), 50);
-  ASSERT_EQ(trades->columnCount(), 12);
-  const QStringList captions = {"序号", "代码", "成交日期", "交易方向", "价格", "成交数量",
-                                "金额", "手续费", "获利金额", "剩余资金", "时间", "图片路径"};
-  for (int c = 0; c < 12; ++c) EXPECT_EQ(trades->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), captions[c]);
+  ASSERT_EQ(trades->columnCount(), 13);
+  // "原因" beside the direction; the cash column named for what it holds.
+  const QStringList captions = {"序号", "代码", "成交日期", "交易方向", "原因", "价格", "成交数量",
+                                "保证金及费用", "手续费", "获利金额", "剩余资金", "时间", "图片路径"};
+  for (int c = 0; c < 13; ++c) EXPECT_EQ(trades->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), captions[c]);
   EXPECT_EQ(trades->index(0, 0).data().toString(), QStringLiteral("1"));
+  EXPECT_EQ(trades->index(0, 2).data().toString(), QStringLiteral("2023-09-10 14:15"));
   EXPECT_EQ(trades->index(0, 3).data().toString(), QStringLiteral("多开"));
+  EXPECT_EQ(trades->index(0, 4).data().toString(), QStringLiteral("手动"));  // stored as "理由"
   EXPECT_EQ(trades->index(1, 3).data().toString(), QStringLiteral("多平"));
   EXPECT_EQ(trades->index(2, 3).data().toString(), QStringLiteral("空开"));
-  EXPECT_EQ(trades->index(49, 11).data().toString(), QStringLiteral("log\\PIC49.jpg"));
+  EXPECT_EQ(trades->index(0, 5).data().toString(), QStringLiteral("3700.0"));  // as the database holds it
+  EXPECT_EQ(trades->index(49, 12).data().toString(), QStringLiteral("log\\PIC49.jpg"));
   // Openings red, everything else blue, the first row included.
   for (int r : {0, 2}) EXPECT_EQ(trades->index(r, 5).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
   for (int r : {1, 3}) EXPECT_EQ(trades->index(r, 0).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::blue));
@@ -105,7 +110,7 @@ TEST_F(TradeLogTest, ListsColumnsColoursStatisticsAndSummary) {
   EXPECT_EQ(page.summaryValue(QStringLiteral("胜率")), QStringLiteral("68.00%"));
   EXPECT_EQ(page.summaryValue(QStringLiteral("最长连亏次数")), QStringLiteral("1"));
   EXPECT_EQ(page.summaryValue(QStringLiteral("净利润")), QStringLiteral("900.00"));  // 17*250 - 8*400 - 50*3
-  EXPECT_EQ(page.smallChart()->pointCount(), 0);  // a refresh leaves the small chart alone
+  EXPECT_EQ(page.smallChart()->pointCount(), 26);  // the listed archive's curve, from the first showing
   picture(page, "trade-log-page.png");
 
   // Selecting the archive shows its points in the small chart; the equity page shows
@@ -143,7 +148,7 @@ TEST_F(TradeLogTest, ExportsTabTextAndCsv) {
   const std::string text = gbkToUtf8(bytesOf(file));
   const auto lines = splitLines(text);
   ASSERT_EQ(lines.size(), 51u);
-  EXPECT_EQ(lines[0], "序号\t代码\t成交日期\t交易方向\t价格\t成交数量\t金额\t手续费\t获利金额\t剩余资金\t时间\t图片路径\t");
+  EXPECT_EQ(lines[0], "序号\t代码\t成交日期\t交易方向\t价格\t成交数量\t保证金及费用\t手续费\t获利金额\t剩余资金\t时间\t图片路径\t");
   // The numeric columns as the database holds them.
   EXPECT_EQ(lines[2], "2\tRBL8\t20230911-1415\t多平\t3701.0\t2.0000\t74000.0000\t3\t250\t1000244\t"
                       "20240101 093011\tlog\\PIC1.jpg\t理由");
@@ -157,7 +162,7 @@ TEST_F(TradeLogTest, ExportsTabTextAndCsv) {
   ASSERT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF");
   const auto records = splitLines(std::string_view(bytes).substr(3));
   ASSERT_EQ(records.size(), 1u + 50u + 1u + 15u);  // captions, trades, blank, summary
-  EXPECT_EQ(records[0], "序号,代码,成交日期,交易方向,价格,成交数量,金额,手续费,获利金额,剩余资金,时间,图片路径,交易理由");
+  EXPECT_EQ(records[0], "序号,代码,成交日期,交易方向,价格,成交数量,保证金及费用,手续费,获利金额,剩余资金,时间,图片路径,交易理由");
   EXPECT_EQ(records[52], "净利润,900.00,,,,,,,,,,,");
 }
 
@@ -496,6 +501,30 @@ TEST(TradeLogBlind, ScoreCardAndTheChartOfBlindReturns) {
   page.selectArchive(0);
   EXPECT_TRUE(page.statisticsText().contains(QStringLiteral("品种：RBL8 螺纹")));
   EXPECT_TRUE(blindChart->isVisible());
+}
+
+// The x-axis labels of an equity chart stand on whole point numbers (never "4"
+// at point 4.8), at most six of them, from point 0.
+TEST(EquityChartAxis, LabelsStandOnPoints) {
+  testing::qtApp();
+  EquityChart chart(QStringLiteral("资金曲线"), false);
+  chart.resize(400, 240);
+  for (int n = 1; n <= 300; ++n) {
+    std::vector<double> values(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) values[static_cast<std::size_t>(i)] = 1000 + (i * 37) % 11;
+    chart.setValues(values);
+    QValueAxis* x = chart.xAxis();
+    ASSERT_EQ(x->tickType(), QValueAxis::TicksDynamic) << n;
+    EXPECT_EQ(x->tickAnchor(), 0) << n;
+    const double step = x->tickInterval();
+    EXPECT_EQ(step, std::round(step)) << n;
+    // The labels a reader sees: every step from 0 up to the last point.
+    int labels = 0;
+    for (double at = 0; at <= x->max() + 1e-9; at += step) ++labels;
+    EXPECT_GE(labels, 2) << n;
+    EXPECT_LE(labels, 6) << n;
+    EXPECT_GE(x->max(), n - 1) << n;
+  }
 }
 
 }  // namespace

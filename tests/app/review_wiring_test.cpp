@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QGroupBox>
+#include <QMenu>
 #include <QApplication>
 #include <QLabel>
 #include <QStatusBar>
@@ -12,6 +14,7 @@
 
 #include "app/data_import_window.h"
 #include "app/equity_chart.h"
+#include "app/chart_commands.h"
 #include "app/equity_curve_page.h"
 #include "app/fee_settings_window.h"
 #include "app/login_window.h"
@@ -87,12 +90,43 @@ TEST(ReviewWiring, PagesAndToolWindowsWorkFromTheMainWindow) {
   EXPECT_TRUE(pages->isTabEnabled(w.tradeLogPageIndex()));
   for (QAction* a : {w.feeAction(), w.importAction(), w.downloadAction()}) EXPECT_TRUE(a->isEnabled());
 
+  // A round trip in the first archive: its curve has two points. With a blind
+  // run's return the chart of blind returns stands beside the summary as well.
+  session.settings().quantity = "1";
+  session.orderDesk().PressLongOpen();
+  session.orderDesk().PressLongClose();
+  ASSERT_TRUE(session.archive().SaveArchiveValue(kBlindReturnValue, "2.5000"));
   pages->setCurrentIndex(w.tradeLogPageIndex());
-  ASSERT_EQ(review->tradeLog()->archiveModel()->rowCount(), 1);
-  EXPECT_EQ(review->tradeLog()->shownArchive().toStdString(), session.archive().context().currentArchive);
+  TradeLogPage* log = review->tradeLog();
+  ASSERT_EQ(log->archiveModel()->rowCount(), 1);
+  EXPECT_EQ(log->shownArchive().toStdString(), session.archive().context().currentArchive);
   picture(w, "main-window-trade-log.png");
+  {
+    SCOPED_TRACE("the bottom row at 1280 x 800");
+    QTest::qWait(50);
+    EXPECT_EQ(log->smallChart()->pointCount(), 2);  // drawn without a click in the list
+    QWidget* summary = nullptr;
+    for (QGroupBox* box : log->findChildren<QGroupBox*>())
+      if (box->title() == QStringLiteral("绩效摘要")) summary = box;
+    ASSERT_NE(summary, nullptr);
+    const auto inPage = [log](QWidget* child) { return QRect(child->mapTo(log, QPoint(0, 0)), child->size()); };
+    QList<QWidget*> row = {summary, log->smallChart()};
+    for (EquityChart* c : log->findChildren<EquityChart*>())
+      if (c != log->smallChart() && c->isVisible()) row << c;
+    ASSERT_EQ(row.size(), 3);
+    EXPECT_GE(summary->width(), summary->minimumSizeHint().width());
+    for (QWidget* a : row) {
+      EXPECT_TRUE(log->rect().contains(inPage(a))) << a->metaObject()->className();
+      EXPECT_GE(a->width(), 150) << a->metaObject()->className();
+      for (QWidget* b : row)
+        if (a != b) EXPECT_FALSE(inPage(a).intersects(inPage(b)));
+    }
+    // Every value of the summary is seen whole.
+    for (QLabel* label : summary->findChildren<QLabel*>())
+      EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width()) << label->text().toStdString();
+  }
   pages->setCurrentIndex(w.equityPageIndex());
-  EXPECT_EQ(review->equity()->chart()->pointCount(), 1);  // the initial funds
+  EXPECT_EQ(review->equity()->chart()->pointCount(), 2);  // the initial funds and the round trip
   picture(w, "main-window-equity.png");
 
   // "上传日志" and "下载日志" through the login's file channel.
@@ -105,14 +139,16 @@ TEST(ReviewWiring, PagesAndToolWindowsWorkFromTheMainWindow) {
   EXPECT_EQ(sink.questions.value(0), QStringLiteral("下载将覆盖本地训练日志，是否继续？"));
 
   // "重新训练" of the archive list: a new archive on the same bars, back on the chart.
-  pages->setCurrentIndex(w.tradeLogPageIndex());
   const std::string first = session.archive().context().currentArchive;
   const int startRow = session.stock().startrow, shownRow = session.stock().lastrow();
   QAction* trainAgain = nullptr;
   for (QAction* a : review->tradeLog()->findChildren<QAction*>())
     if (a->text() == QStringLiteral("重新训练")) trainAgain = a;
   ASSERT_NE(trainAgain, nullptr);
+  pages->setCurrentIndex(w.tradeLogPageIndex());
   review->tradeLog()->archiveView()->selectRow(0);
+  review->tradeLog()->selectArchive(0);
+  EXPECT_EQ(log->smallChart()->pointCount(), 2);
   trainAgain->trigger();
   EXPECT_NE(session.archive().context().currentArchive, first);
   EXPECT_EQ(session.stock().startrow, startRow);
@@ -127,6 +163,29 @@ TEST(ReviewWiring, PagesAndToolWindowsWorkFromTheMainWindow) {
   pages->setCurrentIndex(w.tradeLogPageIndex());
   review->tradeLog()->refresh();
   EXPECT_EQ(review->tradeLog()->archiveModel()->rowCount(), 2);
+  // The small chart shows the new archive (its first point), not the one clicked before.
+  EXPECT_EQ(log->shownArchive().toStdString(), session.archive().context().currentArchive);
+  EXPECT_EQ(log->smallChart()->pointCount(), 1);
+  const auto marked = log->archiveView()->selectionModel()->selectedRows();
+  ASSERT_EQ(marked.size(), 1);
+  EXPECT_EQ(log->archiveModel()->rows()[static_cast<std::size_t>(marked[0].row())].sSaveID,
+            session.archive().context().currentArchive);
+
+  // "保存EXCEL" of the chart's menu writes the table of the pane and says where.
+  QAction* excel = nullptr;
+  for (QAction* a : w.minutePopup()->actions())
+    if (a->text() == QStringLiteral("保存EXCEL")) excel = a;
+  ASSERT_NE(excel, nullptr);
+  QString asked;
+  w.chartCommands()->askYesNo = [&](const QString& question) {
+    asked = question;
+    return false;
+  };
+  excel->trigger();
+  ASSERT_TRUE(asked.startsWith(QStringLiteral("导出成功,是否打开此文件?"))) << asked.toStdString();
+  const std::filesystem::path written(asked.section(QLatin1Char('\n'), 1).toStdString());
+  EXPECT_EQ(written.extension(), ".csv");
+  EXPECT_TRUE(std::filesystem::exists(written)) << written;
 
   w.feeAction()->trigger();
   FeeSettingsWindow* fee = nullptr;

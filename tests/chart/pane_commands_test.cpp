@@ -228,7 +228,7 @@ TEST_F(PaneCommandsTest, CommandSetTable) {
        [](TGP& g) { return g.GS(1).GetBian("K") != nullptr; }},
       {"the editor needs a window", {C::EditFormula}, false, false, [](TGP& g) { return g.TechWindows() == 3; }},
       {"the multi-period view needs a window", {C::MultiPeriod}, false, false, [](TGP&) { return true; }},
-      {"保存EXCEL of the window menu", {C::Inert}, false, true, [](TGP& g) { return g.TechWindows() == 3; }},
+      {"an item without effect", {C::Inert}, false, true, [](TGP& g) { return g.TechWindows() == 3; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -275,6 +275,10 @@ TEST_F(PaneCommandsTest, CommandMenusAreUnambiguous) {
   const ChartCommandItem* ten = findChartCommand(chartWindowMenu(), "十个窗口  Alt+0");
   ASSERT_NE(ten, nullptr);
   EXPECT_EQ(ten->arg, 10);
+  // The window menu's "保存EXCEL" writes the table as the chart's own item does.
+  const ChartCommandItem* excel = findChartCommand(chartWindowMenu(), "保存EXCEL");
+  ASSERT_NE(excel, nullptr);
+  EXPECT_EQ(excel->command, ChartCommand::ExportExcel);
   EXPECT_EQ(paneCountCaption(11), "");
   chart->SetOption(&ChartOptions::showTimeSharing, true);
   EXPECT_EQ(&currentCommandPane(*chart), &chart->FS_Main());

@@ -23,7 +23,7 @@ const TradeListLine kClose = line("2", {"RBL8", "20230918-0930", "多平", "3700
                                         "-400.0000", "999194.0000", "20240101 093100", "log\\DEF.jpg", "止损, \"快\"\t平"});
 
 TEST(TradeExport, TabTextIsGbkWithCaptionLineAndCrLf) {
-  const std::string header = "序号\t代码\t成交日期\t交易方向\t价格\t成交数量\t金额\t手续费\t获利金额\t剩余资金\t时间\t图片路径\t\r\n";
+  const std::string header = "序号\t代码\t成交日期\t交易方向\t价格\t成交数量\t保证金及费用\t手续费\t获利金额\t剩余资金\t时间\t图片路径\t\r\n";
   EXPECT_EQ(tradeExportText({}), utf8ToGbk(header));  // an empty list: just the caption line
 
   const std::string bytes = tradeExportText({kOpen, kClose});
@@ -129,6 +129,37 @@ TEST(TradeExport, SummaryRowsReadAsATraderExpects) {
 TEST(TradeExport, OpeningDirectionsAreTheRedOnes) {
   for (const char* d : {"多开", "空开", "证券买入"}) EXPECT_TRUE(isOpeningDirection(d)) << d;
   for (const char* d : {"多平", "空平", ""}) EXPECT_FALSE(isOpeningDirection(d)) << d;
+}
+
+// The trader's orders hold the placeholder; what the system did names itself.
+TEST(TradeLogText, ReasonOfEachRow) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"理由", "手动"},     {"", "手动"},         {"  ", "手动"},        {"限价单", "限价单"},
+      {"止损单", "止损单"}, {"止盈单", "止盈单"}, {"移动止损", "移动止损"}, {"反手", "反手"},
+      {"强平", "强平"},     {"信号", "信号"}};
+  for (const auto& [stored, shown] : cases) EXPECT_EQ(tradeReasonText(stored), shown) << stored;
+}
+
+TEST(TradeLogText, BarTimeHasItsLeadingZero) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"20230915-901", "2023-09-15 09:01"}, {"20230915-1415", "2023-09-15 14:15"},
+      {"20230915-1", "2023-09-15 00:01"},   {"20230915-0", "2023-09-15"},  // a daily bar
+      {"19000612-2359", "1900-06-12 23:59"},
+      // not a bar's date and time: as stored
+      {"0-0", "0-0"}, {"", ""}, {"20230915", "20230915"}, {"20230915-2460", "20230915-2460"},
+      {"2023091a-901", "2023091a-901"}, {"20230915-09011", "20230915-09011"}};
+  for (const auto& [stored, shown] : cases) EXPECT_EQ(tradeBarTimeText(stored), shown) << stored;
+  // Every minute of the day reads back as the minute it was stored as.
+  for (int h = 0; h < 24; ++h)
+    for (int m = 0; m < 60; ++m) {
+      if (h == 0 && m == 0) continue;
+      const std::string text = tradeBarTimeText("20240102-" + std::to_string(h * 100 + m));
+      ASSERT_EQ(text.size(), 16u) << text;
+      EXPECT_EQ(text.substr(0, 11), "2024-01-02 ");
+      EXPECT_EQ(std::stoi(text.substr(11, 2)), h);
+      EXPECT_EQ(text[13], ':');
+      EXPECT_EQ(std::stoi(text.substr(14, 2)), m);
+    }
 }
 
 }  // namespace
