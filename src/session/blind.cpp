@@ -37,10 +37,10 @@ std::string fixed2(double value) {
 }
 
 std::string contractText(const Rsxf& c, FeeModel mode) {
-  const bool perLot = mode == FeeModel::phd;
-  return "每手 " + formatShort(c.nhycs) + "、保证金 " + formatShort(c.fBzjbl * 100) + "%、手续费 开 " +
-         formatShort(c.fmrf * 10000) + (perLot ? "" : "‱") + " 平 " + formatShort(c.fMcf * 10000) +
-         (perLot ? "（按手）" : "（按成交额）");
+  const std::string open = formatShort(c.fmrf * 10000), close = formatShort(c.fMcf * 10000);
+  return "每手 " + formatShort(c.nhycs) + "、保证金 " + formatShort(c.fBzjbl * 100) + "%、手续费" +
+         (mode == FeeModel::phd ? "每手开仓 " + open + " 平仓 " + close
+                                : "按成交额开仓万分之" + open + " 平仓万分之" + close);
 }
 
 // The row of each bar by its date and time, over rows from..to of `bars`.
