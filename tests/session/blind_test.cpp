@@ -10,6 +10,7 @@
 
 #include "chart/cursor.h"
 #include "common/format.h"
+#include "common/sqlite.h"
 #include "session_fixture.h"
 #include "trading/sxf.h"
 
@@ -281,6 +282,19 @@ TEST(BlindTraining, MadeUpDaysStartAtTheRunsFirstDay) {
   ASSERT_TRUE(again.blind());
   EXPECT_EQ(again.stock().Fp[static_cast<std::size_t>(again.stock().startrow)].Srq, 19000101);
   EXPECT_EQ(again.stock().Fp[static_cast<std::size_t>(again.stock().nIndex)].Srq, shownNow);
+
+  // An archive from before the first day was kept counts its days from the
+  // file's first day, as it did when it was made, and still resumes blind.
+  sql::Database::open(again.archive().path(), sql::OpenMode::ReadWrite).exec("delete from [tblConfig] where [sName]='盲训首日'");
+  CollectingSink olderSink;
+  TrainingSession older(olderSink, options);
+  ASSERT_TRUE(older.lifeCycle().LoginWithoutService("alice"));
+  older.context().currentArchive = h.s().context().currentArchive;
+  older.lifeCycle().Startup();
+  ASSERT_TRUE(older.blind());
+  const int daysBefore = older.stock().startrow / 30;  // 30 bars a day
+  EXPECT_EQ(older.stock().Fp[static_cast<std::size_t>(older.stock().startrow)].Srq, MadeUpWeekday(daysBefore));
+  EXPECT_NEAR(older.account().jsj(), again.account().jsj(), 1e-9);
 }
 
 // A run traded by hand, recorded as the trader sees it: the bar and the field of
