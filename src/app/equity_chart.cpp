@@ -1,5 +1,7 @@
 #include "app/equity_chart.h"
 
+#include "chart/axis_ticks.h"
+
 #include <QAreaSeries>
 #include <QLegendMarker>
 #include <QLineSeries>
@@ -127,13 +129,19 @@ void EquityChart::setValues(const std::vector<double>& values) {
   const double span = high - low;
   const double pad = span > 0 ? span * 0.05 : std::max(1.0, std::abs(high) * 0.01);
   x_->setRange(0, std::max<double>(1, static_cast<double>(values.size()) - 1));
-  y_->setRange(low - pad, high + pad);
   // The labels stand on whole point numbers: a tick count spread over the range
   // would put "4" at point 4.8.
   x_->setTickType(QValueAxis::TicksDynamic);
   x_->setTickAnchor(0);
   x_->setTickInterval(equityAxisStep(static_cast<int>(values.size())));
-  if (values.size() > 1) y_->applyNiceNumbers();
+  // Round ticks from zero, as many decimals as the step needs (small returns
+  // read 0.5, not "0" twice, and zero never reads "-0").
+  const AxisTicks ticks = NiceAxisTicks(low - pad, high + pad, 6);
+  y_->setRange(ticks.min, ticks.max);
+  y_->setTickType(QValueAxis::TicksDynamic);
+  y_->setTickAnchor(0);
+  y_->setTickInterval(ticks.step);
+  y_->setLabelFormat(QStringLiteral("%.%1f").arg(ticks.decimals));
   // Without points the axes would only show a meaningless -1 .. 1.
   x_->setLabelsVisible(!values.empty());
   y_->setLabelsVisible(!values.empty());

@@ -305,14 +305,19 @@ QWidget* MainWindow::buildChartPage() {
   tlbTB_->addSeparator();
   actStop_ = tlbTB_->addAction(MakeToolIcon(ToolIcon::Stop), QStringLiteral("结束训练"), this,
                                [this] {
+                                 std::optional<std::string> card;
                                  act([&] {
                                    const bool blind = session_.blind();
                                    session_.lifeCycle().StopTraining([this](const std::string& question) { return sink_.ask(q(question)); });
-                                   // A blind run ends with its score card.
                                    if (blind && !session_.blind())
-                                     if (auto card = session_.lifeCycle().BlindScore(session_.context().currentArchive))
-                                       sink_.show(MessageKind::Tip, *card);
+                                     card = session_.lifeCycle().BlindScore(session_.context().currentArchive);
                                  });
+                                 // A blind run ends with its score card, given once the panels
+                                 // and the chart show the real instrument and prices.
+                                 if (card) {
+                                   chart_->repaint();
+                                   sink_.show(MessageKind::Tip, *card);
+                                 }
                                });
   tlbTB_->setToolButtonStyle(Qt::ToolButtonIconOnly);
   if (auto* b = tlbTB_->widgetForAction(actNew_)) static_cast<QToolButton*>(b)->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);

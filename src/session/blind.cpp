@@ -1,6 +1,7 @@
 // Blind training: a run on a disguised instrument, revealed with a score card
 // when it ends.
 #include <cmath>
+#include <map>
 
 #include "common/format.h"
 #include "session/session.h"
@@ -15,11 +16,118 @@ constexpr const char* kBlindName = "？？？";
 // its price factor and, once ended, its score card in tblConfig.
 constexpr const char* kBlindFileTag = "盲训:";
 constexpr const char* kBlindFactorValue = "盲训系数";
+// The number of trading days of the data file before the run's first day (the
+// first made-up day); archives from before it was kept count from the file's first day.
+constexpr const char* kBlindFirstDayValue = "盲训首日";
 constexpr const char* kSignalFormula = "自动测试";
 
-std::string percent(double fraction) { return formatFixed(fraction * 100, 2) + "%"; }
+// The one contract every blind run trades on, whatever the instrument: ten units
+// a lot, 10 % margin, a fixed fee of 2 a lot to open and to close. With the same
+// lot, margin and fee everywhere, 保证金占用, the fee and 最大可开仓 at a shown
+// price say nothing of the instrument.
+constexpr double kBlindLotSize = 10;
+constexpr double kBlindMarginRate = 0.10;
+constexpr double kBlindFeePerLot = 2;
+
+// Two decimals, and a value that rounds to zero reads "0.00", never "-0.00".
+std::string fixed2(double value) {
+  std::string text = formatFixed(value, 2);
+  if (text == "-0.00") text = "0.00";
+  return text;
+}
+
+std::string contractText(const Rsxf& c, FeeModel mode) {
+  const std::string open = formatShort(c.fmrf * 10000), close = formatShort(c.fMcf * 10000);
+  return "每手 " + formatShort(c.nhycs) + "、保证金 " + formatShort(c.fBzjbl * 100) + "%、手续费" +
+         (mode == FeeModel::phd ? "每手开仓 " + open + " 平仓 " + close
+                                : "按成交额开仓万分之" + open + " 平仓万分之" + close);
+}
+
+// The row of each bar by its date and time, over rows from..to of `bars`.
+std::map<std::pair<std::int32_t, std::int32_t>, int> rowsByTime(const std::vector<Price>& bars, int from, int to) {
+  std::map<std::pair<std::int32_t, std::int32_t>, int> rows;
+  for (int i = std::max(from, 0); i <= to && i < static_cast<int>(bars.size()); ++i)
+    rows[{bars[static_cast<std::size_t>(i)].Srq, bars[static_cast<std::size_t>(i)].Ssj}] = i;
+  return rows;
+}
+
+// A trade of the run: the bar it was made on (-1 when not found), its price as
+// shown, its direction and lots.
+struct RunTrade {
+  int row = -1;
+  double price = 0, lots = 0;
+  std::string direction;
+};
+
+std::vector<RunTrade> runTrades(const std::vector<TradeListLine>& lines,
+                                const std::map<std::pair<std::int32_t, std::int32_t>, int>& rows) {
+  std::vector<RunTrade> out;
+  for (const TradeListLine& l : lines) {
+    RunTrade t;
+    t.direction = l.value("sTradeDirect");
+    t.price = strToFloatDef(l.value("sPrice"), 0);
+    t.lots = strToFloatDef(l.value("sQuantity"), 0);
+    const std::string& date = l.value("sDate");
+    const auto dash = date.find('-');
+    if (dash != std::string::npos) {
+      const auto it = rows.find({strToIntDef(date.substr(0, dash), 0), strToIntDef(date.substr(dash + 1), 0)});
+      if (it != rows.end()) t.row = it->second;
+    }
+    if (t.lots > 0) out.push_back(t);
+  }
+  return out;
+}
+
+// The trader's trades again on the real contract at the real prices: a trade at
+// a price of its bar (a close, an open, a gap) takes the same price of the real
+// bar; one at a price the trader chose (a limit, a stop) that price back by the
+// factor. The account's own rules, with funds enough for every order.
+double realContractProfit(const BlindMask& mask, const std::vector<RunTrade>& trades, const std::vector<Price>& shownBars,
+                          const std::vector<Price>& realBars, int lastRow, const Rsxf& contract, FeeModel feeMode,
+                          int slippage) {
+  TqhAcount real(0, 0, 0, 0, 0);
+  real.sxf = contract;
+  real.huaPoint = slippage;
+  std::vector<double> prices;
+  double cushion = 1;
+  for (const RunTrade& t : trades) {
+    double price = mask.RealPrice(t.price);
+    if (t.row >= 0 && t.row < static_cast<int>(shownBars.size()) && t.row < static_cast<int>(realBars.size())) {
+      const Price& shown = shownBars[static_cast<std::size_t>(t.row)];
+      const Price& bar = realBars[static_cast<std::size_t>(t.row)];
+      const std::pair<float, float> fields[] = {{shown.Sps, bar.Sps}, {shown.Spk, bar.Spk}, {shown.Spg, bar.Spg}, {shown.Spd, bar.Spd}};
+      for (const auto& [as, is] : fields)
+        if (std::abs(as - t.price) < 1e-6) {
+          price = is;
+          break;
+        }
+    }
+    prices.push_back(price);
+    cushion += t.lots * price * real.sxf.nhycs * (real.sxf.fBzjbl + real.sxf.fmrf) + t.lots * real.sxf.fmrf * 10000;
+  }
+  real.csh(cushion);
+  real.nmode = feeMode;
+  for (std::size_t i = 0; i < trades.size(); ++i) {
+    const RunTrade& t = trades[i];
+    real.Setjsj(prices[i]);
+    if (t.direction == "多开") real.buyopen(t.lots, prices[i]);
+    if (t.direction == "空开") real.sellopen(t.lots, prices[i]);
+    if (t.direction == "多平") real.buyClose(std::min(t.lots, real.ddcc), prices[i]);
+    if (t.direction == "空平") real.sellClose(std::min(t.lots, real.kdcc), prices[i]);
+  }
+  if (real.zcc() > 0 && lastRow >= 0 && lastRow < static_cast<int>(realBars.size())) {
+    const double last = realBars[static_cast<std::size_t>(lastRow)].Sps;
+    real.Setjsj(last);
+    if (real.ddcc > 0) real.buyClose(real.ddcc, last);
+    if (real.kdcc > 0) real.sellClose(real.kdcc, last);
+  }
+  real.Setjsj(real.jsj());
+  return real.dtqy - cushion;
+}
 
 }  // namespace
+
+Rsxf BlindContract() { return Rsxf{"？？？", kBlindLotSize, kBlindMarginRate, kBlindFeePerLot / 10000, kBlindFeePerLot / 10000}; }
 
 std::string BlindArchiveFile(const std::filesystem::path& file) { return kBlindFileTag + HideText(file.string()); }
 
@@ -62,15 +170,17 @@ std::optional<std::string> RunLifeCycle::BlindScore(const std::string& archiveId
   return session_.store_.LoadArchiveValue(archiveId, kBlindScoreValue);
 }
 
-// The bars of the blind run's file, just loaded, take its disguise; the contract
-// is the instrument's own with its per-lot amounts scaled like the prices, so fees
-// and margins keep their proportions to the contract's value.
+// The bars of the blind run's file, just loaded, take its disguise; the run
+// trades on the neutral contract (BlindContract), fees per lot.
 void TrainingSession::disguiseBars() {
   if (!blind_) return;
   double factor = blind_->mask.factor();
+  int firstDay = blind_->mask.originDay();
   if (factor == 1) {
     if (auto kept = store_.LoadArchiveValue(context_.currentArchive, kBlindFactorValue))
       factor = BlindMask::DecodeFactor(*kept).value_or(1);
+    if (auto kept = store_.LoadArchiveValue(context_.currentArchive, kBlindFirstDayValue))
+      firstDay = std::max(0, strToIntDef(*kept, 0));
   }
   if (factor == 1) {
     // The price the trader sees first reads 1000: the newest close, or its open
@@ -84,27 +194,24 @@ void TrainingSession::disguiseBars() {
       blind_.reset();
       return;
     }
-    factor = 1000.0 / first;
-    store_.SaveArchiveValue(kBlindFactorValue, BlindMask::WithFactor({}, factor).EncodeFactor());
+    factor = kBlindFirstPrice / first;
+    firstDay = BlindMask::DayIndex(stock_.Fp, stock_.startrow);
+    store_.SaveArchiveValue(kBlindFactorValue, BlindMask::WithFactor({}, factor, 0).EncodeFactor());
+    store_.SaveArchiveValue(kBlindFirstDayValue, std::to_string(firstDay));
   }
-  blind_->mask = BlindMask::WithFactor(stock_.Fp, factor);
+  blind_->mask = BlindMask::WithFactor(stock_.Fp, factor, firstDay);
   blind_->mask.Apply(stock_.Fp);
   stock_.RevealRange();
-  sxf_.shownName = kBlindName;
-  instrumentLoader_.ApplyContract(blind_->code);
-  sxf_.shownName.clear();
-  if (account_.nmode == FeeModel::phd) {
-    account_.sxf.fmrf *= factor;
-    account_.sxf.fMcf *= factor;
-  }
-  account_.huaPoint = static_cast<std::int32_t>(std::lround(account_.huaPoint * factor));
+  account_.sxf = BlindContract();
+  account_.nmode = FeeModel::phd;
+  account_.huaPoint = strToIntDef(settings_.slippage, 0);  // in shown price units, as typed
   account_.scode = kBlindName;
-  account_.sxf.sCode = kBlindName;
 }
 
 // The line of the score card that sets the pane formula "自动测试" against the
 // trader: its signals traded by automatic play over the bars the run went
-// through, on the real file (returns do not depend on the price scale).
+// through, on the real file with the real contract. A position still open at
+// the end is closed at the last close, as the trader's is when the run ends.
 std::string TrainingSession::signalComparison(const BlindRun& run, double funds) {
   const std::string title = std::string(kSignalFormula) + "信号：";
   std::string error;
@@ -123,33 +230,76 @@ std::string TrainingSession::signalComparison(const BlindRun& run, double funds)
   rq.shownRow = shown;
   rq.ticks = ticks;
   rq.funds = funds > 0 ? funds : 1000000;
-  rq.feeMode = account_.nmode;
+  rq.feeMode = settings_.feeMode;
   rq.slippage = strToIntDef(settings_.slippage, 0);
   rq.catalogue = options_.catalogue;
   const auto r = RunSignalStretch(rq, &error);
   if (!r) return title + "无法计算（" + error + "）";
-  return title + "收益率 " + formatFixed(r->returnPct, 2) + "%，最大回撤 " + formatFixed(r->drawdownPct, 2) +
-         "%，交易 " + std::to_string(r->closes) + " 次";
+  double longLots = 0, shortLots = 0;
+  for (const SweepTrade& t : r->trades) {
+    if (t.direction == "多开") longLots += t.lots;
+    if (t.direction == "多平") longLots -= t.lots;
+    if (t.direction == "空开") shortLots += t.lots;
+    if (t.direction == "空平") shortLots -= t.lots;
+  }
+  double equity = r->equity.empty() ? rq.funds : r->equity.back();
+  int closes = r->closes;
+  const bool openAtEnd = longLots > 1e-9 || shortLots > 1e-9;
+  if (openAtEnd && stock_.nIndex >= 0 && stock_.nIndex < stock_.fcount) {
+    // What closing at the last close costs beyond the marked equity: the fee and
+    // the slippage on the margin given back, as the account's close takes them.
+    const double last = stock_.Fp[static_cast<std::size_t>(stock_.nIndex)].Sps;
+    const double hp = rq.slippage / 10000.0;
+    const Rsxf& c = account_.sxf;
+    for (auto [lots, price] : {std::pair{longLots, last - hp}, std::pair{shortLots, last + hp}}) {
+      if (!(lots > 1e-9)) continue;
+      const double fee = rq.feeMode == FeeModel::phd ? c.fMcf * 10000 * lots : lots * price * c.nhycs * c.fMcf;
+      equity -= fee + lots * hp * c.nhycs * c.fBzjbl;
+      ++closes;
+    }
+  }
+  const double returnPct = (equity - rq.funds) / rq.funds * 100;
+  return title + "收益率 " + fixed2(returnPct) + "%，最大回撤 " + fixed2(r->drawdownPct) + "%，交易 " +
+         std::to_string(closes) + " 次" + (openAtEnd ? "（结束时的持仓按最后价平仓计入）" : "") + "（真实合约，每次 1 手）";
 }
 
 void TrainingSession::revealBlindRun() {
   if (!blind_) return;
   const BlindRun run = *blind_;
-  // The score card, in the run's own (disguised) money: returns do not depend on the scale.
-  std::vector<TradeListLine> trades;
-  store_.LoadArchiveTrades(context_.currentArchive, trades);
+  // The trader's figures, in the run's own (neutral) contract and shown prices.
+  std::vector<TradeListLine> lines;
+  store_.LoadArchiveTrades(context_.currentArchive, lines);
   const auto equity = store_.LoadEquityCurve(context_.currentArchive).value_or(std::vector<EquityPoint>{});
   const auto row = store_.LoadArchiveRow(context_.currentArchive);
   const double funds = row ? strToFloatDef(row->ncszj, 0) : 0;
-  const PerformanceSummary p = computePerformance(trades, equity, funds);
-  // Buying at the first shown close (1000) as many lots as the funds carry and
-  // holding them to the last bar shown.
-  double holdReturn = 0;
-  const double perLot = 1000 * account_.sxf.nhycs * account_.sxf.fBzjbl;
-  if (funds > 0 && perLot > 0 && stock_.nIndex >= 0 && stock_.nIndex < stock_.fcount) {
-    const double lots = std::floor(funds / perLot);
-    const double last = stock_.Fp[static_cast<std::size_t>(stock_.nIndex)].Sps;
-    holdReturn = lots * (last - 1000) * account_.sxf.nhycs / funds;
+  const PerformanceSummary p = computePerformance(lines, equity, funds);
+  const std::vector<Price> shownBars = stock_.Fp;
+  const int lastRow = stock_.nIndex;
+  const int shownRow = std::clamp(loadedRows(context_.currentArchive).second, 0, std::max(lastRow, 0));
+  const std::vector<RunTrade> trades = runTrades(lines, rowsByTime(shownBars, stock_.startrow, lastRow));
+
+  // Buy-and-hold at the trader's own exposure: the lots held (long and short
+  // alike) over each bar of the run, averaged, bought at the close of the first
+  // bar shown and held to the close of the last.
+  double holdLots = 0, holdReturn = 0;
+  if (lastRow > shownRow && lastRow < static_cast<int>(shownBars.size())) {
+    std::map<int, double> heldAtClose;
+    double held = 0;
+    for (const RunTrade& t : trades) {
+      if (t.row < 0) continue;
+      held += t.direction.find("开") != std::string::npos ? t.lots : -t.lots;
+      heldAtClose[t.row] = std::max(held, 0.0);
+    }
+    double sum = 0, lots = 0;
+    for (int r = shownRow; r < lastRow; ++r) {
+      if (auto it = heldAtClose.find(r); it != heldAtClose.end()) lots = it->second;
+      sum += lots;
+    }
+    holdLots = sum / (lastRow - shownRow);
+    if (funds > 0)
+      holdReturn = holdLots * kBlindLotSize *
+                   (shownBars[static_cast<std::size_t>(lastRow)].Sps - shownBars[static_cast<std::size_t>(shownRow)].Sps) /
+                   funds * 100;
   }
   const std::int32_t first = stock_.startrow >= 0 && stock_.startrow < stock_.fcount
                                  ? run.mask.RealDate(stock_.Fp[static_cast<std::size_t>(stock_.startrow)].Srq)
@@ -157,25 +307,33 @@ void TrainingSession::revealBlindRun() {
   const std::int32_t last = stock_.nIndex >= 0 && stock_.nIndex < stock_.fcount
                                 ? run.mask.RealDate(stock_.Fp[static_cast<std::size_t>(stock_.nIndex)].Srq)
                                 : 0;
-  const std::string crlf = "\r\n";
-  std::string card = "盲训成绩" + crlf;
-  card += "品种：" + run.code + " " + instruments_.NameOf(run.code) + crlf;
-  card += "日期：" + std::to_string(first) + " — " + std::to_string(last) + crlf;
-  card += "收益率：" + formatFixed(p.returnOnInitialFunds, 2) + "%" + crlf;
-  card += "最大回撤：" + formatFixed(p.maxDrawdownPercent, 2) + "%" + crlf;
-  card += "盈亏比：" + (std::isinf(p.profitFactor) ? std::string("∞") : formatFixed(p.profitFactor, 2)) + crlf;
-  card += "胜率：" + formatFixed(p.winRate, 2) + "%" + crlf;
-  card += "交易次数：" + std::to_string(p.closedTrades) + crlf;
-  card += "买入持有收益率：" + percent(holdReturn) + crlf;
-  card += signalComparison(run, funds);
-  store_.SaveArchiveValue(kBlindScoreValue, card);
-  store_.SaveArchiveValue(kBlindReturnValue, formatFixed(p.returnOnInitialFunds, 4));
-  // The veil comes off: the same rows of the real file, the instrument named.
+
+  // The veil comes off: the same rows of the real file, the instrument named,
+  // its own contract.
   blind_.reset();
   settings_.code = run.code;
   instrumentLoader_.ApplyContract(run.code);
   replay_.ClearChart();
   instrumentLoader_.LoadCurrent();
+  const double realProfit = realContractProfit(run.mask, trades, shownBars, stock_.Fp, lastRow, account_.sxf,
+                                              settings_.feeMode, strToIntDef(settings_.slippage, 0));
+
+  const std::string crlf = "\r\n";
+  std::string card = "盲训成绩" + crlf;
+  card += "品种：" + run.code + " " + instruments_.NameOf(run.code) + crlf;
+  card += "日期：" + std::to_string(first) + " — " + std::to_string(last) + crlf;
+  card += "合约：盲训统一合约（" + contractText(BlindContract(), FeeModel::phd) + "，每个品种相同）" + crlf;
+  card += "收益率：" + fixed2(p.returnOnInitialFunds) + "%" + crlf;
+  card += "最大回撤：" + fixed2(p.maxDrawdownPercent) + "%" + crlf;
+  card += "盈亏比：" + (std::isinf(p.profitFactor) ? std::string("∞") : fixed2(p.profitFactor)) + crlf;
+  card += "胜率：" + fixed2(p.winRate) + "%" + crlf;
+  card += "交易次数：" + std::to_string(p.closedTrades) + crlf;
+  card += "真实合约（" + contractText(account_.sxf, settings_.feeMode) + "）：同样的交易按真实价格盈亏 " +
+          fixed2(realProfit) + "，收益率 " + fixed2(funds > 0 ? realProfit / funds * 100 : 0) + "%" + crlf;
+  card += "买入持有收益率（按平均持仓 " + fixed2(holdLots) + " 手）：" + fixed2(holdReturn) + "%" + crlf;
+  card += signalComparison(run, funds);
+  store_.SaveArchiveValue(kBlindScoreValue, card);
+  store_.SaveArchiveValue(kBlindReturnValue, formatFixed(p.returnOnInitialFunds, 4));
   // The card itself is the view's to show (lifeCycle().BlindScore).
   note("盲训揭晓：" + run.code + " " + instruments_.NameOf(run.code) + "，" + std::to_string(first) + " — " +
        std::to_string(last));

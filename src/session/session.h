@@ -63,6 +63,8 @@ std::string AutoStopNote(bool target, double longLots, double shortLots, double 
 // A blind run's data file as its archive keeps it ("盲训:" + the path hidden), and
 // back; none for the file of an ordinary archive.
 std::string BlindArchiveFile(const std::filesystem::path& file);
+// The contract every blind run trades on, the same for every instrument.
+Rsxf BlindContract();
 std::optional<std::filesystem::path> BlindFileOf(const std::string& archivedFile);
 
 // The date picker's date formatted with the pattern typed in the date format box:

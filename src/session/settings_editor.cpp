@@ -26,7 +26,7 @@ void SettingsEditor::SetTips(bool shown) { session_.settings_.tips = shown; }
 
 void SettingsEditor::SetFeeMode(FeeModel v) {
   session_.settings_.feeMode = v;
-  session_.account_.nmode = v;
+  if (!session_.blind_) session_.account_.nmode = v;  // a blind run keeps its neutral fees per lot
 }
 
 void SettingsEditor::SetStopMode(StopMode v) { session_.settings_.stopMode = v; }

@@ -18,6 +18,11 @@
 
 #include <QApplication>
 
+#include <QChart>
+#include <QSet>
+#include <QValueAxis>
+
+#include "app/equity_chart.h"
 #include "chart/trade_line_scene.h"
 #include "chartview/chart_widget.h"
 #include "main_window_fixture.h"
@@ -91,14 +96,68 @@ TEST_F(MainWindowFlow, BlindRunHidesEverythingUntilItEnds) {
   }
   picture(&w, "blind-run.png");
 
+  // The card comes once the trading panel shows the real instrument: what the
+  // panel holds when the card is given is what the session says now.
+  QString panelAtCard, sessionAtCard;
+  run.sink.onMessage = [&](MessageKind, const QString& text) {
+    if (!text.contains(QStringLiteral("盲训成绩"))) return;
+    panelAtCard = w.positionMemo()->toPlainText();
+    sessionAtCard = QString::fromStdString(s.positionText()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  };
   actionNamed(&w, QStringLiteral("结束训练"))->trigger();
+  run.sink.onMessage = nullptr;
   EXPECT_FALSE(s.blind());
+  ASSERT_FALSE(panelAtCard.isEmpty());
+  EXPECT_EQ(panelAtCard.toStdString(), sessionAtCard.toStdString());
+  EXPECT_FALSE(panelAtCard.contains(QStringLiteral("？？？"))) << panelAtCard.toStdString();
   ASSERT_FALSE(run.sink.messages.isEmpty());
   EXPECT_TRUE(run.sink.messages.last().contains(QStringLiteral("盲训成绩"))) << run.sink.messages.last().toStdString();
   EXPECT_TRUE(run.sink.messages.last().contains(QString::fromStdString(s.account().scode)));
   EXPECT_TRUE(run.sink.messages.last().contains(QStringLiteral("自动测试信号：收益率"))) << run.sink.messages.last().toStdString();
   QApplication::processEvents();
   picture(&w, "blind-revealed.png");
+}
+
+// The labels a value axis draws: its ticks as Qt places them, in its format.
+QStringList drawnLabels(const QValueAxis* axis) {
+  QStringList out;
+  std::vector<double> values;
+  if (axis->tickType() == QValueAxis::TicksDynamic) {
+    const double step = axis->tickInterval();
+    for (double k = std::ceil((axis->min() - axis->tickAnchor()) / step - 1e-9); axis->tickAnchor() + k * step <= axis->max() + 1e-9 * step; ++k)
+      values.push_back(axis->tickAnchor() + k * step);
+  } else {
+    for (int i = 0; i < axis->tickCount(); ++i)
+      values.push_back(axis->min() + i * (axis->max() - axis->min()) / (axis->tickCount() - 1));
+  }
+  for (double v : values) out << QString::asprintf(axis->labelFormat().toLatin1().constData(), v);
+  return out;
+}
+
+// The chart of blind returns beside the score card: round ticks, each label
+// once, and zero never reads "-0", whatever returns it shows.
+TEST(BlindReturnsChart, TicksAreRoundAndZeroNeverReadsMinusZero) {
+  app();
+  const std::vector<std::vector<double>> cases = {{0.0032}, {1.2, -0.8, 0.3}, {-1.5, 1.5}, {-0.04, 0.02, 0.01}, {-3.2, -0.5}};
+  const QRegularExpression minusZero(QStringLiteral("^-0(\\.0*)?$"));
+  for (const auto& values : cases) {
+    EquityChart chart(QStringLiteral("盲训收益率(%)"), false);
+    chart.resize(320, 220);
+    chart.setValues(values);
+    const auto axes = chart.chart()->axes(Qt::Vertical);
+    ASSERT_EQ(axes.size(), 1);
+    const auto* y = qobject_cast<QValueAxis*>(axes.first());
+    ASSERT_NE(y, nullptr);
+    const QStringList labels = drawnLabels(y);
+    const QString shown = labels.join(QStringLiteral(", "));
+    EXPECT_GE(labels.size(), 3) << shown.toStdString();
+    EXPECT_EQ(QSet<QString>(labels.begin(), labels.end()).size(), labels.size()) << shown.toStdString();
+    for (const QString& l : labels) EXPECT_FALSE(minusZero.match(l).hasMatch()) << shown.toStdString();
+    for (double v : values) {
+      EXPECT_LE(y->min(), v);
+      EXPECT_GE(y->max(), v);
+    }
+  }
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 
 #include "chart/cursor.h"
 #include "common/format.h"
+#include "common/sqlite.h"
 #include "session_fixture.h"
+#include "trading/sxf.h"
 
 namespace corvane::sessiontest {
 namespace {
@@ -139,7 +141,7 @@ TEST(BlindTraining, ARestartStaysBlindAndTheEndRevealsWithAScoreCard) {
   EXPECT_THAT(*card, HasSubstr(std::string("品种：") + kCode));
   EXPECT_THAT(*card, HasSubstr("日期：202309"));
   EXPECT_THAT(*card, HasSubstr("交易次数：1"));
-  EXPECT_THAT(*card, HasSubstr("买入持有收益率："));
+  EXPECT_THAT(*card, HasSubstr("买入持有收益率（按平均持仓 "));
   EXPECT_THAT(*card, HasSubstr("自动测试信号：无法计算"));  // this catalogue has no such formula
   EXPECT_FALSE(again.lifeCycle().BlindScore("no such archive"));
   // Its bars are known now: it is not trained again.
@@ -173,13 +175,237 @@ TEST(BlindTraining, ScoreCardTradesTheAutoTestSignalsOverTheSameBars) {
   ASSERT_TRUE(plain.s().chart().Formulas().Install(plain.s().chart().K_Main(), autoTest));
   plain.s().replay().TogglePlay();
   for (int i = 0; i < ticks && plain.s().replay().autoPlayOn(); ++i) plain.s().replay().AutoPlayTick();
+  if (plain.s().replay().autoPlayOn()) plain.s().replay().TogglePlay();
+  // A position still open at the end is closed at the last price, as the trader's is.
   const TqhAcount& a = plain.s().account();
-  const double equity = a.kyzj + (a.ddcc + a.kdcc) * a.jsj() * a.sxf.nhycs * a.sxf.fBzjbl;
+  EXPECT_GT(a.ddcc + a.kdcc, 0) << "these bars should end with the formula's position open";
+  plain.s().orderDesk().PressCloseAll();
+  ASSERT_EQ(a.ddcc + a.kdcc, 0);
+  const double equity = a.kyzj;
   int closes = 0;
   for (const auto& t : plain.trades()) closes += t.direction.find("平") != std::string::npos;
   ASSERT_GT(closes, 1) << "the bars give the formula nothing to trade";
   EXPECT_THAT(*card, HasSubstr("自动测试信号：收益率 " + formatFixed((equity - 1000000) / 1000000 * 100, 2) + "%"));
   EXPECT_THAT(*card, HasSubstr("交易 " + std::to_string(closes) + " 次"));
+}
+
+// What one lot costs at the first price of a blind run: nothing in it may tell
+// one instrument from another.
+struct OneLot {
+  double margin = 0, openFee = 0, closeFee = 0, contractSize = 0, marginRate = 0;
+  std::vector<std::string> panelLines;  // 保证金占用, 最大可开仓 and the fee lines of the account text
+  bool operator==(const OneLot&) const = default;
+  friend void PrintTo(const OneLot& l, std::ostream* os) {
+    *os << "margin " << l.margin << ", fees " << l.openFee << "/" << l.closeFee << ", size " << l.contractSize
+        << ", margin rate " << l.marginRate;
+    for (const auto& line : l.panelLines) *os << " | " << line;
+  }
+};
+
+std::vector<std::string> linesWith(const std::string& text, const std::vector<std::string>& labels) {
+  std::vector<std::string> out;
+  std::stringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    for (const std::string& label : labels)
+      if (line.find(label) != std::string::npos) out.push_back(line);
+  return out;
+}
+
+// Every real instrument, each with a contract of its own in sxf.db and either
+// fee mode: a blind run trades them all on the same neutral contract.
+TEST(BlindTraining, EveryRealInstrumentTradesOneNeutralContract) {
+  const std::filesystem::path dir = corvane::testing::realDayDataDir();
+  if (dir.empty()) GTEST_SKIP() << "no real daily data";
+  std::vector<std::filesystem::path> files;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    if (e.path().extension() == ".txt") files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  ASSERT_FALSE(files.empty());
+  std::optional<OneLot> first;
+  int i = 0;
+  for (const auto& file : files) {
+    const std::string code = file.stem().string();
+    SCOPED_TRACE(code);
+    Harness h;
+    std::filesystem::create_directories(h.home.path() / "daydata");
+    std::filesystem::create_symlink(file, h.home.path() / "daydata" / file.filename());
+    TSxf(10, 0.2, 0.003, 0.003, h.sink, h.home.path() / kSxfFileName)
+        .writeRows({code}, {std::to_string(5 + i), std::to_string(5 + i % 9), formatNum(1 + i * 0.5), formatNum(2 + i)});
+    TrainingSession& s = h.s();
+    s.settings().basePeriod = BasePeriod::Day;
+    s.settings().feeMode = i % 2 ? FeeModel::pze : FeeModel::phd;
+    s.settings().initialBars = "100";
+    s.settings().quantity = "1";
+    ASSERT_TRUE(s.lifeCycle().StartBlindTraining("1000000", "盲训", [](const std::string&) { return false; }));
+    ASSERT_TRUE(s.blind());
+    ASSERT_EQ(s.account().jsj(), 1000.0);
+    s.orderDesk().KeyB();
+    ASSERT_EQ(s.account().ddcc, 1);
+    OneLot lot;
+    lot.openFee = s.account().fSxf;
+    lot.margin = s.account().Bzjzy;
+    lot.contractSize = s.account().sxf.nhycs;
+    lot.marginRate = s.account().sxf.fBzjbl;
+    lot.panelLines = linesWith(s.positionText(), {"最大可开仓", "保证金", "合约乘数", "手续费", "滑点"});
+    s.orderDesk().PressCloseAll();
+    lot.closeFee = s.account().fSxf;
+    EXPECT_GT(lot.margin, 0);
+    EXPECT_GT(lot.openFee, 0);
+    if (!first)
+      first = lot;
+    else
+      EXPECT_EQ(lot, *first) << "margin " << lot.margin << " fee " << lot.openFee << "/" << lot.closeFee;
+    ++i;
+  }
+}
+
+// The days a blind run shows start at its own first day, whatever the season:
+// September 2023 does not show as 1900's September, and a restart keeps the days.
+TEST(BlindTraining, MadeUpDaysStartAtTheRunsFirstDay) {
+  Harness h;
+  h.writeBars(kCode, eightWeeks());
+  h.s().settings().initialBars = "100";
+  ASSERT_TRUE(h.s().lifeCycle().StartBlindTraining("1000000", "盲训", [](const std::string&) { return false; }));
+  const Tstock& st = h.s().stock();
+  ASSERT_GT(st.startrow, 30) << "the run should not start on the file's first day";
+  EXPECT_EQ(st.Fp[static_cast<std::size_t>(st.startrow)].Srq, 19000101);
+  for (int i = 0; i < 6; ++i) h.s().replay().NextBar();
+  const std::int32_t shownNow = st.Fp[static_cast<std::size_t>(st.nIndex)].Srq;
+
+  CollectingSink sink;
+  SessionOptions options;
+  options.catalogue = &h.catalogue;
+  TrainingSession again(sink, options);
+  ASSERT_TRUE(again.lifeCycle().LoginWithoutService("alice"));
+  again.context().currentArchive = h.s().context().currentArchive;
+  again.lifeCycle().Startup();
+  ASSERT_TRUE(again.blind());
+  EXPECT_EQ(again.stock().Fp[static_cast<std::size_t>(again.stock().startrow)].Srq, 19000101);
+  EXPECT_EQ(again.stock().Fp[static_cast<std::size_t>(again.stock().nIndex)].Srq, shownNow);
+
+  // An archive from before the first day was kept counts its days from the
+  // file's first day, as it did when it was made, and still resumes blind.
+  sql::Database::open(again.archive().path(), sql::OpenMode::ReadWrite).exec("delete from [tblConfig] where [sName]='盲训首日'");
+  CollectingSink olderSink;
+  TrainingSession older(olderSink, options);
+  ASSERT_TRUE(older.lifeCycle().LoginWithoutService("alice"));
+  older.context().currentArchive = h.s().context().currentArchive;
+  older.lifeCycle().Startup();
+  ASSERT_TRUE(older.blind());
+  const int daysBefore = older.stock().startrow / 30;  // 30 bars a day
+  EXPECT_EQ(older.stock().Fp[static_cast<std::size_t>(older.stock().startrow)].Srq, MadeUpWeekday(daysBefore));
+  EXPECT_NEAR(older.account().jsj(), again.account().jsj(), 1e-9);
+}
+
+// A run traded by hand, recorded as the trader sees it: the bar and the field of
+// it each order was made at, and the lots held at each bar's close.
+struct Recorded {
+  struct Fill {
+    int row;
+    bool atClose;  // else at the bar's open
+    bool open, longSide;
+    double lots;
+  };
+  std::vector<Fill> fills;
+  std::map<int, double> heldAtClose;  // row -> lots held once its orders are made
+};
+
+void record(Recorded& r, TrainingSession& s, bool open, bool longSide, double lots) {
+  const Price& bar = s.stock().Fp[static_cast<std::size_t>(s.stock().nIndex)];
+  ASSERT_TRUE(s.account().jsj() == bar.Sps || s.account().jsj() == bar.Spk);
+  r.fills.push_back({s.stock().nIndex, s.account().jsj() == bar.Sps, open, longSide, lots});
+  r.heldAtClose[s.stock().nIndex] = s.account().ddcc + s.account().kdcc;
+}
+
+// The card of a blind run: the neutral contract named, the result on the real
+// contract recomputed from the trades at the real prices, buy-and-hold at the
+// lots the trader held on average.
+TEST(BlindTraining, ScoreCardShowsTheRealContractAndBuyAndHoldAtTheTradersExposure) {
+  Harness h;
+  h.writeBars(kCode, threeWeeks());
+  const double size = 5, marginRate = 0.12, feePerLot = 3;
+  TSxf(10, 0.2, 0.003, 0.003, h.sink, h.home.path() / kSxfFileName).writeRows({kCode}, {"5", "12", "3", "3"});
+  TrainingSession& s = h.s();
+  s.settings().initialBars = "100";
+  s.settings().feeMode = FeeModel::phd;
+  const double funds = 100000;
+  ASSERT_TRUE(s.lifeCycle().StartBlindTraining("100000", "盲训", [](const std::string&) { return false; }));
+  const int shownRow = s.stock().nIndex;
+  const double startPrice = s.stock().Fp[static_cast<std::size_t>(shownRow)].Sps;
+  Recorded r;
+  auto step = [&](int n) {
+    for (int i = 0; i < n; ++i) s.replay().NextBar();
+  };
+  step(1);
+  s.settings().quantity = "10";
+  s.orderDesk().KeyB();
+  record(r, s, true, true, 10);
+  step(7);
+  s.orderDesk().PressCloseAll();
+  record(r, s, false, true, 10);
+  step(3);
+  s.settings().quantity = "4";
+  s.orderDesk().KeyS();
+  record(r, s, true, false, 4);
+  step(6);
+  s.orderDesk().PressCloseAll();
+  record(r, s, false, false, 4);
+  step(4);
+  const int lastRow = s.stock().nIndex;
+  const double lastPrice = s.stock().Fp[static_cast<std::size_t>(lastRow)].Sps;
+  s.lifeCycle().StopTraining([](const std::string&) { return true; });
+  ASSERT_FALSE(s.blind());
+  const auto card = s.lifeCycle().BlindScore(s.context().currentArchive);
+  ASSERT_TRUE(card);
+
+  // The real prices: the same field of the same bar in the file itself.
+  const std::vector<Price>& real = s.stock().Fp;
+  double profit = 0, longPrice = 0, shortPrice = 0;
+  for (const auto& f : r.fills) {
+    const Price& bar = real[static_cast<std::size_t>(f.row)];
+    const double p = f.atClose ? bar.Sps : bar.Spk;
+    profit -= feePerLot * f.lots;
+    if (f.open)
+      (f.longSide ? longPrice : shortPrice) = p;
+    else
+      profit += f.lots * size * (f.longSide ? p - longPrice : shortPrice - p);
+  }
+  (void)marginRate;
+  EXPECT_THAT(*card, HasSubstr("盲训统一合约"));
+  EXPECT_THAT(*card, HasSubstr("真实合约"));
+  EXPECT_THAT(*card, HasSubstr("盈亏 " + formatFixed(profit, 2)));
+  EXPECT_THAT(*card, HasSubstr("收益率 " + formatFixed(profit / funds * 100, 2) + "%"));
+
+  // Lots held over each step of the run: those held at the close it starts from.
+  double held = 0, sum = 0;
+  for (int row = shownRow; row < lastRow; ++row) {
+    if (auto it = r.heldAtClose.find(row); it != r.heldAtClose.end()) held = it->second;
+    sum += held;
+  }
+  const double average = sum / (lastRow - shownRow);
+  ASSERT_GT(average, 0);
+  const double hold = average * 10 * (lastPrice - startPrice) / funds * 100;
+  EXPECT_THAT(*card, HasSubstr("买入持有收益率（按平均持仓 " + formatFixed(average, 2) + " 手）：" +
+                               formatFixed(hold, 2) + "%"));
+}
+
+// A loss of a few yuan of fees on a million is a return of 0.00%, never "-0.00%".
+TEST(BlindTraining, ScoreCardNeverShowsMinusZero) {
+  Harness h;
+  h.writeBars(kCode, threeWeeks());
+  TrainingSession& s = h.s();
+  s.settings().initialBars = "100";
+  s.settings().quantity = "1";
+  ASSERT_TRUE(s.lifeCycle().StartBlindTraining("1000000", "盲训", [](const std::string&) { return false; }));
+  s.replay().NextBar();
+  s.orderDesk().KeyB();
+  s.orderDesk().PressCloseAll();
+  for (int i = 0; i < 9; ++i) s.replay().NextBar();
+  s.lifeCycle().StopTraining([](const std::string&) { return true; });
+  const auto card = s.lifeCycle().BlindScore(s.context().currentArchive);
+  ASSERT_TRUE(card);
+  EXPECT_THAT(*card, HasSubstr("收益率：0.00%"));
+  EXPECT_THAT(*card, ::testing::Not(HasSubstr("-0.00")));
 }
 
 }  // namespace
