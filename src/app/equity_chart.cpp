@@ -128,19 +128,23 @@ void EquityChart::setValues(const std::vector<double>& values) {
   }
   const double span = high - low;
   const double pad = span > 0 ? span * 0.05 : std::max(1.0, std::abs(high) * 0.01);
-  x_->setRange(0, std::max<double>(1, static_cast<double>(values.size()) - 1));
+  // Each axis leaves its dynamic ticks while range and interval change: with the
+  // old interval a new range of a million would lay out a million ticks.
+  const auto placeTicks = [](QValueAxis* axis, double min, double max, double interval) {
+    axis->setTickType(QValueAxis::TicksFixed);
+    axis->setRange(min, max);
+    axis->setTickAnchor(0);
+    axis->setTickInterval(interval);
+    axis->setTickType(QValueAxis::TicksDynamic);
+  };
   // The labels stand on whole point numbers: a tick count spread over the range
   // would put "4" at point 4.8.
-  x_->setTickType(QValueAxis::TicksDynamic);
-  x_->setTickAnchor(0);
-  x_->setTickInterval(equityAxisStep(static_cast<int>(values.size())));
+  placeTicks(x_, 0, std::max<double>(1, static_cast<double>(values.size()) - 1),
+             equityAxisStep(static_cast<int>(values.size())));
   // Round ticks from zero, as many decimals as the step needs (small returns
   // read 0.5, not "0" twice, and zero never reads "-0").
   const AxisTicks ticks = NiceAxisTicks(low - pad, high + pad, 6);
-  y_->setRange(ticks.min, ticks.max);
-  y_->setTickType(QValueAxis::TicksDynamic);
-  y_->setTickAnchor(0);
-  y_->setTickInterval(ticks.step);
+  placeTicks(y_, ticks.min, ticks.max, ticks.step);
   y_->setLabelFormat(QStringLiteral("%.%1f").arg(ticks.decimals));
   // Without points the axes would only show a meaningless -1 .. 1.
   x_->setLabelsVisible(!values.empty());

@@ -547,7 +547,10 @@ void SweepWindow::poll() {
     // The failures' column, when it comes, takes the rest of the width.
     if (model_->columnCount() != columns) table_->horizontalHeader()->setStretchLastSection(true);
     if (progressed) {
-      const double share = p.total ? static_cast<double>(p.done) / static_cast<double>(p.total) : 1;
+      // While the starts are prepared the bar shows that (the label says so), then the runs.
+      const double share = p.starts > 0 && p.done == 0 ? static_cast<double>(p.prepared) / static_cast<double>(p.starts)
+                           : p.total ? static_cast<double>(p.done) / static_cast<double>(p.total)
+                                     : 1;
       progress_->setValue(static_cast<int>(1000 * share));
       rate_->setText(q(SweepProgressText(p)));
     }

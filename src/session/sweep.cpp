@@ -778,6 +778,7 @@ std::vector<std::string> ParseSweepCodes(std::string_view input) {
 }
 
 std::string SweepProgressText(const SweepProgress& p) {
+  if (p.starts > 0 && p.done == 0) return "准备起点 " + std::to_string(p.prepared) + "/" + std::to_string(p.starts);
   const double rate = p.seconds > 0 ? static_cast<double>(p.done) / p.seconds : 0;
   const std::size_t percent = p.total ? std::min<std::size_t>(p.done, p.total) * 100 / p.total : 100;
   std::string left = "--:--";
@@ -1025,12 +1026,36 @@ std::optional<SweepResult> RunSweep(const SweepRequest& rq, std::string* error) 
   shared.starts.resize(drawn.size());
   std::vector<std::vector<std::size_t>> startsOf(shared.instruments.size());
   for (std::size_t i = 0; i < drawn.size(); ++i) startsOf[static_cast<std::size_t>(drawn[i].first)].push_back(i);
-  parallelFor(startsOf.size(), rq.jobs, [&](std::size_t instrument) {
-    for (std::size_t i : startsOf[instrument])
-      if (!shared.cancelled())
-        shared.starts[i] = prepareStart(*shared.instruments[instrument].stock, drawn[i].first, drawn[i].second,
-                                        drawn[i].second, rq.bars, shared.period);
-  });
+  {
+    std::atomic<std::size_t> prepared{0};
+    std::atomic<bool> preparing{true};
+    std::thread preparer([&] {
+      parallelFor(startsOf.size(), rq.jobs, [&](std::size_t instrument) {
+        for (std::size_t i : startsOf[instrument])
+          if (!shared.cancelled()) {
+            shared.starts[i] = prepareStart(*shared.instruments[instrument].stock, drawn[i].first, drawn[i].second,
+                                            drawn[i].second, rq.bars, shared.period);
+            ++prepared;
+          }
+      });
+      preparing = false;
+    });
+    // The progress of the preparation, on the calling thread as the runs' is.
+    auto lastReport = std::chrono::steady_clock::now();
+    while (preparing) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      const auto now = std::chrono::steady_clock::now();
+      if (rq.progress && preparing && now - lastReport >= std::chrono::milliseconds(rq.progressEveryMs)) {
+        lastReport = now;
+        SweepProgress p;
+        p.total = shared.sets.size() * drawn.size();
+        p.prepared = prepared.load();
+        p.starts = drawn.size();
+        rq.progress(p);
+      }
+    }
+    preparer.join();
+  }
   if (shared.cancelled()) return fail(kSweepCancelled);
   for (const auto& [instrument, row] : drawn)
     result.starts.push_back({shared.instruments[static_cast<std::size_t>(instrument)].code, row});
@@ -1079,7 +1104,7 @@ std::optional<SweepResult> RunSweep(const SweepRequest& rq, std::string* error) 
   while (done < total && !stop && !shared.cancelled()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const auto now = std::chrono::steady_clock::now();
-    if (rq.progress && now - lastReport >= std::chrono::milliseconds(200)) {
+    if (rq.progress && now - lastReport >= std::chrono::milliseconds(rq.progressEveryMs)) {
       lastReport = now;
       rq.progress({done.load(), total, seconds()});
     }

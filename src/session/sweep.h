@@ -96,8 +96,12 @@ inline constexpr const char* kSweepCancelled = "已取消";
 struct SweepProgress {
   std::size_t done = 0, total = 0;  // runs, one per (set, start)
   double seconds = 0;                // since the runs began
+  // Before the runs: the starts' bars stepped so far, of how many (0 of 0 once
+  // the runs go on). Many starts take a while to prepare; the bar moves then too.
+  std::size_t prepared = 0, starts = 0;
 };
-// "35%  1200 次/秒  剩余 0:12" ("剩余 --:--" before the rate is known).
+// "35%  1200 次/秒  剩余 0:12" ("剩余 --:--" before the rate is known); while the
+// starts are prepared "准备起点 1200/5000".
 std::string SweepProgressText(const SweepProgress& progress);
 
 struct SweepSetResult;
@@ -120,9 +124,11 @@ struct SweepRequest {
   int slippage = 0;
   bool keepDetail = true;  // trades and equity curves of every run
   const FormulaCatalogue* catalogue = nullptr;  // null: the default catalogue
-  // Called on the calling thread about five times a second while the runs go
-  // on, and once at the end (not after a cancel).
+  // Called on the calling thread every `progressEveryMs` (about five times a
+  // second) while the starts are prepared and the runs go on, and once at the
+  // end (not after a cancel).
   std::function<void(const SweepProgress&)> progress;
+  int progressEveryMs = 200;
   // Called once for each parameter set as soon as all its starts have run, with
   // its index in SweepSets order and its figures (the very ones the result's
   // sets[setIndex] then holds). Called on the worker threads (with one job as

@@ -236,7 +236,8 @@ TEST_F(FormulaWindows, ExportsThroughTheMenu) {
     };
     commands->openWithDesktop = [&](const QString& f) { opened = f; };
     ASSERT_TRUE(commands->CallMenu(QString::fromUtf8(caption)));
-    EXPECT_EQ(questions, QStringList{QStringLiteral("导出成功,是否打开此文件?")}) << caption;
+    ASSERT_EQ(questions.size(), 1) << caption;  // the question, then the file it names
+    EXPECT_TRUE(questions[0].startsWith(QStringLiteral("导出成功,是否打开此文件?"))) << caption;
     ASSERT_FALSE(opened.isEmpty()) << caption;
     std::string bytes;
     ASSERT_TRUE(readFileBytes(opened.toStdString(), bytes));

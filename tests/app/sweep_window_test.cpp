@@ -314,8 +314,8 @@ TEST_F(MainWindowFlow, SweepProgressMovesWithinASingleSet) {
   SweepWindow sw(context);
   sw.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&sw));
-  startSweep(sw, QStringLiteral("SWEEPZIG"), QStringLiteral("N=3"), 150, 150);
-  EXPECT_EQ(sw.gridLabel()->text(), QStringLiteral("共 1 组参数 × 150 个起点 = 150 次运行"));
+  startSweep(sw, QStringLiteral("SWEEPZIG"), QStringLiteral("N=3"), 2000, 150);
+  EXPECT_EQ(sw.gridLabel()->text(), QStringLiteral("共 1 组参数 × 2000 个起点 = 2000 次运行"));
   int between = 0;
   QString label;
   while (sw.running()) {

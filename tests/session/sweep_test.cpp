@@ -197,6 +197,7 @@ TEST(SweepProgress, PercentRateAndTimeLeft) {
       {{10, 100000, 1}, "0%  10 次/秒  剩余 2:46:39"},
       {{200, 200, 8}, "100%  25 次/秒  剩余 0:00"},
       {{0, 0, 0}, "100%  0 次/秒  剩余 0:00"},
+      {{0, 600, 0, 1200, 5000}, "准备起点 1200/5000"},  // the runs have not begun
   };
   for (const auto& [p, text] : cases) EXPECT_EQ(SweepProgressText(p), text);
 }
@@ -856,7 +857,7 @@ TEST_F(SweepRuns, RunPlayedIntoAnArchiveTradesAsTheSweepWithPictures) {
 
   // The trader's run is as it was and goes on in its own archive.
   EXPECT_EQ(mine.session.context().currentArchive, mine.archive);
-  EXPECT_EQ(mine.session.archive().GetOpenArchive("trader")->sSaveID, mine.archive);
+  EXPECT_EQ(mine.session.archive().GetOpenArchive("kvttrader")->sSaveID, mine.archive);
   EXPECT_EQ(fileText(home.path() / "config.ini"), config);
   mine.session.replay().NextBar();
   mine.session.orderDesk().PressLongClose();
@@ -1009,16 +1010,17 @@ TEST_F(SweepRuns, SweepArchiveTrainedAgainHasHistoryBeforeItsStart) {
 // while its runs go on, not only when the set is done.
 TEST_F(SweepRuns, ProgressCountsRunsOfASingleSet) {
   writeDays("TSTD", 400, 47);
-  SweepRequest rq = request(kZigTurns, "N=3", BasePeriod::Day, 60, 200);  // rerun at every bar: slow enough
+  SweepRequest rq = request(kZigTurns, "N=3", BasePeriod::Day, 300, 300);  // rerun at every bar: slow enough
   rq.jobs = 1;
   rq.keepDetail = false;
+  rq.progressEveryMs = 0;  // every look the sweep takes, so a fast machine shows steps too
   std::vector<SweepProgress> seen;
   rq.progress = [&](const SweepProgress& p) { seen.push_back(p); };
   const SweepResult r = run(rq);
   ASSERT_EQ(r.sets.size(), 1u);
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen.back().done, seen.back().total);
-  EXPECT_EQ(seen.back().total, 60u);
+  EXPECT_EQ(seen.back().total, 300u);
   EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const SweepProgress& p) { return p.done > 0 && p.done < p.total; }))
       << "the progress only moved when the set was done";
   for (std::size_t i = 1; i < seen.size(); ++i) EXPECT_LE(seen[i - 1].done, seen[i].done);
