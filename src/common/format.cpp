@@ -54,6 +54,12 @@ int strToIntDef(std::string_view text, int def) {
   return static_cast<int>(*v);
 }
 
+std::string formatShown(double value, int decimals) {
+  std::string text = formatFixed(value, decimals);
+  if (!text.empty() && text.front() == '-' && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
+  return text;
+}
+
 std::string formatShort(double value) {
   std::string text = formatNum(value);
   text.erase(text.find_last_not_of('0') + 1);

@@ -10,6 +10,9 @@ namespace corvane {
 
 // printf("%.Nf") without the locale: formatFixed(1.5, 4) == "1.5000".
 std::string formatFixed(double value, int decimals);
+// The same for a figure a trader reads: a value that rounds to zero reads "0.00",
+// never "-0.00".
+std::string formatShown(double value, int decimals);
 inline std::string formatNum(double value) { return formatFixed(value, 4); }  // "%.4f"
 // A price, an amount or a lot count as a trader writes it: four decimals at most,
 // no trailing zeros ("3500", "3500.5", "0" for -0).

@@ -30,11 +30,7 @@ constexpr double kBlindMarginRate = 0.10;
 constexpr double kBlindFeePerLot = 2;
 
 // Two decimals, and a value that rounds to zero reads "0.00", never "-0.00".
-std::string fixed2(double value) {
-  std::string text = formatFixed(value, 2);
-  if (text == "-0.00") text = "0.00";
-  return text;
-}
+std::string fixed2(double value) { return formatShown(value, 2); }
 
 std::string contractText(const Rsxf& c, FeeModel mode) {
   const std::string open = formatShort(c.fmrf * 10000), close = formatShort(c.fMcf * 10000);

@@ -19,8 +19,7 @@ constexpr std::size_t kMostTableRows = 50;
 // Two decimals, without "-0.00".
 std::string fixed2(double v) {
   if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
-  std::string t = formatFixed(v, 2);
-  return t == "-0.00" ? "0.00" : t;
+  return formatShown(v, 2);
 }
 
 std::string html(std::string_view text) {

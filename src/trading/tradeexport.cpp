@@ -18,8 +18,8 @@ std::string flattened(const std::string& value) {
   return out;
 }
 
-std::string money(double v) { return formatFixed(v, 2); }
-std::string percent(double v) { return formatFixed(v, 2) + "%"; }
+std::string money(double v) { return formatShown(v, 2); }
+std::string percent(double v) { return formatShown(v, 2) + "%"; }
 
 }  // namespace
 

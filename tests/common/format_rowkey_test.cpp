@@ -29,6 +29,17 @@ TEST(Format, ShortFormDropsTrailingZeros) {
   for (const auto& c : cases) EXPECT_EQ(formatShort(c.v), c.text) << c.v;
 }
 
+// Figures a trader reads never show "-0.00"; real negatives keep their sign.
+TEST(Format, ShownFiguresHaveNoNegativeZero) {
+  const struct {
+    double v;
+    int d;
+    const char* text;
+  } cases[] = {{-0.001, 2, "0.00"}, {-0.0, 2, "0.00"}, {-0.004999, 2, "0.00"}, {-0.005001, 2, "-0.01"},
+               {-1.5, 2, "-1.50"}, {-0.00001, 4, "0.0000"}, {2.5, 0, "2"}, {-0.4, 0, "0"}};
+  for (const auto& c : cases) EXPECT_EQ(formatShown(c.v, c.d), c.text) << c.v;
+}
+
 TEST(Format, ParsingWithDefaults) {
   EXPECT_EQ(parseDouble(" 3.5 "), 3.5);
   EXPECT_EQ(parseDouble("+2"), 2.0);
