@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "formula/funclist.h"
+#include "formula/lexer.h"
 
 namespace corvane {
 namespace {
@@ -76,12 +77,11 @@ bool isIdentChar(char c) {
 // Parentheses outside quotes must close in order and balance.
 bool parenthesesBalance(const std::string& s) {
   int depth = 0;
-  bool quoted = false;
-  for (char c : s) {
-    if (c == '\'') quoted = !quoted;
-    if (quoted) continue;
-    if (c == '(') ++depth;
-    if (c == ')' && --depth < 0) return false;
+  FormulaTokenizer lex(s, kLexPlain, kStatementRules);
+  for (LexToken t; lex.next(t);) {
+    if (t.kind != LexKind::Punctuation) continue;
+    if (s[t.start] == '(') ++depth;
+    if (s[t.start] == ')' && --depth < 0) return false;
   }
   return depth == 0;
 }
@@ -115,13 +115,13 @@ std::vector<Token> tokenize(const std::string& e) {
   std::vector<Token> toks;
   std::size_t i = 0, n = e.size();
   auto digitOrPoint = [&](std::size_t k) { return k < n && ((e[k] >= '0' && e[k] <= '9') || e[k] == '.'); };
+  // An operand runs up to the next operator outside quotes.
+  FormulaTokenizer lex(e, kLexPlain, kStatementRules);
   auto readOperandRest = [&](std::size_t j) {
-    bool quoted = false;
-    while (j < n && (quoted || !isOperatorChar(e[j]))) {
-      if (e[j] == '\'') quoted = !quoted;
-      ++j;
-    }
-    return j;
+    lex.seek(j);
+    for (LexToken t; lex.next(t);)
+      if (t.kind == LexKind::Operator) return t.start;
+    return n;
   };
   if (n > 0 && e[0] == '-' && !digitOrPoint(1)) toks.push_back({"0", false});
   while (i < n) {
@@ -132,8 +132,7 @@ std::vector<Token> tokenize(const std::string& e) {
       j = readOperandRest(j);
       toks.push_back({e.substr(i, j - i), false});
       i = j;
-    } else if (isOperatorChar(e[i])) {
-      std::size_t len = (i + 1 < n && e[i + 1] == '=' && (e[i] == '!' || e[i] == '<' || e[i] == '>')) ? 2 : 1;
+    } else if (std::size_t len = operatorLengthAt(e, i); len > 0) {
       toks.push_back({e.substr(i, len), true});
       i += len;
     } else {

@@ -5,6 +5,7 @@
 
 #include "common/paths.h"
 #include "formula/compiler.h"
+#include "formula/lexer.h"
 #include "formula/modalstr.h"
 
 namespace corvane {
@@ -94,11 +95,15 @@ std::string normalizeStatement(std::string_view line) {
   s = halfWidth(trimmed(s));
   std::string out;
   out.reserve(s.size());
-  bool quoted = false;
-  for (char c : s) {
-    if (c == '\'') quoted = !quoted;
-    if (!quoted && c == ' ') continue;
-    out += (!quoted && c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  // Quoted text stays as written; elsewhere spaces go and letters become capitals.
+  FormulaTokenizer lex(s, kLexPlain, kStatementRules);
+  for (LexToken t; lex.next(t);) {
+    if (t.kind == LexKind::String) {
+      out += t.text(s);
+      continue;
+    }
+    for (char c : t.text(s))
+      if (c != ' ') out += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
   }
   if (!out.empty() && out.back() == ';') out.pop_back();
   return out;

@@ -9,6 +9,7 @@
 #include "common/paths.h"
 #include "formula/builtins/builtins.h"
 #include "formula/compiler.h"
+#include "formula/lexer.h"
 
 namespace corvane {
 namespace {
@@ -58,31 +59,30 @@ const Words& words() {
   return w;
 }
 
-bool isWordByte(unsigned char c) { return std::isalnum(c) || c == '_' || c == '@' || c == '.' || c >= 0x80; }
-
 bool isBlank(unsigned char c) { return c <= ' '; }
 
-bool startsWith(std::string_view s, std::size_t i, std::string_view what) {
-  return s.size() >= i + what.size() && s.compare(i, what.size(), what) == 0;
-}
-
-bool isFullWidthSemicolon(std::string_view s, std::size_t i) { return startsWith(s, i, "\xEF\xBC\x9B"); }
-
+// Spans of one line from the shared tokenizer's tokens, plus the statement
+// state: a statement whose first significant character is '*' (a usage note),
+// '#', '/' or '{' is skipped by the compiler, and shown so up to its ';'.
 class LineLexer {
  public:
   LineLexer(std::string_view line, LexState st, std::vector<TokenSpan>& spans)
-      : s_(line), st_(st), spans_(spans) {}
+      : s_(line), st_(st), spans_(spans), lex_(line, st.mode) {}
 
   LexState run() {
-    while (i_ < s_.size()) {
-      switch (st_.mode) {
-        case 3: blockComment("}"); break;
-        case 4: blockComment("*)"); break;
-        case 5: emit(i_, s_.size() - i_, TokenKind::Comment); i_ = s_.size(); break;
-        default: plainOrKept(); break;
+    for (LexToken t; lex_.next(t);) {
+      switch (t.kind) {
+        case LexKind::Comment: emit(t.start, t.length, TokenKind::Comment); break;
+        case LexKind::String:
+        case LexKind::Directive: kept(t); break;
+        case LexKind::Blank:
+          if (st_.skip) emit(t.start, t.length, skippedKind());  // a note stays one span
+          break;
+        default: plain(t); break;
       }
     }
-    if (st_.mode == 5) st_.mode = 0;  // a line comment ends with its line
+    st_.mode = lex_.mode();
+    if (st_.mode == kLexInLineComment) st_.mode = kLexPlain;  // a line comment ends with its line
     return st_;
   }
 
@@ -100,18 +100,6 @@ class LineLexer {
       }
     }
     spans_.push_back({static_cast<int>(start), static_cast<int>(len), kind});
-  }
-
-  void blockComment(std::string_view end) {
-    std::size_t k = s_.find(end, i_);
-    if (k == std::string_view::npos) {
-      emit(i_, s_.size() - i_, TokenKind::Comment);
-      i_ = s_.size();
-      return;
-    }
-    emit(i_, k + end.size() - i_, TokenKind::Comment);
-    i_ = k + end.size();
-    st_.mode = 0;
   }
 
   // A character that counts for the statement: the first one decides whether
@@ -132,90 +120,49 @@ class LineLexer {
 
   TokenKind skippedKind() const { return st_.skip == 1 ? TokenKind::Note : TokenKind::Skipped; }
 
-  void plainOrKept() {
-    const unsigned char c = static_cast<unsigned char>(s_[i_]);
-    if (st_.mode == 1 || st_.mode == 2) {  // inside a string or a "{$" block: kept text
-      TokenKind kind = st_.skip ? skippedKind() : (st_.mode == 1 ? TokenKind::String : TokenKind::Directive);
+  // A string or "{$" block: kept by the compiler, which also cuts statements
+  // at a ';' inside one, so the statement state is followed byte by byte.
+  void kept(const LexToken& t) {
+    const TokenKind own = t.kind == LexKind::String ? TokenKind::String : TokenKind::Directive;
+    for (std::size_t k = t.start; k < t.start + t.length; ++k) {
+      const unsigned char c = static_cast<unsigned char>(s_[k]);
       if (!isBlank(c)) significant(static_cast<char>(c));
-      if (st_.skip) kind = skippedKind();
-      emit(i_, 1, kind);
-      if ((st_.mode == 1 && c == '\'') || (st_.mode == 2 && c == '}')) st_.mode = 0;
+      emit(k, 1, st_.skip ? skippedKind() : own);
       if (c == ';') endStatement();
-      ++i_;
-      return;
     }
-    // Plain text: the stripper's openings first, in its order.
-    if (c == '\'') {
-      significant('\'');
-      emit(i_, 1, st_.skip ? skippedKind() : TokenKind::String);
-      st_.mode = 1;
-      ++i_;
-      return;
-    }
-    if (startsWith(s_, i_, "{$")) {
-      significant('{');
-      emit(i_, 2, st_.skip ? skippedKind() : TokenKind::Directive);
-      st_.mode = 2;
-      i_ += 2;
-      return;
-    }
-    if (c == '{' || startsWith(s_, i_, "(*") || startsWith(s_, i_, "//")) {
-      std::size_t len = c == '{' ? 1 : 2;
-      emit(i_, len, TokenKind::Comment);
-      st_.mode = c == '{' ? 3 : (s_[i_] == '(' ? 4 : 5);
-      i_ += len;
-      return;
-    }
-    if (isBlank(c)) {
-      if (st_.skip) emit(i_, 1, skippedKind());  // a note stays one span
-      ++i_;
-      return;
-    }
-    significant(static_cast<char>(c));
+  }
+
+  void plain(const LexToken& t) {
+    significant(s_[t.start]);
     if (st_.skip) {
-      emit(i_, 1, skippedKind());
-      if (c == ';') endStatement();
-      ++i_;
+      if (t.kind == LexKind::Delimited) {
+        // Inside a skipped statement '"' is one more skipped byte; what follows is read afresh.
+        emit(t.start, 1, skippedKind());
+        lex_.seek(t.start + 1);
+        return;
+      }
+      emit(t.start, t.length, skippedKind());
+      if (t.kind == LexKind::Semicolon) endStatement();
       return;
     }
-    if (c == ';') {
-      emit(i_, 1, TokenKind::Operator);
-      endStatement();
-      ++i_;
-      return;
+    switch (t.kind) {
+      case LexKind::Semicolon:
+        emit(t.start, t.length, TokenKind::Operator);
+        endStatement();
+        break;
+      case LexKind::Operator:
+      case LexKind::Punctuation: emit(t.start, t.length, TokenKind::Operator); break;
+      case LexKind::Delimited: emit(t.start, t.length, TokenKind::Delimited); break;
+      case LexKind::Number: emit(t.start, t.length, TokenKind::Number); break;
+      case LexKind::Word: emit(t.start, t.length, classifyWord(t.text(s_))); break;
+      default: emit(t.start, t.length, TokenKind::Default); break;
     }
-    if (isFullWidthSemicolon(s_, i_)) {
-      emit(i_, 3, TokenKind::Operator);
-      i_ += 3;
-      return;
-    }
-    if (c == '"') {
-      std::size_t k = s_.find('"', i_ + 1);
-      std::size_t end = k == std::string_view::npos ? s_.size() : k + 1;
-      emit(i_, end - i_, TokenKind::Delimited);
-      i_ = end;
-      return;
-    }
-    if (isWordByte(c)) {
-      std::size_t j = i_;
-      while (j < s_.size() && isWordByte(static_cast<unsigned char>(s_[j])) && !isFullWidthSemicolon(s_, j)) ++j;
-      emit(i_, j - i_, classifyWord(s_.substr(i_, j - i_)));
-      i_ = j;
-      return;
-    }
-    if (isOperatorChar(static_cast<char>(c)) || c == ':' || c == ',' || c == '(' || c == ')') {
-      emit(i_, 1, TokenKind::Operator);
-      ++i_;
-      return;
-    }
-    emit(i_, 1, TokenKind::Default);
-    ++i_;
   }
 
   std::string_view s_;
   LexState st_;
   std::vector<TokenSpan>& spans_;
-  std::size_t i_ = 0;
+  FormulaTokenizer lex_;
 };
 
 }  // namespace
