@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "common/paths.h"
+#include "formula/builtins/builtins.h"
 #include "formula/tgs.h"
 #include "formula_fixture.h"
 #include "support/testsupport.h"
@@ -217,6 +218,53 @@ TEST_F(IndexFiles, TooFewRecordsGiveNoSeries) {
   EXPECT_FALSE(gs.SetProgText("A:INDEXC;"));
   std::filesystem::remove(dir_ / "399001.bin");
   EXPECT_FALSE(gs.SetProgText("A:INDEXC;"));
+}
+
+}  // namespace
+}  // namespace corvane
+
+namespace corvane {
+namespace {
+
+// Built-ins that declare their arguments in the function table: the shared
+// prologue gives each the same checks and messages, read from the declaration.
+TEST(DeclaredBuiltins, ArgumentsFollowTheirRow) {
+  struct Case {
+    const char* name;
+    bool zeroCopiesX;  // F(X,0) is X itself
+  } cases[] = {
+      {"sum", false},     {"count", true}, {"sumbars", true}, {"hhv", true},  {"llv", true},
+      {"hhvbars", true},  {"llvbars", true}, {"ref", true},   {"refx", true},
+  };
+  for (const auto& c : cases) {
+    const fn::Signature* sig = declaredSignature(c.name);
+    ASSERT_NE(sig, nullptr) << c.name;
+    ASSERT_EQ(sig->arity, 2) << c.name;
+    EXPECT_EQ(sig->kinds[0], fn::ArgKind::Series) << c.name;
+    EXPECT_EQ(sig->kinds[1], fn::ArgKind::SeriesOrValue) << c.name;
+    EXPECT_EQ(sig->zeroCountCopiesX, c.zeroCopiesX) << c.name;
+
+    // The reference, from the rule's words: X must name a series, N a series or a value.
+    const std::string F = toUpperAscii(c.name);
+    struct Call {
+      std::string args;
+      std::string message;
+    } refused[] = {
+        {"5,3", F + "(X,N)参数X:5不存在!"},
+        {"Q,3", F + "(X,N)参数X:q不存在!"},
+        {"C,Q", F + "(X,N)参数N:q不存在!"},
+    };
+    TGS gs;
+    testing::feed(gs, {3, 1, 4, 1, 5, 9});
+    for (const auto& r : refused) {
+      EXPECT_FALSE(gs.SetProgText("X:" + F + "(" + r.args + ");")) << c.name << r.args;
+      EXPECT_EQ(firstLine(gs.FErrorString), r.message) << c.name << r.args;
+    }
+    ASSERT_TRUE(gs.SetProgText("X:" + F + "(C,0);")) << c.name << ": " << gs.FErrorString;
+    if (c.zeroCopiesX) expectSeries(values(gs, "x"), {3, 1, 4, 1, 5, 9}, c.name);
+  }
+  EXPECT_EQ(declaredSignature("nosuch"), nullptr);
+  EXPECT_EQ(declaredSignature("input"), nullptr);  // parses its own arguments
 }
 
 }  // namespace

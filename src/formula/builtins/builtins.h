@@ -2,6 +2,8 @@
 // signature (a SubFunc) and computes its whole result in one call.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -27,6 +29,31 @@ void zigzagTurningPoints(const double* x, int n, double percent, double* out);
   bool fn(TGS& gs, const std::string& target, const std::string& func, const TXX& a)
 
 namespace fn {
+
+struct Operand;
+
+// The arguments a built-in declares in its row of the function table. The
+// shared prologue resolves and checks them by this declaration, so such a
+// built-in starts with its operands ready (see runDeclared in support.h).
+enum class ArgKind : std::uint8_t {
+  Series,         // must name a series
+  SeriesOrValue,  // a series or a single value
+};
+struct Signature {
+  int arity = 0;
+  std::array<const char*, 4> names{};  // as the messages show them: "F(X,N)参数N:…"
+  std::array<ArgKind, 4> kinds{};
+  bool zeroCountCopiesX = false;  // a single-value count (the second argument) of 0 gives X itself
+};
+// Window functions F(X,N).
+inline constexpr Signature kWindow{2, {"X", "N"}, {ArgKind::Series, ArgKind::SeriesOrValue}, false};
+inline constexpr Signature kWindowCopyingX{2, {"X", "N"}, {ArgKind::Series, ArgKind::SeriesOrValue}, true};
+
+// A built-in whose arguments the prologue has resolved: args[k] for argument k.
+#define CORVANE_DECLARED_BUILTIN(fn) \
+  bool fn(TGS& gs, const std::string& target, const std::string& func, const Operand* args)
+using DeclaredBody = bool (*)(TGS& gs, const std::string& target, const std::string& func, const Operand* args);
+
 CORVANE_BUILTIN(biao);
 // one argument
 CORVANE_BUILTIN(math1);  // sin ... intpart
@@ -49,13 +76,13 @@ CORVANE_BUILTIN(wma);
 CORVANE_BUILTIN(xma);
 CORVANE_BUILTIN(forecast);
 // windows and references
-CORVANE_BUILTIN(hhv);      // hhv, llv
-CORVANE_BUILTIN(hhvBars);  // hhvbars, llvbars
-CORVANE_BUILTIN(ref);
-CORVANE_BUILTIN(refx);
-CORVANE_BUILTIN(sum);
-CORVANE_BUILTIN(sumBars);
-CORVANE_BUILTIN(count);
+CORVANE_DECLARED_BUILTIN(hhv);      // hhv, llv
+CORVANE_DECLARED_BUILTIN(hhvBars);  // hhvbars, llvbars
+CORVANE_DECLARED_BUILTIN(ref);
+CORVANE_DECLARED_BUILTIN(refx);
+CORVANE_DECLARED_BUILTIN(sum);
+CORVANE_DECLARED_BUILTIN(sumBars);
+CORVANE_DECLARED_BUILTIN(count);
 CORVANE_BUILTIN(filter);
 CORVANE_BUILTIN(filterx);
 CORVANE_BUILTIN(backset);
@@ -101,5 +128,8 @@ CORVANE_BUILTIN(peak);        // peak, peakbars, trough, troughbars
 CORVANE_BUILTIN(chips);       // cost, winner
 CORVANE_BUILTIN(findHigh);    // findhigh, findhighbars, findlow, findlowbars
 }  // namespace fn
+
+// The declared arguments of a built-in (any case); null for one that reads its own.
+const fn::Signature* declaredSignature(std::string_view name);
 
 }  // namespace corvane

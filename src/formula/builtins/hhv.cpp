@@ -19,10 +19,9 @@ int windowStart(int i, int N) { return N > 0 ? std::max(0, i - N + 1) : 0; }
 
 }  // namespace
 
-CORVANE_BUILTIN(hhv) {
-  Operand x, n;
-  if (!windowArgs(gs, func, a, x, n)) return false;
-  if (copiedForZero(gs, target, x, n)) return true;
+CORVANE_DECLARED_BUILTIN(hhv) {
+  const Operand& x = args[0];
+  const Operand& n = args[1];
   bool highest = toLowerAscii(func) == "hhv";
   Output out(gs, target, {&x, &n});
   const double* in = x.s->value.data();
@@ -38,10 +37,9 @@ CORVANE_BUILTIN(hhv) {
   return true;
 }
 
-CORVANE_BUILTIN(hhvBars) {
-  Operand x, n;
-  if (!windowArgs(gs, func, a, x, n)) return false;
-  if (copiedForZero(gs, target, x, n)) return true;
+CORVANE_DECLARED_BUILTIN(hhvBars) {
+  const Operand& x = args[0];
+  const Operand& n = args[1];
   bool highest = toLowerAscii(func) == "hhvbars";
   Output out(gs, target, {&x, &n});
   const double* in = x.s->value.data();
@@ -58,10 +56,9 @@ CORVANE_BUILTIN(hhvBars) {
 }
 
 // REF(X,N): X N bars ago; the first bar's value while fewer bars exist.
-CORVANE_BUILTIN(ref) {
-  Operand x, n;
-  if (!windowArgs(gs, func, a, x, n)) return false;
-  if (copiedForZero(gs, target, x, n)) return true;
+CORVANE_DECLARED_BUILTIN(ref) {
+  const Operand& x = args[0];
+  const Operand& n = args[1];
   Output out(gs, target, {&x, &n});
   const double* in = x.s->value.data();
   int len = out.size();
@@ -80,10 +77,9 @@ CORVANE_BUILTIN(ref) {
 }
 
 // REFX(X,N): X N bars later; the last value once that runs past the end.
-CORVANE_BUILTIN(refx) {
-  Operand x, n;
-  if (!windowArgs(gs, func, a, x, n)) return false;
-  if (copiedForZero(gs, target, x, n)) return true;
+CORVANE_DECLARED_BUILTIN(refx) {
+  const Operand& x = args[0];
+  const Operand& n = args[1];
   Output out(gs, target, {&x, &n});
   const double* in = x.s->value.data();
   int len = out.size();

@@ -2,6 +2,7 @@
 #include "formula/builtins/builtins.h"
 
 #include "common/paths.h"
+#include "formula/builtins/support.h"
 
 namespace corvane {
 namespace {
@@ -10,7 +11,14 @@ struct Entry {
   const char* name;
   SubFunc impl;
   LaterBars later = LaterBars::Never;
+  const fn::Signature* signature = nullptr;  // the declared arguments, or the built-in reads its own
 };
+
+// A row of a built-in that declares its arguments: the shared prologue reads them.
+template <fn::DeclaredBody body, const fn::Signature& sig>
+constexpr Entry declared(const char* name, LaterBars later = LaterBars::Never) {
+  return {name, &fn::runDeclared<body, sig>, later, &sig};
+}
 
 constexpr LaterBars kAhead = LaterBars::Change;
 constexpr LaterBars kCounted = LaterBars::UntilCounted;
@@ -46,8 +54,11 @@ const Entry kFunctions[] = {
     {"ma", fn::ma}, {"sma", fn::sma}, {"dma", fn::dma}, {"mema", fn::mema, kCounted},
     {"expmema", fn::mema, kCounted}, {"forecast", fn::forecast},
     // window extremes and references
-    {"hhv", fn::hhv}, {"llv", fn::hhv}, {"hhvbars", fn::hhvBars}, {"llvbars", fn::hhvBars}, {"ref", fn::ref},
-    {"REFX", fn::refx, kAhead}, {"sum", fn::sum}, {"sumbars", fn::sumBars}, {"count", fn::count},
+    declared<fn::hhv, fn::kWindowCopyingX>("hhv"), declared<fn::hhv, fn::kWindowCopyingX>("llv"),
+    declared<fn::hhvBars, fn::kWindowCopyingX>("hhvbars"), declared<fn::hhvBars, fn::kWindowCopyingX>("llvbars"),
+    declared<fn::ref, fn::kWindowCopyingX>("ref"),
+    declared<fn::refx, fn::kWindowCopyingX>("REFX", kAhead), declared<fn::sum, fn::kWindow>("sum"),
+    declared<fn::sumBars, fn::kWindowCopyingX>("sumbars"), declared<fn::count, fn::kWindowCopyingX>("count"),
     {"filter", fn::filter},
     {"filterx", fn::filterx, kAhead}, {"backset", fn::backset, kAhead}, {"hod", fn::hod}, {"lod", fn::hod},
     {"barssincen", fn::barsSinceN},
@@ -106,6 +117,13 @@ const TFunclist& builtinFunctions() {
     return t;
   }();
   return table;
+}
+
+const fn::Signature* declaredSignature(std::string_view name) {
+  const std::string lower = toLowerAscii(name);
+  for (const Entry& e : kFunctions)
+    if (e.signature && toLowerAscii(e.name) == lower) return e.signature;
+  return nullptr;
 }
 
 LaterBars laterBarsOfName(std::string_view name) {

@@ -6,9 +6,9 @@
 namespace corvane::fn {
 
 // SUM(X,N): invalid values are summed as they are.
-CORVANE_BUILTIN(sum) {
-  Operand x, n;
-  if (!windowArgs(gs, func, a, x, n)) return false;
+CORVANE_DECLARED_BUILTIN(sum) {
+  const Operand& x = args[0];
+  const Operand& n = args[1];
   Output out(gs, target, {&x, &n});
   const double* in = x.s->value.data();
   int len = out.size();
@@ -33,10 +33,9 @@ CORVANE_BUILTIN(sum) {
 }
 
 // COUNT(X,N): bars with X > 0 among the last N.
-CORVANE_BUILTIN(count) {
-  Operand x, n;
-  if (!windowArgs(gs, func, a, x, n)) return false;
-  if (copiedForZero(gs, target, x, n)) return true;
+CORVANE_DECLARED_BUILTIN(count) {
+  const Operand& x = args[0];
+  const Operand& n = args[1];
   Output out(gs, target, {&x, &n});
   const double* in = x.s->value.data();
   int len = out.size();
@@ -55,10 +54,9 @@ CORVANE_BUILTIN(count) {
 }
 
 // SUMBARS(X,A): how many valid bars back the sum of X first reaches A.
-CORVANE_BUILTIN(sumBars) {
-  Operand x, n;
-  if (!windowArgs(gs, func, a, x, n)) return false;
-  if (copiedForZero(gs, target, x, n)) return true;
+CORVANE_DECLARED_BUILTIN(sumBars) {
+  const Operand& x = args[0];
+  const Operand& n = args[1];
   Output out(gs, target, {&x, &n});
   const double* in = x.s->value.data();
   for (int i = 0; i < out.size(); ++i) {

@@ -48,12 +48,28 @@ Output::~Output() {
   if (data_ != dst_.value.data()) std::copy(data_, data_ + n_, dst_.value.begin());
 }
 
-bool windowArgs(TGS& gs, const std::string& func, const TXX& a, Operand& x, Operand& n) {
-  x = resolve(gs, a[0]);
-  if (!x.ok || !x.series()) return fail(gs, upper(func) + "(X,N)参数X:" + a[0] + "不存在!");
-  n = resolve(gs, a[1]);
-  if (!n.ok) return fail(gs, upper(func) + "(X,N)参数N:" + a[1] + "不存在!");
+bool declaredArgs(TGS& gs, const std::string& target, const std::string& func, const TXX& a, const Signature& sig,
+                  Operand* args, bool& finished) {
+  finished = false;
+  for (int k = 0; k < sig.arity; ++k) {
+    args[k] = resolve(gs, a[k]);
+    bool fits = args[k].ok && (sig.kinds[k] != ArgKind::Series || args[k].series());
+    if (fits) continue;
+    std::string shape = "(";
+    for (int j = 0; j < sig.arity; ++j) shape += std::string(j ? "," : "") + sig.names[j];
+    return fail(gs, upper(func) + shape + ")参数" + sig.names[k] + ":" + a[k] + "不存在!");
+  }
+  finished = sig.zeroCountCopiesX && sig.arity >= 2 && copiedForZero(gs, target, args[0], args[1]);
   return true;
+}
+
+bool windowArgs(TGS& gs, const std::string& func, const TXX& a, Operand& x, Operand& n) {
+  Operand args[2];
+  bool finished = false;
+  bool ok = declaredArgs(gs, std::string(), func, a, kWindow, args, finished);
+  x = args[0];
+  n = args[1];
+  return ok;
 }
 
 bool copiedForZero(TGS& gs, const std::string& target, const Operand& x, const Operand& n) {

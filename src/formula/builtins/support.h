@@ -91,6 +91,21 @@ void binary(const Operand& x, const Operand& y, int n, double* out, F f) {
   });
 }
 
+// The shared prologue of a declared built-in: resolves args[0..arity) by the
+// declaration (refusing with "F(X,N)参数X:…不存在!"), and answers a count of 0
+// by copying X when the declaration says so (`finished` is then true).
+bool declaredArgs(TGS& gs, const std::string& target, const std::string& func, const TXX& a, const Signature& sig,
+                  Operand* args, bool& finished);
+
+// What the function table calls for a declared built-in.
+template <DeclaredBody body, const Signature& sig>
+bool runDeclared(TGS& gs, const std::string& target, const std::string& func, const TXX& a) {
+  Operand args[4];
+  bool finished = false;
+  if (!declaredArgs(gs, target, func, a, sig, args, finished)) return false;
+  return finished || body(gs, target, func, args);
+}
+
 // Window functions: X must be a series, N a series or a value.
 bool windowArgs(TGS& gs, const std::string& func, const TXX& a, Operand& x, Operand& n);
 // A single-value N of 0 makes a window function copy X; true when it did.
