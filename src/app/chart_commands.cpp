@@ -138,7 +138,7 @@ void ChartCommands::run(const ChartCommandItem& item) {
       return;
     case C::PlaceOrder:
       if (const std::optional<OrderAtPrice> order = orderAtMenu(chart_, item); order && placeOrder)
-        placeOrder(order->kind, order->price);
+        if (const std::optional<OrderKind> kind = OrderKindFromIndex(order->id)) placeOrder(*kind, order->price);
       return;
     case C::Switch:
       // The cursor switch goes through the control (its value window follows).

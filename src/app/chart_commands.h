@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "chart/pane_commands.h"
+#include "trading/pending_orders.h"
 
 class QDialog;
 class QMenu;
@@ -64,8 +65,8 @@ class ChartCommands : public QObject {
   bool CallMenu(const QString& caption);
   // 多周期同列: the window that shows the view sets this.
   std::function<void()> openMultiPeriod;
-  // 在此价格买入限价… and the other order items: the window that trades sets this
-  // (the price is the one under the menu).
+  // 在此价格买入限价… and the other order items (OrderMenuItems: an item's id is
+  // its kind): the window that trades sets this (the price is the one under the menu).
   std::function<void(OrderKind kind, double price)> placeOrder;
 
   // --- the commands ---

@@ -54,6 +54,7 @@
 #include "market/periods.h"
 #include "net/login.h"
 #include "net/loginservice.h"
+#include "session/order_menu.h"
 #include "session/session.h"
 
 namespace corvane {
@@ -487,7 +488,7 @@ QMenu* MainWindow::buildPopup(bool minuteBase) {
 
   // Orders at the price under the menu, right after the periods.
   menu->addSeparator();
-  commands_->fillMenu(menu, chartOrderMenu());
+  commands_->fillMenu(menu, chartOrderMenu(OrderMenuItems()));
   menu->addSeparator();
   commands_->fillMenu(menu, chartWindowMenu());
   if (minuteBase) {  // Alt+1 ... Alt+0 on the chart itself, once

@@ -17,8 +17,6 @@ namespace corvane {
 
 namespace {
 
-constexpr OrderKind kKinds[] = {OrderKind::BuyLimit, OrderKind::BuyStop, OrderKind::SellLimit, OrderKind::SellStop};
-
 QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 // A number typed in a box; an empty optional box counts as 0.
@@ -37,7 +35,7 @@ OrderDialog::OrderDialog(OrderKind kind, const QString& price, const QString& qu
     : QDialog(parent) {
   setWindowTitle(QStringLiteral("挂单"));
   kind_ = new QComboBox(this);
-  for (OrderKind k : kKinds) kind_->addItem(qs(OrderKindCaption(k)), static_cast<int>(k));
+  for (const OrderKindRow& k : OrderKinds()) kind_->addItem(qs(k.caption), static_cast<int>(k.kind));
   kind_->setCurrentIndex(kind_->findData(static_cast<int>(kind)));
   price_ = new QLineEdit(price, this);
   lots_ = new QLineEdit(quantity, this);

@@ -310,14 +310,12 @@ const std::vector<ChartMenuEntry>& multiPeriodChartMenu() {
   return menu;
 }
 
-const std::vector<ChartMenuEntry>& chartOrderMenu() {
-  static const std::vector<ChartMenuEntry> menu = [] {
-    std::vector<ChartMenuEntry> m;
-    for (OrderKind k : {OrderKind::BuyLimit, OrderKind::BuyStop, OrderKind::SellLimit, OrderKind::SellStop})
-      m.push_back(command(ChartCommand::PlaceOrder, std::string(OrderKindMenuCaption(k)),
-                          static_cast<int>(k)));
-    return m;
-  }();
+std::vector<ChartMenuEntry> chartOrderMenu(const std::vector<PriceMenuItem>& items) {
+  std::vector<ChartMenuEntry> menu;
+  for (const PriceMenuItem& i : items) {
+    menu.push_back(command(ChartCommand::PlaceOrder, i.caption, i.id));
+    menu.back().item.offeredAt = i.offeredAt;
+  }
   return menu;
 }
 
@@ -326,11 +324,10 @@ std::optional<double> menuPrice(const TGP& chart) {
 }
 
 std::optional<OrderAtPrice> orderAtMenu(const TGP& chart, const ChartCommandItem& item) {
-  if (item.command != ChartCommand::PlaceOrder || item.arg < 0 || item.arg > static_cast<int>(OrderKind::SellStop))
-    return std::nullopt;
+  if (item.command != ChartCommand::PlaceOrder) return std::nullopt;
   const std::optional<double> price = menuPrice(chart);
   if (!price) return std::nullopt;
-  return OrderAtPrice{static_cast<OrderKind>(item.arg), *price};
+  return OrderAtPrice{item.arg, *price};
 }
 
 const std::vector<ChartMenuEntry>& chartLookMenu() {
@@ -360,10 +357,9 @@ bool chartCommandEnabled(const TGP& chart, const ChartCommandItem& item) {
 bool chartCommandShown(const TGP& chart, const ChartCommandItem& item) {
   const std::optional<OrderAtPrice> order = orderAtMenu(chart, item);
   const std::optional<double> last = chart.Scene().trades.lastClose;
-  if (!order || !last) return true;
+  if (!order || !last || item.offeredAt == PriceSide::Any) return true;
   const bool below = order->price < *last;
-  const bool fitsBelow = order->kind == OrderKind::BuyLimit || order->kind == OrderKind::SellStop;
-  return below == fitsBelow;
+  return below == (item.offeredAt == PriceSide::BelowLastClose);
 }
 
 bool chartCommandCheckable(const ChartCommandItem& item) { return item.command == ChartCommand::Switch; }

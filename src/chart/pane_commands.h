@@ -13,7 +13,6 @@
 
 #include "chart/tgp.h"
 #include "formula/editor_text.h"
-#include "trading/pending_orders.h"
 
 namespace corvane {
 
@@ -111,7 +110,7 @@ enum class ChartCommand : std::uint8_t {
   PaneCount,  // arg: 1..10
   DeleteWindow,
   MultiPeriod,  // 多周期同列 (the window shows the view)
-  PlaceOrder,   // 在此价格买入限价… (arg: OrderKind): the window asks the order at the price under the menu
+  PlaceOrder,   // 在此价格买入限价… (arg: the id the window gave the item): the window asks the order at the price under the menu
   Inert,        // an item without effect
 };
 
@@ -121,11 +120,16 @@ enum class ChartSwitch : std::uint8_t {
   Top, Bottom, Right, Left,
 };
 
+// Where the price under the menu must lie, against the last close, for an item
+// at a price to be offered.
+enum class PriceSide : std::uint8_t { Any, BelowLastClose, AtOrAboveLastClose };
+
 struct ChartCommandItem {
   ChartCommand command = ChartCommand::Inert;
   int arg = 0;
   std::string caption;
   std::string shortcut;  // e.g. "Alt+1"; empty: none
+  PriceSide offeredAt = PriceSide::Any;  // PlaceOrder
 };
 
 struct ChartMenuEntry {
@@ -151,18 +155,25 @@ const std::vector<ChartMenuEntry>& chartWindowMenu();
 const std::vector<ChartMenuEntry>& multiPeriodChartMenu();
 // The main window's "外观" items of the bar style ("美国线", "蜡烛图").
 const std::vector<ChartMenuEntry>& chartLookMenu();
-// The main window's order items over the chart: "在此价格买入限价…", "在此价格突破买入（止损单）…",
-// "在此价格卖出限价…" and "在此价格跌破卖出（止损单）…".
-const std::vector<ChartMenuEntry>& chartOrderMenu();
+// An item at the price under the menu as the window names it: its caption, the
+// id it gets back (orderAtMenu) and the side of the last close it is offered at.
+// The chart knows nothing of orders; the session gives the items (OrderMenuItems).
+struct PriceMenuItem {
+  std::string caption;
+  int id = 0;
+  PriceSide offeredAt = PriceSide::Any;
+};
+// The main window's items at the price under the menu, one PlaceOrder item each, in their order.
+std::vector<ChartMenuEntry> chartOrderMenu(const std::vector<PriceMenuItem>& items);
 
 // The price under the point where the pop-up menu opened (chart.Pointer().menuX
 // and menuY) when it lies in the plotting area of the price pane, rounded to
 // the decimals of its closes (see trade_line_scene.h); none elsewhere.
 std::optional<double> menuPrice(const TGP& chart);
-// The order a PlaceOrder item places: its kind and the price under the menu;
-// none when the item is not an order item or there is no price there.
+// The order a PlaceOrder item places: the item's id and the price under the
+// menu; none when the item is not an order item or there is no price there.
 struct OrderAtPrice {
-  OrderKind kind = OrderKind::BuyLimit;
+  int id = 0;
   double price = 0;
 };
 std::optional<OrderAtPrice> orderAtMenu(const TGP& chart, const ChartCommandItem& item);
@@ -176,10 +187,9 @@ ChartCommandItem paneCountKey(int digit);
 // pane count, no pane deleted) while the time-sharing view is shown; an order
 // item needs a price under the menu; everything else always.
 bool chartCommandEnabled(const TGP& chart, const ChartCommandItem& item);
-// Whether an item is offered at all: of the order items, a price under the menu
-// below the last close offers the buy limit and the sell stop, one at or above
-// it the buy stop and the sell limit (the others would fill at once); without a
-// price all four show, disabled. Every other item always.
+// Whether an item is offered at all: an order item when the price under the
+// menu lies on its side of the last close (offeredAt); without a price all order
+// items show, disabled. Every other item always.
 bool chartCommandShown(const TGP& chart, const ChartCommandItem& item);
 // Whether an item shows a check box, and whether it is checked (the switches).
 bool chartCommandCheckable(const ChartCommandItem& item);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "common/format.h"
+#include "session/order_menu.h"
 #include "session/session.h"
 
 namespace corvane {
@@ -18,18 +19,6 @@ constexpr std::uint32_t kStopColour = 0xFF9020;        // blue
 constexpr std::uint32_t kTargetColour = 0xFF40FF;      // magenta
 
 std::string barDate(const Price& bar) { return formatFixed(bar.Srq, 0) + "-" + formatFixed(bar.Ssj, 0); }
-
-// The price may not make the order a market order: a buy limit waits below the
-// market, a buy stop above it, and the other way round for selling.
-const char* wrongSideOf(OrderKind kind) {
-  switch (kind) {
-    case OrderKind::BuyLimit: return "买入限价单的价格须低于当前价！";
-    case OrderKind::BuyStop: return "突破买入单的价格须高于当前价！";
-    case OrderKind::SellLimit: return "卖出限价单的价格须高于当前价！";
-    case OrderKind::SellStop: return "跌破卖出单的价格须低于当前价！";
-  }
-  return "";
-}
 
 // The bar as known while only its open is shown.
 Price openOnly(Price bar) {
@@ -47,6 +36,14 @@ std::string PendingOrderText(const PendingOrder& o) {
   if (o.barsLeft > 0) text += " 余" + std::to_string(o.barsLeft) + "根";
   if (o.ocoWith > 0) text += " 二选一#" + std::to_string(o.ocoWith);
   return text;
+}
+
+std::vector<PriceMenuItem> OrderMenuItems() {
+  std::vector<PriceMenuItem> items;
+  for (const OrderKindRow& k : OrderKinds())
+    items.push_back({std::string(k.menuCaption), static_cast<int>(k.kind),
+                     WaitsBelowMarket(k.kind) ? PriceSide::BelowLastClose : PriceSide::AtOrAboveLastClose});
+  return items;
 }
 
 // --- placing, moving, cancelling ---
@@ -69,8 +66,10 @@ std::optional<int> OrderDesk::PlaceOrder(const PendingOrder& wanted) {
     s.refuse("挂单价格不对！");
     return std::nullopt;
   }
+  // The price may not make the order a market order: a buy limit waits below the
+  // market, a buy stop above it, and the other way round for selling.
   if (WouldFillAt(wanted.kind, wanted.price, s.account_.jsj())) {
-    s.refuse(wrongSideOf(wanted.kind));
+    s.refuse(std::string(OrderKindInfo(wanted.kind).wrongSide));
     return std::nullopt;
   }
   const bool buy = IsBuy(wanted.kind);
@@ -110,7 +109,7 @@ bool OrderDesk::MoveOrder(int id, double price) {
     return false;
   }
   if (WouldFillAt(order->kind, price, s.account_.jsj())) {
-    s.refuse(wrongSideOf(order->kind));
+    s.refuse(std::string(OrderKindInfo(order->kind).wrongSide));
     return false;
   }
   // The bracket keeps its distances from the entry.

@@ -20,7 +20,7 @@ inline std::optional<double> DefaultOrderPrice(OrderKind kind, double market, in
   const double step = std::pow(10.0, -std::clamp(decimals, 0, 8));
   const double steps = std::max(1.0, std::round(market * 0.002 / step));
   const double at = market / step;  // the market in steps
-  if (kind == OrderKind::BuyLimit || kind == OrderKind::SellStop) {
+  if (WaitsBelowMarket(kind)) {
     const double first = std::ceil(at - 1e-9) - 1;  // the nearest step below the market
     if (first < 1) return std::nullopt;
     return std::max(1.0, first - (steps - 1)) * step;

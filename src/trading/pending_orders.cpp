@@ -7,37 +7,66 @@
 namespace corvane {
 namespace {
 
-// One row a kind: its caption, its command word, the chart menu's entry and the
-// caption archives written before the stop orders were renamed hold.
-struct KindNames {
-  OrderKind kind;
-  std::string_view caption, word, menu, formerCaption;
-};
-constexpr std::array<KindNames, 4> kKinds = {{
-    {OrderKind::BuyLimit, "买入限价", "buy-limit", "在此价格买入限价…", ""},
-    {OrderKind::BuyStop, "突破买入", "buy-stop", "在此价格突破买入（止损单）…", "买入止损"},
-    {OrderKind::SellLimit, "卖出限价", "sell-limit", "在此价格卖出限价…", ""},
-    {OrderKind::SellStop, "跌破卖出", "sell-stop", "在此价格跌破卖出（止损单）…", "卖出止损"},
+// Orders waiting below the market (a buy limit, a sell stop) fill once the low
+// touches their price; the open fills them when it already lies below (better
+// for the limit, worse for the stop).
+std::optional<double> fillWaitingBelow(double price, const BarRange& bar) {
+  if (bar.low <= price) return std::min(bar.open, price);
+  return std::nullopt;
+}
+// And the other way round for those waiting above (a buy stop, a sell limit).
+std::optional<double> fillWaitingAbove(double price, const BarRange& bar) {
+  if (bar.high >= price) return std::max(bar.open, price);
+  return std::nullopt;
+}
+
+constexpr OrderSide kBuy = OrderSide::Buy, kSell = OrderSide::Sell;
+constexpr bool kLimit = true, kStop = false;
+constexpr std::array<OrderKindRow, 4> kKinds = {{
+    {OrderKind::BuyLimit, "买入限价", "buy-limit", "在此价格买入限价…", "", kBuy, kLimit,
+     "买入限价单的价格须低于当前价！", fillWaitingBelow},
+    {OrderKind::BuyStop, "突破买入", "buy-stop", "在此价格突破买入（止损单）…", "买入止损", kBuy, kStop,
+     "突破买入单的价格须高于当前价！", fillWaitingAbove},
+    {OrderKind::SellLimit, "卖出限价", "sell-limit", "在此价格卖出限价…", "", kSell, kLimit,
+     "卖出限价单的价格须高于当前价！", fillWaitingAbove},
+    {OrderKind::SellStop, "跌破卖出", "sell-stop", "在此价格跌破卖出（止损单）…", "卖出止损", kSell, kStop,
+     "跌破卖出单的价格须低于当前价！", fillWaitingBelow},
 }};
+// A row's place is its kind's value: OrderKindInfo indexes by it.
+constexpr bool rowsInEnumOrder() {
+  for (std::size_t i = 0; i < kKinds.size(); ++i)
+    if (static_cast<std::size_t>(kKinds[i].kind) != i) return false;
+  return true;
+}
+static_assert(rowsInEnumOrder(), "order kinds: one row a kind, in the order of the enumerators");
 
 constexpr std::array<std::string_view, 5> kEvents = {"下单", "改价", "成交", "撤单", "过期"};
 
 }  // namespace
 
-std::string_view OrderKindCaption(OrderKind kind) { return kKinds[static_cast<int>(kind)].caption; }
-std::string_view OrderKindWord(OrderKind kind) { return kKinds[static_cast<int>(kind)].word; }
-std::string_view OrderKindMenuCaption(OrderKind kind) { return kKinds[static_cast<int>(kind)].menu; }
+std::span<const OrderKindRow> OrderKinds() { return kKinds; }
+const OrderKindRow& OrderKindInfo(OrderKind kind) { return kKinds[static_cast<std::size_t>(kind)]; }
+std::string_view OrderKindCaption(OrderKind kind) { return OrderKindInfo(kind).caption; }
+std::string_view OrderKindWord(OrderKind kind) { return OrderKindInfo(kind).word; }
+bool IsBuy(OrderKind kind) { return OrderKindInfo(kind).side == OrderSide::Buy; }
+bool IsLimit(OrderKind kind) { return OrderKindInfo(kind).limit; }
+bool WaitsBelowMarket(OrderKind kind) { return IsBuy(kind) == IsLimit(kind); }
 
 std::optional<OrderKind> OrderKindFromWord(std::string_view word) {
-  for (const KindNames& k : kKinds)
+  for (const OrderKindRow& k : kKinds)
     if (k.word == word) return k.kind;
   return std::nullopt;
 }
 
 std::optional<OrderKind> OrderKindFromCaption(std::string_view caption) {
-  for (const KindNames& k : kKinds)
+  for (const OrderKindRow& k : kKinds)
     if (k.caption == caption || (!k.formerCaption.empty() && k.formerCaption == caption)) return k.kind;
   return std::nullopt;
+}
+
+std::optional<OrderKind> OrderKindFromIndex(int index) {
+  if (index < 0 || index >= static_cast<int>(kKinds.size())) return std::nullopt;
+  return kKinds[static_cast<std::size_t>(index)].kind;
 }
 
 std::string_view OrderEventCaption(OrderEvent event) { return kEvents[static_cast<int>(event)]; }
@@ -49,32 +78,12 @@ std::optional<OrderEvent> OrderEventFromCaption(std::string_view caption) {
 }
 
 std::optional<double> FillPrice(OrderKind kind, double price, const Price& bar) {
-  const double open = bar.Spk, high = bar.Spg, low = bar.Spd;
-  switch (kind) {
-    case OrderKind::BuyLimit:
-      if (low <= price) return std::min(open, price);
-      break;
-    case OrderKind::BuyStop:
-      if (high >= price) return std::max(open, price);
-      break;
-    case OrderKind::SellLimit:
-      if (high >= price) return std::max(open, price);
-      break;
-    case OrderKind::SellStop:
-      if (low <= price) return std::min(open, price);
-      break;
-  }
-  return std::nullopt;
+  return OrderKindInfo(kind).fill(price, {bar.Spk, bar.Spg, bar.Spd});
 }
 
+// An order that a bar standing still at the market price would fill fills at once.
 bool WouldFillAt(OrderKind kind, double price, double market) {
-  switch (kind) {
-    case OrderKind::BuyLimit: return market <= price;
-    case OrderKind::BuyStop: return market >= price;
-    case OrderKind::SellLimit: return market >= price;
-    case OrderKind::SellStop: return market <= price;
-  }
-  return false;
+  return OrderKindInfo(kind).fill(price, {market, market, market}).has_value();
 }
 
 std::optional<ExitFill> ExitFillIn(bool isLong, double stop, double target, const Price& bar) {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,19 +20,49 @@
 namespace corvane {
 
 enum class OrderKind : std::uint8_t { BuyLimit, BuyStop, SellLimit, SellStop };
+enum class OrderSide : std::uint8_t { Buy, Sell };
+// What a fill rule looks at in a bar.
+struct BarRange {
+  double open = 0, high = 0, low = 0;
+};
 
-// "买入限价", "突破买入", "卖出限价", "跌破卖出". A stop order that opens is named
-// after the breakout it waits for, so it is not taken for a position's stop-loss.
+// Everything the system says and does about one kind of order, one row a kind
+// (pending_orders.cpp). Every list of kinds (the order window, the chart's menu,
+// the refusals, the archive's captions) goes through this table: a new kind is
+// an enumerator, a row and, when it fills differently, its fill rule.
+struct OrderKindRow {
+  OrderKind kind;
+  // "买入限价", "突破买入", "卖出限价", "跌破卖出". A stop order that opens is named
+  // after the breakout it waits for, so it is not taken for a position's stop-loss.
+  std::string_view caption;
+  std::string_view word;           // "buy-limit" ...: the command words
+  std::string_view menuCaption;    // the chart menu's entry: "在此价格买入限价…" ...
+  std::string_view formerCaption;  // what archives written before the rename hold ("买入止损"); "": none
+  OrderSide side;
+  bool limit;                      // a limit order; else a stop order
+  // The refusal when the price would fill at once: "买入限价单的价格须低于当前价！" ...
+  std::string_view wrongSide;
+  // The price at which an order at `price` fills in `bar`, none when the bar does
+  // not reach it (see FillPrice).
+  std::optional<double> (*fill)(double price, const BarRange& bar);
+};
+
+// The rows in the order of the enumerators (the order every list shows).
+std::span<const OrderKindRow> OrderKinds();
+const OrderKindRow& OrderKindInfo(OrderKind kind);
+
 std::string_view OrderKindCaption(OrderKind kind);
-// The chart menu's entry: "在此价格买入限价…", "在此价格突破买入（止损单）…" ...
-std::string_view OrderKindMenuCaption(OrderKind kind);
-// "buy-limit", "buy-stop", "sell-limit", "sell-stop" (the command words).
 std::string_view OrderKindWord(OrderKind kind);
 std::optional<OrderKind> OrderKindFromWord(std::string_view word);
 // Also the captions older archives hold ("买入止损", "卖出止损").
 std::optional<OrderKind> OrderKindFromCaption(std::string_view caption);
-inline bool IsBuy(OrderKind kind) { return kind == OrderKind::BuyLimit || kind == OrderKind::BuyStop; }
-inline bool IsLimit(OrderKind kind) { return kind == OrderKind::BuyLimit || kind == OrderKind::SellLimit; }
+// The kind whose enumerator has the value `index` (a menu item's id), none outside the table.
+std::optional<OrderKind> OrderKindFromIndex(int index);
+bool IsBuy(OrderKind kind);
+bool IsLimit(OrderKind kind);
+// Whether an order of `kind` waits below the market (a buy limit, a sell stop)
+// rather than above it.
+bool WaitsBelowMarket(OrderKind kind);
 
 // The price at which an order of `kind` at `price` fills in `bar`, or none when
 // the bar does not reach it. A buy limit fills at the lower of its price and the

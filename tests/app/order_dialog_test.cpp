@@ -19,6 +19,7 @@
 #include "chart/tgp.h"
 #include "chartview/chart_widget.h"
 #include "common/paths.h"
+#include "session/order_menu.h"
 #include "support/testsupport.h"
 #include "window_test_support.h"
 
@@ -48,7 +49,7 @@ TEST(OrderMenu, OffersTheOrdersThatFitThePriceUnderTheMenu) {
   std::vector<std::pair<OrderKind, double>> asked;
   commands.placeOrder = [&](OrderKind kind, double price) { asked.push_back({kind, price}); };
   QMenu menu;
-  commands.fillMenu(&menu, chartOrderMenu());
+  commands.fillMenu(&menu, chartOrderMenu(OrderMenuItems()));
   const QList<QAction*> items = menu.actions();
   ASSERT_EQ(items.size(), 4);
 

@@ -218,8 +218,18 @@ void feedFalling(TGP& chart, int n) {
     chart.Data().SetSeries(name, v->data(), n, std::string(name) == "vol");
 }
 
+// Order items as a window gives them (the chart knows no order kinds): a buy
+// limit, a buy stop, a sell limit and a sell stop.
+std::vector<ChartMenuEntry> orderMenu() {
+  using S = PriceSide;
+  return chartOrderMenu({{"在此价格买入限价…", 0, S::BelowLastClose},
+                         {"在此价格突破买入（止损单）…", 1, S::AtOrAboveLastClose},
+                         {"在此价格卖出限价…", 2, S::AtOrAboveLastClose},
+                         {"在此价格跌破卖出（止损单）…", 3, S::BelowLastClose}});
+}
+
 TEST_F(TradeLinesTest, RoomAboveAndBelowTheBarsForOrdersAtPricesNotYetTraded) {
-  const std::vector<ChartMenuEntry>& menu = chartOrderMenu();
+  const std::vector<ChartMenuEntry> menu = orderMenu();
   struct Case {
     const char* what;
     bool falling;
@@ -491,10 +501,9 @@ TEST_F(TradeLinesTest, CloseBoxAndDeleteCancelOrders) {
 }
 
 TEST_F(TradeLinesTest, OrderItemsOfTheMenuKnowThePriceUnderIt) {
-  const std::vector<ChartMenuEntry>& menu = chartOrderMenu();
+  const std::vector<ChartMenuEntry> menu = orderMenu();
   ASSERT_EQ(menu.size(), 4u);
   const char* captions[] = {"在此价格买入限价…", "在此价格突破买入（止损单）…", "在此价格卖出限价…", "在此价格跌破卖出（止损单）…"};
-  const OrderKind kinds[] = {OrderKind::BuyLimit, OrderKind::BuyStop, OrderKind::SellLimit, OrderKind::SellStop};
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(menu[i].item.caption, captions[i]);
     EXPECT_EQ(menu[i].item.command, ChartCommand::PlaceOrder);
@@ -524,7 +533,7 @@ TEST_F(TradeLinesTest, OrderItemsOfTheMenuKnowThePriceUnderIt) {
       const std::optional<OrderAtPrice> o = orderAtMenu(*chart, item);
       ASSERT_EQ(o.has_value(), c.priced);
       if (!o) continue;
-      EXPECT_EQ(o->kind, kinds[i]);
+      EXPECT_EQ(o->id, i);
       EXPECT_EQ(o->price, TradePriceAt(chart->Scene(), c.x, c.y));
       EXPECT_FALSE(runChartCommand(*chart, chart->K_Main(), item));  // the window asks the order
     }

@@ -9,11 +9,12 @@
 namespace corvane {
 namespace {
 
-constexpr OrderKind kKinds[] = {OrderKind::BuyLimit, OrderKind::BuyStop, OrderKind::SellLimit, OrderKind::SellStop};
-
-// From the words: a buy limit waits below the market, a buy stop above it, a
-// sell limit above, a sell stop below.
-bool waitsBelow(OrderKind k) { return k == OrderKind::BuyLimit || k == OrderKind::SellStop; }
+// From the words: a limit buys below the market and sells above it, a stop buys
+// above it and sells below.
+bool waitsBelow(OrderKind k) {
+  const OrderKindRow& row = OrderKindInfo(k);
+  return row.limit == (row.side == OrderSide::Buy);
+}
 
 TEST(DefaultOrderPrice, WaitsOnItsSideAFewStepsAway) {
   struct Case {
@@ -32,7 +33,8 @@ TEST(DefaultOrderPrice, WaitsOnItsSideAFewStepsAway) {
 TEST(DefaultOrderPrice, NeverAMarketOrderAndAlwaysOnTheStepGrid) {
   for (int decimals = 0; decimals <= 3; ++decimals)
     for (double market = 0.7; market < 60000; market = market * 1.37 + 0.013)
-      for (OrderKind kind : kKinds) {
+      for (const OrderKindRow& row : OrderKinds()) {
+        const OrderKind kind = row.kind;
         const auto price = DefaultOrderPrice(kind, market, decimals);
         if (!price) {  // only where nothing above 0 lies below the market
           EXPECT_TRUE(waitsBelow(kind)) << market;
@@ -50,7 +52,7 @@ TEST(DefaultOrderPrice, NeverAMarketOrderAndAlwaysOnTheStepGrid) {
 
 TEST(DefaultOrderPrice, NoneWithoutAMarketPrice) {
   for (double market : {0.0, -5.0, std::nan("")})
-    for (OrderKind kind : kKinds) EXPECT_FALSE(DefaultOrderPrice(kind, market, 2).has_value());
+    for (const OrderKindRow& row : OrderKinds()) EXPECT_FALSE(DefaultOrderPrice(row.kind, market, 2).has_value());
 }
 
 }  // namespace
