@@ -221,10 +221,9 @@ TEST(PendingOrders, TheReplayWaitsWhileOrdersPendAndARestartBringsThemBack) {
 
   // Killed here: a new program over the same home finds the order waiting.
   CollectingSink sink;
-  SessionOptions options;
-  options.catalogue = &h.catalogue;
-  TrainingSession again(sink, options);
-  ASSERT_TRUE(again.lifeCycle().LoginWithoutService("alice"));
+  const auto next = h.nextProgram(sink);
+  ASSERT_TRUE(next);
+  TrainingSession& again = *next;
   again.lifeCycle().Startup();
   const auto& orders = again.orderDesk().pendingOrders().Orders();
   ASSERT_EQ(orders.size(), 1u);
@@ -259,10 +258,9 @@ TEST(PendingOrders, ARestartReusesNoOrderNumberAndKeepsTheTrailedStop) {
   ASSERT_EQ(label(h.s()).rfind("移动止损", 0), 0u) << label(h.s());
 
   CollectingSink sink;
-  SessionOptions options;
-  options.catalogue = &h.catalogue;
-  TrainingSession again(sink, options);
-  ASSERT_TRUE(again.lifeCycle().LoginWithoutService("alice"));
+  const auto next = h.nextProgram(sink);
+  ASSERT_TRUE(next);
+  TrainingSession& again = *next;
   again.lifeCycle().Startup();
   ASSERT_EQ(again.account().ddcc, 1);
   EXPECT_EQ(label(again), label(h.s()));

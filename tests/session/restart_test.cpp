@@ -97,11 +97,9 @@ TEST_P(RestartTest, ResumesExactlyWhereTheRunWas) {
   }
 
   CollectingSink sink;
-  SessionOptions options;
-  options.catalogue = &h.catalogue;
-  options.mainFormulas = {"MACD"};
-  TrainingSession again(sink, options);
-  ASSERT_TRUE(again.lifeCycle().LoginWithoutService("alice"));
+  const auto next = h.nextProgram(sink);
+  ASSERT_TRUE(next);
+  TrainingSession& again = *next;
   ASSERT_EQ(again.context().currentArchive, h.s().context().currentArchive);
   again.lifeCycle().Startup();
   EXPECT_FALSE(again.lifeCycle().startedFresh());
@@ -447,11 +445,9 @@ TEST(Restart, ASecondLoginResumesTheRunANewArchiveStarted) {
   h.s().lifeCycle().Shutdown();
 
   CollectingSink sink;
-  SessionOptions options;
-  options.catalogue = &h.catalogue;
-  options.mainFormulas = {"MACD"};
-  TrainingSession again(sink, options);
-  ASSERT_TRUE(again.lifeCycle().LoginWithoutService("alice"));
+  const auto next = h.nextProgram(sink);
+  ASSERT_TRUE(next);
+  TrainingSession& again = *next;
   EXPECT_EQ(again.context().currentArchive, archive);
   again.lifeCycle().Startup();
   EXPECT_EQ(again.account().ddcc, 2);

@@ -77,6 +77,15 @@ void Harness::load(const std::string& code, int start, int last, const std::stri
   sink.messages.clear();
 }
 
+std::unique_ptr<TrainingSession> Harness::nextProgram(MessageSink& sink) {
+  SessionOptions options;
+  options.catalogue = &catalogue;
+  options.mainFormulas = {"MACD"};
+  auto again = std::make_unique<TrainingSession>(sink, options);
+  if (!again->lifeCycle().LoginWithoutService("alice")) return nullptr;
+  return again;
+}
+
 bool Harness::saw(const std::string& text) const {
   auto all = texts();
   return std::find(all.begin(), all.end(), text) != all.end();

@@ -55,6 +55,9 @@ class Harness {
   std::vector<Trade> trades();
   std::vector<std::string> directions();
   std::vector<std::string> equity();
+  // The program started again over the same home (after an orderly exit or a kill)
+  // and logged in as the same user; null when the login failed.
+  std::unique_ptr<TrainingSession> nextProgram(MessageSink& sink);
 
   testing::TempDir home;
   CollectingSink sink;
