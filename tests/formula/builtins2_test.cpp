@@ -235,6 +235,9 @@ TEST(DeclaredBuiltins, ArgumentsFollowTheirRow) {
   } cases[] = {
       {"sum", false},     {"count", true}, {"sumbars", true}, {"hhv", true},  {"llv", true},
       {"hhvbars", true},  {"llvbars", true}, {"ref", true},   {"refx", true},
+      {"ma", true},       {"wma", true},     {"xma", true},   {"forecast", true}, {"ema", true},
+      {"expma", true},    {"mema", true},    {"expmema", true}, {"dma", false},  {"filter", false},
+      {"filterx", true},  {"backset", true}, {"hod", true},   {"lod", true},  {"barssincen", true},
   };
   for (const auto& c : cases) {
     const fn::Signature* sig = declaredSignature(c.name);

@@ -67,14 +67,14 @@ CORVANE_BUILTIN(barStatus);  // barstatus, currbarscount, totalbarscount, islast
 CORVANE_BUILTIN(math2);  // max, min, pow, mod
 CORVANE_BUILTIN(cross);
 // moving averages
-CORVANE_BUILTIN(ma);
-CORVANE_BUILTIN(ema);      // ema, expma
-CORVANE_BUILTIN(mema);     // mema, expmema
+CORVANE_DECLARED_BUILTIN(ma);
+CORVANE_DECLARED_BUILTIN(ema);      // ema, expma
+CORVANE_DECLARED_BUILTIN(mema);     // mema, expmema
 CORVANE_BUILTIN(sma);
-CORVANE_BUILTIN(dma);
-CORVANE_BUILTIN(wma);
-CORVANE_BUILTIN(xma);
-CORVANE_BUILTIN(forecast);
+CORVANE_DECLARED_BUILTIN(dma);
+CORVANE_DECLARED_BUILTIN(wma);
+CORVANE_DECLARED_BUILTIN(xma);
+CORVANE_DECLARED_BUILTIN(forecast);
 // windows and references
 CORVANE_DECLARED_BUILTIN(hhv);      // hhv, llv
 CORVANE_DECLARED_BUILTIN(hhvBars);  // hhvbars, llvbars
@@ -83,11 +83,11 @@ CORVANE_DECLARED_BUILTIN(refx);
 CORVANE_DECLARED_BUILTIN(sum);
 CORVANE_DECLARED_BUILTIN(sumBars);
 CORVANE_DECLARED_BUILTIN(count);
-CORVANE_BUILTIN(filter);
-CORVANE_BUILTIN(filterx);
-CORVANE_BUILTIN(backset);
-CORVANE_BUILTIN(hod);      // hod, lod
-CORVANE_BUILTIN(barsSinceN);
+CORVANE_DECLARED_BUILTIN(filter);
+CORVANE_DECLARED_BUILTIN(filterx);
+CORVANE_DECLARED_BUILTIN(backset);
+CORVANE_DECLARED_BUILTIN(hod);      // hod, lod
+CORVANE_DECLARED_BUILTIN(barsSinceN);
 // conditions
 CORVANE_BUILTIN(iif);
 CORVANE_BUILTIN(valueWhen);

@@ -29,10 +29,9 @@ void recurrence(const double* in, int len, double a, double b, double* out) {
 
 }  // namespace
 
-CORVANE_BUILTIN(ema) {
-  Operand x, n;
-  if (!windowArgs(gs, func, a, x, n)) return false;
-  if (copiedForZero(gs, target, x, n)) return true;
+CORVANE_DECLARED_BUILTIN(ema) {
+  const Operand& x = args[0];
+  const Operand& n = args[1];
   Output out(gs, target, {&x, &n});
   const double* in = x.s->value.data();
   int len = out.size();
@@ -59,10 +58,9 @@ CORVANE_BUILTIN(ema) {
 
 // MEMA: the running mean for the first N bars, then ((N-1)·Y + X) / N.
 // EXPMEMA: the same start, then the EMA recurrence.
-CORVANE_BUILTIN(mema) {
-  Operand x, n;
-  if (!windowArgs(gs, func, a, x, n)) return false;
-  if (copiedForZero(gs, target, x, n)) return true;
+CORVANE_DECLARED_BUILTIN(mema) {
+  const Operand& x = args[0];
+  const Operand& n = args[1];
   bool expmema = toLowerAscii(func) == "expmema";
   Output out(gs, target, {&x, &n});
   const double* in = x.s->value.data();
@@ -118,10 +116,11 @@ CORVANE_BUILTIN(sma) {
   return true;
 }
 
-// DMA(X,A): Y = A·X + (1−A)·Y'; A is a weight, not a count.
-CORVANE_BUILTIN(dma) {
-  Operand x, w;
-  if (!windowArgs(gs, func, a, x, w)) return false;
+// DMA(X,A): Y = A·X + (1−A)·Y'; A is a weight, not a count (its row is still
+// the window's, so a refusal names it N, and A of 0 does not copy X).
+CORVANE_DECLARED_BUILTIN(dma) {
+  const Operand& x = args[0];
+  const Operand& w = args[1];
   Output out(gs, target, {&x, &w});
   const double* in = x.s->value.data();
   if (!w.series() && w.v >= 1) {

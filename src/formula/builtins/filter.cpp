@@ -5,9 +5,10 @@
 
 namespace corvane::fn {
 
-CORVANE_BUILTIN(filter) {
-  Operand x, n;
-  if (!windowArgs(gs, func, a, x, n)) return false;
+// FILTER(X,0) is X with invalid bars as 0, so its row does not copy X.
+CORVANE_DECLARED_BUILTIN(filter) {
+  const Operand& x = args[0];
+  const Operand& n = args[1];
   const double* in = x.s->value.data();
   if (!n.series() && toCount(n.v) == 0) {
     Output out(gs, target, {&x});
@@ -31,10 +32,9 @@ CORVANE_BUILTIN(filter) {
   return true;
 }
 
-CORVANE_BUILTIN(filterx) {
-  Operand x, n;
-  if (!windowArgs(gs, func, a, x, n)) return false;
-  if (copiedForZero(gs, target, x, n)) return true;
+CORVANE_DECLARED_BUILTIN(filterx) {
+  const Operand& x = args[0];
+  const Operand& n = args[1];
   Output out(gs, target, {&x, &n});
   const double* in = x.s->value.data();
   int i = out.size() - 1;
@@ -54,10 +54,9 @@ CORVANE_BUILTIN(filterx) {
   return true;
 }
 
-CORVANE_BUILTIN(backset) {
-  Operand x, n;
-  if (!windowArgs(gs, func, a, x, n)) return false;
-  if (copiedForZero(gs, target, x, n)) return true;
+CORVANE_DECLARED_BUILTIN(backset) {
+  const Operand& x = args[0];
+  const Operand& n = args[1];
   Output out(gs, target, {&x, &n});
   const double* in = x.s->value.data();
   int len = out.size();

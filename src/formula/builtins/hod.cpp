@@ -6,10 +6,9 @@
 
 namespace corvane::fn {
 
-CORVANE_BUILTIN(hod) {
-  Operand x, n;
-  if (!windowArgs(gs, func, a, x, n)) return false;
-  if (copiedForZero(gs, target, x, n)) return true;
+CORVANE_DECLARED_BUILTIN(hod) {
+  const Operand& x = args[0];
+  const Operand& n = args[1];
   bool fromTop = toLowerAscii(func) == "hod";
   Output out(gs, target, {&x, &n});
   const double* in = x.s->value.data();
@@ -27,10 +26,9 @@ CORVANE_BUILTIN(hod) {
   return true;
 }
 
-CORVANE_BUILTIN(barsSinceN) {
-  Operand x, n;
-  if (!windowArgs(gs, func, a, x, n)) return false;
-  if (copiedForZero(gs, target, x, n)) return true;
+CORVANE_DECLARED_BUILTIN(barsSinceN) {
+  const Operand& x = args[0];
+  const Operand& n = args[1];
   Output out(gs, target, {&x, &n});
   const double* in = x.s->value.data();
   for (int i = 0; i < out.size(); ++i) {

@@ -3,10 +3,9 @@
 
 namespace corvane::fn {
 
-CORVANE_BUILTIN(ma) {
-  Operand x, n;
-  if (!windowArgs(gs, func, a, x, n)) return false;
-  if (copiedForZero(gs, target, x, n)) return true;
+CORVANE_DECLARED_BUILTIN(ma) {
+  const Operand& x = args[0];
+  const Operand& n = args[1];
   Output out(gs, target, {&x, &n});
   int len = out.size();
   const double* in = x.s->value.data();

@@ -48,6 +48,18 @@ Output::~Output() {
   if (data_ != dst_.value.data()) std::copy(data_, data_ + n_, dst_.value.begin());
 }
 
+namespace {
+
+// A single-value N of 0 makes a window function copy X; true when it did.
+bool copiedForZero(TGS& gs, const std::string& target, const Operand& x, const Operand& n) {
+  if (n.series() || toCount(n.v) != 0) return false;
+  Output out(gs, target, {&x});
+  std::copy(x.s->value.begin(), x.s->value.begin() + out.size(), out.data());
+  return true;
+}
+
+}  // namespace
+
 bool declaredArgs(TGS& gs, const std::string& target, const std::string& func, const TXX& a, const Signature& sig,
                   Operand* args, bool& finished) {
   finished = false;
@@ -60,22 +72,6 @@ bool declaredArgs(TGS& gs, const std::string& target, const std::string& func, c
     return fail(gs, upper(func) + shape + ")参数" + sig.names[k] + ":" + a[k] + "不存在!");
   }
   finished = sig.zeroCountCopiesX && sig.arity >= 2 && copiedForZero(gs, target, args[0], args[1]);
-  return true;
-}
-
-bool windowArgs(TGS& gs, const std::string& func, const TXX& a, Operand& x, Operand& n) {
-  Operand args[2];
-  bool finished = false;
-  bool ok = declaredArgs(gs, std::string(), func, a, kWindow, args, finished);
-  x = args[0];
-  n = args[1];
-  return ok;
-}
-
-bool copiedForZero(TGS& gs, const std::string& target, const Operand& x, const Operand& n) {
-  if (n.series() || toCount(n.v) != 0) return false;
-  Output out(gs, target, {&x});
-  std::copy(x.s->value.begin(), x.s->value.begin() + out.size(), out.data());
   return true;
 }
 

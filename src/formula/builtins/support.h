@@ -106,10 +106,6 @@ bool runDeclared(TGS& gs, const std::string& target, const std::string& func, co
   return finished || body(gs, target, func, args);
 }
 
-// Window functions: X must be a series, N a series or a value.
-bool windowArgs(TGS& gs, const std::string& func, const TXX& a, Operand& x, Operand& n);
-// A single-value N of 0 makes a window function copy X; true when it did.
-bool copiedForZero(TGS& gs, const std::string& target, const Operand& x, const Operand& n);
 // The count of N at bar i, false when N is invalid there.
 inline bool countAt(const Operand& n, int i, int& out) {
   double v = n.at(i);

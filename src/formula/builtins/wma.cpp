@@ -46,19 +46,17 @@ void weighted(const Operand& n, const double* x, int len, double* out) {
 
 }  // namespace
 
-CORVANE_BUILTIN(wma) {
-  Operand x, n;
-  if (!windowArgs(gs, func, a, x, n)) return false;
-  if (copiedForZero(gs, target, x, n)) return true;
+CORVANE_DECLARED_BUILTIN(wma) {
+  const Operand& x = args[0];
+  const Operand& n = args[1];
   Output out(gs, target, {&x, &n});
   weighted(n, x.s->value.data(), out.size(), out.data());
   return true;
 }
 
-CORVANE_BUILTIN(xma) {
-  Operand x, n;
-  if (!windowArgs(gs, func, a, x, n)) return false;
-  if (copiedForZero(gs, target, x, n)) return true;
+CORVANE_DECLARED_BUILTIN(xma) {
+  const Operand& x = args[0];
+  const Operand& n = args[1];
   Output out(gs, target, {&x, &n});
   int len = out.size();
   std::vector<double> p(len + 1, 0.0);
@@ -76,10 +74,9 @@ CORVANE_BUILTIN(xma) {
   return true;
 }
 
-CORVANE_BUILTIN(forecast) {
-  Operand x, n;
-  if (!windowArgs(gs, func, a, x, n)) return false;
-  if (copiedForZero(gs, target, x, n)) return true;
+CORVANE_DECLARED_BUILTIN(forecast) {
+  const Operand& x = args[0];
+  const Operand& n = args[1];
   Output out(gs, target, {&x, &n});
   int len = out.size();
   const double* in = x.s->value.data();
