@@ -171,7 +171,7 @@ void OrderDesk::logOrderEvent(OrderEvent event, const PendingOrder& order, doubl
   row.note = note;
   if (fillBar_) {
     row.barDate = barDate(*fillBar_);
-  } else if (const auto bar = session_.shownBar()) {
+  } else if (const auto bar = session_.presentBar()) {
     row.barDate = barDate(*bar);
   } else {
     row.barDate = "0-0";

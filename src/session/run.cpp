@@ -53,7 +53,7 @@ void TrainingSession::fillChart() {
   FillChart(chart_, stock_, wholeBar_);
 }
 
-std::optional<Price> TrainingSession::shownBar() const {
+std::optional<Price> TrainingSession::presentBar() const {
   if (stock_.fcount <= 0 || stock_.nIndex < 0 || stock_.nIndex >= stock_.fcount) return std::nullopt;
   return stock_.PresentBar(wholeBar_);
 }
@@ -62,7 +62,7 @@ std::optional<double> TrainingSession::settlementPrice() const {
   // The present price belongs to the replay, not to the period the chart shows:
   // the newest revealed base bar's close, its open while only the open is known.
   // The time-sharing view's newest tick is that same minute.
-  const auto bar = shownBar();
+  const auto bar = presentBar();
   return bar ? std::optional<double>(bar->Sps) : std::nullopt;
 }
 

@@ -48,7 +48,8 @@ void TrainingSession::refuse(const std::string& text) {
 
 TrainingSession::RefusalRoute::RefusalRoute(TrainingSession& session, std::function<void(const std::string&)> to)
     : session_(session), previous_(std::move(session.refusalRoute_)) {
-  session_.refusalRoute_ = to ? std::move(to) : [&session](const std::string& text) { session.note(text); };
+  TrainingSession* const s = &session;
+  session_.refusalRoute_ = to ? std::move(to) : [s](const std::string& text) { s->note(text); };
 }
 
 TrainingSession::RefusalRoute::~RefusalRoute() { session_.refusalRoute_ = std::move(previous_); }

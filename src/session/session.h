@@ -214,7 +214,7 @@ class TrainingSession {
   // The present: the newest revealed base bar, while the whole-bar flag is off
   // its open only (high, low and close the open). None without bars. The chart's
   // period plays no part in it.
-  std::optional<Price> shownBar() const;
+  std::optional<Price> presentBar() const;
   // The account's settlement price: the present bar's close (its open while only
   // the open is shown), on every period and in the time-sharing view.
   std::optional<double> settlementPrice() const;

@@ -33,6 +33,7 @@
 #include "session/sweep_report.h"
 #include "main_window_fixture.h"
 #include "window_test_support.h"
+#include "support/sweep_formulas.h"
 
 namespace corvane {
 namespace {
@@ -49,18 +50,8 @@ constexpr const char* kMaCross =
     "S:=CROSS(MS,MF);\n"
     "CW:=0.5;\n";  // automatic play would open half the lots the funds allow
 
-// EXIST fails at every bar when N is below 1.
-constexpr const char* kExistN =
-    "N:=INPUT(0,5,1,1);\n"
-    "B:=EXIST(C>REF(C,1),N) AND C>O;\n"
-    "S:=C<O;\n";
-
-// Reruns at every bar (the zigzag looks ahead): runs slow enough to watch.
-constexpr const char* kZigTurns =
-    "N:=INPUT(1,50,3,3);\n"
-    "Z:=ZIG(3,N);\n"
-    "B:=Z>REF(Z,1) AND REF(Z,1)<REF(Z,2);\n"
-    "S:=Z<REF(Z,1) AND REF(Z,1)>REF(Z,2);\n";
+using testing::kExistN;
+using testing::kZigTurns;
 
 SweepWindow* shownSweepWindow() {
   for (QWidget* w : QApplication::topLevelWidgets())

@@ -26,6 +26,7 @@
 #include "session/sweep_report.h"
 #include "support/testsupport.h"
 #include "trading/sxf.h"
+#include "support/sweep_formulas.h"
 
 namespace corvane {
 namespace {
@@ -66,18 +67,8 @@ constexpr const char* kSarSide =
     "B:=C>SR;\n"
     "S:=C<SR;\n";
 
-// EXIST fails at every bar when N is below 1.
-constexpr const char* kExistN =
-    "N:=INPUT(0,5,1,1);\n"
-    "B:=EXIST(C>REF(C,1),N) AND C>O;\n"
-    "S:=C<O;\n";
-
-// The zigzag's last leg moves with every new bar: it looks ahead.
-constexpr const char* kZigTurns =
-    "N:=INPUT(1,50,3,3);\n"
-    "Z:=ZIG(3,N);\n"
-    "B:=Z>REF(Z,1) AND REF(Z,1)<REF(Z,2);\n"
-    "S:=Z<REF(Z,1) AND REF(Z,1)>REF(Z,2);\n";
+using testing::kExistN;
+using testing::kZigTurns;
 
 // --- the grid ---
 
