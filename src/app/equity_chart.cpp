@@ -94,13 +94,6 @@ QList<QPointF> visiblePoints(const std::vector<double>& values, int columns) {
 
 }  // namespace
 
-double equityAxisStep(int points) {
-  const double span = std::max(1, points - 1);
-  for (double decade = 1;; decade *= 10)
-    for (double nice : {1.0, 2.0, 5.0})
-      if (span / (nice * decade) <= 5) return nice * decade;
-}
-
 void EquityChart::setValues(const std::vector<double>& values) {
   if (values == values_ && columns_ == std::max(width(), 100)) return;  // nothing new to draw
   values_ = values;

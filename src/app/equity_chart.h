@@ -13,10 +13,6 @@ class QValueAxis;
 
 namespace corvane {
 
-// The distance between the x-axis labels for `points` points: 1, 2 or 5 times a
-// power of ten, whole point numbers, at most six labels from 0.
-double equityAxisStep(int points);
-
 class EquityChart : public QChartView {
   Q_OBJECT
  public:

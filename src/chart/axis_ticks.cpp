@@ -39,4 +39,11 @@ AxisTicks NiceAxisTicks(double low, double high, int maxTicks) {
   return t;
 }
 
+double equityAxisStep(int points) {
+  const double span = std::max(1, points - 1);
+  for (double decade = 1;; decade *= 10)
+    for (double nice : {1.0, 2.0, 5.0})
+      if (span / (nice * decade) <= 5) return nice * decade;
+}
+
 }  // namespace corvane

@@ -19,4 +19,9 @@ struct AxisTicks {
 // Equal values get a range of one step around them.
 AxisTicks NiceAxisTicks(double low, double high, int maxTicks = 6);
 
+// The distance between the labels of an axis of `points` numbered points (an
+// equity curve's): 1, 2 or 5 times a power of ten, so the labels stand on whole
+// point numbers, at most six of them from 0.
+double equityAxisStep(int points);
+
 }  // namespace corvane
