@@ -51,6 +51,16 @@ void FillChart(TGP& chart, const Tstock& stock, bool showWholeLastBar) {
   FeedChartBars(chart, p, bars, showWholeLastBar, newest ? &*newest : nullptr);
 }
 
+void FillChart(TGP& chart, const ReplayClock& clock, TWeekStyle period) {
+  const std::vector<Price>& bars = clock.bars(period);
+  if (bars.empty()) {
+    chart.SetOption(&ChartOptions::period, period);
+    return;
+  }
+  const std::optional<Price> newest = clock.newestBar(period);
+  FeedChartBars(chart, period, bars, clock.wholeNewest(), newest ? &*newest : nullptr);
+}
+
 Arrtick GetFsTick(const Tstock& stock, int n, MessageSink& sink) {
   const std::vector<Price>& day = stock.Bars(wsDay);
   const std::vector<Price>& m1 = stock.Bars(wsmin1);

@@ -5,6 +5,7 @@
 #include "chart/tgp.h"
 #include "common/messages.h"
 #include "market/price.h"
+#include "market/replay_clock.h"
 #include "market/tstock.h"
 
 namespace corvane {
@@ -17,6 +18,9 @@ inline constexpr int kChartWindowBars = 10001;
 // bar is the aggregate of the revealed rows, on every period. Nothing changes when the period has no bars.
 // The chart only shows: the account is marked from the replay series itself.
 void FillChart(TGP& chart, const Tstock& stock, bool showWholeLastBar);
+// The chart set to show `period` of what the replay has revealed (the newest bar
+// as the aggregate of its revealed rows, see ReplayClock::newestBar).
+void FillChart(TGP& chart, const ReplayClock& clock, TWeekStyle period);
 // Empties K_Main, then hands it the newest (at most 10,001) of these bars of period p.
 // With showWholeLastBar false the newest bar shows its open only.
 void FeedChartBars(TGP& chart, TWeekStyle p, const std::vector<Price>& bars, bool showWholeLastBar);

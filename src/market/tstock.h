@@ -1,6 +1,7 @@
 // Tstock: one instrument's bars for a training run. Every line of the data file is a
 // base bar (Fp); rows startrow..lastrow are revealed; nIndex is the replay cursor; DMP
 // keeps the revealed bars aggregated into the 17 periods, updated bar by bar.
+// A training run moves it only through its ReplayClock.
 #pragma once
 
 #include <array>
@@ -30,9 +31,8 @@ class Tstock {
   std::array<NperdPrice, kPeriodCount> DMP;  // DMP[i].nperiod == i
   int sdateLine = 0;                  // row found by the last successful date search
   bool pfinddate = false;             // outcome of the last date search
-  int oldperiod = 1, period = 1;      // base bars per displayed bar (kept for the main window)
   int startrow = 0;                   // first revealed row
-  TWeekStyle speriod = wsmin1;        // period of the last ReCal / the chart's period
+  TWeekStyle speriod = wsmin1;        // period of the last ReCal
   Price Last, Fnext;                  // spare slots
 
   // --- loading ---

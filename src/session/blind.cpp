@@ -181,9 +181,9 @@ void TrainingSession::disguiseBars() {
   if (factor == 1) {
     // The price the trader sees first reads 1000: the newest close, or its open
     // while only the open is shown.
-    const double first = stock_.nIndex >= 0 && stock_.nIndex < stock_.fcount
-                             ? (wholeBar_ ? stock_.Fp[static_cast<std::size_t>(stock_.nIndex)].Sps
-                                          : stock_.Fp[static_cast<std::size_t>(stock_.nIndex)].Spk)
+    const double first = clock_.series().nIndex >= 0 && clock_.series().nIndex < clock_.series().fcount
+                             ? (clock_.wholeNewest() ? clock_.series().Fp[static_cast<std::size_t>(clock_.series().nIndex)].Sps
+                                          : clock_.series().Fp[static_cast<std::size_t>(clock_.series().nIndex)].Spk)
                              : 0;
     if (!(first > 0)) {
       // Nothing to scale by (no bars): the run goes on as an ordinary one.
@@ -191,13 +191,12 @@ void TrainingSession::disguiseBars() {
       return;
     }
     factor = kBlindFirstPrice / first;
-    firstDay = BlindMask::DayIndex(stock_.Fp, stock_.startrow);
+    firstDay = BlindMask::DayIndex(clock_.series().Fp, clock_.series().startrow);
     store_.SaveArchiveValue(kBlindFactorValue, BlindMask::WithFactor({}, factor, 0).EncodeFactor());
     store_.SaveArchiveValue(kBlindFirstDayValue, std::to_string(firstDay));
   }
-  blind_->mask = BlindMask::WithFactor(stock_.Fp, factor, firstDay);
-  blind_->mask.Apply(stock_.Fp);
-  stock_.RevealRange();
+  blind_->mask = BlindMask::WithFactor(clock_.series().Fp, factor, firstDay);
+  clock_.Disguise(blind_->mask);
   account_.sxf = BlindContract();
   account_.nmode = FeeModel::phd;
   account_.huaPoint = strToIntDef(settings_.slippage, 0);  // in shown price units, as typed
@@ -215,7 +214,7 @@ std::string TrainingSession::signalComparison(const BlindRun& run, double funds)
   if (!text) return title + "无法计算（" + error + "）";
   const auto [first, shown] = loadedRows(context_.currentArchive);
   if (first < 0 || shown < first) return title + "无法计算（存档中没有盲训起点）";
-  const int ticks = stock_.nIndex - shown;
+  const int ticks = clock_.series().nIndex - shown;
   if (ticks <= 0) return title + "没有走过K线，无从比较";
   SignalRunRequest rq;
   rq.formulaText = *text;
@@ -241,10 +240,10 @@ std::string TrainingSession::signalComparison(const BlindRun& run, double funds)
   double equity = r->equity.empty() ? rq.funds : r->equity.back();
   int closes = r->closes;
   const bool openAtEnd = longLots > 1e-9 || shortLots > 1e-9;
-  if (openAtEnd && stock_.nIndex >= 0 && stock_.nIndex < stock_.fcount) {
+  if (openAtEnd && clock_.series().nIndex >= 0 && clock_.series().nIndex < clock_.series().fcount) {
     // What closing at the last close costs beyond the marked equity: the fee and
     // the slippage on the margin given back, as the account's close takes them.
-    const double last = stock_.Fp[static_cast<std::size_t>(stock_.nIndex)].Sps;
+    const double last = clock_.series().Fp[static_cast<std::size_t>(clock_.series().nIndex)].Sps;
     const double hp = rq.slippage / 10000.0;
     const Rsxf& c = account_.sxf;
     for (auto [lots, price] : {std::pair{longLots, last - hp}, std::pair{shortLots, last + hp}}) {
@@ -269,10 +268,10 @@ void TrainingSession::revealBlindRun() {
   const auto row = store_.LoadArchiveRow(context_.currentArchive);
   const double funds = row ? strToFloatDef(row->ncszj, 0) : 0;
   const PerformanceSummary p = computePerformance(lines, equity, funds);
-  const std::vector<Price> shownBars = stock_.Fp;
-  const int lastRow = stock_.nIndex;
+  const std::vector<Price> shownBars = clock_.series().Fp;
+  const int lastRow = clock_.series().nIndex;
   const int shownRow = std::clamp(loadedRows(context_.currentArchive).second, 0, std::max(lastRow, 0));
-  const std::vector<RunTrade> trades = runTrades(lines, rowsByTime(shownBars, stock_.startrow, lastRow));
+  const std::vector<RunTrade> trades = runTrades(lines, rowsByTime(shownBars, clock_.series().startrow, lastRow));
 
   // Buy-and-hold at the trader's own exposure: the lots held (long and short
   // alike) over each bar of the run, averaged, bought at the close of the first
@@ -297,11 +296,11 @@ void TrainingSession::revealBlindRun() {
                    (shownBars[static_cast<std::size_t>(lastRow)].Sps - shownBars[static_cast<std::size_t>(shownRow)].Sps) /
                    funds * 100;
   }
-  const std::int32_t first = stock_.startrow >= 0 && stock_.startrow < stock_.fcount
-                                 ? run.mask.RealDate(stock_.Fp[static_cast<std::size_t>(stock_.startrow)].Srq)
+  const std::int32_t first = clock_.series().startrow >= 0 && clock_.series().startrow < clock_.series().fcount
+                                 ? run.mask.RealDate(clock_.series().Fp[static_cast<std::size_t>(clock_.series().startrow)].Srq)
                                  : 0;
-  const std::int32_t last = stock_.nIndex >= 0 && stock_.nIndex < stock_.fcount
-                                ? run.mask.RealDate(stock_.Fp[static_cast<std::size_t>(stock_.nIndex)].Srq)
+  const std::int32_t last = clock_.series().nIndex >= 0 && clock_.series().nIndex < clock_.series().fcount
+                                ? run.mask.RealDate(clock_.series().Fp[static_cast<std::size_t>(clock_.series().nIndex)].Srq)
                                 : 0;
 
   // The veil comes off: the same rows of the real file, the instrument named,
@@ -311,7 +310,7 @@ void TrainingSession::revealBlindRun() {
   instrumentLoader_.ApplyContract(run.code);
   replay_.ClearChart();
   instrumentLoader_.LoadCurrent();
-  const double realProfit = realContractProfit(run.mask, trades, shownBars, stock_.Fp, lastRow, account_.sxf,
+  const double realProfit = realContractProfit(run.mask, trades, shownBars, clock_.series().Fp, lastRow, account_.sxf,
                                               settings_.feeMode, strToIntDef(settings_.slippage, 0));
 
   const std::string crlf = "\r\n";

@@ -62,9 +62,7 @@ bool fileExists(const std::filesystem::path& path) {
 std::filesystem::path InstrumentLoader::DataFilePath() {
   const std::string code(trimBlanks(session_.settings_.code));
   session_.FCode = code;
-  const TWeekStyle base = basePeriodOf(session_.settings_.basePeriod);
-  session_.stock_.speriod = base;
-  session_.chart_.SetOption(&ChartOptions::period, base);
+  session_.replay_.ShowBasePeriod();
   return homePath(std::string(dataDir(session_.settings_.basePeriod)) + "\\" + code + ".TXT");
 }
 
@@ -99,16 +97,7 @@ void InstrumentLoader::ApplyContract(const std::string& code) {
 void InstrumentLoader::LoadCurrent() {
   session_.chart_.SetOption(&ChartOptions::showHighLow, session_.settings_.showHighLow);
   const auto path = session_.blind_ ? session_.blind_->file : DataFilePath();
-  session_.stock_.fileName = path;
-  if (fileExists(path)) {
-    session_.stock_.period = 1;
-    session_.stock_.LoadBars();
-    // A saved range can reach past the end of the file: after a date search moved the cursor
-    // back, every step still advances the last row. Show up to the last bar instead of nothing.
-    if (session_.stock_.fcount > 0 && session_.stock_.startrow >= 0 && session_.stock_.startrow <= session_.stock_.fcount - 1 &&
-        session_.stock_.lastrow() > session_.stock_.fcount - 1)
-      session_.stock_.Setlastrow(session_.stock_.fcount - 1);
-    session_.stock_.RevealRange();
+  if (session_.clock_.Load(path)) {
     session_.account_.scode = path.stem().string();
     session_.disguiseBars();
     session_.ticks_.clear();
@@ -121,9 +110,7 @@ void InstrumentLoader::LoadCurrent() {
 void InstrumentLoader::LoadRandomStart() {
   session_.chart_.K_Main().BSMark.clear();  // marks belong to the bars they were made on
   const auto path = session_.blind_ ? session_.blind_->file : DataFilePath();
-  session_.stock_.fileName = path;
-  session_.stock_.period = 1;
-  session_.stock_.sjload(strToIntDef(session_.settings_.initialBars, 300), session_.rng_);
+  session_.clock_.LoadRandom(path, strToIntDef(session_.settings_.initialBars, 300), session_.rng_);
   session_.ticks_.clear();
   session_.chart_.SetOption(&ChartOptions::showTimeSharing, false);
   if (session_.blind_) {
@@ -210,8 +197,7 @@ void InstrumentLoader::LoadAtRange(const std::string& code, int start, int last)
     session_.settings_.code = session_.account_.scode;
     return;
   }
-  session_.stock_.startrow = start;
-  session_.stock_.Setlastrow(last);
+  session_.clock_.SetRange(start, last);
   session_.replay_.ClearChart();
   session_.chart_.K_Main().BSMark.clear();
   ApplyContract(session_.settings_.code);

@@ -110,7 +110,7 @@ void OrderDesk::WriteTradeLog(const std::string& direction, const std::string& p
                                     const std::string& quantityText) {
   // The date of the bar the order was made on ("date-time"; "0-0" without bars):
   // the base bar of a fill, else the present bar of the replay.
-  const std::optional<Price> bar = fillBar_ ? std::optional<Price>(*fillBar_) : session_.presentBar();
+  const std::optional<Price> bar = fillBar_ ? std::optional<Price>(*fillBar_) : session_.clock_.present();
   const std::string date = bar ? formatFixed(bar->Srq, 0) + "-" + formatFixed(bar->Ssj, 0) : std::string("0-0");
   TradeRecord record =
       tradeRecordFromAccount(session_.account_, direction, date, quantityText, pictureName, session_.now());
@@ -119,7 +119,7 @@ void OrderDesk::WriteTradeLog(const std::string& direction, const std::string& p
 }
 
 void OrderDesk::AddTradeMark(std::uint8_t kind, double qty) {
-  const std::optional<Price> bar = fillBar_ ? std::optional<Price>(*fillBar_) : session_.presentBar();
+  const std::optional<Price> bar = fillBar_ ? std::optional<Price>(*fillBar_) : session_.clock_.present();
   RBsMark mark;
   mark.Mode = kind;
   mark.date = bar ? bar->Srq : 0;

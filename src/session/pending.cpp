@@ -171,7 +171,7 @@ void OrderDesk::logOrderEvent(OrderEvent event, const PendingOrder& order, doubl
   row.note = note;
   if (fillBar_) {
     row.barDate = barDate(*fillBar_);
-  } else if (const auto bar = session_.presentBar()) {
+  } else if (const auto bar = session_.clock_.present()) {
     row.barDate = barDate(*bar);
   } else {
     row.barDate = "0-0";
@@ -286,7 +286,7 @@ bool OrderDesk::QuantityForRisk(double riskPercent, double stopPrice) {
 // --- each revealed base bar ---
 
 bool OrderDesk::watchStep(int before, bool secondHalf) {
-  const Tstock& st = session_.stock_;
+  const Tstock& st = session_.clock_.series();
   const int last = st.nIndex;
   if (last < 0 || last >= st.fcount) return false;
   const auto base = [&](int i) { return st.Fp[static_cast<std::size_t>(i)]; };
@@ -299,7 +299,7 @@ bool OrderDesk::watchStep(int before, bool secondHalf) {
     return traded;
   }
   const int first = std::clamp(before + 1, 0, last);
-  if (!session_.wholeBar_) {
+  if (!session_.clock_.wholeNewest()) {
     halfStepFrom_ = first;
     halfStepAt_ = last;
     traded = watchBaseBar(base(first), false);

@@ -22,8 +22,10 @@ class ReplayControl {
   ReplayControl& operator=(const ReplayControl&) = delete;
 
   // --- steps and positioning ---
-  void NextBar();       // "下一K线"
+  void NextBar();       // "下一K线", by the step setting's period (stepPeriod)
+  void NextBar(TWeekStyle stepSize);
   void StepBar();       // the replay part of one step
+  void StepBar(TWeekStyle stepSize);
   void StepBack();      // "上一K线"
   void PositionToBar(); // "确定" of the bar-number box (settings().barNumber)
   void PositionToDate(const std::string& dateText);
@@ -40,6 +42,15 @@ class ReplayControl {
   // over 1-minute data, 1 over daily data), whichever route chose the period.
   // False, and nothing changes, for a period not offered over the base data.
   bool SwitchPeriod(TWeekStyle zhouQi);
+  // The chart back on the base period (a new instrument or base).
+  void ShowBasePeriod();
+  // The period the window shows, as its last SwitchPeriod passed it in. The replay
+  // never reads the chart: only the step size and the play's signals follow this.
+  TWeekStyle shownPeriod() const { return shownPeriod_; }
+  int shownRatio() const { return shownRatio_; }
+  // The period one step completes ("步长"): the base period, or with "当前周期" the
+  // period shown.
+  TWeekStyle stepPeriod() const;
 
   // --- automatic play and the time-sharing view ---
   void TogglePlay();         // "播放" / "暂停"
@@ -63,6 +74,8 @@ class ReplayControl {
 
  private:
   TrainingSession& session_;
+  TWeekStyle shownPeriod_ = wsmin1;
+  int shownRatio_ = 1;  // base bars per shown bar (stepping back wants the base period)
 };
 
 }  // namespace corvane

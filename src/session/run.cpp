@@ -50,29 +50,18 @@ void TrainingSession::fillChart() {
     options.instrumentName = blind_ ? code : code + " " + instruments_.NameOf(code);
     chart_.SetOptions(options);
   }
-  FillChart(chart_, stock_, wholeBar_);
-}
-
-std::optional<Price> TrainingSession::presentBar() const {
-  if (stock_.fcount <= 0 || stock_.nIndex < 0 || stock_.nIndex >= stock_.fcount) return std::nullopt;
-  return stock_.PresentBar(wholeBar_);
-}
-
-std::optional<double> TrainingSession::settlementPrice() const {
-  // The present price belongs to the replay, not to the period the chart shows:
-  // the newest revealed base bar's close, its open while only the open is known.
-  // The time-sharing view's newest tick is that same minute.
-  const auto bar = presentBar();
-  return bar ? std::optional<double>(bar->Sps) : std::nullopt;
+  FillChart(chart_, clock_, replay_.shownPeriod());
 }
 
 void TrainingSession::settle() {
-  const auto price = settlementPrice();
+  // The present price belongs to the replay, not to the period the chart shows;
+  // the time-sharing view's newest tick is that same minute.
+  const auto price = clock_.presentPrice();
   if (!price) return;
   // Funds read back from an archive are valued at the newest revealed bar's close
   // (see saveReplayState): while only its open is shown, that close is taken
   // first, so the mark at the open moves the money from there.
-  if (account_.jsj() <= 0 && !wholeBar_) account_.Setjsj(stock_.CurValue().Sps);
+  if (account_.jsj() <= 0 && !clock_.wholeNewest()) account_.Setjsj(clock_.series().CurValue().Sps);
   account_.Settle(*price);
 }
 
@@ -83,11 +72,11 @@ void ReplayControl::ClearChart() {
 
 void ReplayControl::ShowPeriod(int ratio) {
   session_.chart_.SetOption(&ChartOptions::showTimeSharing, false);
-  if (session_.stock_.fcount <= 0) {
+  if (session_.clock_.series().fcount <= 0) {
     session_.refuse("尚未载入！");
     return;
   }
-  session_.stock_.period = ratio;
+  shownRatio_ = ratio;
   session_.chart_.BeginUpdate();
   ClearChart();
   session_.fillChart();
@@ -96,7 +85,7 @@ void ReplayControl::ShowPeriod(int ratio) {
 }
 
 void ReplayControl::RedrawChart() {
-  if (session_.stock_.fcount <= 0) {
+  if (session_.clock_.series().fcount <= 0) {
     session_.refuse("尚未载入！");
     return;
   }
@@ -109,8 +98,20 @@ void ReplayControl::RedrawChart() {
 }
 
 void ReplayControl::SwitchPeriod(TWeekStyle zhouQi, int ratio) {
+  // Only the view changes: the present, the account and the orders stay as they are.
+  shownPeriod_ = zhouQi;
   session_.chart_.SetOption(&ChartOptions::period, zhouQi);
   ShowPeriod(ratio);
+}
+
+void ReplayControl::ShowBasePeriod() {
+  shownPeriod_ = basePeriodOf(session_.settings_.basePeriod);
+  shownRatio_ = 1;
+  session_.chart_.SetOption(&ChartOptions::period, shownPeriod_);
+}
+
+TWeekStyle ReplayControl::stepPeriod() const {
+  return session_.settings_.step == StepMode::Base ? basePeriodOf(session_.settings_.basePeriod) : shownPeriod_;
 }
 
 bool ReplayControl::SwitchPeriod(TWeekStyle zhouQi) {
@@ -120,20 +121,10 @@ bool ReplayControl::SwitchPeriod(TWeekStyle zhouQi) {
   return true;
 }
 
-// One base bar, or the rest of the chart's current bar, as the step setting says.
-void TrainingSession::advance() {
-  const TWeekStyle shown = chart_.Options().period;
-  const TWeekStyle base = basePeriodOf(settings_.basePeriod);
-  if (settings_.step == StepMode::Base || shown == base)
-    stock_.Next();
-  else
-    stock_.NextStep(shown);
-}
-
 void TrainingSession::checkEndOfDay() {
-  const Price current = stock_.CurValue();
-  const Price next = stock_.PNext().value_or(current);
-  if (next.Srq != current.Srq && chart_.Options().period < wsMin120 && account_.zcc() > 0 &&
+  const Price current = clock_.series().CurValue();
+  const Price next = clock_.series().PNext().value_or(current);
+  if (next.Srq != current.Srq && replay_.shownPeriod() < wsMin120 && account_.zcc() > 0 &&
       settings_.basePeriod == BasePeriod::Minute && settings_.tips) {
     playCaption_ = "播放";
     autoPlay_ = false;
@@ -150,48 +141,48 @@ bool TrainingSession::marginCall() {
   return true;
 }
 
-void ReplayControl::StepBar() {
-  session_.stock_.speriod = session_.chart_.Options().period;
-  if (session_.stock_.Blast()) {
+void ReplayControl::StepBar() { StepBar(stepPeriod()); }
+
+void ReplayControl::StepBar(TWeekStyle stepSize) {
+  const auto step = session_.clock_.Advance(stepSize, basePeriodOf(session_.settings_.basePeriod),
+                                            session_.settings_.mode == TrainingMode::TwoStep);
+  if (!step) {
     session_.autoPlay_ = false;
     session_.playCaption_ = "播放";
     session_.refuse("已到数据最新时间，请补充数据包！");
     return;
   }
-  const int before = session_.stock_.nIndex;
-  const bool secondHalf = session_.settings_.mode == TrainingMode::TwoStep && !session_.wholeBar_;
-  if (secondHalf) {
-    session_.wholeBar_ = true;
-  } else {
-    session_.advance();
-    session_.wholeBar_ = session_.settings_.mode != TrainingMode::TwoStep;
-  }
   // The chart shows the revealed bar; the refresh marks the account at it, once.
-  ShowPeriod(session_.stock_.period);
+  ShowPeriod(shownRatio_);
   // The pending orders and the position's exits meet every revealed base bar in
   // turn; a fill leaves the account at its price, so it is marked again.
-  if (session_.orderDesk_.watchStep(before, secondHalf)) session_.settle();
+  if (session_.orderDesk_.watchStep(step->before, step->secondHalf)) session_.settle();
   session_.checkEndOfDay();
   if (session_.marginCall()) session_.settle();  // the closes leave the account at its settlement price
   session_.orderDesk_.showCondition();
 }
 
-void ReplayControl::NextBar() {
+void ReplayControl::NextBar() { NextBar(stepPeriod()); }
+
+void ReplayControl::NextBar(TWeekStyle stepSize) {
   if (!session_.active_) {
     session_.refuse("请开始训练！");
     return;
   }
   if (session_.chart_.Options().showTimeSharing) {
+    // The view moves by days: the bar view behind it shows days.
+    shownPeriod_ = wsDay;
+    shownRatio_ = periodRatio(session_.settings_.basePeriod, wsDay).value_or(1);
     session_.chart_.SetOption(&ChartOptions::period, wsDay);
-    if (session_.stock_.Blast() && session_.wholeBar_)
+    if (session_.clock_.series().Blast() && session_.clock_.wholeNewest())
       session_.refuse("数据已到最后，请更新数据！");
     else
       session_.nextDayInTimeSharing();
   } else {
     // The user lines follow their bars as the oldest bars leave the chart window.
-    const int before = outsideWindow(session_.stock_.Bars(session_.chart_.Options().period).size());
-    StepBar();
-    const int after = outsideWindow(session_.stock_.Bars(session_.chart_.Options().period).size());
+    const int before = outsideWindow(session_.clock_.bars(shownPeriod_).size());
+    StepBar(stepSize);
+    const int after = outsideWindow(session_.clock_.bars(shownPeriod_).size());
     if (after > before) session_.chart_.Lines().ShiftMainPane(before - after);
   }
   session_.positionMoved();
@@ -200,10 +191,10 @@ void ReplayControl::NextBar() {
 
 void ReplayControl::StepBack() {
   if (session_.replayLocked()) return;
-  if (session_.stock_.startrow >= session_.stock_.lastrow()) {
+  if (session_.clock_.series().startrow >= session_.clock_.series().lastrow()) {
     session_.refuse("当前已到数据最前方！");
-  } else if (session_.stock_.period == 1) {
-    session_.stock_.Pri();
+  } else if (shownRatio_ == 1) {
+    session_.clock_.StepBack();
     session_.fillChart();
     session_.saveReplayState();
   } else {
@@ -216,13 +207,10 @@ void ReplayControl::StepBack() {
 void ReplayControl::PositionToBar() {
   if (session_.replayLocked()) return;
   const int a = strToIntDef(session_.settings_.barNumber, 1);
-  if (a > session_.stock_.fcount - 1 || a <= 0) {
-    session_.refuse("当前行大于最大行" + std::to_string(session_.stock_.fcount));
+  if (a > session_.clock_.series().fcount - 1 || a <= 0) {
+    session_.refuse("当前行大于最大行" + std::to_string(session_.clock_.series().fcount));
   } else {
-    session_.stock_.nIndex = a - 1;
-    session_.stock_.startrow = 0;
-    session_.stock_.Setlastrow(a - 1);
-    session_.stock_.ReCal(session_.stock_.speriod);
+    session_.clock_.JumpTo(a - 1);
     session_.fillChart();
     session_.orderDesk_.GetCondition();  // the price shown is the close as drawn, not a hidden one
     session_.saveReplayState();
@@ -231,23 +219,15 @@ void ReplayControl::PositionToBar() {
 }
 
 void ReplayControl::PositionToDate(const std::string& dateText) {
-  if (session_.stock_.fcount == 0) return;
+  if (session_.clock_.series().fcount == 0) return;
   if (session_.replayLocked()) return;
   const double d = strToFloatDef(dateText, 0);
-  if (session_.stock_.GetInfBydate(d)) {
+  if (const auto first = session_.clock_.FirstRowOf(d)) {
     ClearChart();
-    // The bars up to the one before the date found are revealed, and the revealed
-    // range follows: a restart resumes here, and the next step reveals that date.
-    // On the file's first bar that bar is shown (no bar before it).
-    // The search may land on any bar of the date: the jump stops before its first.
-    int first = session_.stock_.sdateLine;
-    while (first > 0 && session_.stock_.Fp[static_cast<std::size_t>(first - 1)].Srq ==
-                            session_.stock_.Fp[static_cast<std::size_t>(first)].Srq)
-      --first;
-    session_.stock_.nIndex = std::max(0, first - 1);
-    session_.stock_.startrow = 0;
-    session_.stock_.Setlastrow(session_.stock_.nIndex);
-    session_.stock_.ReCal(session_.stock_.speriod);
+    // The bars up to the one before the date's first bar are revealed, and the
+    // revealed range follows: a restart resumes here, and the next step reveals
+    // that date. On the file's first bar that bar is shown (no bar before it).
+    session_.clock_.JumpTo(std::max(0, *first - 1));
     RedrawChart();
     session_.saveReplayState();
     session_.tip("已找到当前日期" + dateText);
@@ -336,23 +316,23 @@ void ReplayControl::AutoPlayTick() {
 
 // The next hidden base bar belongs to the day of the newest revealed one.
 bool TrainingSession::dayGoesOn() const {
-  const auto next = stock_.PNext();
-  return next && next->Srq == stock_.CurValue().Srq;
+  const auto next = clock_.series().PNext();
+  return next && next->Srq == clock_.series().CurValue().Srq;
 }
 
 // The replay moves the run: only an active run, and only while the day has a bar
 // to reveal (or the newest bar, shown at its open, still has its close to show).
-bool TrainingSession::tickReplayCanGoOn() const { return active_ && (!wholeBar_ || dayGoesOn()); }
+bool TrainingSession::tickReplayCanGoOn() const { return active_ && (!clock_.wholeNewest() || dayGoesOn()); }
 
 // The view's newest tick is the present bar as the bar view shows it.
 bool TrainingSession::timeSharingInStep() {
-  const std::vector<Price>& m1 = stock_.Bars(wsmin1);
+  const std::vector<Price>& m1 = clock_.series().Bars(wsmin1);
   const Tbian* drawn = chart_.FS_Main().GetBian("close");
   const int drawnCount = drawn ? drawn->len : 0;
   if (m1.empty() || ticks_.empty()) return m1.empty() && ticks_.empty() && drawnCount == 0;
   const rtick& t = ticks_.back();
   const Price& m = m1.back();
-  return t.ndate == m.Srq && t.ntime == m.Ssj && t.close == (wholeBar_ ? m.Sps : m.Spk) &&
+  return t.ndate == m.Srq && t.ntime == m.Ssj && t.close == (clock_.wholeNewest() ? m.Sps : m.Spk) &&
          drawnCount == static_cast<int>(ticks_.size());
 }
 
@@ -366,14 +346,14 @@ void TrainingSession::drawTick(const rtick& t, bool append, bool repaint) {
 // The current day's revealed ticks drawn at once. A newest bar the bar view shows
 // at its open only shows its open here too.
 void TrainingSession::showDayTicks() {
-  ticks_ = GetFsTick(stock_, 0, sink_);
-  if (!wholeBar_ && !ticks_.empty()) ticks_.back().close = stock_.Bars(wsmin1).back().Spk;
+  ticks_ = GetFsTick(clock_.series(), 0, sink_);
+  if (!clock_.wholeNewest() && !ticks_.empty()) ticks_.back().close = clock_.series().Bars(wsmin1).back().Spk;
   // The day's length is not known before its close: the previous day's gives the
   // scale, and the view widens when this day runs longer.
   std::size_t positions = ticks_.size();
-  if (stock_.Bars(wsDay).size() >= 2) positions = std::max(positions, GetFsTick(stock_, 1, sink_).size());
+  if (clock_.series().Bars(wsDay).size() >= 2) positions = std::max(positions, GetFsTick(clock_.series(), 1, sink_).size());
   chart_.SetOption(&ChartOptions::timeSharingPoints, static_cast<int>(positions));
-  chart_.SetOption(&ChartOptions::prevClose, Pzuoshou(stock_).Sps);
+  chart_.SetOption(&ChartOptions::prevClose, Pzuoshou(clock_.series()).Sps);
   chart_.FS_Main().ClearBars();  // the ticks go, the price indicator stays
   for (std::size_t i = 0; i < ticks_.size(); ++i) drawTick(ticks_[i], true, i + 1 == ticks_.size());
   FTickindex = static_cast<int>(ticks_.size());
@@ -383,19 +363,21 @@ void TrainingSession::showDayTicks() {
 // lines follow their bars as the oldest leave the chart window.
 void TrainingSession::refillBehindView(int outsideBefore) {
   fillChart();
-  const int after = outsideWindow(stock_.Bars(chart_.Options().period).size());
+  const int after = outsideWindow(clock_.bars(replay_.shownPeriod()).size());
   if (after > outsideBefore) chart_.Lines().ShiftMainPane(outsideBefore - after);
 }
 
 // One tick of the replay: the next base bar of the day, or the close of the newest
 // bar shown at its open, with what a step does to the account and the archive.
 void TrainingSession::replayMinute() {
-  const int before = outsideWindow(stock_.Bars(chart_.Options().period).size());
-  const bool newMinute = wholeBar_;
-  if (wholeBar_) stock_.Next();
-  wholeBar_ = true;
+  const int before = outsideWindow(clock_.bars(replay_.shownPeriod()).size());
+  const bool newMinute = clock_.wholeNewest();
+  if (newMinute)
+    clock_.RevealNextRow(true);
+  else
+    clock_.RevealClose();
   refillBehindView(before);
-  const Price& m = stock_.Bars(wsmin1).back();
+  const Price& m = clock_.series().Bars(wsmin1).back();
   const rtick t{m.Srq, m.Ssj, m.Sps, m.Scje, m.Scjl};
   const bool sameMinute = !ticks_.empty() && ticks_.back().ndate == t.ndate && ticks_.back().ntime == t.ntime;
   if (sameMinute)
@@ -423,20 +405,19 @@ void TrainingSession::replayMinute() {
 // unawares); at the close it opens the next day at its first bar and the replay
 // goes on from there.
 void TrainingSession::nextDayInTimeSharing() {
-  const int before = outsideWindow(stock_.Bars(chart_.Options().period).size());
-  if (!wholeBar_ || dayGoesOn()) {
+  const int before = outsideWindow(clock_.bars(replay_.shownPeriod()).size());
+  if (!clock_.wholeNewest() || dayGoesOn()) {
     // Minute by minute, so the margin call and the automatic stops meet every
     // minute of the rest of the day at its own prices.
-    const bool openOnly = !wholeBar_;
-    wholeBar_ = true;
+    const bool openOnly = !clock_.wholeNewest();
+    clock_.RevealClose();
     if (openOnly) watchMinute(before, false);  // a minute already watched whole is not watched again
     while (dayGoesOn()) {
-      stock_.Next();
+      clock_.RevealNextRow(true);
       watchMinute(before, true);
     }
   } else {
-    stock_.Next();
-    wholeBar_ = settings_.mode != TrainingMode::TwoStep;
+    clock_.RevealNextRow(settings_.mode != TrainingMode::TwoStep);
     watchMinute(before, true);
   }
   refillBehindView(before);
@@ -453,7 +434,7 @@ void TrainingSession::nextDayInTimeSharing() {
 // first so the order's picture shows that minute. `newMinute`: the minute was not
 // watched before (the orders' time runs down).
 void TrainingSession::watchMinute(int outsideBefore, bool newMinute) {
-  const Price& m = stock_.Bars(wsmin1).back();
+  const Price& m = clock_.series().Bars(wsmin1).back();
   settle();  // at the minute's close (its open while only the open is shown)
   // The picture is taken of the time-sharing view: its ticks come up to the minute too.
   if (account_.kyzj < 0 && account_.zcc() > 0) {
@@ -462,11 +443,11 @@ void TrainingSession::watchMinute(int outsideBefore, bool newMinute) {
     marginCall();
     return;
   }
-  if (orderDesk_.wouldAct(m, wholeBar_)) {
+  if (orderDesk_.wouldAct(m, clock_.wholeNewest())) {
     refillBehindView(outsideBefore);
     showDayTicks();
   }
-  if (orderDesk_.watchBaseBar(m, wholeBar_)) settle();
+  if (orderDesk_.watchBaseBar(m, clock_.wholeNewest())) settle();
   if (newMinute) orderDesk_.expireOrders();
 }
 
@@ -514,12 +495,11 @@ void RunLifeCycle::NewTraining(const std::string& funds, const std::string& memo
   auto open = session_.store_.GetOpenArchive(session_.context_.userName);
   if (open && open->bStop == "N" && confirm && confirm("上次还有没有结束的训练存档，是否继续训练？")) {
     session_.context_.currentArchive = open->sSaveID;
-    const int start = session_.stock_.startrow, last = session_.stock_.lastrow();
+    const int start = session_.clock_.series().startrow, last = session_.clock_.series().lastrow();
     ResumeArchive(open->sSaveID);
     if (session_.freshArchive_) {
       // An archive without a range yet takes the chart as it stands.
-      session_.stock_.startrow = start;
-      session_.stock_.Setlastrow(last);
+      session_.clock_.SetRange(start, last);
       session_.freshArchive_ = false;
       session_.saveReplayState();
     } else {
@@ -560,21 +540,20 @@ void RunLifeCycle::ResumeArchive(const std::string& archiveId) {
   // The funds read back are valued at the close the next load marks first.
   session_.account_.ForgetMark();
   if (!point->found) return;
-  session_.stock_.startrow = point->startRow;
-  session_.stock_.Setlastrow(point->lastRow);
+  session_.clock_.SetRange(point->startRow, point->lastRow);
   // The same bars already loaded (the archive list's "重置"): the funds take their
   // valuation price at once, so the next mark moves money from there.
-  if (!session_.freshArchive_ && session_.stock_.fileName.string() == point->dataFile && point->lastRow >= 0 &&
-      point->lastRow < session_.stock_.fcount)
-    session_.account_.Setjsj(session_.stock_.Fp[static_cast<std::size_t>(point->lastRow)].Sps);
+  if (!session_.freshArchive_ && session_.clock_.series().fileName.string() == point->dataFile && point->lastRow >= 0 &&
+      point->lastRow < session_.clock_.series().fcount)
+    session_.account_.Setjsj(session_.clock_.series().Fp[static_cast<std::size_t>(point->lastRow)].Sps);
   if (!session_.freshArchive_) {
     // The newest bar is drawn as the run last showed it (archives from before
     // the phase was kept start open-only, as a new start does).
     session_.phaseSavedFor_.clear();
     if (auto phase = session_.store_.LoadArchiveValue(archiveId, kWholeBarValue)) {
-      session_.wholeBar_ = *phase == "1";
+      session_.clock_.SetWholeNewest(*phase == "1");
       session_.phaseSavedFor_ = archiveId;
-      session_.phaseSaved_ = session_.wholeBar_;
+      session_.phaseSaved_ = session_.clock_.wholeNewest();
     }
   }
   // The range belongs to the archive's data file: its code is loaded, whatever
@@ -620,7 +599,7 @@ bool TrainingSession::replayLocked() {
 // marked at now (its open in the open-only phase, a tick, a stop level); the
 // reveal phase goes with them.
 void TrainingSession::keepLoadedRows() {
-  store_.SaveArchiveValue(kLoadedRowsValue, std::to_string(stock_.startrow) + "," + std::to_string(stock_.lastrow()));
+  store_.SaveArchiveValue(kLoadedRowsValue, std::to_string(clock_.series().startrow) + "," + std::to_string(clock_.series().lastrow()));
 }
 
 std::pair<int, int> TrainingSession::loadedRows(const std::string& archiveId) {
@@ -632,15 +611,15 @@ std::pair<int, int> TrainingSession::loadedRows(const std::string& archiveId) {
 
 void TrainingSession::saveReplayState() {
   TqhAcount valued = account_;
-  if (stock_.nIndex >= 0 && stock_.nIndex < stock_.fcount && account_.jsj() > 0) {
-    valued.Setjsj(stock_.Fp[static_cast<std::size_t>(stock_.nIndex)].Sps);
+  if (clock_.series().nIndex >= 0 && clock_.series().nIndex < clock_.series().fcount && account_.jsj() > 0) {
+    valued.Setjsj(clock_.series().Fp[static_cast<std::size_t>(clock_.series().nIndex)].Sps);
   }
-  store_.SaveArchiveState(valued, stock_.lastrow(), stock_.startrow,
-                          blind_ ? BlindArchiveFile(stock_.fileName) : stock_.fileName.string());
-  if (phaseSavedFor_ != context_.currentArchive || phaseSaved_ != wholeBar_) {
-    if (store_.SaveArchiveValue(kWholeBarValue, wholeBar_ ? "1" : "0")) {
+  store_.SaveArchiveState(valued, clock_.series().lastrow(), clock_.series().startrow,
+                          blind_ ? BlindArchiveFile(clock_.series().fileName) : clock_.series().fileName.string());
+  if (phaseSavedFor_ != context_.currentArchive || phaseSaved_ != clock_.wholeNewest()) {
+    if (store_.SaveArchiveValue(kWholeBarValue, clock_.wholeNewest() ? "1" : "0")) {
       phaseSavedFor_ = context_.currentArchive;
-      phaseSaved_ = wholeBar_;
+      phaseSaved_ = clock_.wholeNewest();
     }
   }
 }
@@ -703,7 +682,7 @@ bool RunLifeCycle::TrainAgain(const std::string& archiveId, const Confirm& confi
   s.settings_.basePeriod = minutes ? BasePeriod::Minute : BasePeriod::Day;
   s.account_.nmode = s.settings_.feeMode;
   s.instrumentLoader_.LoadAtRange(path.stem().string(), first, shown);
-  const bool ready = s.stock_.startrow == first && s.stock_.lastrow() == shown && s.FCode == path.stem().string();
+  const bool ready = s.clock_.series().startrow == first && s.clock_.series().lastrow() == shown && s.FCode == path.stem().string();
   if (ready) s.note("重新训练：新存档 " + s.context_.currentArchive + "，行情同存档 " + archiveId);
   return ready;
 }
@@ -714,7 +693,7 @@ bool RunLifeCycle::newEnabled() const { return !session_.active_; }
 
 // --- state read by a view ---
 
-bool ReplayControl::wholeBar() const { return session_.wholeBar_; }
+bool ReplayControl::wholeBar() const { return session_.clock_.wholeNewest(); }
 bool ReplayControl::autoPlayOn() const { return session_.autoPlay_; }
 bool ReplayControl::tickReplayOn() const { return session_.tickReplay_; }
 const std::string& ReplayControl::playCaption() const { return session_.playCaption_; }

@@ -24,7 +24,7 @@ TrainingSession::TrainingSession(MessageSink& sink, Options options)
     : sink_(sink),
       options_(std::move(options)),
       rng_(options_.seed ? *options_.seed : clockSeed()),
-      stock_(&sink),
+      clock_(&sink),
       sxf_(10, 0.2, 0.003, 0.003, sink),
       account_(10000, 0, 0, 0, 0),
       store_(context_, sink, {}, options_.clock),

@@ -27,6 +27,7 @@
 #include "common/messages.h"
 #include "market/blind.h"
 #include "market/instruments.h"
+#include "market/replay_clock.h"
 #include "market/tstock.h"
 #include "session/instrument_loader.h"
 #include "session/keys.h"
@@ -96,7 +97,9 @@ class TrainingSession {
   TrainingSession& operator=(const TrainingSession&) = delete;
 
   // --- owned objects ---
-  Tstock& stock() { return stock_; }
+  // The replay's bars as revealed (time moves through replay()).
+  const Tstock& stock() const { return clock_.series(); }
+  const ReplayClock& clock() const { return clock_; }
   TSxf& fees() { return sxf_; }
   TqhAcount& account() { return account_; }
   const TqhAcount& account() const { return account_; }
@@ -196,7 +199,6 @@ class TrainingSession {
   void changed();
   void chartError(const std::string& error);
   void startFreshArchive();
-  void advance();
   void checkEndOfDay();
   bool marginCall();  // true when it closed the positions
   void watchMinute(int outsideBefore, bool newMinute);
@@ -211,14 +213,7 @@ class TrainingSession {
   void refillBehindView(int outsideBefore);
   void replayMinute();
   void nextDayInTimeSharing();
-  // The present: the newest revealed base bar, while the whole-bar flag is off
-  // its open only (high, low and close the open). None without bars. The chart's
-  // period plays no part in it.
-  std::optional<Price> presentBar() const;
-  // The account's settlement price: the present bar's close (its open while only
-  // the open is shown), on every period and in the time-sharing view.
-  std::optional<double> settlementPrice() const;
-  // Marks the account at the settlement price (without bars it keeps its price).
+  // Marks the account at the replay's present price (without bars it keeps its price).
   void settle();
   bool instrumentLocked();
   bool replayLocked();
@@ -252,7 +247,7 @@ class TrainingSession {
   Options options_;
   std::optional<BlindRun> blind_;
   std::mt19937_64 rng_;  // every random choice of the run
-  Tstock stock_;
+  ReplayClock clock_;
   TSxf sxf_;
   TqhAcount account_;
   ArchiveContext context_;
@@ -264,7 +259,6 @@ class TrainingSession {
   std::string FCode;
   std::vector<std::string> codeList_, funclist_;
   bool active_ = false;
-  bool wholeBar_ = false;
   bool autoPlay_ = false;
   bool tickReplay_ = false;
   std::string playCaption_ = "播放";

@@ -166,12 +166,12 @@ TEST_F(MainWindowFlow, RegisterLoginTradeQuitAndResume) {
     for (QAction* a : w.minutePopup()->actions().first()->menu()->actions())
       if (a->text() == QStringLiteral("5分钟")) a->trigger();
     EXPECT_EQ(s.chart().Options().period, wsMin5);
-    EXPECT_EQ(s.stock().period, 5);
+    EXPECT_EQ(s.replay().shownRatio(), 5);
     picture(&w, "main.png");
     // The toolbar's 1 minute: a start shows the base period again.
     for (QAction* a : w.findChildren<QAction*>())
       if (a->text() == QStringLiteral("1分钟") && !a->parent()->inherits("QMenu")) a->trigger();
-    EXPECT_EQ(s.stock().period, 1);
+    EXPECT_EQ(s.replay().shownRatio(), 1);
     QTest::keyClick(w.chart(), Qt::Key_4, Qt::AltModifier);
     EXPECT_EQ(s.chart().TechWindows(), 4);
     EXPECT_FALSE(w.lookupPanel()->isVisible());

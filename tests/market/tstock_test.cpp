@@ -65,8 +65,6 @@ class TstockTest : public ::testing::Test {
 
 TEST_F(TstockTest, CreateStartsEmpty) {
   Tstock s;
-  EXPECT_EQ(s.period, 1);
-  EXPECT_EQ(s.oldperiod, 1);
   EXPECT_EQ(s.lastrow(), 0);
   EXPECT_EQ(s.fcount, 0);
   EXPECT_TRUE(s.Blast());

@@ -115,13 +115,19 @@ TEST(Archive, ResumeRestoresAccountAndRange) {
   const std::string id = h.s().context().currentArchive;
 
   h.s().account().csh(1);
-  h.s().stock().startrow = 0;
   h.s().lifeCycle().ResumeArchive(id);
   EXPECT_DOUBLE_EQ(h.s().account().kyzj, funds);
   EXPECT_EQ(h.s().account().kdcc, 2);
   EXPECT_EQ(h.s().account().scode, "TST");
   EXPECT_EQ(h.s().stock().startrow, 1);
   EXPECT_EQ(h.s().stock().lastrow(), 3);
+  // The range comes from the archive, not from what the session held before.
+  CollectingSink sink;
+  const auto again = h.nextProgram(sink);
+  ASSERT_TRUE(again);
+  again->lifeCycle().ResumeArchive(id);
+  EXPECT_EQ(again->stock().startrow, 1);
+  EXPECT_EQ(again->stock().lastrow(), 3);
 }
 
 // "重新训练": a new archive over the bars an archive was trained on, from the rows
@@ -197,8 +203,8 @@ TEST(Archive, SavedRangePastTheEndOfTheFileShowsUpToTheLastBar) {
   h.writeBars("TST", dayBars(20240102, {100, 101, 102, 103}));
   h.load("TST", 1, 2);
   // A date search moved the cursor back; the steps after it pushed the last row beyond the file.
-  h.s().stock().startrow = 1;
-  h.s().stock().Setlastrow(9);
+  ASSERT_TRUE(h.s().archive().SaveArchiveState(h.s().account(), 9, 1, h.s().stock().fileName.string()));
+  h.s().lifeCycle().ResumeArchive(h.s().context().currentArchive);
   h.s().instrumentLoader().LoadCurrent();
   EXPECT_EQ(h.s().stock().lastrow(), 3);
   EXPECT_EQ(h.s().stock().nIndex, 3);

@@ -89,7 +89,7 @@ TEST(PeriodRoutes, TheDayStepsBackAsItsRatioSays) {
     h.s().settingsEditor().SetBasePeriod(c.daily ? BasePeriod::Day : BasePeriod::Minute);
     h.load("TST", 0, 4);
     ASSERT_TRUE(h.s().replay().SwitchPeriod(c.period));
-    EXPECT_EQ(h.s().stock().period, *periodRatio(h.s().settings().basePeriod, c.period));
+    EXPECT_EQ(h.s().replay().shownRatio(), *periodRatio(h.s().settings().basePeriod, c.period));
     h.s().replay().StepBack();
     EXPECT_EQ(h.s().stock().lastrow(), c.stepsBack ? 3 : 4);
     EXPECT_EQ(h.saw("请切换到基础周期再回退！"), !c.stepsBack);
@@ -104,7 +104,7 @@ TEST(PeriodRoutes, AMinutePeriodOverDailyDataChangesNothing) {
   const TWeekStyle shown = h.s().chart().Options().period;
   EXPECT_FALSE(h.s().replay().SwitchPeriod(wsMin5));
   EXPECT_EQ(h.s().chart().Options().period, shown);
-  EXPECT_EQ(h.s().stock().period, 1);
+  EXPECT_EQ(h.s().replay().shownRatio(), 1);
 }
 
 }  // namespace

@@ -467,7 +467,7 @@ class Runner {
   }
 
   bool status() {
-    Tstock& st = s_.stock();
+    const Tstock& st = s_.stock();
     std::cout << "bars " << s_.chart().Data().BarCount() << "\n"
               << "left " << s_.chart().View().LeftBar() << "\n"
               << "startrow " << st.startrow << "\n"
