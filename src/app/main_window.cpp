@@ -293,9 +293,9 @@ QWidget* MainWindow::buildChartPage() {
     if (p.button.empty()) continue;
     QAction* a = toolBar_->addAction(MakeToolIcon(ToolIcon::Period, q(std::string(p.button))),
                                    q(std::string(p.chartCaption)));
-    const TWeekStyle ws = p.period;
-    connect(a, &QAction::triggered, this, [this, ws] { switchPeriod(ws); });
-    periodButtons_.push_back({a, ws, p.dayRatio == 0});
+    const TWeekStyle period = p.period;
+    connect(a, &QAction::triggered, this, [this, period] { switchPeriod(period); });
+    periodButtons_.push_back({a, period, p.dayRatio == 0});
   }
   toolBar_->addSeparator();
   toolBar_->addAction(MakeToolIcon(ToolIcon::Tree), QStringLiteral("指标树"), this, &MainWindow::toggleFormulaTree);
@@ -486,8 +486,8 @@ QMenu* MainWindow::buildPopup(bool minuteBase) {
   // The period items of the period table: the minute periods in the menu for
   // 1-minute data only; the ratio follows the base data whichever route is taken.
   auto add = [&](const PeriodRow& p) {
-    const TWeekStyle ws = p.period;
-    return periods->addAction(q(std::string(p.caption)), this, [this, ws] { switchPeriod(ws); });
+    const TWeekStyle period = p.period;
+    return periods->addAction(q(std::string(p.caption)), this, [this, period] { switchPeriod(period); });
   };
   if (minuteBase) {
     for (const PeriodRow& p : PeriodTable()) {
@@ -519,11 +519,11 @@ QMenu* MainWindow::buildPopup(bool minuteBase) {
 }
 
 void MainWindow::showMultiPeriod() {
-  TGP& gp = session_.chart();
-  SaveChartConfig(gp, "Main");
+  TGP& chart = session_.chart();
+  SaveChartConfig(chart, "Main");
   const int base = session_.settings().basePeriod == BasePeriod::Minute ? 0 : 1;
-  multiPeriod_->ShowOver(chart_->geometry(), base, gp.TechWindows(), session_.stock(), gp.Options().instrumentName,
-                 gp.Options().instrumentCode);
+  multiPeriod_->ShowOver(chart_->geometry(), base, chart.TechWindows(), session_.stock(), chart.Options().instrumentName,
+                         chart.Options().instrumentCode);
 }
 
 QWidget* MainWindow::buildTradingPage() {
@@ -839,8 +839,8 @@ void MainWindow::syncTimers() {
 
 // --- actions ---
 
-void MainWindow::switchPeriod(TWeekStyle zhouQi) {
-  act([&] { session_.replay().SwitchPeriod(zhouQi); });
+void MainWindow::switchPeriod(TWeekStyle period) {
+  act([&] { session_.replay().SwitchPeriod(period); });
 }
 
 void MainWindow::openLookup(const QString& first) { lookup_->open(first); }

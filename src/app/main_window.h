@@ -122,7 +122,7 @@ class MainWindow : public QMainWindow {
  private:
   struct PeriodButton {
     QAction* action;
-    TWeekStyle zhouQi;
+    TWeekStyle period;
     bool minute;
   };
   void buildMenu();
@@ -134,7 +134,7 @@ class MainWindow : public QMainWindow {
   QMenu* buildPopup(bool minuteBase);
   void fillFormulaTree();
   void act(const std::function<void()>& work);  // one session call, then refresh
-  void switchPeriod(TWeekStyle zhouQi);  // ratio from the period table
+  void switchPeriod(TWeekStyle period);  // ratio from the period table
   void openLookup(const QString& first);
   void closeLookup();
   void pickEntry(const QString& entry);
