@@ -248,9 +248,9 @@ void DrawingToolStrip::SetColour(std::uint32_t c) {
 }
 
 void DrawingToolStrip::Choose(int picture) {
-  TGP& gp = chart_->chart();
+  TGP& chart = chart_->chart();
   if (picture == kToolDeleteLast) {
-    gp.Lines().DeleteLastOfPressedPane();
+    chart.Lines().DeleteLastOfPressedPane();
   } else {
     chart_->input().capture().Choose({picture, colour_, width_->value(), ""}, hide_ && hide_->isChecked());
     if (IsDrawingTool(picture)) chart_->setFocus();
@@ -259,8 +259,8 @@ void DrawingToolStrip::Choose(int picture) {
 }
 
 void DrawingToolStrip::UpdateButtons() {
-  const TGP& gp = chart_->chart();
-  deleteLast_->setEnabled(gp.Lines().LastPressed && !gp.Lines().LastPressed->FLine.empty());
+  const TGP& chart = chart_->chart();
+  deleteLast_->setEnabled(chart.Lines().LastPressed && !chart.Lines().LastPressed->FLine.empty());
 }
 
 }  // namespace corvane

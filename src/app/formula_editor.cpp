@@ -17,6 +17,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "app/formula_lexer.h"
 #include "app/formula_windows.h"
@@ -55,8 +56,8 @@ TEditFunc1::TEditFunc1(QWidget* parent) : QDialog(parent) {
 
   name_ = new QLineEdit(this);
   title_ = new QLineEdit(this);
-  drawk_ = new QCheckBox(QStringLiteral("显示K线"), this);
-  drawk_->setChecked(true);
+  showBarsBox_ = new QCheckBox(QStringLiteral("显示K线"), this);
+  showBarsBox_->setChecked(true);
   auto* fields = new QHBoxLayout;
   fields->addWidget(new QLabel(QStringLiteral("公式名称:"), this));
   fields->addWidget(name_, 1);
@@ -64,24 +65,29 @@ TEditFunc1::TEditFunc1(QWidget* parent) : QDialog(parent) {
   fields->addWidget(new QLabel(QStringLiteral("公式描述:"), this));
   fields->addWidget(title_, 2);
   fields->addSpacing(12);
-  fields->addWidget(drawk_);
+  fields->addWidget(showBarsBox_);
 
-  memo1_ = makeEditor(lexer1_);
-  memo2_ = makeEditor(lexer2_);
-  memo1_->markerDefine(QsciScintilla::Background, kErrorMarker);
-  memo1_->setMarkerBackgroundColor(QColor(255, 200, 200), kErrorMarker);
-  memo1_->indicatorDefine(QsciScintilla::SquiggleIndicator, kErrorIndicator);
-  memo1_->setIndicatorForegroundColor(QColor(220, 0, 0), kErrorIndicator);
+  sourceEdit_ = makeEditor(sourceLexer_);
+  outputEdit_ = makeEditor(outputLexer_);
+  sourceEdit_->markerDefine(QsciScintilla::Background, kErrorMarker);
+  sourceEdit_->setMarkerBackgroundColor(QColor(255, 200, 200), kErrorMarker);
+  sourceEdit_->indicatorDefine(QsciScintilla::SquiggleIndicator, kErrorIndicator);
+  sourceEdit_->setIndicatorForegroundColor(QColor(220, 0, 0), kErrorIndicator);
   // The caret line lets the error line's colour through.
-  memo1_->SendScintilla(QsciScintillaBase::SCI_SETCARETLINEBACKALPHA, 110L);
-  memo1_->setCallTipsStyle(QsciScintilla::CallTipsNoContext);
+  sourceEdit_->SendScintilla(QsciScintillaBase::SCI_SETCARETLINEBACKALPHA, 110L);
+  sourceEdit_->setCallTipsStyle(QsciScintilla::CallTipsNoContext);
   auto* split = new QSplitter(Qt::Vertical, this);
-  split->addWidget(memo1_);
-  split->addWidget(memo2_);
+  split->addWidget(sourceEdit_);
+  split->addWidget(outputEdit_);
   split->setStretchFactor(0, 3);
   split->setStretchFactor(1, 1);
 
   funcList_ = new QListWidget(this);
+  // The form's names.
+  const std::pair<QObject*, const char*> formNames[] = {{name_, "Name"},         {title_, "Title"},
+                                                        {showBarsBox_, "drawk"}, {sourceEdit_, "Memo1"},
+                                                        {outputEdit_, "Memo2"},  {funcList_, "FuncList"}};
+  for (const auto& [control, name] : formNames) control->setObjectName(QString::fromLatin1(name));
   funcList_->setFixedWidth(150);
   for (const std::string& n : functionTableNames()) funcList_->addItem(q(n));
   connect(funcList_, &QListWidget::currentTextChanged, this, &TEditFunc1::showHelp);
@@ -105,11 +111,11 @@ TEditFunc1::TEditFunc1(QWidget* parent) : QDialog(parent) {
 
   status_ = new QStatusBar(this);
   status_->setSizeGripEnabled(false);
-  panel1_ = new QLabel(status_);
-  panel2_ = new QLabel(status_);
-  panel1_->setMinimumWidth(120);
-  status_->addWidget(panel1_);
-  status_->addWidget(panel2_);
+  sourceCaretPanel_ = new QLabel(status_);
+  outputCaretPanel_ = new QLabel(status_);
+  sourceCaretPanel_->setMinimumWidth(120);
+  status_->addWidget(sourceCaretPanel_);
+  status_->addWidget(outputCaretPanel_);
 
   auto* middle = new QHBoxLayout;
   middle->addWidget(split, 1);
@@ -121,40 +127,40 @@ TEditFunc1::TEditFunc1(QWidget* parent) : QDialog(parent) {
   layout->addLayout(buttons);
   layout->addWidget(status_);
 
-  connect(memo1_, &QsciScintilla::textChanged, this, [this] {
+  connect(sourceEdit_, &QsciScintilla::textChanged, this, [this] {
     clearErrorMark();
     syncFieldsFromText();
   });
-  connect(memo1_, &QsciScintilla::SCN_CHARADDED, this, &TEditFunc1::onCharAdded);
-  connect(memo1_, &QsciScintilla::cursorPositionChanged, this, [this] { updateCaret(); });
-  connect(memo2_, &QsciScintilla::cursorPositionChanged, this, [this](int line, int col) {
-    panel1_->setText(QString::number(line + 1));
-    panel2_->setText(QString::number(col + 1));
+  connect(sourceEdit_, &QsciScintilla::SCN_CHARADDED, this, &TEditFunc1::onCharAdded);
+  connect(sourceEdit_, &QsciScintilla::cursorPositionChanged, this, [this] { updateCaret(); });
+  connect(outputEdit_, &QsciScintilla::cursorPositionChanged, this, [this](int line, int col) {
+    sourceCaretPanel_->setText(QString::number(line + 1));
+    outputCaretPanel_->setText(QString::number(col + 1));
   });
   connect(name_, &QLineEdit::textEdited, this, [this](const QString& t) {
-    if (auto e = nameLineEdit(s(memo1_->text()), s(t))) applyEdit(*e);
+    if (auto e = nameLineEdit(s(sourceEdit_->text()), s(t))) applyEdit(*e);
   });
   connect(title_, &QLineEdit::textEdited, this, [this](const QString& t) {
-    if (auto e = titleLineEdit(s(memo1_->text()), s(t))) applyEdit(*e);
+    if (auto e = titleLineEdit(s(sourceEdit_->text()), s(t))) applyEdit(*e);
   });
-  connect(drawk_, &QCheckBox::clicked, this, [this](bool on) {
-    if (auto e = drawkLineEdit(s(memo1_->text()), on)) applyEdit(*e);
+  connect(showBarsBox_, &QCheckBox::clicked, this, [this](bool on) {
+    if (auto e = drawkLineEdit(s(sourceEdit_->text()), on)) applyEdit(*e);
   });
 
-  memo1_->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(memo1_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+  sourceEdit_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(sourceEdit_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     QMenu menu(this);
-    menu.addAction(QStringLiteral("剪切"), memo1_, &QsciScintilla::cut);
-    menu.addAction(QStringLiteral("复制"), memo1_, &QsciScintilla::copy);
-    menu.addAction(QStringLiteral("粘贴"), memo1_, &QsciScintilla::paste);
-    menu.addAction(QStringLiteral("全选"), this, [this] { memo1_->selectAll(); });
+    menu.addAction(QStringLiteral("剪切"), sourceEdit_, &QsciScintilla::cut);
+    menu.addAction(QStringLiteral("复制"), sourceEdit_, &QsciScintilla::copy);
+    menu.addAction(QStringLiteral("粘贴"), sourceEdit_, &QsciScintilla::paste);
+    menu.addAction(QStringLiteral("全选"), this, [this] { sourceEdit_->selectAll(); });
     menu.addAction(QStringLiteral("从文件中读取"), this, [this] {
       const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("从文件中读取"), QString(),
                                                         QStringLiteral("文本文件(*.TXT *.txt)"));
       if (!file.isEmpty()) readTextFile(file);
     });
-    menu.addAction(QStringLiteral("清空内容"), this, [this] { memo1_->clear(); });
-    menu.exec(memo1_->mapToGlobal(at));
+    menu.addAction(QStringLiteral("清空内容"), this, [this] { sourceEdit_->clear(); });
+    menu.exec(sourceEdit_->mapToGlobal(at));
   });
   updateCaret();
 }
@@ -178,8 +184,8 @@ QsciScintilla* TEditFunc1::makeEditor(FormulaLexer*& lexer) {
   return ed;
 }
 
-QString TEditFunc1::text() const { return memo1_->text(); }
-void TEditFunc1::setText(const QString& text) { memo1_->setText(text); }
+QString TEditFunc1::text() const { return sourceEdit_->text(); }
+void TEditFunc1::setText(const QString& text) { sourceEdit_->setText(text); }
 QString TEditFunc1::formulaName() const { return name_->text(); }
 QString TEditFunc1::formulaTitle() const { return title_->text(); }
 
@@ -192,14 +198,14 @@ QPushButton* TEditFunc1::button(const QString& caption) const {
 void TEditFunc1::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
   syncFieldsFromText();
-  memo1_->setFocus();
+  sourceEdit_->setFocus();
 }
 
 void TEditFunc1::syncFieldsFromText() {
   if (syncing_) return;
   syncing_ = true;
-  const HeaderFields f = readHeaderFields(s(memo1_->text()));
-  drawk_->setChecked(f.drawk);
+  const HeaderFields f = readHeaderFields(s(sourceEdit_->text()));
+  showBarsBox_->setChecked(f.drawk);
   if (f.name && q(*f.name) != name_->text()) name_->setText(q(*f.name));
   if (f.title && q(*f.title) != title_->text()) title_->setText(q(*f.title));
   syncing_ = false;
@@ -208,97 +214,97 @@ void TEditFunc1::syncFieldsFromText() {
 // One undoable replacement in the text's bytes; the caret stays where it was.
 void TEditFunc1::applyEdit(const TextEdit& edit) {
   syncing_ = true;
-  const long caret = memo1_->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
-  memo1_->SendScintilla(QsciScintillaBase::SCI_SETTARGETSTART, static_cast<unsigned long>(edit.offset));
-  memo1_->SendScintilla(QsciScintillaBase::SCI_SETTARGETEND,
+  const long caret = sourceEdit_->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
+  sourceEdit_->SendScintilla(QsciScintillaBase::SCI_SETTARGETSTART, static_cast<unsigned long>(edit.offset));
+  sourceEdit_->SendScintilla(QsciScintillaBase::SCI_SETTARGETEND,
                         static_cast<unsigned long>(edit.offset + edit.length));
-  memo1_->SendScintilla(QsciScintillaBase::SCI_REPLACETARGET, static_cast<unsigned long>(edit.text.size()),
+  sourceEdit_->SendScintilla(QsciScintillaBase::SCI_REPLACETARGET, static_cast<unsigned long>(edit.text.size()),
                         edit.text.c_str());
   long moved = caret;
   if (static_cast<std::size_t>(caret) > edit.offset)
     moved = caret + static_cast<long>(edit.text.size()) - static_cast<long>(edit.length);
-  memo1_->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(std::max(0L, moved)));
+  sourceEdit_->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(std::max(0L, moved)));
   syncing_ = false;
 }
 
 void TEditFunc1::onCharAdded(int ch) {
   if (ch != '(') {
-    if (ch == ')') memo1_->SendScintilla(QsciScintillaBase::SCI_CALLTIPCANCEL);
+    if (ch == ')') sourceEdit_->SendScintilla(QsciScintillaBase::SCI_CALLTIPCANCEL);
     return;
   }
   // The call tip: the signature of the name before the bracket.
-  const long pos = memo1_->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
-  const long start = memo1_->SendScintilla(QsciScintillaBase::SCI_WORDSTARTPOSITION,
+  const long pos = sourceEdit_->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
+  const long start = sourceEdit_->SendScintilla(QsciScintillaBase::SCI_WORDSTARTPOSITION,
                                            static_cast<unsigned long>(pos - 1), 1L);
   if (start >= pos - 1) return;
   QByteArray word(pos - 1 - start, '\0');
-  memo1_->SendScintilla(QsciScintillaBase::SCI_GETTEXTRANGE, start, pos - 1, word.data());
+  sourceEdit_->SendScintilla(QsciScintillaBase::SCI_GETTEXTRANGE, start, pos - 1, word.data());
   const std::string tip = callTip(word.toStdString());
   if (!tip.empty())
-    memo1_->SendScintilla(QsciScintillaBase::SCI_CALLTIPSHOW, static_cast<unsigned long>(start), tip.c_str());
+    sourceEdit_->SendScintilla(QsciScintillaBase::SCI_CALLTIPSHOW, static_cast<unsigned long>(start), tip.c_str());
 }
 
 void TEditFunc1::updateCaret() {
   int line = 0, col = 0;
-  memo1_->getCursorPosition(&line, &col);
+  sourceEdit_->getCursorPosition(&line, &col);
   // In the first panel: a status message would hide both panels, and with
   // them the output pane's line and column.
-  panel1_->setText(q(caretText(line + 1, col + 1)));
-  panel2_->clear();
+  sourceCaretPanel_->setText(q(caretText(line + 1, col + 1)));
+  outputCaretPanel_->clear();
 }
 
 void TEditFunc1::clearErrorMark() {
   if (errorLine_ < 0) return;
-  memo1_->markerDeleteAll(kErrorMarker);
-  memo1_->SendScintilla(QsciScintillaBase::SCI_SETINDICATORCURRENT, static_cast<unsigned long>(kErrorIndicator));
-  memo1_->SendScintilla(QsciScintillaBase::SCI_INDICATORCLEARRANGE, 0UL,
-                        memo1_->SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
+  sourceEdit_->markerDeleteAll(kErrorMarker);
+  sourceEdit_->SendScintilla(QsciScintillaBase::SCI_SETINDICATORCURRENT, static_cast<unsigned long>(kErrorIndicator));
+  sourceEdit_->SendScintilla(QsciScintillaBase::SCI_INDICATORCLEARRANGE, 0UL,
+                        sourceEdit_->SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
   errorLine_ = -1;
 }
 
-void TEditFunc1::upperCase() { memo1_->setText(q(upperCaseFormula(s(memo1_->text())))); }
+void TEditFunc1::upperCase() { sourceEdit_->setText(q(upperCaseFormula(s(sourceEdit_->text())))); }
 
 void TEditFunc1::clearAll() {
-  memo1_->clear();
+  sourceEdit_->clear();
   name_->clear();
   title_->clear();
-  drawk_->setChecked(false);
+  showBarsBox_->setChecked(false);
 }
 
 void TEditFunc1::insertParameter() {
   InputParam p;
   if (!askParameter || !askParameter(p)) return;
-  applyEdit(insertInputEdit(s(memo1_->text()), p));
+  applyEdit(insertInputEdit(s(sourceEdit_->text()), p));
 }
 
 void TEditFunc1::insertColour() {
   QColor c(Qt::red);
   if (!askColour || !askColour(c)) return;
-  memo1_->replaceSelectedText(q(colourAttribute(c.red(), c.green(), c.blue())));
+  sourceEdit_->replaceSelectedText(q(colourAttribute(c.red(), c.green(), c.blue())));
 }
 
 bool TEditFunc1::testFormula() {
-  const std::string text = s(memo1_->text());
+  const std::string text = s(sourceEdit_->text());
   const FormulaTestResult r = corvane::testFormula(text);
-  memo2_->setText(q(r.report));
+  outputEdit_->setText(q(r.report));
   clearErrorMark();
   if (r.ok) return true;
-  memo2_->ensureLineVisible(memo2_->lines() - 1);  // the error block ends the report
+  outputEdit_->ensureLineVisible(outputEdit_->lines() - 1);  // the error block ends the report
   if (r.where.valid()) {
     errorLine_ = r.line > 0 ? r.line - 1 : r.where.line;  // the line the message names
-    memo1_->markerAdd(errorLine_, kErrorMarker);
-    memo1_->SendScintilla(QsciScintillaBase::SCI_SETINDICATORCURRENT, static_cast<unsigned long>(kErrorIndicator));
-    memo1_->SendScintilla(QsciScintillaBase::SCI_INDICATORFILLRANGE, static_cast<unsigned long>(r.where.offset),
+    sourceEdit_->markerAdd(errorLine_, kErrorMarker);
+    sourceEdit_->SendScintilla(QsciScintillaBase::SCI_SETINDICATORCURRENT, static_cast<unsigned long>(kErrorIndicator));
+    sourceEdit_->SendScintilla(QsciScintillaBase::SCI_INDICATORFILLRANGE, static_cast<unsigned long>(r.where.offset),
                           static_cast<long>(r.where.endOffset - r.where.offset));
-    memo1_->SendScintilla(QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(r.where.offset),
+    sourceEdit_->SendScintilla(QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(r.where.offset),
                           static_cast<long>(r.where.endOffset));
-    memo1_->ensureLineVisible(errorLine_);
+    sourceEdit_->ensureLineVisible(errorLine_);
   }
   if (showError) showError(q(r.shown));
   return false;
 }
 
-void TEditFunc1::convert() { memo2_->setText(q(convertCompiledText(s(memo2_->text())))); }
+void TEditFunc1::convert() { outputEdit_->setText(q(convertCompiledText(s(outputEdit_->text())))); }
 
 bool TEditFunc1::readTextFile(const QString& file) {
   QFile f(file);
@@ -307,14 +313,14 @@ bool TEditFunc1::readTextFile(const QString& file) {
     return false;
   }
   const QByteArray bytes = f.readAll();
-  memo1_->setText(q(decodeEditorTextFile(std::string_view(bytes.constData(), bytes.size()))));
+  sourceEdit_->setText(q(decodeEditorTextFile(std::string_view(bytes.constData(), bytes.size()))));
   return true;
 }
 
 void TEditFunc1::showHelp(const QString& name) {
   if (name.isEmpty()) return;
   std::string block = helpEntryFromText(helpText(), s(name));
-  memo2_->setText(block.empty() ? name + QStringLiteral(" 暂无说明") : q(block));
+  outputEdit_->setText(block.empty() ? name + QStringLiteral(" 暂无说明") : q(block));
 }
 
 }  // namespace corvane

@@ -50,18 +50,18 @@ class TEditFunc1 : public QDialog {
   void showHelp(const QString& name);      // the function list's click
 
   // Parts the tests and the pictures reach.
-  QsciScintilla* memo1() const { return memo1_; }
-  QsciScintilla* memo2() const { return memo2_; }
+  QsciScintilla* sourceEdit() const { return sourceEdit_; }
+  QsciScintilla* outputEdit() const { return outputEdit_; }
   QLineEdit* nameEdit() const { return name_; }
   QLineEdit* titleEdit() const { return title_; }
-  QCheckBox* drawkBox() const { return drawk_; }
+  QCheckBox* showBarsBox() const { return showBarsBox_; }
   QListWidget* funcList() const { return funcList_; }
   QPushButton* button(const QString& caption) const;
   // The line (0-based) marked by the last failed test, or -1.
   int errorLine() const { return errorLine_; }
   // The status bar's first two panels (the caret of the text or of the output pane).
-  QLabel* statusPanel(int i) const { return i == 0 ? panel1_ : panel2_; }
-  FormulaLexer* lexer() const { return lexer1_; }
+  QLabel* statusPanel(int i) const { return i == 0 ? sourceCaretPanel_ : outputCaretPanel_; }
+  FormulaLexer* lexer() const { return sourceLexer_; }
 
  protected:
   void showEvent(QShowEvent* e) override;
@@ -75,12 +75,12 @@ class TEditFunc1 : public QDialog {
   void clearErrorMark();
 
   QLineEdit *name_ = nullptr, *title_ = nullptr;
-  QCheckBox* drawk_ = nullptr;
-  QsciScintilla *memo1_ = nullptr, *memo2_ = nullptr;
-  FormulaLexer *lexer1_ = nullptr, *lexer2_ = nullptr;
+  QCheckBox* showBarsBox_ = nullptr;
+  QsciScintilla *sourceEdit_ = nullptr, *outputEdit_ = nullptr;
+  FormulaLexer *sourceLexer_ = nullptr, *outputLexer_ = nullptr;
   QListWidget* funcList_ = nullptr;
   QStatusBar* status_ = nullptr;
-  QLabel *panel1_ = nullptr, *panel2_ = nullptr;
+  QLabel *sourceCaretPanel_ = nullptr, *outputCaretPanel_ = nullptr;
   bool syncing_ = false;
   int errorLine_ = -1;
 };

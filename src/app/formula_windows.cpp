@@ -45,14 +45,18 @@ TFInput::TFInput(QWidget* parent) : QDialog(parent) {
     if (ro) s->setButtonSymbols(QAbstractSpinBox::NoButtons);
     return s;
   };
-  Fmin = spin(1);
-  Fmax = spin(100);
-  FValue = spin(1);
-  Fcur = spin(1, true);
-  connect(FValue, &QSpinBox::valueChanged, Fcur, &QSpinBox::setValue);
+  minBox = spin(1);
+  maxBox = spin(100);
+  defaultBox = spin(1);
+  currentBox = spin(1, true);
+  minBox->setObjectName(QStringLiteral("Fmin"));  // the form's names
+  maxBox->setObjectName(QStringLiteral("Fmax"));
+  defaultBox->setObjectName(QStringLiteral("FValue"));
+  currentBox->setObjectName(QStringLiteral("Fcur"));
+  connect(defaultBox, &QSpinBox::valueChanged, currentBox, &QSpinBox::setValue);
   auto* grid = new QGridLayout;
   const char* captions[] = {"参数名：", "最小值：", "最大值：", "缺省值：", "当前值："};
-  QWidget* fields[] = {name_, Fmin, Fmax, FValue, Fcur};
+  QWidget* fields[] = {name_, minBox, maxBox, defaultBox, currentBox};
   for (int i = 0; i < 5; ++i) {
     grid->addWidget(new QLabel(QString::fromUtf8(captions[i]), this), i, 0);
     grid->addWidget(fields[i], i, 1);
@@ -71,7 +75,7 @@ TFInput::TFInput(QWidget* parent) : QDialog(parent) {
 }
 
 InputParam TFInput::param() const {
-  return {name_->text().trimmed().toStdString(), Fmin->value(), Fmax->value(), FValue->value()};
+  return {name_->text().trimmed().toStdString(), minBox->value(), maxBox->value(), defaultBox->value()};
 }
 
 void TFInput::done(int r) {

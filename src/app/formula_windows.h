@@ -37,7 +37,8 @@ class TFInput : public QDialog {
   // Refusals go through this (tests answer it).
   std::function<void(const QString&)> showError;
   QLineEdit* nameEdit() const { return name_; }
-  QSpinBox *Fmin = nullptr, *Fmax = nullptr, *FValue = nullptr, *Fcur = nullptr;
+  QSpinBox *minBox = nullptr, *maxBox = nullptr, *defaultBox = nullptr;  // "最小值：", "最大值：", "缺省值："
+  QSpinBox* currentBox = nullptr;  // "当前值：", read-only, follows the default
   void done(int r) override;
 
  protected:

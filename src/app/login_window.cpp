@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "app/message_sink.h"
 #include "net/loginservice.h"
@@ -105,43 +106,43 @@ TFrmLogin::TFrmLogin(net::LoginService& service, QWidget* parent) : QDialog(pare
   title->setStyleSheet(QStringLiteral("color: #ffd36a;"));
   auto* subtitle = whiteLabel(QStringLiteral("期货交易训练系统"), this);
 
-  edtname_ = new QLineEdit(this);
-  edtPass_ = new QLineEdit(this);
-  edtPass_->setEchoMode(QLineEdit::Password);  // shown as dots
-  for (auto* e : {edtname_, edtPass_}) {
+  nameEdit_ = new QLineEdit(this);
+  passwordEdit_ = new QLineEdit(this);
+  passwordEdit_->setEchoMode(QLineEdit::Password);  // shown as dots
+  for (auto* e : {nameEdit_, passwordEdit_}) {
     e->setFixedWidth(190);
     connect(e, &QLineEdit::returnPressed, this, &TFrmLogin::login);
   }
-  ckname_ = new QCheckBox(QStringLiteral("记住密码"), this);
-  ckname_->setStyleSheet(QStringLiteral("color: #e8eef8;"));
-  btnLogin_ = new QPushButton(QStringLiteral("登录"), this);
-  btnClose_ = new QPushButton(QStringLiteral("退出"), this);
-  btnAddUser_ = new QPushButton(QStringLiteral("注册账号"), this);
-  btnAddUser_->setFlat(true);
-  btnAddUser_->setStyleSheet(QStringLiteral("color: #9fd0ff; text-decoration: underline; border: none;"));
-  btnAddUser_->setCursor(Qt::PointingHandCursor);
-  btnLogin_->setDefault(true);
-  lblMSG_ = whiteLabel(QString(), this);
-  lblMSG_->setStyleSheet(QStringLiteral("color: #ffb0a0;"));
-  lblMSG_->setWordWrap(true);
-  lblVerison_ = whiteLabel(QString(), this);
-  lblVerison_->setCursor(Qt::PointingHandCursor);
-  lblVerison_->setStyleSheet(QStringLiteral("color: #b8c4d8;"));
+  rememberBox_ = new QCheckBox(QStringLiteral("记住密码"), this);
+  rememberBox_->setStyleSheet(QStringLiteral("color: #e8eef8;"));
+  loginButton_ = new QPushButton(QStringLiteral("登录"), this);
+  closeButton_ = new QPushButton(QStringLiteral("退出"), this);
+  addUserButton_ = new QPushButton(QStringLiteral("注册账号"), this);
+  addUserButton_->setFlat(true);
+  addUserButton_->setStyleSheet(QStringLiteral("color: #9fd0ff; text-decoration: underline; border: none;"));
+  addUserButton_->setCursor(Qt::PointingHandCursor);
+  loginButton_->setDefault(true);
+  messageLabel_ = whiteLabel(QString(), this);
+  messageLabel_->setStyleSheet(QStringLiteral("color: #ffb0a0;"));
+  messageLabel_->setWordWrap(true);
+  versionLabel_ = whiteLabel(QString(), this);
+  versionLabel_->setCursor(Qt::PointingHandCursor);
+  versionLabel_->setStyleSheet(QStringLiteral("color: #b8c4d8;"));
 
   auto* grid = new QGridLayout;
   grid->setHorizontalSpacing(8);
   grid->addWidget(whiteLabel(QStringLiteral("账 号："), this), 0, 0);
-  grid->addWidget(edtname_, 0, 1);
+  grid->addWidget(nameEdit_, 0, 1);
   grid->addWidget(whiteLabel(QStringLiteral("密 码："), this), 1, 0);
-  grid->addWidget(edtPass_, 1, 1);
+  grid->addWidget(passwordEdit_, 1, 1);
   auto* checkRow = new QHBoxLayout;
-  checkRow->addWidget(ckname_);
+  checkRow->addWidget(rememberBox_);
   checkRow->addStretch();
-  checkRow->addWidget(btnAddUser_);
+  checkRow->addWidget(addUserButton_);
   grid->addLayout(checkRow, 2, 1);
   auto* buttons = new QHBoxLayout;
-  buttons->addWidget(btnLogin_);
-  buttons->addWidget(btnClose_);
+  buttons->addWidget(loginButton_);
+  buttons->addWidget(closeButton_);
   grid->addLayout(buttons, 3, 1);
 
   auto* layout = new QVBoxLayout(this);
@@ -153,41 +154,48 @@ TFrmLogin::TFrmLogin(net::LoginService& service, QWidget* parent) : QDialog(pare
   row->addLayout(grid);
   row->addStretch();
   layout->addLayout(row);
-  layout->addWidget(lblMSG_);
+  layout->addWidget(messageLabel_);
   layout->addStretch();
 
-  connect(btnLogin_, &QPushButton::clicked, this, &TFrmLogin::login);
-  connect(btnClose_, &QPushButton::clicked, this, &QDialog::reject);
-  connect(btnAddUser_, &QPushButton::clicked, this, &TFrmLogin::openAccount);
-  connect(ckname_, &QCheckBox::clicked, this, [this](bool on) {
-    service_.rememberChanged(s(edtname_->text()), s(edtPass_->text()), on);
+  // The controls answer to the names the form gives them.
+  const std::pair<QObject*, const char*> formNames[] = {
+      {nameEdit_, "edtname"},         {passwordEdit_, "edtPass"},     {rememberBox_, "ckname"},
+      {loginButton_, "btnLogin"},     {closeButton_, "btnClose"},     {addUserButton_, "btnAddUser"},
+      {messageLabel_, "lblMSG"},      {versionLabel_, "lblVerison"}};
+  for (const auto& [control, name] : formNames) control->setObjectName(QString::fromLatin1(name));
+
+  connect(loginButton_, &QPushButton::clicked, this, &TFrmLogin::login);
+  connect(closeButton_, &QPushButton::clicked, this, &QDialog::reject);
+  connect(addUserButton_, &QPushButton::clicked, this, &TFrmLogin::openAccount);
+  connect(rememberBox_, &QCheckBox::clicked, this, [this](bool on) {
+    service_.rememberChanged(s(nameEdit_->text()), s(passwordEdit_->text()), on);
   });
 
   const net::SavedCredentials saved = service_.open();
   // Which service answered: a second program over another home gets its own.
-  lblService_ = whiteLabel(QString(), this);
-  lblService_->setObjectName(QStringLiteral("serviceLabel"));
-  lblService_->setStyleSheet(QStringLiteral("color: #b8c4d8;"));
+  serviceLabel_ = whiteLabel(QString(), this);
+  serviceLabel_->setObjectName(QStringLiteral("serviceLabel"));
+  serviceLabel_->setStyleSheet(QStringLiteral("color: #b8c4d8;"));
   const QString answered = q(service_.serviceText());
-  lblService_->setToolTip(answered);
-  lblService_->setText(lblService_->fontMetrics().elidedText(answered, Qt::ElideMiddle, 330));
-  lblService_->adjustSize();
-  lblService_->move(10, height() - lblService_->height() - 6);
-  edtname_->setText(q(saved.name));
-  edtPass_->setText(q(saved.password));
-  ckname_->setChecked(saved.remember);
+  serviceLabel_->setToolTip(answered);
+  serviceLabel_->setText(serviceLabel_->fontMetrics().elidedText(answered, Qt::ElideMiddle, 330));
+  serviceLabel_->adjustSize();
+  serviceLabel_->move(10, height() - serviceLabel_->height() - 6);
+  nameEdit_->setText(q(saved.name));
+  passwordEdit_->setText(q(saved.password));
+  rememberBox_->setChecked(saved.remember);
 }
 
 void TFrmLogin::showEvent(QShowEvent* event) {
   if (!prepared_) {
     prepared_ = true;
     service_.prepareLocalDatabases();
-    lblVerison_->setText(QStringLiteral("版本 ") + QStringLiteral(CORVANE_VERSION));
-    lblVerison_->adjustSize();
-    lblVerison_->move(width() - lblVerison_->width() - 10, height() - lblVerison_->height() - 6);
+    versionLabel_->setText(QStringLiteral("版本 ") + QStringLiteral(CORVANE_VERSION));
+    versionLabel_->adjustSize();
+    versionLabel_->move(width() - versionLabel_->width() - 10, height() - versionLabel_->height() - 6);
   }
   if (auto* sc = screen()) move(sc->availableGeometry().center() - rect().center());
-  (edtname_->text().isEmpty() ? edtname_ : edtPass_)->setFocus();
+  (nameEdit_->text().isEmpty() ? nameEdit_ : passwordEdit_)->setFocus();
   QDialog::showEvent(event);
 }
 
@@ -200,7 +208,7 @@ void TFrmLogin::paintEvent(QPaintEvent*) {
 
 void TFrmLogin::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) {
-    if (lblVerison_->geometry().contains(event->position().toPoint())) {
+    if (versionLabel_->geometry().contains(event->position().toPoint())) {
       QDesktopServices::openUrl(QUrl(QStringLiteral("https://corvane.example.org/")));
       return;
     }
@@ -216,26 +224,26 @@ void TFrmLogin::mouseMoveEvent(QMouseEvent* event) {
 void TFrmLogin::mouseReleaseEvent(QMouseEvent*) { dragging_ = false; }
 
 void TFrmLogin::login() {
-  const net::LoginOutcome outcome = service_.login(s(edtname_->text()), s(edtPass_->text()), ckname_->isChecked());
+  const net::LoginOutcome outcome = service_.login(s(nameEdit_->text()), s(passwordEdit_->text()), rememberBox_->isChecked());
   if (outcome.ok) {
     accept();
     return;
   }
-  lblMSG_->setText(q(outcome.label));  // this attempt's result only
+  messageLabel_->setText(q(outcome.label));  // this attempt's result only
   if (outcome.clearFields) {
-    edtname_->clear();
-    edtPass_->clear();
+    nameEdit_->clear();
+    passwordEdit_->clear();
   }
-  (outcome.focusPassword ? edtPass_ : edtname_)->setFocus();
+  (outcome.focusPassword ? passwordEdit_ : nameEdit_)->setFocus();
 }
 
 void TFrmLogin::openAccount() {
   TFrmAdd add(service_, QString(), this);
   add.exec();
   if (!add.addedName.isEmpty()) {  // ready to log in with the new account
-    edtname_->setText(add.addedName);
-    edtPass_->setText(add.addedPassword);
-    btnLogin_->setFocus();
+    nameEdit_->setText(add.addedName);
+    passwordEdit_->setText(add.addedPassword);
+    loginButton_->setFocus();
   }
 }
 
@@ -258,27 +266,27 @@ TFrmAdd::TFrmAdd(net::LoginService& service, const QString& shownUser, QWidget* 
   };
   auto* add = new QWidget;
   auto* form = new QFormLayout;
-  edtName = new QLineEdit;
-  edtPass = new QLineEdit;
-  EdtPass2 = new QLineEdit;
-  edtqq = new QLineEdit;
-  edtphone = new QLineEdit;
-  edtEmail = new QLineEdit;
-  edtPass->setEchoMode(QLineEdit::Password);
-  EdtPass2->setEchoMode(QLineEdit::Password);
-  for (auto* e : {edtName, edtPass, EdtPass2, edtqq, edtphone, edtEmail}) e->setFixedWidth(150);
-  form->addRow(QStringLiteral("用户名"), star(edtName, QStringLiteral("(只支持数字和字母\n组合，不支持中文)")));
-  form->addRow(QStringLiteral("密码"), star(edtPass));
-  form->addRow(QStringLiteral("确认密码"), star(EdtPass2));
-  form->addRow(QStringLiteral("QQ"), star(edtqq));
-  form->addRow(QStringLiteral("电话"), star(edtphone));
-  form->addRow(QStringLiteral("邮箱"), star(edtEmail));
-  btnAdd = new QPushButton(QStringLiteral("注册"));
-  btnReset = new QPushButton(QStringLiteral("重置"));
+  nameEdit = new QLineEdit;
+  passwordEdit = new QLineEdit;
+  passwordAgainEdit = new QLineEdit;
+  qqEdit = new QLineEdit;
+  phoneEdit = new QLineEdit;
+  emailEdit = new QLineEdit;
+  passwordEdit->setEchoMode(QLineEdit::Password);
+  passwordAgainEdit->setEchoMode(QLineEdit::Password);
+  for (auto* e : {nameEdit, passwordEdit, passwordAgainEdit, qqEdit, phoneEdit, emailEdit}) e->setFixedWidth(150);
+  form->addRow(QStringLiteral("用户名"), star(nameEdit, QStringLiteral("(只支持数字和字母\n组合，不支持中文)")));
+  form->addRow(QStringLiteral("密码"), star(passwordEdit));
+  form->addRow(QStringLiteral("确认密码"), star(passwordAgainEdit));
+  form->addRow(QStringLiteral("QQ"), star(qqEdit));
+  form->addRow(QStringLiteral("电话"), star(phoneEdit));
+  form->addRow(QStringLiteral("邮箱"), star(emailEdit));
+  addButton = new QPushButton(QStringLiteral("注册"));
+  clearButton = new QPushButton(QStringLiteral("重置"));
   auto* addButtons = new QHBoxLayout;
   addButtons->addStretch();
-  addButtons->addWidget(btnAdd);
-  addButtons->addWidget(btnReset);
+  addButtons->addWidget(addButton);
+  addButtons->addWidget(clearButton);
   auto* addLayout = new QVBoxLayout(add);
   addLayout->addLayout(form);
   addLayout->addStretch();
@@ -286,21 +294,21 @@ TFrmAdd::TFrmAdd(net::LoginService& service, const QString& shownUser, QWidget* 
 
   auto* change = new QWidget;
   auto* form2 = new QFormLayout;
-  edtChangeName = new QLineEdit;
-  edtOldpass = new QLineEdit;
-  edtNewPass = new QLineEdit;
-  edtOldpass->setEchoMode(QLineEdit::Password);
-  edtNewPass->setEchoMode(QLineEdit::Password);
-  for (auto* e : {edtChangeName, edtOldpass, edtNewPass}) e->setFixedWidth(150);
-  form2->addRow(QStringLiteral("用户名"), star(edtChangeName));
-  form2->addRow(QStringLiteral("原密码"), star(edtOldpass));
-  form2->addRow(QStringLiteral("新密码"), star(edtNewPass));
-  btnChange = new QPushButton(QStringLiteral("修改密码"));
-  btnRefill = new QPushButton(QStringLiteral("重填"));
+  changeNameEdit = new QLineEdit;
+  oldPasswordEdit = new QLineEdit;
+  newPasswordEdit = new QLineEdit;
+  oldPasswordEdit->setEchoMode(QLineEdit::Password);
+  newPasswordEdit->setEchoMode(QLineEdit::Password);
+  for (auto* e : {changeNameEdit, oldPasswordEdit, newPasswordEdit}) e->setFixedWidth(150);
+  form2->addRow(QStringLiteral("用户名"), star(changeNameEdit));
+  form2->addRow(QStringLiteral("原密码"), star(oldPasswordEdit));
+  form2->addRow(QStringLiteral("新密码"), star(newPasswordEdit));
+  changeButton = new QPushButton(QStringLiteral("修改密码"));
+  refillButton = new QPushButton(QStringLiteral("重填"));
   auto* changeButtons = new QHBoxLayout;
   changeButtons->addStretch();
-  changeButtons->addWidget(btnChange);
-  changeButtons->addWidget(btnRefill);
+  changeButtons->addWidget(changeButton);
+  changeButtons->addWidget(refillButton);
   auto* changeLayout = new QVBoxLayout(change);
   changeLayout->addLayout(form2);
   changeLayout->addStretch();
@@ -312,41 +320,48 @@ TFrmAdd::TFrmAdd(net::LoginService& service, const QString& shownUser, QWidget* 
   layout->addWidget(pages_);
 
   if (!shownUser.isEmpty()) {
-    edtName->setText(shownUser);
-    edtChangeName->setText(shownUser);
+    nameEdit->setText(shownUser);
+    changeNameEdit->setText(shownUser);
   }
-  connect(btnAdd, &QPushButton::clicked, this, &TFrmAdd::addAccount);
-  connect(btnChange, &QPushButton::clicked, this, &TFrmAdd::changePassword);
-  connect(btnReset, &QPushButton::clicked, this, [this] {
-    edtName->clear();
-    edtPass->clear();
-    EdtPass2->clear();
-    edtName->setFocus();
+  const std::pair<QObject*, const char*> formNames[] = {
+      {nameEdit, "edtName"},          {passwordEdit, "edtPass"},         {passwordAgainEdit, "EdtPass2"},
+      {qqEdit, "edtqq"},              {phoneEdit, "edtphone"},           {emailEdit, "edtEmail"},
+      {changeNameEdit, "edtChangeName"}, {oldPasswordEdit, "edtOldpass"}, {newPasswordEdit, "edtNewPass"},
+      {addButton, "btnAdd"},          {clearButton, "btnReset"},         {changeButton, "btnChange"},
+      {refillButton, "btnRefill"}};
+  for (const auto& [control, name] : formNames) control->setObjectName(QString::fromLatin1(name));
+  connect(addButton, &QPushButton::clicked, this, &TFrmAdd::addAccount);
+  connect(changeButton, &QPushButton::clicked, this, &TFrmAdd::changePassword);
+  connect(clearButton, &QPushButton::clicked, this, [this] {
+    nameEdit->clear();
+    passwordEdit->clear();
+    passwordAgainEdit->clear();
+    nameEdit->setFocus();
   });
-  connect(btnRefill, &QPushButton::clicked, this, [this] {
-    edtChangeName->clear();
-    edtOldpass->clear();
-    edtNewPass->clear();
-    edtChangeName->setFocus();
+  connect(refillButton, &QPushButton::clicked, this, [this] {
+    changeNameEdit->clear();
+    oldPasswordEdit->clear();
+    newPasswordEdit->clear();
+    changeNameEdit->setFocus();
   });
 }
 
 void TFrmAdd::addAccount() {
-  net::AccountForm form{s(edtName->text()), s(edtPass->text()), s(EdtPass2->text()),
-                        s(edtqq->text()),   s(edtphone->text()), s(edtEmail->text())};
+  net::AccountForm form{s(nameEdit->text()), s(passwordEdit->text()), s(passwordAgainEdit->text()),
+                        s(qqEdit->text()),   s(phoneEdit->text()), s(emailEdit->text())};
   const net::AccountOutcome outcome = service_.createAccount(form);
   if (outcome.ok) {
-    addedName = edtName->text();
-    addedPassword = edtPass->text();
+    addedName = nameEdit->text();
+    addedPassword = passwordEdit->text();
   }
   if (outcome.clearPasswords) {
-    edtPass->clear();
-    EdtPass2->clear();
+    passwordEdit->clear();
+    passwordAgainEdit->clear();
   }
 }
 
 void TFrmAdd::changePassword() {
-  service_.changePassword(s(edtChangeName->text()), s(edtOldpass->text()), s(edtNewPass->text()));
+  service_.changePassword(s(changeNameEdit->text()), s(oldPasswordEdit->text()), s(newPasswordEdit->text()));
 }
 
 }  // namespace corvane

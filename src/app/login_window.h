@@ -28,14 +28,14 @@ class TFrmLogin : public QDialog {
   // and fills the remembered credentials.
   explicit TFrmLogin(net::LoginService& service, QWidget* parent = nullptr);
 
-  QLineEdit* nameEdit() const { return edtname_; }
-  QLineEdit* passEdit() const { return edtPass_; }
-  QCheckBox* rememberBox() const { return ckname_; }
-  QPushButton* loginButton() const { return btnLogin_; }
-  QPushButton* closeButton() const { return btnClose_; }
-  QPushButton* addUserButton() const { return btnAddUser_; }
-  QLabel* messageLabel() const { return lblMSG_; }
-  QLabel* serviceLabel() const { return lblService_; }
+  QLineEdit* nameEdit() const { return nameEdit_; }
+  QLineEdit* passEdit() const { return passwordEdit_; }
+  QCheckBox* rememberBox() const { return rememberBox_; }
+  QPushButton* loginButton() const { return loginButton_; }
+  QPushButton* closeButton() const { return closeButton_; }
+  QPushButton* addUserButton() const { return addUserButton_; }
+  QLabel* messageLabel() const { return messageLabel_; }
+  QLabel* serviceLabel() const { return serviceLabel_; }
 
   void login();       // "登录" / Enter
   void openAccount(); // "注册账号"
@@ -50,11 +50,11 @@ class TFrmLogin : public QDialog {
  private:
   net::LoginService& service_;
   QPixmap background_;
-  QLineEdit *edtname_, *edtPass_;
-  QCheckBox* ckname_;
-  QPushButton *btnLogin_, *btnClose_, *btnAddUser_;
-  QLabel *lblMSG_, *lblVerison_;
-  QLabel* lblService_ = nullptr;
+  QLineEdit *nameEdit_, *passwordEdit_;
+  QCheckBox* rememberBox_;
+  QPushButton *loginButton_, *closeButton_, *addUserButton_;
+  QLabel *messageLabel_, *versionLabel_;
+  QLabel* serviceLabel_ = nullptr;
   QPoint dragFrom_;
   bool dragging_ = false;
   bool prepared_ = false;
@@ -68,9 +68,9 @@ class TFrmAdd : public QDialog {
   TFrmAdd(net::LoginService& service, const QString& shownUser, QWidget* parent = nullptr);
 
   QTabWidget* pages() const { return pages_; }
-  QLineEdit *edtName, *edtPass, *EdtPass2, *edtqq, *edtphone, *edtEmail;
-  QLineEdit *edtChangeName, *edtOldpass, *edtNewPass;
-  QPushButton *btnAdd, *btnReset, *btnChange, *btnRefill;
+  QLineEdit *nameEdit, *passwordEdit, *passwordAgainEdit, *qqEdit, *phoneEdit, *emailEdit;
+  QLineEdit *changeNameEdit, *oldPasswordEdit, *newPasswordEdit;
+  QPushButton *addButton, *clearButton, *changeButton, *refillButton;
 
   void addAccount();
   void changePassword();

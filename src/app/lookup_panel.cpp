@@ -45,26 +45,28 @@ LookupPanel::LookupPanel(std::function<std::vector<std::string>()> entries, std:
     : QFrame(parent), entries_(std::move(entries)), hidden_(std::move(hidden)) {
   setFrameShape(QFrame::Box);
   setFixedSize(230, 260);
-  Gpcode_ = new QLineEdit(this);
-  Gpcode_->setAttribute(Qt::WA_InputMethodEnabled, false);
-  Gplist_ = new QListWidget(this);
-  Gplist_->setItemDelegate(new RowDelegate(hidden_, Gplist_));
-  Gplist_->setUniformItemSizes(true);
+  codeEdit_ = new QLineEdit(this);
+  codeEdit_->setAttribute(Qt::WA_InputMethodEnabled, false);
+  entryList_ = new QListWidget(this);
+  codeEdit_->setObjectName(QStringLiteral("Gpcode"));  // the form's names
+  entryList_->setObjectName(QStringLiteral("Gplist"));
+  entryList_->setItemDelegate(new RowDelegate(hidden_, entryList_));
+  entryList_->setUniformItemSizes(true);
   close_ = new QToolButton(this);
   close_->setText(QStringLiteral("×"));
   close_->setAutoRaise(true);
   auto* top = new QHBoxLayout;
-  top->addWidget(Gpcode_);
+  top->addWidget(codeEdit_);
   top->addWidget(close_);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(6, 6, 6, 6);
   layout->addLayout(top);
-  layout->addWidget(Gplist_);
-  Gpcode_->installEventFilter(this);
-  Gplist_->installEventFilter(this);
-  connect(Gpcode_, &QLineEdit::textEdited, this, &LookupPanel::filter);
+  layout->addWidget(entryList_);
+  codeEdit_->installEventFilter(this);
+  entryList_->installEventFilter(this);
+  connect(codeEdit_, &QLineEdit::textEdited, this, &LookupPanel::filter);
   connect(close_, &QToolButton::clicked, this, [this] { finish(false); });
-  connect(Gplist_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+  connect(entryList_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
     const QString entry = item->text();
     hide();
     emit closed();
@@ -81,17 +83,17 @@ void LookupPanel::paintEvent(QPaintEvent* event) {
 
 void LookupPanel::open(const QString& first) {
   if (auto* w = parentWidget()) move(w->width() - width(), w->height() - height());
-  Gpcode_->setText(first);
+  codeEdit_->setText(first);
   filter(first);
   show();
   raise();
-  Gpcode_->setFocus();
-  Gpcode_->setCursorPosition(Gpcode_->text().size());
+  codeEdit_->setFocus();
+  codeEdit_->setCursorPosition(codeEdit_->text().size());
 }
 
 QStringList LookupPanel::shownEntries() const {
   QStringList out;
-  for (int i = 0; i < Gplist_->count(); ++i) out << Gplist_->item(i)->text();
+  for (int i = 0; i < entryList_->count(); ++i) out << entryList_->item(i)->text();
   return out;
 }
 
@@ -101,18 +103,18 @@ void LookupPanel::filter(const QString& typed) {
     finish(false);
     return;
   }
-  if (Gpcode_->text() != text) {
-    Gpcode_->setText(text);
-    Gpcode_->setCursorPosition(text.size());
+  if (codeEdit_->text() != text) {
+    codeEdit_->setText(text);
+    codeEdit_->setCursorPosition(text.size());
   }
-  Gplist_->clear();
-  for (const std::string& e : LookupMatches(entries_(), text.toStdString())) Gplist_->addItem(QString::fromStdString(e));
-  if (Gplist_->count() > 0) Gplist_->setCurrentRow(0);
+  entryList_->clear();
+  for (const std::string& e : LookupMatches(entries_(), text.toStdString())) entryList_->addItem(QString::fromStdString(e));
+  if (entryList_->count() > 0) entryList_->setCurrentRow(0);
 }
 
 void LookupPanel::finish(bool pick) {
   QString entry;
-  if (pick && Gplist_->currentItem()) entry = Gplist_->currentItem()->text();
+  if (pick && entryList_->currentItem()) entry = entryList_->currentItem()->text();
   hide();
   emit closed();
   if (!entry.isEmpty()) emit picked(entry);
@@ -123,14 +125,14 @@ bool LookupPanel::eventFilter(QObject* watched, QEvent* event) {
   auto* key = static_cast<QKeyEvent*>(event);
   switch (key->key()) {
     case Qt::Key_Down:
-      if (watched == Gpcode_) {
-        Gplist_->setCurrentRow(std::min(Gplist_->currentRow() + 1, Gplist_->count() - 1));
+      if (watched == codeEdit_) {
+        entryList_->setCurrentRow(std::min(entryList_->currentRow() + 1, entryList_->count() - 1));
         return true;
       }
       break;
     case Qt::Key_Up:
-      if (watched == Gpcode_) {
-        Gplist_->setCurrentRow(std::max(Gplist_->currentRow() - 1, 0));
+      if (watched == codeEdit_) {
+        entryList_->setCurrentRow(std::max(entryList_->currentRow() - 1, 0));
         return true;
       }
       break;

@@ -22,8 +22,8 @@ class LookupPanel : public QFrame {
 
   // Shows the panel at the bottom-right of its parent with `first` typed.
   void open(const QString& first);
-  QLineEdit* edit() const { return Gpcode_; }
-  QListWidget* list() const { return Gplist_; }
+  QLineEdit* edit() const { return codeEdit_; }
+  QListWidget* list() const { return entryList_; }
   QStringList shownEntries() const;
 
  signals:
@@ -40,8 +40,8 @@ class LookupPanel : public QFrame {
 
   std::function<std::vector<std::string>()> entries_;
   std::function<bool()> hidden_;
-  QLineEdit* Gpcode_;
-  QListWidget* Gplist_;
+  QLineEdit* codeEdit_;
+  QListWidget* entryList_;
   QToolButton* close_;
 };
 

@@ -30,6 +30,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <utility>
 
 #include "app/about_window.h"
 #include "app/date_box.h"
@@ -82,40 +83,43 @@ class Tfrmksxl : public QDialog {
     f.setPointSize(f.pointSize() + 4);
     f.setBold(true);
     header->setFont(f);
-    cbbCszj = new QComboBox(this);
-    cbbCszj->setEditable(true);
-    cbbCszj->addItems({"10000", "100000", "1000000", "10000000"});
-    cbbCszj->setEditText(QStringLiteral("1000000"));
-    Memo1 = new QPlainTextEdit(QStringLiteral("策略"), this);
-    Memo1->setFixedHeight(90);
-    chkBlind = new QCheckBox(QStringLiteral("盲训"), this);
-    chkBlind->setToolTip(QStringLiteral("随机品种、随机起点；品种、日期和价位在结束训练前都不显示"));
+    fundsBox = new QComboBox(this);
+    fundsBox->setEditable(true);
+    fundsBox->addItems({"10000", "100000", "1000000", "10000000"});
+    fundsBox->setEditText(QStringLiteral("1000000"));
+    memo = new QPlainTextEdit(QStringLiteral("策略"), this);
+    memo->setFixedHeight(90);
+    blindBox = new QCheckBox(QStringLiteral("盲训"), this);
+    blindBox->setToolTip(QStringLiteral("随机品种、随机起点；品种、日期和价位在结束训练前都不显示"));
+    fundsBox->setObjectName(QStringLiteral("cbbCszj"));
+    memo->setObjectName(QStringLiteral("Memo1"));
+    blindBox->setObjectName(QStringLiteral("chkBlind"));
     auto* go = new QPushButton(QStringLiteral("开启新训练"), this);
     go->setDefault(true);
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel(QStringLiteral("初始资金："), this), 0, 0);
     auto* fundsRow = new QHBoxLayout;
-    fundsRow->addWidget(cbbCszj, 1);
+    fundsRow->addWidget(fundsBox, 1);
     fundsRow->addWidget(new QLabel(QStringLiteral("元"), this));
     grid->addLayout(fundsRow, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("说明："), this), 1, 0, Qt::AlignTop);
-    grid->addWidget(Memo1, 1, 1);
+    grid->addWidget(memo, 1, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(header);
     layout->addLayout(grid);
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(chkBlind);
+    buttons->addWidget(blindBox);
     buttons->addStretch(1);
     buttons->addWidget(go);
     layout->addLayout(buttons);
     connect(go, &QPushButton::clicked, this, [this] {
-      start_(cbbCszj->currentText(), Memo1->toPlainText(), chkBlind->isChecked());
+      start_(fundsBox->currentText(), memo->toPlainText(), blindBox->isChecked());
       close();
     });
   }
-  QComboBox* cbbCszj;
-  QPlainTextEdit* Memo1;
-  QCheckBox* chkBlind;
+  QComboBox* fundsBox;     // "初始资金："
+  QPlainTextEdit* memo;    // "说明：", the run's strategy note
+  QCheckBox* blindBox;     // "盲训"
 
  private:
   std::function<void(const QString&, const QString&, bool)> start_;
@@ -179,22 +183,32 @@ MainWindow::MainWindow(TrainingSession& session, net::LoginService& service, Box
   connect(pages_, &QTabWidget::currentChanged, this, [this](int index) {
     if (index == 0) refresh();
   });
+  // The controls answer to the names the settings and the help give them.
+  const std::pair<QObject*, const char*> formNames[] = {
+      {positionMemo_, "mmo1"},      {targetBox_, "edtzyj"},      {stopBox_, "edtzsj"},
+      {quantityBox_, "edtqhmmsl"},  {autoStopsBox_, "chkZdzs"},  {nextButton_, "btnNext"},
+      {playButton_, "btnPlay"},     {previousButton_, "btnPri"}, {barNumberBox_, "edtksh"},
+      {dateFormatBox_, "edtrqgs"},  {datePicker_, "dtp1"},       {codeBox_, "edtgpdm"},
+      {chartStatus_, "stat1"},      {toolBar_, "tlbTB"},         {drawingBar_, "pnltool"},
+      {formulaTreeView_, "GSView"}, {minutePopup_, "pmMIN"},     {dayPopup_, "pmDay"},
+      {lookup_, "kb"},              {&autoPlayTimer_, "tmrautorun"}, {&tickTimer_, "tmrtickrun"}};
+  for (const auto& [control, name] : formNames) control->setObjectName(QString::fromLatin1(name));
   installDragSurface(central);
   installDragSurface(rightPages_);
   installDragSurface(groupTrade_);
-  installDragSurface(stat1_);
+  installDragSurface(chartStatus_);
   installDragSurface(groupPlace_);
 
   // Timers: ticks are held while a message box is open.
-  connect(&tmrautorun_, &QTimer::timeout, this, [this] {
+  connect(&autoPlayTimer_, &QTimer::timeout, this, [this] {
     if (!sink_.boxOpen()) session_.replay().AutoPlayTick();
   });
-  connect(&tmrtickrun_, &QTimer::timeout, this, [this] {
+  connect(&tickTimer_, &QTimer::timeout, this, [this] {
     if (!sink_.boxOpen()) session_.replay().TickReplayTick();
   });
   session_.onChanged = [this] { refresh(); };
   chartErrorListener_ = session_.AddChartErrorListener(
-      [this](const std::string& error) { stat1_->showMessage(q(error), kStatusNoteMs); });
+      [this](const std::string& error) { chartStatus_->showMessage(q(error), kStatusNoteMs); });
   // The picture of each order, through the one writer corvane-sim uses too.
   session_.snapshot = MakeSnapshotWriter(session_.chart(), chart_->renderer());
   qApp->installEventFilter(this);
@@ -270,41 +284,41 @@ void MainWindow::buildMenu() {
 
 QWidget* MainWindow::buildChartPage() {
   chartPage_ = new QWidget;
-  tlbTB_ = new QToolBar(chartPage_);
-  tlbTB_->setIconSize(QSize(22, 22));
-  actNew_ = tlbTB_->addAction(MakeToolIcon(ToolIcon::New), QStringLiteral("新建存档"), this, &MainWindow::newTraining);
-  tlbTB_->addSeparator();
+  toolBar_ = new QToolBar(chartPage_);
+  toolBar_->setIconSize(QSize(22, 22));
+  actNew_ = toolBar_->addAction(MakeToolIcon(ToolIcon::New), QStringLiteral("新建存档"), this, &MainWindow::newTraining);
+  toolBar_->addSeparator();
   // The period buttons of the period table; the minute ones work over 1-minute data only.
   for (const PeriodRow& p : PeriodTable()) {
     if (p.button.empty()) continue;
-    QAction* a = tlbTB_->addAction(MakeToolIcon(ToolIcon::Period, q(std::string(p.button))),
+    QAction* a = toolBar_->addAction(MakeToolIcon(ToolIcon::Period, q(std::string(p.button))),
                                    q(std::string(p.chartCaption)));
-    const TWeekStyle ws = p.period;
-    connect(a, &QAction::triggered, this, [this, ws] { switchPeriod(ws); });
-    periodButtons_.push_back({a, ws, p.dayRatio == 0});
+    const TWeekStyle period = p.period;
+    connect(a, &QAction::triggered, this, [this, period] { switchPeriod(period); });
+    periodButtons_.push_back({a, period, p.dayRatio == 0});
   }
-  tlbTB_->addSeparator();
-  tlbTB_->addAction(MakeToolIcon(ToolIcon::Tree), QStringLiteral("指标树"), this, &MainWindow::toggleFormulaTree);
-  tlbTB_->addAction(MakeToolIcon(ToolIcon::TimeSharing), QStringLiteral("分时图"), this,
+  toolBar_->addSeparator();
+  toolBar_->addAction(MakeToolIcon(ToolIcon::Tree), QStringLiteral("指标树"), this, &MainWindow::toggleFormulaTree);
+  toolBar_->addAction(MakeToolIcon(ToolIcon::TimeSharing), QStringLiteral("分时图"), this,
                     [this] { act([&] { session_.replay().ToggleTimeSharing(); }); })
       ->setToolTip(QStringLiteral("分时图（图表中按 F5 切换，空格暂停/继续回放）"));
-  tlbTB_->addAction(MakeToolIcon(ToolIcon::Bars), QStringLiteral("K线图"), this,
+  toolBar_->addAction(MakeToolIcon(ToolIcon::Bars), QStringLiteral("K线图"), this,
                     [this] { act([&] { session_.replay().LeaveTimeSharing(); }); })
       ->setToolTip(QStringLiteral("K线图（图表中按 F5 切换）"));
-  tlbTB_->addSeparator();
+  toolBar_->addSeparator();
   // The multi-period view: save and load its configuration "dzq", show or hide it.
-  QAction* saveViews = tlbTB_->addAction(MakeToolIcon(ToolIcon::SaveViews), QStringLiteral("多周期保存"));
+  QAction* saveViews = toolBar_->addAction(MakeToolIcon(ToolIcon::SaveViews), QStringLiteral("多周期保存"));
   // The drawing button shows and hides the drawing tool strip, as "工具 → 划线" does.
-  tlbTB_->addAction(MakeToolIcon(ToolIcon::Draw), QStringLiteral("画线工具"), this, [this] {
+  toolBar_->addAction(MakeToolIcon(ToolIcon::Draw), QStringLiteral("画线工具"), this, [this] {
     if (actDraw_) actDraw_->toggle();
   });
-  QAction* loadViews = tlbTB_->addAction(MakeToolIcon(ToolIcon::LoadViews), QStringLiteral("多周期载入"));
-  QAction* toggleViews = tlbTB_->addAction(MakeToolIcon(ToolIcon::ToggleViews), QStringLiteral("多周期显隐"));
+  QAction* loadViews = toolBar_->addAction(MakeToolIcon(ToolIcon::LoadViews), QStringLiteral("多周期载入"));
+  QAction* toggleViews = toolBar_->addAction(MakeToolIcon(ToolIcon::ToggleViews), QStringLiteral("多周期显隐"));
   saveViews->setToolTip(QStringLiteral("保存多周期设置"));
   loadViews->setToolTip(QStringLiteral("载入多周期设置"));
   toggleViews->setToolTip(QStringLiteral("显示/隐藏多周期同列（Esc 退出）"));
-  tlbTB_->addSeparator();
-  actStop_ = tlbTB_->addAction(MakeToolIcon(ToolIcon::Stop), QStringLiteral("结束训练"), this,
+  toolBar_->addSeparator();
+  actStop_ = toolBar_->addAction(MakeToolIcon(ToolIcon::Stop), QStringLiteral("结束训练"), this,
                                [this] {
                                  std::optional<std::string> card;
                                  act([&] {
@@ -320,20 +334,20 @@ QWidget* MainWindow::buildChartPage() {
                                    sink_.show(MessageKind::Tip, *card);
                                  }
                                });
-  tlbTB_->setToolButtonStyle(Qt::ToolButtonIconOnly);
-  if (auto* b = tlbTB_->widgetForAction(actNew_)) static_cast<QToolButton*>(b)->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  if (auto* b = tlbTB_->widgetForAction(actStop_)) static_cast<QToolButton*>(b)->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  toolBar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  if (auto* b = toolBar_->widgetForAction(actNew_)) static_cast<QToolButton*>(b)->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  if (auto* b = toolBar_->widgetForAction(actStop_)) static_cast<QToolButton*>(b)->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
 
   chart_ = new ChartWidget(session_.chart(), chartPage_);
   chart_->setToolTip(QStringLiteral("按住鼠标左键可以拖动,键盘上下箭头放大缩小！"));
-  dzq_ = new MultiPeriodWindow(nullptr, chartPage_);
-  dzq_->setObjectName(QStringLiteral("frmDzq"));
-  dzq_->wholeNewest = [this] { return session_.replay().wholeBar(); };
+  multiPeriod_ = new MultiPeriodWindow(nullptr, chartPage_);
+  multiPeriod_->setObjectName(QStringLiteral("frmDzq"));
+  multiPeriod_->wholeNewest = [this] { return session_.replay().wholeBar(); };
   // The nine charts reach the pane commands of the control's own menu.
   for (int n = 0; n < kDzqCharts; ++n)
-    dzqCommands_[n] = new ChartCommands(dzq_->chartWidget(n)->chart(), dzq_->chartWidget(n), this);
-  dzq_->extendMenu = [this](QMenu* menu, int n) {
-    ChartCommands* c = dzqCommands_[n];
+    multiPeriodCommands_[n] = new ChartCommands(multiPeriod_->chartWidget(n)->chart(), multiPeriod_->chartWidget(n), this);
+  multiPeriod_->extendMenu = [this](QMenu* menu, int n) {
+    ChartCommands* c = multiPeriodCommands_[n];
     c->setTarget(c->chart()->Lines().LastPressed);
     menu->addSeparator();
     c->fillMenu(menu, multiPeriodChartMenu());
@@ -342,21 +356,21 @@ QWidget* MainWindow::buildChartPage() {
     menu->addSeparator();
     menu->addMenu(sub);
   };
-  dzq_->Follow(chart_);
+  multiPeriod_->Follow(chart_);
   // Every replay step and every other change of the run (trades, a new run)
   // refeeds the nine charts while they are shown.
   session_.onPositionMoved = [this] {
-    if (dzq_->isVisible()) dzq_->RedrawLater();
+    if (multiPeriod_->isVisible()) multiPeriod_->RedrawLater();
   };
   connect(saveViews, &QAction::triggered, this, [this] {
-    if (!dzq_->view().SaveConfig()) sink_.show(MessageKind::Refusal, "请先显示多周期同列，再保存其设置！");
+    if (!multiPeriod_->view().SaveConfig()) sink_.show(MessageKind::Refusal, "请先显示多周期同列，再保存其设置！");
   });
   connect(loadViews, &QAction::triggered, this, [this] {
-    dzq_->view().LoadConfig();
-    dzq_->Redraw();
+    multiPeriod_->view().LoadConfig();
+    multiPeriod_->Redraw();
   });
   connect(toggleViews, &QAction::triggered, this, [this] {
-    if (dzq_->isVisible()) dzq_->hide();
+    if (multiPeriod_->isVisible()) multiPeriod_->hide();
     else showMultiPeriod();
   });
   chart_->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -395,74 +409,74 @@ QWidget* MainWindow::buildChartPage() {
   session_.chart().Trades().OnCancelled = [this](const TradeLine& line) {
     if (line.kind == TradeLineKind::PendingOrder) act([&] { session_.orderDesk().CancelOrder(line.orderId); });
   };
-  pmMIN_ = buildPopup(true);
-  pmDay_ = buildPopup(false);
+  minutePopup_ = buildPopup(true);
+  dayPopup_ = buildPopup(false);
   connect(chart_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     const bool minute = session_.settings().basePeriod == BasePeriod::Minute;
     session_.chart().Pointer().SetContinuousDrawing(false);  // no continuous drawing while the menu is open
     for (QAction* a : minuteMenuItems_) a->setEnabled(minute);
     commands_->setTarget(HitTest(session_.chart(), at.x(), at.y()).pane);
     session_.chart().Pointer().PlaceMenu(at.x(), at.y());  // the order items read the price there
-    (minute ? pmMIN_ : pmDay_)->exec(chart_->mapToGlobal(at));
+    (minute ? minutePopup_ : dayPopup_)->exec(chart_->mapToGlobal(at));
   });
   connect(chart_, &ChartWidget::keyPressed, this, [this](int key, Qt::KeyboardModifiers) {
     if (key == Qt::Key_F5) act([&] { session_.replay().ToggleTimeSharing(); });
     else if (key == Qt::Key_Space) act([&] { session_.SpaceInChart(); });
   });
 
-  GSView_ = new QTreeWidget(chartPage_);
-  GSView_->setHeaderHidden(true);
-  GSView_->setFixedWidth(180);
-  GSView_->hide();
-  formulaTree_ = new FormulaTree(GSView_, FormulaStore::inProgramDir().file(), *commands_);
+  formulaTreeView_ = new QTreeWidget(chartPage_);
+  formulaTreeView_->setHeaderHidden(true);
+  formulaTreeView_->setFixedWidth(180);
+  formulaTreeView_->hide();
+  formulaTree_ = new FormulaTree(formulaTreeView_, FormulaStore::inProgramDir().file(), *commands_);
   // The drawing tool strip ("工具 → 划线" shows it).
-  pnltool_ = new QToolBar(chartPage_);
-  pnltool_->setOrientation(Qt::Vertical);
-  pnltool_->setIconSize(QSize(20, 20));
-  (new DrawingToolStrip(pnltool_, chart_, this))->setObjectName(QStringLiteral("drawingToolStrip"));
+  drawingBar_ = new QToolBar(chartPage_);
+  drawingBar_->setOrientation(Qt::Vertical);
+  drawingBar_->setIconSize(QSize(20, 20));
+  (new DrawingToolStrip(drawingBar_, chart_, this))->setObjectName(QStringLiteral("drawingToolStrip"));
 
-  stat1_ = new QStatusBar(chartPage_);
-  stat1_->setSizeGripEnabled(false);
-  statusPanel_ = new QLabel(stat1_);
+  chartStatus_ = new QStatusBar(chartPage_);
+  chartStatus_->setSizeGripEnabled(false);
+  statusPanel_ = new QLabel(chartStatus_);
   statusPanel_->setMinimumWidth(160);
-  stat1_->addWidget(statusPanel_);
-  edtgpdm_ = new QComboBox(stat1_);
-  edtgpdm_->setEditable(true);
-  edtgpdm_->setInsertPolicy(QComboBox::NoInsert);
-  edtgpdm_->setMinimumWidth(110);
-  edtgpdm_->setToolTip(QStringLiteral("更换品种后，请在代码框点击回车载入数据"));
-  connect(edtgpdm_->lineEdit(), &QLineEdit::textEdited, edtgpdm_->lineEdit(),
+  chartStatus_->addWidget(statusPanel_);
+  codeBox_ = new QComboBox(chartStatus_);
+  codeBox_->setEditable(true);
+  codeBox_->setInsertPolicy(QComboBox::NoInsert);
+  codeBox_->setMinimumWidth(110);
+  codeBox_->setToolTip(QStringLiteral("更换品种后，请在代码框点击回车载入数据"));
+  connect(codeBox_->lineEdit(), &QLineEdit::textEdited, codeBox_->lineEdit(),
           [this](const QString& t) {
             if (t != t.toUpper()) {
-              const int at = edtgpdm_->lineEdit()->cursorPosition();
-              edtgpdm_->lineEdit()->setText(t.toUpper());
-              edtgpdm_->lineEdit()->setCursorPosition(at);
+              const int at = codeBox_->lineEdit()->cursorPosition();
+              codeBox_->lineEdit()->setText(t.toUpper());
+              codeBox_->lineEdit()->setCursorPosition(at);
             }
           });
-  connect(edtgpdm_->lineEdit(), &QLineEdit::returnPressed, this, [this] {
-    const std::string code = s(edtgpdm_->currentText());
+  connect(codeBox_->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+    const std::string code = s(codeBox_->currentText());
     act([&] { session_.instrumentLoader().EnterCode(code); });
-    edtgpdm_->setEditText(q(session_.account().scode));
+    codeBox_->setEditText(q(session_.account().scode));
   });
-  stat1_->addPermanentWidget(edtgpdm_);
+  chartStatus_->addPermanentWidget(codeBox_);
 
   auto* middle = new QHBoxLayout;
   middle->setContentsMargins(0, 0, 0, 0);
   middle->setSpacing(0);
-  middle->addWidget(GSView_);
-  middle->addWidget(pnltool_);
+  middle->addWidget(formulaTreeView_);
+  middle->addWidget(drawingBar_);
   middle->addWidget(chart_, 1);
   auto* layout = new QVBoxLayout(chartPage_);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  layout->addWidget(tlbTB_);
+  layout->addWidget(toolBar_);
   layout->addLayout(middle, 1);
-  layout->addWidget(stat1_);
+  layout->addWidget(chartStatus_);
 
-  kb_ = new LookupPanel([this] { return session_.instrumentLoader().funclist(); }, [this] { return !session_.settings().showDateCode; },
+  lookup_ = new LookupPanel([this] { return session_.instrumentLoader().funclist(); }, [this] { return !session_.settings().showDateCode; },
                         chartPage_);
-  connect(kb_, &LookupPanel::closed, this, &MainWindow::closeLookup);
-  connect(kb_, &LookupPanel::picked, this, &MainWindow::pickEntry);
+  connect(lookup_, &LookupPanel::closed, this, &MainWindow::closeLookup);
+  connect(lookup_, &LookupPanel::picked, this, &MainWindow::pickEntry);
   return chartPage_;
 }
 
@@ -472,8 +486,8 @@ QMenu* MainWindow::buildPopup(bool minuteBase) {
   // The period items of the period table: the minute periods in the menu for
   // 1-minute data only; the ratio follows the base data whichever route is taken.
   auto add = [&](const PeriodRow& p) {
-    const TWeekStyle ws = p.period;
-    return periods->addAction(q(std::string(p.caption)), this, [this, ws] { switchPeriod(ws); });
+    const TWeekStyle period = p.period;
+    return periods->addAction(q(std::string(p.caption)), this, [this, period] { switchPeriod(period); });
   };
   if (minuteBase) {
     for (const PeriodRow& p : PeriodTable()) {
@@ -505,60 +519,60 @@ QMenu* MainWindow::buildPopup(bool minuteBase) {
 }
 
 void MainWindow::showMultiPeriod() {
-  TGP& gp = session_.chart();
-  SaveChartConfig(gp, "Main");
+  TGP& chart = session_.chart();
+  SaveChartConfig(chart, "Main");
   const int base = session_.settings().basePeriod == BasePeriod::Minute ? 0 : 1;
-  dzq_->ShowOver(chart_->geometry(), base, gp.TechWindows(), session_.stock(), gp.Options().instrumentName,
-                 gp.Options().instrumentCode);
+  multiPeriod_->ShowOver(chart_->geometry(), base, chart.TechWindows(), session_.stock(), chart.Options().instrumentName,
+                         chart.Options().instrumentCode);
 }
 
 QWidget* MainWindow::buildTradingPage() {
   auto* page = new QWidget;
   auto* group = new QGroupBox(QStringLiteral("交易"), page);
   groupTrade_ = group;
-  mmo1_ = new QPlainTextEdit(QStringLiteral("交易参数"), group);
-  mmo1_->setReadOnly(true);
-  mmo1_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  mmo1_->setMinimumHeight(200);  // room for the order panel below in an 800-pixel-high window
-  mmo1_->viewport()->installEventFilter(this);
+  positionMemo_ = new QPlainTextEdit(QStringLiteral("交易参数"), group);
+  positionMemo_->setReadOnly(true);
+  positionMemo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  positionMemo_->setMinimumHeight(200);  // room for the order panel below in an 800-pixel-high window
+  positionMemo_->viewport()->installEventFilter(this);
 
-  btnNext_ = new QPushButton(QStringLiteral("下一K线&N"), group);
-  btnPlay_ = new QPushButton(QStringLiteral("播放"), group);
-  for (auto* b : {btnNext_, btnPlay_}) b->setMinimumHeight(30);
-  connect(btnNext_, &QPushButton::clicked, this, [this] { act([&] { session_.replay().NextBar(); }); });
-  connect(btnPlay_, &QPushButton::clicked, this, [this] {
+  nextButton_ = new QPushButton(QStringLiteral("下一K线&N"), group);
+  playButton_ = new QPushButton(QStringLiteral("播放"), group);
+  for (auto* b : {nextButton_, playButton_}) b->setMinimumHeight(30);
+  connect(nextButton_, &QPushButton::clicked, this, [this] { act([&] { session_.replay().NextBar(); }); });
+  connect(playButton_, &QPushButton::clicked, this, [this] {
     // The multi-period view stays and follows the play, its charts no longer live.
-    if (dzq_ && dzq_->isVisible()) dzq_->HideLiveCharts();
+    if (multiPeriod_ && multiPeriod_->isVisible()) multiPeriod_->HideLiveCharts();
     act([&] { session_.replay().TogglePlay(); });
   });
 
-  edtzyj_ = new QLineEdit(QStringLiteral("0"), group);
-  edtzsj_ = new QLineEdit(QStringLiteral("0"), group);
-  edtqhmmsl_ = new QLineEdit(QStringLiteral("0"), group);
-  setTextColour(edtzyj_, Qt::red);
-  setTextColour(edtzsj_, Qt::blue);
-  for (QLineEdit* e : {edtzyj_, edtzsj_, edtqhmmsl_}) e->installEventFilter(this);
-  connect(edtzyj_, &QLineEdit::textEdited, this, [this](const QString& t) {
+  targetBox_ = new QLineEdit(QStringLiteral("0"), group);
+  stopBox_ = new QLineEdit(QStringLiteral("0"), group);
+  quantityBox_ = new QLineEdit(QStringLiteral("0"), group);
+  setTextColour(targetBox_, Qt::red);
+  setTextColour(stopBox_, Qt::blue);
+  for (QLineEdit* e : {targetBox_, stopBox_, quantityBox_}) e->installEventFilter(this);
+  connect(targetBox_, &QLineEdit::textEdited, this, [this](const QString& t) {
     session_.orderDesk().TypeTarget(s(t));
     chart_->update();
   });
-  connect(edtzsj_, &QLineEdit::textEdited, this, [this](const QString& t) {
+  connect(stopBox_, &QLineEdit::textEdited, this, [this](const QString& t) {
     session_.orderDesk().TypeStop(s(t));
     chart_->update();
   });
-  connect(edtqhmmsl_, &QLineEdit::textEdited, this, [this](const QString& t) { session_.settings().quantity = s(t); });
-  chkZdzs_ = new QCheckBox(QStringLiteral("自动盈损"), group);
-  connect(chkZdzs_, &QCheckBox::toggled, this, [this](bool on) { session_.settings().autoStops = on; });
+  connect(quantityBox_, &QLineEdit::textEdited, this, [this](const QString& t) { session_.settings().quantity = s(t); });
+  autoStopsBox_ = new QCheckBox(QStringLiteral("自动盈损"), group);
+  connect(autoStopsBox_, &QCheckBox::toggled, this, [this](bool on) { session_.settings().autoStops = on; });
 
   auto* fields = new QGridLayout;
   auto label = [group](const char* text) { return new QLabel(QString::fromUtf8(text), group); };
   fields->addWidget(label("止盈价"), 0, 0);
-  fields->addWidget(edtzyj_, 0, 1);
+  fields->addWidget(targetBox_, 0, 1);
   fields->addWidget(label("止损价"), 1, 0);
-  fields->addWidget(edtzsj_, 1, 1);
-  fields->addWidget(chkZdzs_, 2, 1);
+  fields->addWidget(stopBox_, 1, 1);
+  fields->addWidget(autoStopsBox_, 2, 1);
   fields->addWidget(label("买卖数量"), 3, 0);
-  fields->addWidget(edtqhmmsl_, 3, 1);
+  fields->addWidget(quantityBox_, 3, 1);
 
   auto* buttons = new QGridLayout;
   QPushButton* longOpen = orderButton(QStringLiteral("多开"), group);
@@ -597,14 +611,14 @@ QWidget* MainWindow::buildTradingPage() {
   random->setFocusPolicy(Qt::NoFocus);
   connect(random, &QPushButton::clicked, this, [this] {
     act([&] { session_.instrumentLoader().RandomTraining(); });
-    edtgpdm_->setEditText(q(session_.account().scode));
+    codeBox_->setEditText(q(session_.account().scode));
   });
 
   auto* steps = new QHBoxLayout;
-  steps->addWidget(btnNext_);
-  steps->addWidget(btnPlay_);
+  steps->addWidget(nextButton_);
+  steps->addWidget(playButton_);
   auto* layout = new QVBoxLayout(group);
-  layout->addWidget(mmo1_, 1);
+  layout->addWidget(positionMemo_, 1);
   layout->addLayout(steps);
   layout->addLayout(fields);
   layout->addLayout(buttons);
@@ -620,50 +634,50 @@ QWidget* MainWindow::buildTradingPage() {
 
 QWidget* MainWindow::buildPositionPage() {
   auto* page = new QWidget;
-  btnPri_ = new QPushButton(QStringLiteral("上一K线"), page);
-  btnPri_->setMinimumHeight(30);
-  connect(btnPri_, &QPushButton::clicked, this, [this] { act([&] { session_.replay().StepBack(); }); });
+  previousButton_ = new QPushButton(QStringLiteral("上一K线"), page);
+  previousButton_->setMinimumHeight(30);
+  connect(previousButton_, &QPushButton::clicked, this, [this] { act([&] { session_.replay().StepBack(); }); });
 
   auto* place = new QGroupBox(QStringLiteral("按位置"), page);
   groupPlace_ = place;
-  edtksh_ = new QLineEdit(QStringLiteral("1"), place);
-  edtksh_->installEventFilter(this);
+  barNumberBox_ = new QLineEdit(QStringLiteral("1"), place);
+  barNumberBox_->installEventFilter(this);
   auto* go = new QPushButton(QStringLiteral("确定"), place);
   auto positionToBar = [this] {
-    session_.settings().barNumber = s(edtksh_->text());
+    session_.settings().barNumber = s(barNumberBox_->text());
     act([&] { session_.replay().PositionToBar(); });
   };
   connect(go, &QPushButton::clicked, this, positionToBar);
-  connect(edtksh_, &QLineEdit::returnPressed, this, positionToBar);
+  connect(barNumberBox_, &QLineEdit::returnPressed, this, positionToBar);
   // The box and the session's bar number stay one: what the trader types goes in at
   // once, and "账户初始化" or "重置" show theirs through refresh.
-  connect(edtksh_, &QLineEdit::textEdited, this, [this](const QString& t) { session_.settings().barNumber = s(t); });
+  connect(barNumberBox_, &QLineEdit::textEdited, this, [this](const QString& t) { session_.settings().barNumber = s(t); });
   auto* placeRow = new QHBoxLayout(place);
   placeRow->addWidget(new QLabel(QStringLiteral("定位至前"), place));
-  placeRow->addWidget(edtksh_);
+  placeRow->addWidget(barNumberBox_);
   placeRow->addWidget(new QLabel(QStringLiteral("组K"), place));
   placeRow->addWidget(go);
 
   auto* byDate = new QGroupBox(QStringLiteral("按日期"), page);
-  edtrqgs_ = new QLineEdit(QStringLiteral("yyyymmdd"), byDate);
-  dtp1_ = new QDateEdit(QDate::currentDate().addDays(-365), byDate);
-  dtp1_->setCalendarPopup(true);
-  dtp1_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-  selectPartOnClick(dtp1_);
+  dateFormatBox_ = new QLineEdit(QStringLiteral("yyyymmdd"), byDate);
+  datePicker_ = new QDateEdit(QDate::currentDate().addDays(-365), byDate);
+  datePicker_->setCalendarPopup(true);
+  datePicker_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+  selectPartOnClick(datePicker_);
   auto* goDate = new QPushButton(QStringLiteral("确定"), byDate);
   connect(goDate, &QPushButton::clicked, this, [this] {
-    const QDate d = dtp1_->date();
-    act([&] { session_.replay().PositionToPickedDate(d.year(), d.month(), d.day(), s(edtrqgs_->text())); });
+    const QDate d = datePicker_->date();
+    act([&] { session_.replay().PositionToPickedDate(d.year(), d.month(), d.day(), s(dateFormatBox_->text())); });
   });
   auto* dateGrid = new QGridLayout(byDate);
   dateGrid->addWidget(new QLabel(QStringLiteral("日期格式"), byDate), 0, 0);
-  dateGrid->addWidget(edtrqgs_, 0, 1);
+  dateGrid->addWidget(dateFormatBox_, 0, 1);
   dateGrid->addWidget(new QLabel(QStringLiteral("日期"), byDate), 1, 0);
-  dateGrid->addWidget(dtp1_, 1, 1);
+  dateGrid->addWidget(datePicker_, 1, 1);
   dateGrid->addWidget(goDate, 2, 1, Qt::AlignRight);
 
   auto* layout = new QVBoxLayout(page);
-  layout->addWidget(btnPri_);
+  layout->addWidget(previousButton_);
   layout->addWidget(place);
   layout->addWidget(byDate);
   layout->addStretch();
@@ -715,7 +729,7 @@ bool MainWindow::create() {
     return false;
   }
   fillFormulaTree();
-  dtp1_->setDate(QDate::currentDate().addDays(-365));
+  datePicker_->setDate(QDate::currentDate().addDays(-365));
   return true;
 }
 
@@ -723,17 +737,17 @@ void MainWindow::firstShow() {
   if (shown_) return;
   shown_ = true;
   session_.lifeCycle().Startup();
-  edtgpdm_->clear();
-  for (const std::string& code : session_.instrumentLoader().codeList()) edtgpdm_->addItem(q(code));
+  codeBox_->clear();
+  for (const std::string& code : session_.instrumentLoader().codeList()) codeBox_->addItem(q(code));
   settings_->load();
-  edtksh_->setText(q(session_.settings().barNumber));
-  chkZdzs_->setChecked(session_.settings().autoStops);
+  barNumberBox_->setText(q(session_.settings().barNumber));
+  autoStopsBox_->setChecked(session_.settings().autoStops);
   if (auto* skin = findChild<QAction*>(QStringLiteral("skin%1").arg(session_.settings().skin))) {
     skin->setChecked(true);
     ApplyVisualStyle(static_cast<VisualStyle>(session_.settings().skin));
   }
   actDraw_->setChecked(session_.settings().drawingTools);
-  pnltool_->setVisible(session_.settings().drawingTools);
+  drawingBar_->setVisible(session_.settings().drawingTools);
   pages_->setCurrentIndex(0);
   rightPages_->setCurrentIndex(0);
   if (!service_.caption().empty()) setWindowTitle(q(service_.caption()));
@@ -769,67 +783,67 @@ void MainWindow::act(const std::function<void()>& work) {
 void MainWindow::refresh() {
   QString text = q(session_.positionText());
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  if (mmo1_->toPlainText() != text) mmo1_->setPlainText(text);
+  if (positionMemo_->toPlainText() != text) positionMemo_->setPlainText(text);
   const ProfitColour colour = session_.positionColour();
   // Black at 0 is the style's own text colour (dark in every style's fields).
   if (static_cast<int>(colour) != shownColour_) {
     shownColour_ = static_cast<int>(colour);
-    setTextColour(mmo1_, colour == ProfitColour::Red ? QColor(Qt::red) : colour == ProfitColour::Blue ? QColor(Qt::blue) : QColor());
+    setTextColour(positionMemo_, colour == ProfitColour::Red ? QColor(Qt::red) : colour == ProfitColour::Blue ? QColor(Qt::blue) : QColor());
   }
   const SessionSettings& st = session_.settings();
   auto put = [](QLineEdit* e, const std::string& v) {
     const QString t = q(v);
     if (e->text() != t) e->setText(t);
   };
-  put(edtzyj_, st.targetPrice);
-  put(edtzsj_, st.stopPrice);
-  put(edtqhmmsl_, st.quantity);
-  put(edtksh_, st.barNumber);
-  if (chkZdzs_->isChecked() != st.autoStops) chkZdzs_->setChecked(st.autoStops);
-  if (QApplication::focusWidget() == rightPages_->widget(0)) btnNext_->setFocus();
+  put(targetBox_, st.targetPrice);
+  put(stopBox_, st.stopPrice);
+  put(quantityBox_, st.quantity);
+  put(barNumberBox_, st.barNumber);
+  if (autoStopsBox_->isChecked() != st.autoStops) autoStopsBox_->setChecked(st.autoStops);
+  if (QApplication::focusWidget() == rightPages_->widget(0)) nextButton_->setFocus();
   statusPanel_->setText(q(session_.statusText()));
   actStop_->setEnabled(session_.lifeCycle().stopEnabled());
   actNew_->setEnabled(session_.lifeCycle().newEnabled());
-  btnPlay_->setText(q(session_.replay().playCaption()));
+  playButton_->setText(q(session_.replay().playCaption()));
   const bool minute = st.basePeriod == BasePeriod::Minute;
   for (const PeriodButton& b : periodButtons_)
     if (b.minute) b.action->setEnabled(minute);
-  edtgpdm_->setVisible(st.showDateCode);
-  if (!edtgpdm_->hasFocus() && !edtgpdm_->view()->isVisible() && edtgpdm_->currentText() != q(session_.account().scode))
-    edtgpdm_->setEditText(q(session_.account().scode));
+  codeBox_->setVisible(st.showDateCode);
+  if (!codeBox_->hasFocus() && !codeBox_->view()->isVisible() && codeBox_->currentText() != q(session_.account().scode))
+    codeBox_->setEditText(q(session_.account().scode));
   const StatusNote& note = session_.statusNote();
   // A message given to a hidden status bar would later show over its panel: a
   // note waits until the chart page is on screen (see the page switch).
-  if (note.serial != shownNote_ && stat1_->isVisible()) {
+  if (note.serial != shownNote_ && chartStatus_->isVisible()) {
     shownNote_ = note.serial;
-    stat1_->showMessage(q(note.text), note.showMs);
+    chartStatus_->showMessage(q(note.text), note.showMs);
   }
   syncTimers();
-  if (dzq_ && dzq_->isVisible()) dzq_->RedrawLater();
+  if (multiPeriod_ && multiPeriod_->isVisible()) multiPeriod_->RedrawLater();
   emit refreshed();
 }
 
 void MainWindow::syncTimers() {
   const int interval = std::max(1, session_.replay().intervalMs());
-  if (tmrautorun_.interval() != interval) tmrautorun_.setInterval(interval);
-  if (tmrtickrun_.interval() != interval) tmrtickrun_.setInterval(interval);
-  if (session_.replay().autoPlayOn() != tmrautorun_.isActive()) {
-    if (session_.replay().autoPlayOn()) tmrautorun_.start();
-    else tmrautorun_.stop();
+  if (autoPlayTimer_.interval() != interval) autoPlayTimer_.setInterval(interval);
+  if (tickTimer_.interval() != interval) tickTimer_.setInterval(interval);
+  if (session_.replay().autoPlayOn() != autoPlayTimer_.isActive()) {
+    if (session_.replay().autoPlayOn()) autoPlayTimer_.start();
+    else autoPlayTimer_.stop();
   }
-  if (session_.replay().tickReplayOn() != tmrtickrun_.isActive()) {
-    if (session_.replay().tickReplayOn()) tmrtickrun_.start();
-    else tmrtickrun_.stop();
+  if (session_.replay().tickReplayOn() != tickTimer_.isActive()) {
+    if (session_.replay().tickReplayOn()) tickTimer_.start();
+    else tickTimer_.stop();
   }
 }
 
 // --- actions ---
 
-void MainWindow::switchPeriod(TWeekStyle zhouQi) {
-  act([&] { session_.replay().SwitchPeriod(zhouQi); });
+void MainWindow::switchPeriod(TWeekStyle period) {
+  act([&] { session_.replay().SwitchPeriod(period); });
 }
 
-void MainWindow::openLookup(const QString& first) { kb_->open(first); }
+void MainWindow::openLookup(const QString& first) { lookup_->open(first); }
 
 void MainWindow::closeLookup() {
   if (chart_) chart_->setFocus();
@@ -837,7 +851,7 @@ void MainWindow::closeLookup() {
 
 void MainWindow::pickEntry(const QString& entry) {
   act([&] { session_.instrumentLoader().PickListEntry(s(entry)); });
-  edtgpdm_->setEditText(q(session_.account().scode));
+  codeBox_->setEditText(q(session_.account().scode));
   chart_->setFocus();
 }
 
@@ -862,18 +876,18 @@ void MainWindow::openAccountWindow() {
 
 void MainWindow::toggleDrawingTools(bool on) {
   session_.settings().drawingTools = on;
-  pnltool_->setVisible(on);
+  drawingBar_->setVisible(on);
 }
 
-void MainWindow::toggleFormulaTree() { GSView_->setVisible(!GSView_->isVisible()); }
+void MainWindow::toggleFormulaTree() { formulaTreeView_->setVisible(!formulaTreeView_->isVisible()); }
 
 void MainWindow::setTheme(bool black) {
   session_.chart().Look().background = black ? clBlack : clWhite;
   session_.chart().ReDraw();
   // The nine charts of the multi-period view wear the same theme.
-  for (int n = 0; dzq_ && n < kDzqCharts; ++n) {
-    dzq_->view().Chart(n).Look().background = black ? clBlack : clWhite;
-    dzq_->view().Chart(n).ReDraw();
+  for (int n = 0; multiPeriod_ && n < kDzqCharts; ++n) {
+    multiPeriod_->view().Chart(n).Look().background = black ? clBlack : clWhite;
+    multiPeriod_->view().Chart(n).ReDraw();
   }
 }
 
@@ -888,7 +902,7 @@ void MainWindow::trainAgain(const QString& archiveId) {
     started = session_.lifeCycle().TrainAgain(s(archiveId.trimmed()), ask);
   });
   if (!started) return;
-  edtgpdm_->setEditText(q(session_.account().scode));
+  codeBox_->setEditText(q(session_.account().scode));
   pages_->setCurrentIndex(0);  // back to the chart to trade it
   chart_->setFocus();
 }
@@ -914,10 +928,10 @@ void MainWindow::setPage(int index, QWidget* page) {
 // --- keys ---
 
 bool MainWindow::keyPreview(QWidget* target) const {
-  if (kb_->isVisible()) return false;
+  if (lookup_->isVisible()) return false;
   QWidget* f = target ? target : QApplication::focusWidget();
   if (!f || f->window() != this) return true;
-  if (f == edtgpdm_ || f == edtgpdm_->lineEdit()) return true;  // the code box keeps the shortcuts
+  if (f == codeBox_ || f == codeBox_->lineEdit()) return true;  // the code box keeps the shortcuts
   if (qobject_cast<QLineEdit*>(f) || qobject_cast<QAbstractSpinBox*>(f)) return false;
   if (auto* pe = qobject_cast<QPlainTextEdit*>(f)) return pe->isReadOnly();
   return true;
@@ -944,8 +958,8 @@ bool MainWindow::windowKey(int key, Qt::KeyboardModifiers mods, const QString& t
   }
   (void)text;
   const WindowKeyResult r = session_.WindowKeyDown(k, ch, mods & Qt::ControlModifier, mods & Qt::AltModifier,
-                                                   dzq_ && dzq_->isVisible());
-  if (r.closeMultiPeriod) dzq_->Leave();
+                                                   multiPeriod_ && multiPeriod_->isVisible());
+  if (r.closeMultiPeriod) multiPeriod_->Leave();
   if (r.lookupChar) openLookup(QString(QChar(r.lookupChar)));
   refresh();
   return r.handled;
@@ -958,22 +972,22 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (w && w->window() == this) {
       // Esc leaves the multi-period view wherever the focus is (an open lookup panel takes it first).
-      const bool escLeaves = key->key() == Qt::Key_Escape && dzq_ && dzq_->isVisible() && !kb_->isVisible();
+      const bool escLeaves = key->key() == Qt::Key_Escape && multiPeriod_ && multiPeriod_->isVisible() && !lookup_->isVisible();
       if ((keyPreview(w) || escLeaves) && windowKey(key->key(), key->modifiers(), key->text())) return true;
       // Price and quantity boxes: Backspace, digits and the point only.
       const QString t = key->text();
       const char32_t typed = t.isEmpty() ? 0 : t.toUcs4().value(0);
       const bool character = typed >= 0x20 && typed != 0x7F;  // keys without a character pass
-      if ((watched == edtqhmmsl_ || watched == edtzsj_ || watched == edtzyj_) && character &&
+      if ((watched == quantityBox_ || watched == stopBox_ || watched == targetBox_) && character &&
           !PriceBoxKeyAllowed(typed)) {
         sink_.show(MessageKind::Refusal, kDigitsOnly);
         return true;
       }
       // Bar number: other characters become "0".
-      if (watched == edtksh_ && character) {
+      if (watched == barNumberBox_ && character) {
         const char32_t passed = BarNumberBoxKey(typed);
         if (passed != typed) {
-          edtksh_->insert(QString::fromUcs4(&passed, 1));
+          barNumberBox_->insert(QString::fromUcs4(&passed, 1));
           return true;
         }
       }
@@ -981,11 +995,11 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     return false;
   }
   if (type == QEvent::MouseButtonDblClick) {
-    if (watched == edtqhmmsl_) {
+    if (watched == quantityBox_) {
       act([&] { session_.orderDesk().QuantityDoubleClick(); });
       return true;
     }
-    if (watched == mmo1_->viewport()) {
+    if (watched == positionMemo_->viewport()) {
       act([&] { session_.orderDesk().PositionTextDoubleClick(); });
       return true;
     }
@@ -1015,7 +1029,7 @@ void MainWindow::installDragSurface(QWidget* w) {
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
-  if (kb_ && kb_->isVisible()) kb_->move(chartPage_->width() - kb_->width(), chartPage_->height() - kb_->height());
+  if (lookup_ && lookup_->isVisible()) lookup_->move(chartPage_->width() - lookup_->width(), chartPage_->height() - lookup_->height());
 }
 
 
@@ -1026,8 +1040,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  tmrautorun_.stop();
-  tmrtickrun_.stop();
+  autoPlayTimer_.stop();
+  tickTimer_.stop();
   session_.lifeCycle().xttc();
   session_.lifeCycle().Shutdown();
   event->accept();

@@ -62,7 +62,7 @@ class MainWindow : public QMainWindow {
   void refresh();
   // "多周期同列": the multi-period view over the chart area (Esc leaves it).
   void showMultiPeriod();
-  MultiPeriodWindow* multiPeriodWindow() const { return dzq_; }
+  MultiPeriodWindow* multiPeriodWindow() const { return multiPeriod_; }
 
   void setAboutWindow(TfrmAbout* about) { about_ = about; }
 
@@ -89,20 +89,20 @@ class MainWindow : public QMainWindow {
   // The pane commands of the chart menu and the formula tree of the left bar.
   ChartCommands* chartCommands() const { return commands_; }
   FormulaTree* formulaTree() const { return formulaTree_; }
-  QPlainTextEdit* positionMemo() const { return mmo1_; }
-  QLineEdit* quantityBox() const { return edtqhmmsl_; }
-  QLineEdit* stopBox() const { return edtzsj_; }
-  QLineEdit* targetBox() const { return edtzyj_; }
-  QComboBox* codeBox() const { return edtgpdm_; }
-  QPushButton* nextButton() const { return btnNext_; }
-  QPushButton* playButton() const { return btnPlay_; }
-  LookupPanel* lookupPanel() const { return kb_; }
+  QPlainTextEdit* positionMemo() const { return positionMemo_; }
+  QLineEdit* quantityBox() const { return quantityBox_; }
+  QLineEdit* stopBox() const { return stopBox_; }
+  QLineEdit* targetBox() const { return targetBox_; }
+  QComboBox* codeBox() const { return codeBox_; }
+  QPushButton* nextButton() const { return nextButton_; }
+  QPushButton* playButton() const { return playButton_; }
+  LookupPanel* lookupPanel() const { return lookup_; }
   SettingsPage* settingsPage() const { return settings_; }
-  QTimer& autoPlayTimer() { return tmrautorun_; }
-  QTimer& tickTimer() { return tmrtickrun_; }
-  QMenu* minutePopup() const { return pmMIN_; }
-  QMenu* dayPopup() const { return pmDay_; }
-  QStatusBar* chartStatus() const { return stat1_; }
+  QTimer& autoPlayTimer() { return autoPlayTimer_; }
+  QTimer& tickTimer() { return tickTimer_; }
+  QMenu* minutePopup() const { return minutePopup_; }
+  QMenu* dayPopup() const { return dayPopup_; }
+  QStatusBar* chartStatus() const { return chartStatus_; }
   QLabel* statusPanel() const { return statusPanel_; }
   // Whether the window's shortcuts see a key that goes to `target` (the focused
   // widget when null): off in entry fields and while the lookup panel is open.
@@ -122,7 +122,7 @@ class MainWindow : public QMainWindow {
  private:
   struct PeriodButton {
     QAction* action;
-    TWeekStyle zhouQi;
+    TWeekStyle period;
     bool minute;
   };
   void buildMenu();
@@ -134,7 +134,7 @@ class MainWindow : public QMainWindow {
   QMenu* buildPopup(bool minuteBase);
   void fillFormulaTree();
   void act(const std::function<void()>& work);  // one session call, then refresh
-  void switchPeriod(TWeekStyle zhouQi);  // ratio from the period table
+  void switchPeriod(TWeekStyle period);  // ratio from the period table
   void openLookup(const QString& first);
   void closeLookup();
   void pickEntry(const QString& entry);
@@ -155,37 +155,38 @@ class MainWindow : public QMainWindow {
   QTabWidget *pages_ = nullptr, *rightPages_ = nullptr;
   int equityPage_ = -1, tradeLogPage_ = -1, settingsPageIndex_ = -1;
   ChartWidget* chart_ = nullptr;
-  MultiPeriodWindow* dzq_ = nullptr;  // the multi-period view over the chart area
+  MultiPeriodWindow* multiPeriod_ = nullptr;  // the multi-period view over the chart area
   ChartCommands* commands_ = nullptr;
-  std::array<ChartCommands*, 9> dzqCommands_{};  // one per chart of the multi-period view
+  std::array<ChartCommands*, 9> multiPeriodCommands_{};  // one per chart of the multi-period view
   FormulaTree* formulaTree_ = nullptr;
   QWidget* chartPage_ = nullptr;
-  QToolBar* tlbTB_ = nullptr;
-  QToolBar* pnltool_ = nullptr;
-  QTreeWidget* GSView_ = nullptr;
-  QStatusBar* stat1_ = nullptr;
+  // The controls carry the form's names (glossary) as object names; see the constructor.
+  QToolBar* toolBar_ = nullptr;     // new run, periods, views, "结束训练"
+  QToolBar* drawingBar_ = nullptr;  // holds the drawing tool strip ("工具 → 划线")
+  QTreeWidget* formulaTreeView_ = nullptr;
+  QStatusBar* chartStatus_ = nullptr;
   QLabel* statusPanel_ = nullptr;
-  QComboBox* edtgpdm_ = nullptr;
-  LookupPanel* kb_ = nullptr;
+  QComboBox* codeBox_ = nullptr;   // the instrument code, at the right end of the status bar
+  LookupPanel* lookup_ = nullptr;  // opened by typing a letter or digit
   SettingsPage* settings_ = nullptr;
-  QMenu *pmMIN_ = nullptr, *pmDay_ = nullptr;
+  QMenu *minutePopup_ = nullptr, *dayPopup_ = nullptr;  // the chart menu over minute / daily base bars
   std::vector<PeriodButton> periodButtons_;
   std::vector<QAction*> minuteMenuItems_;
   QAction *actNew_ = nullptr, *actStop_ = nullptr, *actDraw_ = nullptr;
   QAction *actFee_ = nullptr, *actImport_ = nullptr, *actDownload_ = nullptr, *actSweep_ = nullptr;
 
   // trading page
-  QPlainTextEdit* mmo1_ = nullptr;
-  QLineEdit *edtzyj_ = nullptr, *edtzsj_ = nullptr, *edtqhmmsl_ = nullptr;
-  QCheckBox* chkZdzs_ = nullptr;
-  QPushButton *btnNext_ = nullptr, *btnPlay_ = nullptr, *btnPri_ = nullptr;
+  QPlainTextEdit* positionMemo_ = nullptr;
+  QLineEdit *targetBox_ = nullptr, *stopBox_ = nullptr, *quantityBox_ = nullptr;  // "止盈价", "止损价", "买卖数量"
+  QCheckBox* autoStopsBox_ = nullptr;                                              // "自动盈损"
+  QPushButton *nextButton_ = nullptr, *playButton_ = nullptr, *previousButton_ = nullptr;  // "下一K线", "播放", "上一K线"
   QWidget* groupTrade_ = nullptr;
   // positioning page
-  QLineEdit *edtksh_ = nullptr, *edtrqgs_ = nullptr;
-  QDateEdit* dtp1_ = nullptr;
+  QLineEdit *barNumberBox_ = nullptr, *dateFormatBox_ = nullptr;  // "定位至前 N 组K"; "日期格式"
+  QDateEdit* datePicker_ = nullptr;
   QWidget* groupPlace_ = nullptr;
 
-  QTimer tmrautorun_, tmrtickrun_, noteTimer_;
+  QTimer autoPlayTimer_, tickTimer_;  // automatic play; the time-sharing replay
   std::uint64_t shownNote_ = 0;
   int shownColour_ = -1;  // ProfitColour of the position text as shown
   int chartErrorListener_ = 0;

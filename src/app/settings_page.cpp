@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "app/message_sink.h"
 #include "common/format.h"
@@ -48,11 +49,11 @@ SettingsPage::SettingsPage(TrainingSession& session, BoxSink& sink, std::functio
     : QWidget(parent), session_(session), sink_(sink), refresh_(std::move(refresh)) {
   // --- first column ---
   auto* funds = new QGroupBox(QStringLiteral("初始资金设置"), this);
-  cbbCszj = new QComboBox(funds);
-  cbbCszj->setEditable(true);
-  cbbCszj->addItems({"10000", "100000", "1000000", "10000000"});
-  cbbCszj->setEditText(QStringLiteral("10000"));
-  btnInit = new QPushButton(QStringLiteral("账户初始化"), funds);
+  fundsBox = new QComboBox(funds);
+  fundsBox->setEditable(true);
+  fundsBox->addItems({"10000", "100000", "1000000", "10000000"});
+  fundsBox->setEditText(QStringLiteral("10000"));
+  initialiseButton = new QPushButton(QStringLiteral("账户初始化"), funds);
   auto* note = new QLabel(QStringLiteral("初始资金：可以选择也可以输入金额\n确定后，点击系统目录菜单->账户初始化"), funds);
   // The skins' note colour: the palette's link colour, set readable for each skin.
   note->setForegroundRole(QPalette::Link);
@@ -63,70 +64,70 @@ SettingsPage::SettingsPage(TrainingSession& session, BoxSink& sink, std::functio
   fundsLayout->addWidget(new QLabel(QStringLiteral("当前存档的初始资金："), funds), 0, 0);
   fundsLayout->addWidget(archiveFunds, 0, 1, 1, 2);
   fundsLayout->addWidget(new QLabel(QStringLiteral("账户初始化后的资金："), funds), 1, 0);
-  fundsLayout->addWidget(cbbCszj, 1, 1);
-  fundsLayout->addWidget(btnInit, 1, 2);
+  fundsLayout->addWidget(fundsBox, 1, 1);
+  fundsLayout->addWidget(initialiseButton, 1, 2);
   fundsLayout->addWidget(note, 2, 0, 1, 3);
 
   auto* speed = new QGroupBox(QStringLiteral("自动播放速度设置"), this);
-  edtbfjg = new QLineEdit(QStringLiteral("10"), speed);
+  playIntervalBox = new QLineEdit(QStringLiteral("10"), speed);
   auto* speedLayout = new QHBoxLayout(speed);
   speedLayout->addWidget(new QLabel(QStringLiteral("播放间隔（x0.1 秒）"), speed));
-  speedLayout->addWidget(edtbfjg);
+  speedLayout->addWidget(playIntervalBox);
 
   auto* slip = new QGroupBox(QStringLiteral("滑点设置"), this);
-  edthdvalue = new QLineEdit(QStringLiteral("0"), slip);
+  slippageBox = new QLineEdit(QStringLiteral("0"), slip);
   auto* slipLayout = new QGridLayout(slip);
   slipLayout->addWidget(new QLabel(QStringLiteral("数值（点数）"), slip), 0, 0);
-  slipLayout->addWidget(edthdvalue, 0, 1);
+  slipLayout->addWidget(slippageBox, 0, 1);
   // The account counts slippage in ten-thousandths of a price unit.
   auto* slipUnit = new QLabel(QStringLiteral("1 点 = 价格变动 0.0001，对之后的每笔成交生效"), slip);
   slipLayout->addWidget(slipUnit, 1, 0, 1, 2);
 
   auto* bars = new QGroupBox(QStringLiteral("初始k数量"), this);
-  cbbCsk = new QComboBox(bars);
-  cbbCsk->setEditable(true);
-  cbbCsk->addItems({"100", "300", "500", "1000", "10000", "30000"});
-  cbbCsk->setEditText(QStringLiteral("300"));
+  initialBarsBox = new QComboBox(bars);
+  initialBarsBox->setEditable(true);
+  initialBarsBox->addItems({"100", "300", "500", "1000", "10000", "30000"});
+  initialBarsBox->setEditText(QStringLiteral("300"));
   auto* barsLayout = new QHBoxLayout(bars);
   // The box holds a number of bars: its label says so.
   barsLayout->addWidget(new QLabel(QStringLiteral("K线数量"), bars));
-  barsLayout->addWidget(cbbCsk);
+  barsLayout->addWidget(initialBarsBox);
 
   auto* fees = new QGroupBox(QStringLiteral("手续费设置"), this);
   auto* feesLayout = new QVBoxLayout(fees);
   feesLayout->addWidget(radioGroup(QStringLiteral("计费方式"), {QStringLiteral("按手收费"), QStringLiteral("按成交额(1：1w)")},
-                                   rgjffs, fees, true));
-  btnSave = new QPushButton(QStringLiteral("保存设置"), this);
-  btnSave->setMinimumHeight(32);
+                                   feeModelChoice, fees, true));
+  saveButton = new QPushButton(QStringLiteral("保存设置"), this);
+  saveButton->setMinimumHeight(32);
 
   auto* col1 = new QVBoxLayout;
   for (QWidget* w : std::initializer_list<QWidget*>{funds, speed, slip, bars, fees}) col1->addWidget(w);
-  col1->addWidget(btnSave);
+  col1->addWidget(saveButton);
   col1->addStretch();
 
   // --- second column ---
   auto* col2 = new QVBoxLayout;
   const QStringList showHide{QStringLiteral("显示"), QStringLiteral("隐藏")};
-  col2->addWidget(radioGroup(QStringLiteral("日期代码"), showHide, rgDate, this));
-  col2->addWidget(radioGroup(QStringLiteral("高低点"), showHide, rghigh, this));
-  col2->addWidget(radioGroup(QStringLiteral("步长"), {QStringLiteral("基础周期"), QStringLiteral("当前周期")}, rgStep, this));
-  col2->addWidget(radioGroup(QStringLiteral("基础周期"), {QStringLiteral("一分钟"), QStringLiteral("日线")}, rgperiod, this));
-  col2->addWidget(radioGroup(QStringLiteral("训练模式"), {QStringLiteral("二踢脚"), QStringLiteral("收盘价")}, rgMode, this));
-  col2->addWidget(radioGroup(QStringLiteral("确认提示"), showHide, rgtips, this));
+  col2->addWidget(radioGroup(QStringLiteral("日期代码"), showHide, dateCodeChoice, this));
+  col2->addWidget(radioGroup(QStringLiteral("高低点"), showHide, highLowChoice, this));
+  col2->addWidget(radioGroup(QStringLiteral("步长"), {QStringLiteral("基础周期"), QStringLiteral("当前周期")}, stepChoice, this));
+  col2->addWidget(radioGroup(QStringLiteral("基础周期"), {QStringLiteral("一分钟"), QStringLiteral("日线")}, basePeriodChoice, this));
+  col2->addWidget(radioGroup(QStringLiteral("训练模式"), {QStringLiteral("二踢脚"), QStringLiteral("收盘价")}, trainingModeChoice, this));
+  col2->addWidget(radioGroup(QStringLiteral("确认提示"), showHide, tipsChoice, this));
   auto* keys = new QGroupBox(QStringLiteral("快捷键"), this);
-  chkKeyMarks = new QCheckBox(QStringLiteral("快捷键下单标记"), keys);
-  chkKeyMarks->setToolTip(QStringLiteral("用 Ctrl+B / Ctrl+S / Ctrl+Z 下单时，在K线图上画买卖标记"));
-  (new QHBoxLayout(keys))->addWidget(chkKeyMarks);
+  keyMarksBox = new QCheckBox(QStringLiteral("快捷键下单标记"), keys);
+  keyMarksBox->setToolTip(QStringLiteral("用 Ctrl+B / Ctrl+S / Ctrl+Z 下单时，在K线图上画买卖标记"));
+  (new QHBoxLayout(keys))->addWidget(keyMarksBox);
   col2->addWidget(keys);
-  col2->addWidget(radioGroup(QStringLiteral("盈损模式设置"), {QStringLiteral("按点位"), QStringLiteral("按百分比")}, rgYsSet, this));
+  col2->addWidget(radioGroup(QStringLiteral("盈损模式设置"), {QStringLiteral("按点位"), QStringLiteral("按百分比")}, stopModeChoice, this));
   auto* dist = new QGroupBox(QStringLiteral("盈损点位设置"), this);
-  edtSzsd = new QLineEdit(QStringLiteral("0"), dist);
-  edtSzyd = new QLineEdit(QStringLiteral("0"), dist);
+  stopDistanceBox = new QLineEdit(QStringLiteral("0"), dist);
+  targetDistanceBox = new QLineEdit(QStringLiteral("0"), dist);
   auto* distLayout = new QGridLayout(dist);
   distLayout->addWidget(new QLabel(QStringLiteral("止损点"), dist), 0, 0);
-  distLayout->addWidget(edtSzsd, 0, 1);
+  distLayout->addWidget(stopDistanceBox, 0, 1);
   distLayout->addWidget(new QLabel(QStringLiteral("止盈点"), dist), 1, 0);
-  distLayout->addWidget(edtSzyd, 1, 1);
+  distLayout->addWidget(targetDistanceBox, 1, 1);
   col2->addWidget(dist);
   col2->addStretch();
 
@@ -135,50 +136,60 @@ SettingsPage::SettingsPage(TrainingSession& session, BoxSink& sink, std::functio
   columns->addLayout(col2, 1);
   columns->addStretch(1);
 
-  for (QLineEdit* e : {edtbfjg, edthdvalue, edtSzsd, edtSzyd}) {
+  // The controls answer to the names the settings and the help give them.
+  const std::pair<QObject*, const char*> formNames[] = {
+      {fundsBox, "cbbCszj"},          {initialBarsBox, "cbbCsk"},      {playIntervalBox, "edtbfjg"},
+      {slippageBox, "edthdvalue"},    {stopDistanceBox, "edtSzsd"},    {targetDistanceBox, "edtSzyd"},
+      {feeModelChoice, "rgjffs"},     {dateCodeChoice, "rgDate"},      {highLowChoice, "rghigh"},
+      {stepChoice, "rgStep"},         {basePeriodChoice, "rgperiod"},  {trainingModeChoice, "rgMode"},
+      {tipsChoice, "rgtips"},         {stopModeChoice, "rgYsSet"},     {initialiseButton, "btnInit"},
+      {saveButton, "btnSave"},        {keyMarksBox, "chkKeyMarks"}};
+  for (const auto& [control, name] : formNames) control->setObjectName(QString::fromLatin1(name));
+
+  for (QLineEdit* e : {playIntervalBox, slippageBox, stopDistanceBox, targetDistanceBox}) {
     e->setMaximumWidth(120);
     e->installEventFilter(this);
   }
 
   // --- immediate effects ---
-  connect(cbbCszj, &QComboBox::currentTextChanged, this, [this](const QString& t) {
+  connect(fundsBox, &QComboBox::currentTextChanged, this, [this](const QString& t) {
     act([&] { session_.settingsEditor().SetInitialFunds(s(t)); });
   });
-  connect(cbbCsk, &QComboBox::currentTextChanged, this, [this](const QString& t) {
+  connect(initialBarsBox, &QComboBox::currentTextChanged, this, [this](const QString& t) {
     act([&] { session_.settingsEditor().SetInitialBars(s(t)); });
   });
-  connect(edtbfjg, &QLineEdit::textChanged, this, [this](const QString& t) {
+  connect(playIntervalBox, &QLineEdit::textChanged, this, [this](const QString& t) {
     act([&] { session_.settingsEditor().SetPlayInterval(s(t)); });
   });
-  connect(edthdvalue, &QLineEdit::textChanged, this, [this](const QString& t) {
+  connect(slippageBox, &QLineEdit::textChanged, this, [this](const QString& t) {
     act([&] {
       session_.settingsEditor().SetSlippage(s(t));
       session_.settingsEditor().SetPlayInterval(session_.settings().playInterval);
     });
   });
-  connect(edtSzsd, &QLineEdit::textChanged, this, [this](const QString& t) {
+  connect(stopDistanceBox, &QLineEdit::textChanged, this, [this](const QString& t) {
     act([&] { session_.settingsEditor().SetStopDistance(s(t)); });
   });
-  connect(edtSzyd, &QLineEdit::textChanged, this, [this](const QString& t) {
+  connect(targetDistanceBox, &QLineEdit::textChanged, this, [this](const QString& t) {
     act([&] { session_.settingsEditor().SetTargetDistance(s(t)); });
   });
-  connect(rgjffs, &QButtonGroup::idClicked, this, [this](int id) {
+  connect(feeModelChoice, &QButtonGroup::idClicked, this, [this](int id) {
     act([&] { session_.settingsEditor().SetFeeMode(static_cast<FeeModel>(id)); });
   });
-  connect(rgDate, &QButtonGroup::idClicked, this, [this](int id) { act([&] { session_.settingsEditor().SetShowDateCode(id == 0); }); });
-  connect(rghigh, &QButtonGroup::idClicked, this, [this](int id) { act([&] { session_.settingsEditor().SetShowHighLow(id == 0); }); });
-  connect(rgStep, &QButtonGroup::idClicked, this,
+  connect(dateCodeChoice, &QButtonGroup::idClicked, this, [this](int id) { act([&] { session_.settingsEditor().SetShowDateCode(id == 0); }); });
+  connect(highLowChoice, &QButtonGroup::idClicked, this, [this](int id) { act([&] { session_.settingsEditor().SetShowHighLow(id == 0); }); });
+  connect(stepChoice, &QButtonGroup::idClicked, this,
           [this](int id) { act([&] { session_.settingsEditor().SetStep(static_cast<StepMode>(id)); }); });
-  connect(rgperiod, &QButtonGroup::idClicked, this,
+  connect(basePeriodChoice, &QButtonGroup::idClicked, this,
           [this](int id) { act([&] { session_.settingsEditor().SetBasePeriod(static_cast<BasePeriod>(id)); }); });
-  connect(rgMode, &QButtonGroup::idClicked, this,
+  connect(trainingModeChoice, &QButtonGroup::idClicked, this,
           [this](int id) { act([&] { session_.settingsEditor().SetMode(static_cast<TrainingMode>(id)); }); });
-  connect(rgtips, &QButtonGroup::idClicked, this, [this](int id) { act([&] { session_.settingsEditor().SetTips(id == 0); }); });
-  connect(rgYsSet, &QButtonGroup::idClicked, this,
+  connect(tipsChoice, &QButtonGroup::idClicked, this, [this](int id) { act([&] { session_.settingsEditor().SetTips(id == 0); }); });
+  connect(stopModeChoice, &QButtonGroup::idClicked, this,
           [this](int id) { act([&] { session_.settingsEditor().SetStopMode(static_cast<StopMode>(id)); }); });
-  connect(chkKeyMarks, &QCheckBox::toggled, this, [this](bool on) { act([&] { session_.settings().keyOrderMarks = on; }); });
-  connect(btnSave, &QPushButton::clicked, this, [this] { act([&] { session_.lifeCycle().SaveSettings(); }); });
-  connect(btnInit, &QPushButton::clicked, this, &SettingsPage::initialiseAccount);
+  connect(keyMarksBox, &QCheckBox::toggled, this, [this](bool on) { act([&] { session_.settings().keyOrderMarks = on; }); });
+  connect(saveButton, &QPushButton::clicked, this, [this] { act([&] { session_.lifeCycle().SaveSettings(); }); });
+  connect(initialiseButton, &QPushButton::clicked, this, &SettingsPage::initialiseAccount);
 }
 
 void SettingsPage::act(const std::function<void()>& work) {
@@ -209,21 +220,21 @@ void SettingsPage::load() {
   showArchiveFunds();
   loading_ = true;
   const SessionSettings& st = session_.settings();
-  cbbCszj->setEditText(q(st.initialFunds));
-  cbbCsk->setEditText(q(st.initialBars));
-  edtbfjg->setText(q(st.playInterval));
-  edthdvalue->setText(q(st.slippage));
-  edtSzsd->setText(q(formatNum(st.stopDistance)));
-  edtSzyd->setText(q(formatNum(st.targetDistance)));
-  check(rgjffs, static_cast<int>(st.feeMode));
-  check(rgDate, st.showDateCode ? 0 : 1);
-  check(rghigh, st.showHighLow ? 0 : 1);
-  check(rgStep, static_cast<int>(st.step));
-  check(rgperiod, static_cast<int>(st.basePeriod));
-  check(rgMode, static_cast<int>(st.mode));
-  check(rgtips, st.tips ? 0 : 1);
-  check(rgYsSet, static_cast<int>(st.stopMode));
-  chkKeyMarks->setChecked(st.keyOrderMarks);
+  fundsBox->setEditText(q(st.initialFunds));
+  initialBarsBox->setEditText(q(st.initialBars));
+  playIntervalBox->setText(q(st.playInterval));
+  slippageBox->setText(q(st.slippage));
+  stopDistanceBox->setText(q(formatNum(st.stopDistance)));
+  targetDistanceBox->setText(q(formatNum(st.targetDistance)));
+  check(feeModelChoice, static_cast<int>(st.feeMode));
+  check(dateCodeChoice, st.showDateCode ? 0 : 1);
+  check(highLowChoice, st.showHighLow ? 0 : 1);
+  check(stepChoice, static_cast<int>(st.step));
+  check(basePeriodChoice, static_cast<int>(st.basePeriod));
+  check(trainingModeChoice, static_cast<int>(st.mode));
+  check(tipsChoice, st.tips ? 0 : 1);
+  check(stopModeChoice, static_cast<int>(st.stopMode));
+  keyMarksBox->setChecked(st.keyOrderMarks);
   loading_ = false;
 }
 
@@ -233,7 +244,7 @@ bool SettingsPage::eventFilter(QObject* watched, QEvent* event) {
     auto* key = static_cast<QKeyEvent*>(event);
     const QString t = key->text();
     if (!t.isEmpty() && t[0].isPrint() && !(key->modifiers() & Qt::ControlModifier)) {
-      const bool point = t == QStringLiteral(".") && (watched == edtSzsd || watched == edtSzyd);
+      const bool point = t == QStringLiteral(".") && (watched == stopDistanceBox || watched == targetDistanceBox);
       if (!t[0].isDigit() && !point) return true;
     }
   }

@@ -28,11 +28,22 @@ class SettingsPage : public QWidget {
   // "账户初始化" (button and menu item).
   void initialiseAccount();
 
-  QComboBox *cbbCszj, *cbbCsk;
-  QLineEdit *edtbfjg, *edthdvalue, *edtSzsd, *edtSzyd;
-  QButtonGroup *rgjffs, *rgDate, *rghigh, *rgStep, *rgperiod, *rgMode, *rgtips, *rgYsSet;
-  QPushButton *btnInit, *btnSave;
-  QCheckBox* chkKeyMarks;  // "快捷键下单标记"
+  // Each control carries its form name (glossary) as its object name.
+  QComboBox* fundsBox;        // "账户初始化后的资金：", the funds of the next initialisation
+  QComboBox* initialBarsBox;  // "K线数量": the bars shown before a new run's first step
+  QLineEdit* playIntervalBox;  // "播放间隔（x0.1 秒）"
+  QLineEdit* slippageBox;      // "滑点设置", in points
+  QLineEdit *stopDistanceBox, *targetDistanceBox;  // "止损点", "止盈点"
+  QButtonGroup* feeModelChoice;      // "计费方式": per lot or by turnover
+  QButtonGroup* dateCodeChoice;      // "日期代码": dates and the code box shown or hidden
+  QButtonGroup* highLowChoice;       // "高低点": the high/low marks
+  QButtonGroup* stepChoice;          // "步长": one base bar or one bar of the chart's period per step
+  QButtonGroup* basePeriodChoice;    // "基础周期": 1-minute or daily base bars
+  QButtonGroup* trainingModeChoice;  // "训练模式": two-step or close price
+  QButtonGroup* tipsChoice;          // "确认提示"
+  QButtonGroup* stopModeChoice;      // "盈损模式设置": distances in points or percent
+  QPushButton *initialiseButton, *saveButton;  // "账户初始化", "保存设置"
+  QCheckBox* keyMarksBox;  // "快捷键下单标记"
   QLabel* archiveFunds;  // the current archive's initial funds, beside the box for the next initialisation
 
  protected:

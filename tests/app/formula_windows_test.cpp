@@ -105,26 +105,26 @@ TEST_F(FormulaWindows, WriteTestStoreAndLoad) {
     QStringList shown;
     editor.showError = [&](const QString& m) { shown << m; };
     editor.show();
-    editor.memo1()->setFocus();
+    editor.sourceEdit()->setFocus();
     // Typed, so the fields follow the text as the user writes it.
-    QTest::keyClicks(editor.memo1(), "TECHNAME:=mine;\r");
+    QTest::keyClicks(editor.sourceEdit(), "TECHNAME:=mine;\r");
     editor.setText(editor.text() + "TECHTITLE:=my line;\r\nDRAWK:=TRUE;\r\nN:=INPUT(1,50,5,5);\r\n"
                                    "A:MA(CLOSE,N);\r\nB:NOSUCH(CLOSE);\r\n");
     EXPECT_EQ(editor.nameEdit()->text(), "mine");
     EXPECT_EQ(editor.titleEdit()->text(), "my line");
-    EXPECT_TRUE(editor.drawkBox()->isChecked());
+    EXPECT_TRUE(editor.showBarsBox()->isChecked());
     EXPECT_FALSE(editor.testFormula());
     EXPECT_EQ(shown.size(), 1);
     EXPECT_FALSE(shown.value(0).isEmpty());
     EXPECT_EQ(editor.errorLine(), 5);  // "B:NOSUCH(CLOSE);"
-    EXPECT_NE(editor.memo2()->text().indexOf(QStringLiteral("测试错误")), -1);
+    EXPECT_NE(editor.outputEdit()->text().indexOf(QStringLiteral("测试错误")), -1);
     picture(&editor, "editor_error.png");
     // The fix: the mark goes with the edit, the test passes.
-    editor.memo1()->setSelection(5, 2, 5, 15);
-    editor.memo1()->replaceSelectedText("STD(CLOSE,N)");
+    editor.sourceEdit()->setSelection(5, 2, 5, 15);
+    editor.sourceEdit()->replaceSelectedText("STD(CLOSE,N)");
     EXPECT_EQ(editor.errorLine(), -1);
-    EXPECT_TRUE(editor.testFormula()) << editor.memo2()->text().toStdString();
-    EXPECT_TRUE(editor.memo2()->text().startsWith(QStringLiteral("测试通过!")));
+    EXPECT_TRUE(editor.testFormula()) << editor.outputEdit()->text().toStdString();
+    EXPECT_TRUE(editor.outputEdit()->text().startsWith(QStringLiteral("测试通过!")));
     // Editing the name field rewrites the TECHNAME line.
     editor.nameEdit()->setFocus();
     editor.nameEdit()->selectAll();
@@ -178,19 +178,19 @@ TEST_F(FormulaWindows, TestErrorSpeaksOfTheTextAsTyped) {
   const QString expected = QStringLiteral("第8行第11列: X:MA(C,N)+FOO;\r\n表达式计算参数2:foo错误!");
   ASSERT_EQ(shown.size(), 1);
   EXPECT_EQ(shown[0], expected);
-  const QString output = editor.memo2()->text();
+  const QString output = editor.outputEdit()->text();
   EXPECT_NE(output.indexOf(QStringLiteral("===============\r\n") + expected), -1) << output.toStdString();
   EXPECT_EQ(output.indexOf(QStringLiteral("发现错误")), -1) << output.toStdString();
   EXPECT_EQ(editor.errorLine(), 7);
   picture(&editor, "editor_error_line8.png");
 
-  editor.memo1()->setFocus();
-  editor.memo1()->setCursorPosition(7, 10);
+  editor.sourceEdit()->setFocus();
+  editor.sourceEdit()->setCursorPosition(7, 10);
   QApplication::processEvents();  // the editors tell their caret as they update
   EXPECT_EQ(editor.statusPanel(0)->text(), QStringLiteral("8行,11列"));
   EXPECT_TRUE(editor.statusPanel(0)->isVisible());
-  editor.memo2()->setFocus();
-  editor.memo2()->setCursorPosition(2, 4);
+  editor.outputEdit()->setFocus();
+  editor.outputEdit()->setCursorPosition(2, 4);
   QApplication::processEvents();
   EXPECT_EQ(editor.statusPanel(0)->text(), QStringLiteral("3"));
   EXPECT_EQ(editor.statusPanel(1)->text(), QStringLiteral("5"));
@@ -339,7 +339,7 @@ TEST_F(FormulaWindows, LongFormulaPicture) {
   EXPECT_FALSE(editor.testFormula());
   EXPECT_EQ(editor.errorLine(), 44);
   editor.funcList()->setCurrentRow(5);
-  EXPECT_TRUE(editor.memo2()->text().startsWith(editor.funcList()->currentItem()->text() + " "));
+  EXPECT_TRUE(editor.outputEdit()->text().startsWith(editor.funcList()->currentItem()->text() + " "));
   picture(&editor, "editor_help.png");
   editor.testFormula();
   picture(&editor, "editor_long.png");
@@ -362,10 +362,10 @@ TEST_F(FormulaWindows, InsertParameterThroughTheInputWindow) {
   EXPECT_EQ(refused, QStringList{QStringLiteral("请输入参数名！")});
   EXPECT_TRUE(input.isVisible());
   input.nameEdit()->setText("n");
-  input.Fmin->setValue(2);
-  input.Fmax->setValue(100);
-  input.FValue->setValue(5);
-  EXPECT_EQ(input.Fcur->value(), 5);
+  input.minBox->setValue(2);
+  input.maxBox->setValue(100);
+  input.defaultBox->setValue(5);
+  EXPECT_EQ(input.currentBox->value(), 5);
   input.accept();
   EXPECT_EQ(input.result(), QDialog::Accepted);
 
@@ -385,7 +385,7 @@ TEST_F(FormulaWindows, InsertParameterThroughTheInputWindow) {
     c = QColor(0x12, 0x34, 0x56);
     return true;
   };
-  editor.memo1()->setCursorPosition(1, 13);
+  editor.sourceEdit()->setCursorPosition(1, 13);
   editor.insertColour();
   EXPECT_TRUE(editor.text().endsWith("A:MA(CLOSE,N),COLOR563412;"));
 }

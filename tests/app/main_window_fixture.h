@@ -55,13 +55,13 @@ struct ProgramRun {
       picture(login, "login.png");
       if (registerFirst) {
         TFrmAdd add(*service, QString());
-        add.edtName->setText("alice");
-        add.edtPass->setText("pw1");
-        add.EdtPass2->setText("pw1");
-        add.edtqq->setText("10001");
-        add.edtphone->setText("13800000000");
-        add.edtEmail->setText("a@example.org");
-        add.btnAdd->click();
+        add.nameEdit->setText("alice");
+        add.passwordEdit->setText("pw1");
+        add.passwordAgainEdit->setText("pw1");
+        add.qqEdit->setText("10001");
+        add.phoneEdit->setText("13800000000");
+        add.emailEdit->setText("a@example.org");
+        add.addButton->click();
         login->nameEdit()->setText("alice");
         login->passEdit()->setText("pw1");
         login->rememberBox()->setChecked(true);

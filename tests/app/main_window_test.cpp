@@ -3,7 +3,12 @@
 // step, trade with the keys, play, switch periods, quit and come back.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QButtonGroup>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLayout>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -52,6 +57,85 @@ using apptest::app;
 using apptest::MainWindowFlow;
 using apptest::picture;
 using apptest::ProgramRun;
+
+// The caption a trader reads beside a control: the label left of it in its grid
+// row or before it in its row of boxes; a button or check box carries its own.
+QString captionBeside(QWidget* window, QObject* control) {
+  if (auto* b = qobject_cast<QAbstractButton*>(control)) return b->text();
+  if (auto* group = qobject_cast<QButtonGroup*>(control)) {
+    auto* box = qobject_cast<QGroupBox*>(group->parent());
+    return box ? box->title() : QString();
+  }
+  auto* widget = qobject_cast<QWidget*>(control);
+  for (QLayout* layout : window->findChildren<QLayout*>()) {
+    const int index = layout->indexOf(widget);
+    if (index < 0) continue;
+    QLayoutItem* before = nullptr;
+    if (auto* grid = qobject_cast<QGridLayout*>(layout)) {
+      int row = 0, column = 0, rows = 0, columns = 0;
+      grid->getItemPosition(index, &row, &column, &rows, &columns);
+      if (column > 0) before = grid->itemAtPosition(row, column - 1);
+    } else if (index > 0) {
+      before = layout->itemAt(index - 1);
+    }
+    auto* label = before ? qobject_cast<QLabel*>(before->widget()) : nullptr;
+    return label ? label->text() : QString();
+  }
+  return {};
+}
+
+// The controls keep the names of the form (what the settings and the help call
+// them) as their object names, each the control its caption says: a rename that
+// swapped the stop and the target box, say, shows here.
+TEST_F(MainWindowFlow, FormControlsKeepTheirFormNamesBesideTheirCaptions) {
+  ProgramRun run(home.path(), port + 5);
+  MainWindow& w = *run.window;
+  SettingsPage& page = *w.settingsPage();
+  struct Case {
+    const char* formName;
+    QObject* control;  // the one the window hands out, or null for "any"
+    const char* caption;
+  };
+  const Case cases[] = {
+      {"edtzyj", w.targetBox(), "止盈价"},
+      {"edtzsj", w.stopBox(), "止损价"},
+      {"edtqhmmsl", w.quantityBox(), "买卖数量"},
+      {"chkZdzs", nullptr, "自动盈损"},
+      {"btnNext", w.nextButton(), "下一K线&N"},
+      {"btnPlay", w.playButton(), "播放"},
+      {"btnPri", nullptr, "上一K线"},
+      {"mmo1", w.positionMemo(), ""},
+      {"edtgpdm", w.codeBox(), ""},
+      {"stat1", w.chartStatus(), ""},
+      {"edtksh", nullptr, "定位至前"},
+      {"edtrqgs", nullptr, "日期格式"},
+      {"dtp1", nullptr, "日期"},
+      {"cbbCszj", page.fundsBox, "账户初始化后的资金："},
+      {"cbbCsk", page.initialBarsBox, "K线数量"},
+      {"edtbfjg", page.playIntervalBox, "播放间隔（x0.1 秒）"},
+      {"edthdvalue", page.slippageBox, "数值（点数）"},
+      {"edtSzsd", page.stopDistanceBox, "止损点"},
+      {"edtSzyd", page.targetDistanceBox, "止盈点"},
+      {"rgjffs", page.feeModelChoice, "计费方式"},
+      {"rgDate", page.dateCodeChoice, "日期代码"},
+      {"rghigh", page.highLowChoice, "高低点"},
+      {"rgStep", page.stepChoice, "步长"},
+      {"rgperiod", page.basePeriodChoice, "基础周期"},
+      {"rgMode", page.trainingModeChoice, "训练模式"},
+      {"rgtips", page.tipsChoice, "确认提示"},
+      {"rgYsSet", page.stopModeChoice, "盈损模式设置"},
+      {"btnInit", page.initialiseButton, "账户初始化"},
+      {"btnSave", page.saveButton, "保存设置"},
+      {"chkKeyMarks", page.keyMarksBox, "快捷键下单标记"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.formName);
+    const QList<QObject*> named = w.findChildren<QObject*>(QString::fromLatin1(c.formName));
+    ASSERT_EQ(named.size(), 1);
+    if (c.control) EXPECT_EQ(named.front(), c.control);
+    if (*c.caption) EXPECT_EQ(captionBeside(&w, named.front()), QString::fromUtf8(c.caption));
+  }
+}
 
 TEST_F(MainWindowFlow, RegisterLoginTradeQuitAndResume) {
   int lastRow = 0, bars = 0;
@@ -131,7 +215,7 @@ TEST_F(MainWindowFlow, RegisterLoginTradeQuitAndResume) {
     }
 
     // Play and pause with the timer at 100 ms.
-    w.settingsPage()->edtbfjg->setText("1");
+    w.settingsPage()->playIntervalBox->setText("1");
     w.playButton()->click();
     EXPECT_TRUE(w.autoPlayTimer().isActive());
     EXPECT_EQ(w.autoPlayTimer().interval(), 100);
@@ -425,8 +509,8 @@ TEST_F(MainWindowFlow, SkinSlippageFundsAndBarNumberAcrossARestart) {
     w.leftPages()->setCurrentWidget(&page);
     QApplication::processEvents();
     EXPECT_EQ(page.archiveFunds->text(), QStringLiteral("1000000 元"));  // the login's first archive
-    EXPECT_EQ(page.cbbCszj->currentText(), QStringLiteral("10000"));
-    page.cbbCszj->setEditText(QStringLiteral("50000"));
+    EXPECT_EQ(page.fundsBox->currentText(), QStringLiteral("10000"));
+    page.fundsBox->setEditText(QStringLiteral("50000"));
     picture(&w, "settings-funds.png");
 
     // "自动盈损" says in the status bar what it closed and marks it on the chart.
@@ -483,7 +567,7 @@ TEST_F(MainWindowFlow, SkinSlippageFundsAndBarNumberAcrossARestart) {
     QTest::keyClicks(barBox, "30");
     w.resetArchives();  // "重置" reads the settings again: "当前行" is not stored
     EXPECT_EQ(barBox->text(), QStringLiteral("1"));
-    page.edthdvalue->setText(QStringLiteral("1"));  // kept by the exit below
+    page.slippageBox->setText(QStringLiteral("1"));  // kept by the exit below
     EXPECT_EQ(s.account().huaPoint, 1);
 
     run.sink.queueAnswer(true);
@@ -498,7 +582,7 @@ TEST_F(MainWindowFlow, SkinSlippageFundsAndBarNumberAcrossARestart) {
   ASSERT_NE(skin, nullptr);
   EXPECT_TRUE(skin->isChecked());
   EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor(58, 44, 30));  // "尊贵"
-  EXPECT_EQ(again.window->settingsPage()->edthdvalue->text(), QStringLiteral("1"));
+  EXPECT_EQ(again.window->settingsPage()->slippageBox->text(), QStringLiteral("1"));
   EXPECT_EQ(again.session->account().huaPoint, 1);
   again.sink.queueAnswer(true);
   again.window->close();

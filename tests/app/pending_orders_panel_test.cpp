@@ -271,22 +271,22 @@ TEST_F(PendingOrdersFlow, TrailingStopAndKeyMarksComeBackAfterARestart) {
     ASSERT_EQ(s.settings().trailingDistance, 0.5);
 
     SettingsPage& page = *w.settingsPage();
-    EXPECT_FALSE(page.chkKeyMarks->isChecked());  // off by default
-    page.chkKeyMarks->click();
+    EXPECT_FALSE(page.keyMarksBox->isChecked());  // off by default
+    page.keyMarksBox->click();
     EXPECT_TRUE(s.settings().keyOrderMarks);
-    page.chkKeyMarks->click();
+    page.keyMarksBox->click();
     EXPECT_FALSE(s.settings().keyOrderMarks);
-    page.chkKeyMarks->click();
+    page.keyMarksBox->click();
     w.leftPages()->setCurrentWidget(&page);
     picture(&w, "settings-key-marks.png");
-    page.btnSave->click();
+    page.saveButton->click();
     run.sink.queueAnswer(true);
     w.close();
   }
   ProgramRun again(home.path(), port + 15);
   PendingOrdersPanel& panel = start(again, false);
   EXPECT_TRUE(again.session->settings().keyOrderMarks);
-  EXPECT_TRUE(again.window->settingsPage()->chkKeyMarks->isChecked());
+  EXPECT_TRUE(again.window->settingsPage()->keyMarksBox->isChecked());
   EXPECT_EQ(panel.trailingBox()->text(), QStringLiteral("0.5"));
   EXPECT_EQ(panel.trailingUnit()->currentText(), QStringLiteral("%"));
 }
