@@ -45,6 +45,7 @@
 #include "app/order_dialog.h"
 #include "app/pending_orders_panel.h"
 #include "app/settings_page.h"
+#include "chart/chart_feed.h"
 #include "chart/chart_config.h"
 #include "chart/hittest.h"
 #include "chartview/chart_widget.h"
@@ -801,7 +802,7 @@ void MainWindow::refresh() {
   put(barNumberBox_, st.barNumber);
   if (autoStopsBox_->isChecked() != st.autoStops) autoStopsBox_->setChecked(st.autoStops);
   if (QApplication::focusWidget() == rightPages_->widget(0)) nextButton_->setFocus();
-  statusPanel_->setText(q(session_.statusText()));
+  statusPanel_->setText(q(ChartStatusText(session_.chart())));
   actStop_->setEnabled(session_.lifeCycle().stopEnabled());
   actNew_->setEnabled(session_.lifeCycle().newEnabled());
   playButton_->setText(q(session_.replay().playCaption()));

@@ -82,6 +82,10 @@ Arrtick GetFsTick(const Tstock& stock, int n, MessageSink& sink) {
   return ticks;
 }
 
+std::string ChartStatusText(const TGP& chart) {
+  return "T:" + std::to_string(chart.Data().BarCount()) + "  L：" + std::to_string(chart.View().LeftBar());
+}
+
 Price Pzuoshou(const Tstock& stock) {
   const std::vector<Price>& day = stock.Bars(wsDay);
   if (day.size() >= 2) return day[day.size() - 2];

@@ -34,6 +34,9 @@ void FeedChartBars(TGP& chart, TWeekStyle p, const std::vector<Price>& bars, boo
 // list when there are no daily bars.
 Arrtick GetFsTick(const Tstock& stock, int n, MessageSink& sink);
 
+// The status bar's chart figures: "T:" the bars held, "L：" the first bar shown.
+std::string ChartStatusText(const TGP& chart);
+
 // The previous trading day (a bar whose Sps is -10,000,000 when there is none).
 Price Pzuoshou(const Tstock& stock);
 

@@ -112,7 +112,7 @@ void InstrumentLoader::LoadRandomStart() {
   const auto path = session_.blind_ ? session_.blind_->file : DataFilePath();
   session_.clock_.LoadRandom(path, strToIntDef(session_.settings_.initialBars, 300), session_.rng_);
   session_.ticks_.clear();
-  session_.chart_.SetOption(&ChartOptions::showTimeSharing, false);
+  session_.replay_.showTimeSharing(false);
   if (session_.blind_) {
     session_.disguiseBars();  // the contract comes with the disguise
   } else {

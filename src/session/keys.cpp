@@ -59,7 +59,7 @@ char32_t BarNumberBoxKey(char32_t key) {
 
 void TrainingSession::SpaceInChart() {
   const RefusalRoute toStatusBar(*this);
-  if (chart_.Options().showTimeSharing) replay_.ToggleTickReplay();
+  if (replay_.timeSharingShown()) replay_.ToggleTickReplay();
   else replay_.TogglePlay();
 }
 
@@ -93,7 +93,7 @@ WindowKeyResult TrainingSession::WindowKeyDown(WindowKey key, char ch, bool ctrl
       r.handled = true;
       break;
     case WindowKey::PageDown:
-      if (!chart_.Options().showTimeSharing) {
+      if (!replay_.timeSharingShown()) {
         replay_.NextBar();
         r.handled = true;
       }

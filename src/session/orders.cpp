@@ -368,7 +368,6 @@ void OrderDesk::showCondition() {
   }
   session_.positionText_ = session_.account_.GetQhPosition(session_.context_.currentArchive);
   showTradeLines();
-  session_.statusText_ = "T:" + std::to_string(session_.chart_.Data().BarCount()) + "  L：" + std::to_string(session_.chart_.View().LeftBar());
 }
 
 }  // namespace corvane

@@ -70,10 +70,15 @@ class ReplayControl {
   int tickIntervalMs() const { return intervalMs(); }  // both timers share the interval
   int Tickindex() const;
   const Arrtick& ticks() const;
-  bool timeSharingShown() const;
+  bool timeSharingShown() const { return timeSharing_; }
 
  private:
+  friend class InstrumentLoader;  // a new start shows the bar view
+  // The view mode into the chart; the session reads it back from here only.
+  void showTimeSharing(bool on);
+
   TrainingSession& session_;
+  bool timeSharing_ = false;
   TWeekStyle shownPeriod_ = wsmin1;
   int shownRatio_ = 1;  // base bars per shown bar (stepping back wants the base period)
 };

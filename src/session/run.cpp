@@ -28,7 +28,7 @@ int outsideWindow(std::size_t bars) {
 void TrainingSession::positionMoved() {
   // Any other move of the replay (step back, positioning, a new instrument) while
   // the time-sharing view is shown: the view shows the day up to the new present.
-  if (chart_.Options().showTimeSharing && !timeSharingInStep()) {
+  if (replay_.timeSharingShown() && !timeSharingInStep()) {
     showDayTicks();
     tickReplay_ = tickReplay_ && tickReplayCanGoOn();
   }
@@ -65,13 +65,19 @@ void TrainingSession::settle() {
   account_.Settle(*price);
 }
 
+void ReplayControl::showTimeSharing(bool on) {
+  timeSharing_ = on;
+  session_.chart_.SetOption(&ChartOptions::showTimeSharing, on);
+}
+
 void ReplayControl::ClearChart() {
   session_.chart_.Data().Clear();
+  session_.ticksDrawn_ = 0;
   session_.tickReplay_ = false;
 }
 
 void ReplayControl::ShowPeriod(int ratio) {
-  session_.chart_.SetOption(&ChartOptions::showTimeSharing, false);
+  showTimeSharing(false);
   if (session_.clock_.series().fcount <= 0) {
     session_.refuse("尚未载入！");
     return;
@@ -169,7 +175,7 @@ void ReplayControl::NextBar(TWeekStyle stepSize) {
     session_.refuse("请开始训练！");
     return;
   }
-  if (session_.chart_.Options().showTimeSharing) {
+  if (timeSharing_) {
     // The view moves by days: the bar view behind it shows days.
     shownPeriod_ = wsDay;
     shownRatio_ = periodRatio(session_.settings_.basePeriod, wsDay).value_or(1);
@@ -301,7 +307,7 @@ void ReplayControl::AutoPlayTick() {
     qty = std::trunc(session_.account_.nZdkc * *cw);
     session_.settings_.quantity = formatNum(qty);
   }
-  if (session_.chart_.Options().showTimeSharing) {
+  if (timeSharing_) {
     session_.autoPlay_ = false;
     return;
   }
@@ -327,8 +333,7 @@ bool TrainingSession::tickReplayCanGoOn() const { return active_ && (!clock_.who
 // The view's newest tick is the present bar as the bar view shows it.
 bool TrainingSession::timeSharingInStep() {
   const std::vector<Price>& m1 = clock_.series().Bars(wsmin1);
-  const Tbian* drawn = chart_.FS_Main().GetBian("close");
-  const int drawnCount = drawn ? drawn->len : 0;
+  const int drawnCount = ticksDrawn_;
   if (m1.empty() || ticks_.empty()) return m1.empty() && ticks_.empty() && drawnCount == 0;
   const rtick& t = ticks_.back();
   const Price& m = m1.back();
@@ -337,6 +342,7 @@ bool TrainingSession::timeSharingInStep() {
 }
 
 void TrainingSession::drawTick(const rtick& t, bool append, bool repaint) {
+  if (append) ++ticksDrawn_;
   chart_.Data().AddTickValue("time", t.ntime, append, false);
   chart_.Data().AddTickValue("close", t.close, append, false);
   chart_.Data().AddTickValue("amount", t.amount, append, false);
@@ -355,6 +361,7 @@ void TrainingSession::showDayTicks() {
   chart_.SetOption(&ChartOptions::timeSharingPoints, static_cast<int>(positions));
   chart_.SetOption(&ChartOptions::prevClose, Pzuoshou(clock_.series()).Sps);
   chart_.FS_Main().ClearBars();  // the ticks go, the price indicator stays
+  ticksDrawn_ = 0;
   for (std::size_t i = 0; i < ticks_.size(); ++i) drawTick(ticks_[i], true, i + 1 == ticks_.size());
   FTickindex = static_cast<int>(ticks_.size());
 }
@@ -452,35 +459,35 @@ void TrainingSession::watchMinute(int outsideBefore, bool newMinute) {
 }
 
 void ReplayControl::ToggleTimeSharing() {
-  if (session_.chart_.Options().showTimeSharing) {
+  if (timeSharing_) {
     LeaveTimeSharing();
     return;
   }
-  session_.chart_.SetOption(&ChartOptions::showTimeSharing, true);
+  showTimeSharing(true);
   session_.showDayTicks();
   session_.tickReplay_ = session_.tickReplayCanGoOn();
 }
 
 void ReplayControl::LeaveTimeSharing() {
-  if (!session_.chart_.Options().showTimeSharing) return;
-  session_.chart_.SetOption(&ChartOptions::showTimeSharing, false);
+  if (!timeSharing_) return;
+  showTimeSharing(false);
   session_.tickReplay_ = false;
   RedrawChart();
 }
 
 void ReplayControl::TickReplayTick() {
   const TrainingSession::RefusalRoute toStatusBar(session_);
-  if (session_.chart_.Options().showTimeSharing && session_.tickReplay_ && session_.tickReplayCanGoOn())
+  if (timeSharing_ && session_.tickReplay_ && session_.tickReplayCanGoOn())
     session_.replayMinute();
   // The replay ends with the day's last bar: the timer stops with it.
   session_.tickReplay_ =
-      session_.tickReplay_ && session_.chart_.Options().showTimeSharing && session_.tickReplayCanGoOn();
+      session_.tickReplay_ && timeSharing_ && session_.tickReplayCanGoOn();
   session_.orderDesk_.GetCondition();
   session_.changed();
 }
 
 void ReplayControl::ToggleTickReplay() {
-  if (!session_.chart_.Options().showTimeSharing) return;
+  if (!timeSharing_) return;
   // After the day's last bar the replay has ended: Space does not start it again.
   session_.tickReplay_ = !session_.tickReplay_ && session_.tickReplayCanGoOn();
 }
@@ -700,6 +707,5 @@ const std::string& ReplayControl::playCaption() const { return session_.playCapt
 int ReplayControl::intervalMs() const { return session_.intervalMs_; }
 int ReplayControl::Tickindex() const { return session_.FTickindex; }
 const Arrtick& ReplayControl::ticks() const { return session_.ticks_; }
-bool ReplayControl::timeSharingShown() const { return session_.chart_.Options().showTimeSharing; }
 
 }  // namespace corvane

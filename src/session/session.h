@@ -184,7 +184,6 @@ class TrainingSession {
   bool tips() const { return settings_.tips; }
   const std::string& positionText() const { return positionText_; }
   ProfitColour positionColour() const { return positionColour_; }
-  const std::string& statusText() const { return statusText_; }
   const StatusNote& statusNote() const { return statusNote_; }
 
  private:
@@ -265,9 +264,9 @@ class TrainingSession {
   int intervalMs_ = 1000;
   int FTickindex = 0;
   Arrtick ticks_;
+  int ticksDrawn_ = 0;  // ticks handed to the time-sharing view since it was emptied
   std::string positionText_ = "交易参数";
   ProfitColour positionColour_ = ProfitColour::Black;
-  std::string statusText_;
   StatusNote statusNote_;
   std::function<void(const std::string&)> refusalRoute_;  // see RefusalRoute; empty: the sink
   std::vector<std::pair<int, ChartErrorListener>> chartErrorListeners_;
