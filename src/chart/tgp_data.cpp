@@ -47,6 +47,34 @@ bool TGP::RunShownPanes() {
   return ok;
 }
 
+void TGP::BarsCleared() {
+  // The instrument's name and code stay: only its data goes.
+  options_.periodCaption.clear();
+  setTitles();
+  view_.FLeftBar = 0;
+  forEachPane([](TChartPane& p) {
+    p.ClearBars();
+    p.Prevclose = kInvalid;
+    p.CurGS = false;
+  });
+  FCURGS = 1;
+  GS_[1]->CurGS = true;
+  view_.FOldFScale = view_.FScale;
+  ReDraw();
+}
+
+void TGP::BarsChanged(bool scrollToEnd) {
+  if (scrollToEnd) view_.FLeftBar = data_.BarCount() + 1;
+  RunShownPanes();
+  if (!options_.showTimeSharing) ReDraw();
+}
+
+void TGP::TicksChanged() {
+  if (!options_.showTimeSharing) return;
+  runTimeSharing();
+  ReDraw();
+}
+
 void TGP::runTimeSharing() {
   runPane(*FS_Main_);
   runPane(*FS_VOL_);

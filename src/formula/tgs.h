@@ -169,6 +169,12 @@ class TGS {
   PlotAttributes lineStyle_;
 };
 
+// Writing base series (what TGS::AddAll and AddOne do to the shared bars): the
+// series is named in lower case and created when missing; on overflow `error`
+// gets the reason and nothing is written.
+bool AppendBaseValues(SeriesTable& table, std::string_view name, const double* values, int len, std::string& error);
+bool PutBaseValue(SeriesTable& table, std::string_view name, double value, bool append, std::string& error);
+
 // Texts a run prints for its scalars: "%f".
 std::string formatScalar(double v);
 // Cuts at `sep` outside single quotes.
