@@ -152,6 +152,11 @@ int ChartData::BarCount() const {
   return close ? clampLen(close->len) : 0;
 }
 
+int ChartData::TickCount() const {
+  const Tbian* close = ticks_->find("close");
+  return close ? clampLen(close->len) : 0;
+}
+
 std::string ChartData::LastDate() const {
   auto lastOf = [&](const char* name) -> std::string {
     const Tbian* b = bars_->find(name);
@@ -174,7 +179,7 @@ std::string ChartData::ValueText(std::string_view name, int index) const {
 
 std::string ChartData::LastValueText(int pane, std::string_view name) {
   if (pane < 0 || pane >= kPaneCount) return "-";
-  Tbian* b = host_.BarPane(pane).check(name);
+  const Tbian* b = PaneSeries(host_.BarPane(pane), name);
   if (!b || b->len <= 0 || !isValid(b->last())) return "-";
   return formatFixed(b->last(), 2);
 }

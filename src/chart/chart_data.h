@@ -88,6 +88,7 @@ class ChartData {
   double LastValue(std::string_view name) const;
   double LastTickValue(std::string_view name) const;
   int BarCount() const;
+  int TickCount() const;
   std::string LastDate() const;  // date and time of the newest bar, "yyyymmdd-hhmm"
   // Series `name` of K_Main at bar `index` as "%.4f", "-" without a value.
   std::string ValueText(std::string_view name, int index) const;

@@ -22,10 +22,13 @@ bool FormulaBinding::Install(TChartPane& pane, const std::string& text) {
   if (text.empty()) {
     pane.Clear();
     pane.pgs.clear();
+    host_.RunFinished(pane);
     return true;
   }
   host_.PrepareRun(pane);
-  if (pane.SetProgText(text)) return true;
+  const bool ran = pane.SetProgText(text);
+  host_.RunFinished(pane);
+  if (ran) return true;
   bool installed = pane.pgs == text && !pane.pg1.empty();
   if (installed && pane.getdatalen() == 0 && pane.FErrorString == kNoDataRun) return true;
   host_.ReportError(pane.FErrorString);
@@ -43,7 +46,9 @@ bool FormulaBinding::LoadWfc(TChartPane& pane, std::string_view Wfc) {
 
 bool FormulaBinding::installFile(TChartPane& pane, const std::string& FileName) {
   host_.PrepareRun(pane);
-  if (pane.loadprogram(FileName)) return true;
+  const bool ran = pane.loadprogram(FileName);
+  host_.RunFinished(pane);
+  if (ran) return true;
   if (pane.getdatalen() == 0 && pane.FErrorString == kNoDataRun) return true;
   host_.ReportError(pane.FErrorString);
   return false;

@@ -28,6 +28,8 @@ class FormulaBinding {
     virtual TChartPane& CurrentPane() = 0;
     // Before a pane's formula runs: what the chart supplies to it.
     virtual void PrepareRun(TChartPane& pane) = 0;
+    // After it ran (or failed to): the pane shows what it made.
+    virtual void RunFinished(TChartPane& pane) = 0;
 
    protected:
     ~Host() = default;

@@ -188,6 +188,7 @@ void TGP::setTitles() {
 }
 
 void TGP::ReDraw() {
+  publishStale();
   if (FLock || width_ < 10 || height_ < 10) return;
   if (pointer_.curx > width_ && pointer_.cury != -2) pointer_.HideCursor();
   if (view_.FGSH[0] == 0) defaultLayout();

@@ -187,6 +187,11 @@ class TGP : private ChartData::Host, private FormulaBinding::Host {
   const FormulaCatalogue* FormulaSource() const override { return catalogue(); }
   TChartPane& CurrentPane() override { return *currentPane(); }
   void PrepareRun(TChartPane& pane) override { supplyFinance(pane); }
+  void RunFinished(TChartPane& pane) override;
+  // A new result of `pane`'s formula object for the pane to show.
+  void publish(TChartPane& pane);
+  // Publishes the shown panes whose object ran, cleared or got new bars since.
+  void publishStale();
   void defaultLayout();
   void markLowestPane();
   void setTitles();
@@ -214,6 +219,7 @@ class TGP : private ChartData::Host, private FormulaBinding::Host {
   TabBar tabs_;
   ChartEvents events_;
   ChartScene scene_;  // the last layout
+  std::shared_ptr<const SeriesTable> barSnapshot_, tickSnapshot_;  // the bars of the published results
   UserLineStore lines_{static_cast<ChartPaneHost&>(*this)};
   TradeLines trades_;
   ChartPointer pointer_;

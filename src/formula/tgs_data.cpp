@@ -72,6 +72,7 @@ void TGS::GetBianList(std::vector<std::pair<std::string, const Tbian*>>& SL) con
 }
 
 void TGS::Clear() {
+  ++generation_;
   LineName.clear();
   DrawList.clear();
   namebian.clear();
