@@ -4,7 +4,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "chart/tgp.h"
+#include "chart/chart_types.h"
+#include "chart/layout.h"
+#include "common/text.h"
+#include "formula/tables.h"
+#include "formula/tgs.h"
 #include "common/format.h"
 #include "common/paths.h"
 #include "market/periodkey.h"
@@ -12,12 +16,6 @@
 namespace corvane {
 
 namespace {
-
-// Replaces the base series `name` of a pane with the given values.
-bool replaceSeries(TChartPane& pane, std::string_view name, const double* values, int len) {
-  if (Tbian* b = pane.mainbian->find(toLowerAscii(name))) b->len = 0;
-  return pane.AddAll(name, values, len);
-}
 
 const char* weekdayName(std::int32_t yyyymmdd) {
   static const char* names[] = {"星期日", "星期一", "星期二", "星期三", "星期四", "星期五", "星期六"};
@@ -31,41 +29,34 @@ const char* weekdayName(std::int32_t yyyymmdd) {
 
 }  // namespace
 
+ChartData::ChartData(Host& host)
+    : host_(host), bars_(std::make_shared<SeriesTable>()), ticks_(std::make_shared<SeriesTable>()) {}
+
+ChartData::~ChartData() = default;
+
+void ChartData::ShareBars(TGS& runner) const { runner.mainbian = bars_; }
+
+void ChartData::ShareTicks(TGS& runner) const { runner.mainbian = ticks_; }
+
 // --- bars ---
 
 void ChartData::Clear() {
-  TGP& c = chart_;
-  // The instrument's name and code stay: only its data goes.
-  c.options_.periodCaption.clear();
-  c.setTitles();
-  c.view_.FLeftBar = 0;
-  c.forEachPane([](TChartPane& p) {
-    p.ClearBars();
-    p.Prevclose = kInvalid;
-    p.CurGS = false;
-  });
-  c.FCURGS = 1;
-  c.GS_[1]->CurGS = true;
-  c.view_.FOldFScale = c.view_.FScale;
-  c.ReDraw();
+  bars_->clear();
+  ticks_->clear();
+  host_.BarsCleared();
 }
 
 void ChartData::SetSeries(std::string_view name, const double* values, int len, bool repaint) {
-  TGP& c = chart_;
-  if (!replaceSeries(*c.GS_[0], name, values, len)) c.reportError(*c.GS_[0]);
-  if (!repaint) return;
-  c.view_.FLeftBar = BarCount() + 1;
-  c.RunShownPanes();
-  if (!c.options_.showTimeSharing) c.ReDraw();
+  if (Tbian* b = bars_->find(toLowerAscii(name))) b->len = 0;
+  std::string error;
+  if (!AppendBaseValues(*bars_, name, values, len, error)) host_.ReportError(error);
+  if (repaint) host_.BarsChanged(true);
 }
 
 void ChartData::AddValue(std::string_view name, double value, bool append, bool repaint) {
-  TGP& c = chart_;
-  if (!c.GS_[0]->AddOne(name, value, append)) c.reportError(*c.GS_[0]);
-  if (!repaint) return;
-  if (append) c.view_.FLeftBar = BarCount() + 1;
-  c.RunShownPanes();
-  if (!c.options_.showTimeSharing) c.ReDraw();
+  std::string error;
+  if (!PutBaseValue(*bars_, name, value, append, error)) host_.ReportError(error);
+  if (repaint) host_.BarsChanged(append);
 }
 
 void ChartData::AddBar(double date, double time, double open, double high, double low, double close, double amount,
@@ -100,40 +91,36 @@ void ChartData::writeBar(bool append, double date, double time, double open, dou
 
 void ChartData::MergeBar(double date, double time, double open, double high, double low, double close, double amount,
                          double vol, double advance, double decline) {
-  const TWeekStyle period = chart_.options_.period;
+  const TWeekStyle period = host_.Period();
   auto key = [period](double d, double t) {
     return GetPeriodKey(period, static_cast<std::int32_t>(d), static_cast<std::int32_t>(t));
   };
   double newKey = key(date, time);
-  TChartPane& main = *chart_.GS_[0];
-  bool append = BarCount() == 0 || std::fabs(key(main.GetLast("date"), main.GetLast("time")) - newKey) > 1e-7;
+  bool append = BarCount() == 0 || std::fabs(key(LastValue("date"), LastValue("time")) - newKey) > 1e-7;
   if (append) {
     std::int32_t d = 0, t = 0;
     DecodeDateTimeLabel(newKey, d, t);
     AddBar(d, t, open, high, low, close, amount, vol, advance, decline);
     return;
   }
-  double mergedHigh = std::max(main.GetLast("high"), high);
-  double mergedLow = std::min(main.GetLast("low"), low);
-  writeBar(false, date, time, main.GetLast("open"), mergedHigh, mergedLow, close, amount, vol, advance, decline);
+  double mergedHigh = std::max(LastValue("high"), high);
+  double mergedLow = std::min(LastValue("low"), low);
+  writeBar(false, date, time, LastValue("open"), mergedHigh, mergedLow, close, amount, vol, advance, decline);
 }
 
 // --- ticks ---
 
 void ChartData::SetTickSeries(std::string_view name, const double* values, int len, bool repaint) {
-  TGP& c = chart_;
-  if (!replaceSeries(*c.FS_Main_, name, values, len)) c.reportError(*c.FS_Main_);
-  if (!repaint || !c.options_.showTimeSharing) return;
-  c.runTimeSharing();
-  c.ReDraw();
+  if (Tbian* b = ticks_->find(toLowerAscii(name))) b->len = 0;
+  std::string error;
+  if (!AppendBaseValues(*ticks_, name, values, len, error)) host_.ReportError(error);
+  if (repaint) host_.TicksChanged();
 }
 
 void ChartData::AddTickValue(std::string_view name, double value, bool append, bool repaint) {
-  TGP& c = chart_;
-  if (!c.FS_Main_->AddOne(name, value, append)) c.reportError(*c.FS_Main_);
-  if (!repaint || !c.options_.showTimeSharing) return;
-  c.runTimeSharing();
-  c.ReDraw();
+  std::string error;
+  if (!PutBaseValue(*ticks_, name, value, append, error)) host_.ReportError(error);
+  if (repaint) host_.TicksChanged();
 }
 
 void ChartData::AddTick(double time, double vol, double amount, double close) {
@@ -145,45 +132,73 @@ void ChartData::AddTick(double time, double vol, double amount, double close) {
 
 // --- reading ---
 
-double ChartData::LastValue(std::string_view name) {
-  if (chart_.options_.showTimeSharing && equalsIgnoreCase(name, "close")) return chart_.FS_Main_->GetLast(name);
-  return chart_.GS_[0]->GetLast(name);
+namespace {
+const Tbian* baseSeries(const SeriesTable& table, std::string_view name) { return table.find(toLowerAscii(name)); }
+}  // namespace
+
+double ChartData::LastValue(std::string_view name) const {
+  if (host_.TimeSharingShown() && equalsIgnoreCase(name, "close")) return LastTickValue(name);
+  const Tbian* b = baseSeries(*bars_, name);
+  return b ? b->last() : kInvalid;
 }
 
-double ChartData::LastTickValue(std::string_view name) { return chart_.FS_Main_->GetLast(name); }
+double ChartData::LastTickValue(std::string_view name) const {
+  const Tbian* b = baseSeries(*ticks_, name);
+  return b ? b->last() : kInvalid;
+}
 
-int ChartData::BarCount() const { return chart_.GS_[0]->getdatalen(); }
+int ChartData::BarCount() const {
+  const Tbian* close = bars_->find("close");
+  return close ? clampLen(close->len) : 0;
+}
 
-std::string ChartData::LastDate() const { return chart_.GS_[0]->getlastdate(); }
+int ChartData::TickCount() const {
+  const Tbian* close = ticks_->find("close");
+  return close ? clampLen(close->len) : 0;
+}
 
-std::string ChartData::ValueText(std::string_view name, int index) {
+std::string ChartData::LastDate() const {
+  auto lastOf = [&](const char* name) -> std::string {
+    const Tbian* b = bars_->find(name);
+    return b && b->len > 0 ? formatFixed(b->last(), 0) : std::string("0");
+  };
+  return lastOf("date") + "-" + lastOf("time");
+}
+
+bool ChartData::barValueAt(std::string_view name, int index, double& out) const {
+  const Tbian* b = baseSeries(*bars_, name);
+  if (!b || index < 0 || index >= b->len || !isValid(b->value[index])) return false;
+  out = b->value[index];
+  return true;
+}
+
+std::string ChartData::ValueText(std::string_view name, int index) const {
   double v = 0;
-  return PaneValueAt(*chart_.GS_[0], name, index, v) ? formatFixed(v, 4) : "-";
+  return barValueAt(name, index, v) ? formatFixed(v, 4) : "-";
 }
 
 std::string ChartData::LastValueText(int pane, std::string_view name) {
   if (pane < 0 || pane >= kPaneCount) return "-";
-  Tbian* b = chart_.GS_[pane]->check(name);
+  const Tbian* b = PaneSeries(host_.BarPane(pane), name);
   if (!b || b->len <= 0 || !isValid(b->last())) return "-";
   return formatFixed(b->last(), 2);
 }
 
 std::string ChartData::BarInfoText(int index) {
-  TChartPane& main = *chart_.GS_[0];
   double date = 0, time = 0, open = 0, high = 0, low = 0, close = 0, vol = 0, amount = 0;
-  if (!PaneValueAt(main, "close", index, close)) return {};
-  PaneValueAt(main, "date", index, date);
-  PaneValueAt(main, "time", index, time);
-  PaneValueAt(main, "open", index, open);
-  PaneValueAt(main, "high", index, high);
-  PaneValueAt(main, "low", index, low);
-  PaneValueAt(main, "vol", index, vol);
-  PaneValueAt(main, "amount", index, amount);
+  if (!barValueAt("close", index, close)) return {};
+  barValueAt("date", index, date);
+  barValueAt("time", index, time);
+  barValueAt("open", index, open);
+  barValueAt("high", index, high);
+  barValueAt("low", index, low);
+  barValueAt("vol", index, vol);
+  barValueAt("amount", index, amount);
   double prev = close;
-  PaneValueAt(main, "close", index - 1, prev);
+  barValueAt("close", index - 1, prev);
   auto pct = [](double a, double b) { return b != 0 ? formatFixed(a / b * 100, 2) + "%" : std::string("-"); };
   std::string cur = "-";
-  if (isValid(main.FCurValue)) cur = formatFixed(main.FCurValue, 2);
+  if (const float v = host_.BarPane(0).FCurValue; isValid(v)) cur = formatFixed(v, 2);
   std::int32_t d = static_cast<std::int32_t>(date);
   std::string text;
   text += "日期:" + std::to_string(d) + " " + weekdayName(d) + "\r\n";

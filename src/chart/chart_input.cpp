@@ -346,7 +346,7 @@ void ChartInput::keyboardCursor(bool left) {
   s.shown = chart_.Options().showCursor && chart_.Pointer().curx != -1;
   s.c = tgs.FCurLeft;
   s.leftBar = chart_.View().LeftBar();
-  s.barCount = tgs.getdatalen();
+  s.barCount = PaneBarCount(tgs);
   s.timeSharing = fs;
   s.fsCount = chart_.Options().timeSharingPoints;
   PaneGeometry g = ShownPaneGeometry(chart_, 0, lineHeight);
@@ -409,8 +409,8 @@ bool ChartInput::KeyDown(ChartKey key, bool ctrl, bool alt, int digit) {
       if (fs || !chart_.Options().showCursor || !chart_.Events().barEntered) return false;
       TChartPane& main = chart_.K_Main();
       const int c = main.FCurLeft;
-      Tbian* date = main.check("date");
-      Tbian* close = main.check("close");
+      const Tbian* date = PaneSeries(main, "date");
+      const Tbian* close = PaneSeries(main, "close");
       if (!date || !close || c < 1 || c > chart_.Data().BarCount() - 1 || c >= date->len) return false;
       // The price handed over is the close of the bar before the cursor bar.
       chart_.Events().barEntered(static_cast<std::int32_t>(date->value[c]), static_cast<float>(close->value[c - 1]));

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formula/run_result.h"
 #include "formula/tgs.h"
 #include "market/price.h"
 
@@ -86,6 +87,18 @@ class TChartPane : public TGS {
   // pane's compiled indicator so the next bars run it again.
   void ClearBars();
 
+  // What the pane shows of its formula: the last result the chart published
+  // (null before the first). Layout, the value window, the cursor and every
+  // reader outside the chart's data side read this, never the formula object;
+  // it does not change until the chart publishes another.
+  const std::shared_ptr<const FormulaRunResult>& Result() const { return result_; }
+  // The chart's data side hands over a new result, made at run generation `generation`.
+  void Publish(std::shared_ptr<const FormulaRunResult> result, std::uint64_t generation) {
+    result_ = std::move(result);
+    publishedGeneration_ = generation;
+  }
+  std::uint64_t PublishedGeneration() const { return publishedGeneration_; }
+
   // Cursor bar and value, set by the cursor handling (what the layout computes
   // is in the chart's scene, never here).
   std::int32_t FCurLeft = 0;
@@ -106,10 +119,19 @@ class TChartPane : public TGS {
   // The finance record the chart made for a futures contract (capital = open
   // interest); a record given from elsewhere is never replaced.
   std::shared_ptr<TInfoRecord> HostFinance;
+
+ private:
+  std::shared_ptr<const FormulaRunResult> result_;
+  std::uint64_t publishedGeneration_ = 0;
 };
 
-// The value of series `name` of a pane at bar `index`: false (out untouched) when
-// the series is missing, the index outside it or the bar without a value.
-bool PaneValueAt(TChartPane& pane, std::string_view name, int index, double& out);
+// The value of series `name` of a pane's published result at bar `index`: false
+// (out untouched) without a result, when the series is missing, the index
+// outside it or the bar without a value.
+bool PaneValueAt(const TChartPane& pane, std::string_view name, int index, double& out);
+// Series `name` of a pane's published result (null without one).
+const Tbian* PaneSeries(const TChartPane& pane, std::string_view name);
+// The bars of a pane's published result (0 without one).
+int PaneBarCount(const TChartPane& pane);
 
 }  // namespace corvane

@@ -7,15 +7,35 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "chart/chart_parts.h"
 
 namespace corvane {
 
-class TGP;
-struct TChartPane;
+class FormulaCatalogue;
 
 class FormulaBinding {
  public:
-  explicit FormulaBinding(TGP& chart) : chart_(chart) {}
+  // What the binding asks of its chart besides the panes.
+  class Host : public virtual ChartPaneHost {
+   public:
+    // Where formulas are looked up by name (null: none).
+    virtual const FormulaCatalogue* FormulaSource() const = 0;
+    // The main formula group (the default indicators of GS[2..9]).
+    virtual const std::vector<std::string>& MainFormulas() const = 0;
+    // GS[CURGS], or FS_Main / FS_VOL in the time-sharing view.
+    virtual TChartPane& CurrentPane() = 0;
+    // Before a pane's formula runs: what the chart supplies to it.
+    virtual void PrepareRun(TChartPane& pane) = 0;
+    // After it ran (or failed to): the pane shows what it made.
+    virtual void RunFinished(TChartPane& pane) = 0;
+
+   protected:
+    ~Host() = default;
+  };
+
+  explicit FormulaBinding(Host& host) : host_(host) {}
   FormulaBinding(const FormulaBinding&) = delete;
   FormulaBinding& operator=(const FormulaBinding&) = delete;
 
@@ -42,7 +62,11 @@ class FormulaBinding {
   std::string passwordDigest;
 
  private:
-  TGP& chart_;
+  TChartPane* paneOfWin(int WIN);
+  // A file's program into `pane`, as SetWFCFile.
+  bool installFile(TChartPane& pane, const std::string& FileName);
+
+  Host& host_;
 };
 
 }  // namespace corvane

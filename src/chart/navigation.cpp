@@ -50,13 +50,13 @@ bool SetPaneCountKey(TGP& chart, int digit) {
 }
 
 bool FsZoomIn(TGP& chart) {
-  if (chart.FS_Main().getdatalen() >= chart.Options().timeSharingPoints) return false;
+  if (chart.Data().TickCount() >= chart.Options().timeSharingPoints) return false;
   chart.SetOption(&ChartOptions::timeSharingPoints, chart.Options().timeSharingPoints - 10);
   return true;
 }
 
 bool FsZoomOut(TGP& chart) {
-  if (chart.Options().timeSharingPoints >= 10 * chart.FS_Main().getdatalen()) return false;
+  if (chart.Options().timeSharingPoints >= 10 * chart.Data().TickCount()) return false;
   chart.SetOption(&ChartOptions::timeSharingPoints, chart.Options().timeSharingPoints + 10);
   return true;
 }

@@ -191,10 +191,10 @@ std::string PaneTitle(const TChartPane& pane, bool barView, TQuanStyle quan) {
     else if (quan == qsBack) text += ".后复权";
     text += ")";
   }
-  if (!pane.Main) {
-    text += toUpperAscii(pane.Ftechname);
+  if (!pane.Main && pane.Result()) {
+    text += toUpperAscii(pane.Result()->name);
     std::string params;
-    for (const Param& p : pane.ParamStr) {
+    for (const Param& p : pane.Result()->params) {
       if (p.Name.empty()) continue;
       if (!params.empty()) params += "_";
       params += std::to_string(p.val1);
@@ -315,9 +315,9 @@ void placeHighLow(PaneScene& s, const PlotArg& high, const PlotArg& low, const T
 int dateYear(double d) { return static_cast<int>(d) / 10000; }
 int dateMonth(double d) { return static_cast<int>(d) / 100 % 100; }
 
-void dateAxis(PaneScene& s, TChartPane& pane, const TextMetrics& metrics, bool hideDates) {
+void dateAxis(PaneScene& s, const TChartPane& pane, const FormulaRunResult& run, const TextMetrics& metrics, bool hideDates) {
   s.dateAxisY = s.H + s.g2 - s.b;
-  Tbian* date = pane.GetBian("date");
+  const Tbian* date = run.Find("date");
   if (!date || !s.drawable) return;
   const double* d = date->value.data();
   int to = std::min(s.nRight, date->len);
@@ -438,7 +438,7 @@ void dateAxis(PaneScene& s, TChartPane& pane, const TextMetrics& metrics, bool h
 }
 
 // Rights-issue marks and trade marks under the candles.
-void barMarks(PaneScene& s, const TChartPane& pane) {
+void barMarks(PaneScene& s, const TChartPane& pane, const FormulaRunResult& run) {
   const PlotArg& date = s.date;
   if (!date.series) return;
   const int len = date.len;
@@ -446,8 +446,8 @@ void barMarks(PaneScene& s, const TChartPane& pane) {
   auto firstFrom = [&](double d) {
     return static_cast<int>(std::lower_bound(date.series, date.series + len, d - 0.01) - date.series);
   };
-  for (int q = 0; q < static_cast<int>(pane.FQuan.size()); ++q) {
-    const TStockQuan& rq = pane.FQuan[q];
+  for (int q = 0; q < static_cast<int>(run.quan.size()); ++q) {
+    const TStockQuan& rq = run.quan[q];
     if (rq.Mode == 0) break;
     int bar = firstFrom(rq.date);
     if (bar >= s.nLeft && bar < s.nRight) s.marks.push_back({s.Xc(bar) - 8, s.H - 16, 100});
@@ -497,15 +497,30 @@ void barMarks(PaneScene& s, const TChartPane& pane) {
   }
 }
 
-bool hasBars(TChartPane& pane) {
-  return pane.GetBian("high") && pane.GetBian("low") && pane.GetBian("open") && pane.GetBian("close");
+bool hasBars(const FormulaRunResult& run) {
+  return run.Find("high") && run.Find("low") && run.Find("open") && run.Find("close");
+}
+
+// A price series for the bars: a missing open, high or low reads the close.
+PlotArg bindPrice(const FormulaRunResult& run, const char* name) {
+  PlotArg a = BindArg(run, name);
+  if (!a.series && std::string_view(name) != "close") {
+    a = BindArg(run, "close");
+    a.text = name;
+  }
+  return a;
+}
+
+const FormulaRunResult& noRun() {
+  static const FormulaRunResult none;
+  return none;
 }
 
 }  // namespace
 
-void BuildPaneScene(const TChartPane& model, const SceneInput& in, const TextMetrics& metrics, PaneScene& s) {
-  // Series lookups need the formula object's non-const interface; nothing of the pane is written.
-  TChartPane& pane = const_cast<TChartPane&>(model);
+void BuildPaneScene(const TChartPane& pane, const SceneInput& in, const TextMetrics& metrics, PaneScene& s) {
+  s.run = pane.Result();
+  const FormulaRunResult& run = s.run ? *s.run : noRun();
   const bool ts = in.timeSharing;
   s.W = in.width;
   s.H = in.height;
@@ -527,7 +542,7 @@ void BuildPaneScene(const TChartPane& model, const SceneInput& in, const TextMet
   s.r = mg.r;
   s.e = s.W - s.r;
 
-  const int count = pane.getdatalen();
+  const int count = run.BarCount();
   PaneGeometry& geo = s.geo;
   geo = {};
   geo.m = s.m;
@@ -546,8 +561,8 @@ void BuildPaneScene(const TChartPane& model, const SceneInput& in, const TextMet
   s.Q = BarBodyWidth(geo.scale);
 
   s.drawable = count > 0 && s.H - s.t - s.b >= 5 && s.e > s.m;
-  s.plots = BindPlots(pane, pane.DrawList);  // the typed entries of the last run
-  s.drawsBars = !ts && (pane.Main || pane.showk == 1);
+  s.plots = BindPlots(run, run.drawList);  // the typed entries of the last run
+  s.drawsBars = !ts && (pane.Main || run.showk == 1);
   s.closeDots = false;
   s.labels.clear();
   s.titleItems.clear();
@@ -562,7 +577,7 @@ void BuildPaneScene(const TChartPane& model, const SceneInput& in, const TextMet
   auto bindBase = [&](const char* name) {
     PlotArg a;
     a.text = name;
-    if (Tbian* b = pane.GetBian(name)) {
+    if (const Tbian* b = run.Find(name)) {
       a.series = b->value.data();
       a.len = b->len;
     }
@@ -599,21 +614,21 @@ void BuildPaneScene(const TChartPane& model, const SceneInput& in, const TextMet
   }
   PlotArg open, high, low, close;
   if (s.drawsBars) {
-    if (hasBars(pane)) {
+    if (hasBars(run)) {
       if (s.plots.empty() || s.plots.front().kind != PlotKind::DrawKLine) {
         Plot k;
         k.kind = PlotKind::DrawKLine;
         k.name = "high";
-        for (const char* n : {"high", "open", "low", "close"}) k.args.push_back(BindArg(pane, n));
+        for (const char* n : {"high", "open", "low", "close"}) k.args.push_back(bindPrice(run, n));
         s.plots.insert(s.plots.begin(), std::move(k));
       }
-    } else if (pane.GetBian("close") && s.Q > 1) {
+    } else if (run.Find("close") && s.Q > 1) {
       s.closeDots = true;
     }
-    open = BindArg(pane, "open");
-    high = BindArg(pane, "high");
-    low = BindArg(pane, "low");
-    close = BindArg(pane, "close");
+    open = bindPrice(run, "open");
+    high = bindPrice(run, "high");
+    low = bindPrice(run, "low");
+    close = bindPrice(run, "close");
   }
 
   s.title = PaneTitle(pane, !ts, in.quan);
@@ -715,7 +730,7 @@ void BuildPaneScene(const TChartPane& model, const SceneInput& in, const TextMet
 
   if (ts) {
     const int fsCount = std::max(in.fsCount, 1);
-    Tbian* time = pane.GetBian("time");
+    const Tbian* time = run.Find("time");
     int lastRight = -1000000;
     for (int j = 0; j < fsCount; j += 30) {
       int x = s.m + trunc(static_cast<double>(j) * (s.e - s.m) / fsCount);
@@ -738,8 +753,8 @@ void BuildPaneScene(const TChartPane& model, const SceneInput& in, const TextMet
   int bar = in.cursorBar >= 0 && in.cursorBar < count ? in.cursorBar : s.nRight - 1;
   if (pane.ShowTop) s.titleItems = ComputeTitleItems(s, bar);
   if (s.drawsBars && pane.FHighLow) placeHighLow(s, high.series ? high : close, low.series ? low : close, metrics);
-  if (!ts && pane.ShowBottom) dateAxis(s, pane, metrics, in.hideDates);
-  if (s.drawsBars && !s.plots.empty() && s.plots.front().kind == PlotKind::DrawKLine) barMarks(s, pane);
+  if (!ts && pane.ShowBottom) dateAxis(s, pane, run, metrics, in.hideDates);
+  if (s.drawsBars && !s.plots.empty() && s.plots.front().kind == PlotKind::DrawKLine) barMarks(s, pane, run);
   if (!ts && pane.ZhouQi == wsFenBi && s.drawsBars && s.time.series) {
     for (int i = std::max(s.nLeft, 1); i < std::min(s.nRight, s.time.len); ++i) {
       double a = s.time.series[i - 1], c = s.time.series[i];

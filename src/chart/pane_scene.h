@@ -132,6 +132,8 @@ struct PaneScene {
   LastPriceBox lastPrice;
   // Base series of the pane (unbound when missing).
   PlotArg open, high, low, close, date, time;
+  // The run result the plots and series above point into (kept alive with the scene).
+  std::shared_ptr<const FormulaRunResult> run;
   struct IconMark {
     int x = 0, y = 0, icon = 0;  // top-left of the 16 x 16 picture
   };
@@ -168,8 +170,8 @@ struct SceneInput {
   bool hideDates = false;     // the time axis numbers the bars instead of dating them
 };
 
-// Lays one pane out and computes everything it draws into `out`; the pane is
-// only read (its series are looked up by name, which may build a derived one).
+// Lays one pane out and computes everything it draws into `out`; the pane and
+// its published result are only read.
 void BuildPaneScene(const TChartPane& pane, const SceneInput& in, const TextMetrics& metrics, PaneScene& out);
 
 // Title items of a pane at bar `bar` (the cursor's bar or the last visible one).

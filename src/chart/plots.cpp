@@ -7,7 +7,7 @@
 
 #include "common/paths.h"
 #include "formula/tables.h"
-#include "formula/tgs.h"
+#include "formula/run_result.h"
 
 namespace corvane {
 
@@ -29,18 +29,18 @@ const std::vector<ParsedEntry>& PlotCache::Update(const std::vector<std::string>
   return parsed_;
 }
 
-PlotArg BindArg(TGS& pane, const std::string& text) {
+PlotArg BindArg(const FormulaRunResult& run, const std::string& text) {
   PlotArg a;
   a.text = text;
   // Quoted texts are never series (a dotted text would be taken for a formula reference).
   if (text.empty() || text.front() == '\'') return a;
-  if (Tbian* b = pane.check(text)) {
+  if (const Tbian* b = run.Find(text)) {
     a.series = b->value.data();
     a.len = b->len;
     return a;
   }
   double v = 0;
-  if (pane.teststr(text, v)) {
+  if (run.NumberOf(text, v)) {
     a.isNumber = true;
     a.number = v;
   }
@@ -54,11 +54,11 @@ std::uint32_t colourOfNumber(double v) {
 }
 
 // The arguments painters take as colours or numbers, read once here.
-void resolveArguments(const TGS& pane, Plot& p) {
+void resolveArguments(const FormulaRunResult& run, Plot& p) {
   auto colour = [&](std::size_t k) {
     if (k >= p.args.size()) return;
     PlotArg& a = p.args[k];
-    a.colour = a.isNumber ? colourOfNumber(a.number) : ResolveColourName(a.plainText(), &pane.ls);
+    a.colour = a.isNumber ? colourOfNumber(a.number) : ResolveColourName(a.plainText(), &run.scalars);
   };
   switch (p.kind) {
     case PlotKind::StickBar:
@@ -84,7 +84,7 @@ void resolveArguments(const TGS& pane, Plot& p) {
       const std::string text = a.plainText();
       double num = 0;
       a.colour = 255;
-      if (const ScalarTable::Item* item = pane.ls.find(toLowerAscii(text)); item && item->numeric)
+      if (const ScalarTable::Item* item = run.scalars.find(toLowerAscii(text)); item && item->numeric)
         a.colour = colourOfNumber(item->value);
       else if (a.isNumber)
         a.colour = colourOfNumber(a.number);
@@ -99,7 +99,7 @@ void resolveArguments(const TGS& pane, Plot& p) {
 
 }  // namespace
 
-std::vector<Plot> BindPlots(TGS& pane, const std::vector<DrawEntry>& entries) {
+std::vector<Plot> BindPlots(const FormulaRunResult& run, const std::vector<DrawEntry>& entries) {
   std::vector<Plot> out;
   out.reserve(entries.size() + 1);
   for (const ParsedEntry& e : entries) {
@@ -108,8 +108,8 @@ std::vector<Plot> BindPlots(TGS& pane, const std::vector<DrawEntry>& entries) {
     p.attrs = e.attrs;
     p.name = e.args.empty() ? std::string() : e.args.front();
     p.args.reserve(e.args.size());
-    for (const auto& t : e.args) p.args.push_back(BindArg(pane, t));
-    resolveArguments(pane, p);
+    for (const auto& t : e.args) p.args.push_back(BindArg(run, t));
+    resolveArguments(run, p);
     out.push_back(std::move(p));
   }
   return out;

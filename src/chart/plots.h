@@ -13,8 +13,7 @@
 
 namespace corvane {
 
-class TGS;
-class ScalarTable;
+class FormulaRunResult;
 
 // An argument bound to the pane: a series, a number, or neither (text).
 struct PlotArg {
@@ -65,9 +64,10 @@ class PlotCache {
   std::uint64_t parses_ = 0;
 };
 
-// Binds the typed entries of a run to the pane's series (series lookup first,
-// then number) and works out their colour and picture-number arguments.
-std::vector<Plot> BindPlots(TGS& pane, const std::vector<DrawEntry>& entries);
-PlotArg BindArg(TGS& pane, const std::string& text);
+// Binds the typed entries of a run to the series of its result (series lookup
+// first, then number) and works out their colour and picture-number arguments.
+// The plots point into `run`, which must outlive them.
+std::vector<Plot> BindPlots(const FormulaRunResult& run, const std::vector<DrawEntry>& entries);
+PlotArg BindArg(const FormulaRunResult& run, const std::string& text);
 
 }  // namespace corvane

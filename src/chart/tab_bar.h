@@ -4,16 +4,15 @@
 // the advanced ones). Shown while the tab bar option is on.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace corvane {
 
-class TGP;
-
 class TabBar {
  public:
-  explicit TabBar(TGP& chart) : chart_(chart) {}
+  TabBar() { rebuild(); }
   TabBar(const TabBar&) = delete;
   TabBar& operator=(const TabBar&) = delete;
 
@@ -21,21 +20,24 @@ class TabBar {
   const std::vector<std::string>& List() const { return list_; }
   int Group() const { return group_; }
   // Selecting a group other than the selected one rebuilds the list and
-  // redraws; false when it was already selected or out of range.
+  // tells OnChanged; false when it was already selected or out of range.
   bool SelectGroup(int group);
   // The formula names of the "全部" and "高级" groups (the built-in catalogue's
   // lists when the chart was made without a catalogue of its own).
   void SetGroups(std::vector<std::string> all, std::vector<std::string> advanced);
+  // The formula names of the "指标" group (the chart's main formula list).
+  void SetMainGroup(std::vector<std::string> main);
+
+  // The shown tabs changed (the chart redraws).
+  std::function<void()> OnChanged;
 
  private:
-  friend class TGP;
-  // The list again, from the selected group (the main list is the chart's).
+  // The list again, from the selected group.
   void rebuild();
 
-  TGP& chart_;
   int group_ = 0;
   std::vector<std::string> list_;
-  std::vector<std::string> all_, advanced_;
+  std::vector<std::string> main_, all_, advanced_;
 };
 
 }  // namespace corvane

@@ -23,11 +23,15 @@ TGP::TGP(const FormulaCatalogue* catalogue, std::vector<std::string> mainFormula
   // Without a catalogue of its own the chart takes the built-in one and its main group.
   if (!catalogue_ && mainFormulas_.empty()) builtinCatalogue().GetList(kFuncTypeOrdinary, mainFormulas_);
   if (!catalogue_) {
-    builtinCatalogue().GetList(kFuncTypeAll, tabs_.all_);
-    builtinCatalogue().GetList(kFuncTypeAdvanced, tabs_.advanced_);
+    std::vector<std::string> all, advanced;
+    builtinCatalogue().GetList(kFuncTypeAll, all);
+    builtinCatalogue().GetList(kFuncTypeAdvanced, advanced);
+    tabs_.SetGroups(std::move(all), std::move(advanced));
   }
-  tabs_.rebuild();
+  tabs_.SetMainGroup(mainFormulas_);
+  tabs_.OnChanged = [this] { ReDraw(); };
   FS_Main_ = std::make_unique<TChartPane>();
+  data_.ShareTicks(*FS_Main_);
   FS_Main_->ShowTop = true;
   FS_Main_->ShowRight = true;
   FS_Main_->ShowFs = true;
@@ -41,6 +45,7 @@ TGP::TGP(const FormulaCatalogue* catalogue, std::vector<std::string> mainFormula
   formulas_.LoadWfc(*FS_VOL_, "fsvol");
 
   GS_[0] = std::make_unique<TChartPane>();
+  data_.ShareBars(*GS_[0]);  // the panes made below share them through K_Main
   TChartPane& main = *GS_[0];
   main.ZhouQi = wsDay;
   main.ShowRight = true;
@@ -70,7 +75,7 @@ TGP::~TGP() = default;
 void TGP::SetCatalogue(const FormulaCatalogue* catalogue, std::vector<std::string> mainFormulas) {
   catalogue_ = catalogue;
   mainFormulas_ = std::move(mainFormulas);
-  tabs_.rebuild();
+  tabs_.SetMainGroup(mainFormulas_);
 }
 
 const FormulaCatalogue* TGP::catalogue() const { return catalogue_ ? catalogue_ : defaultCatalogue(); }
@@ -81,8 +86,10 @@ void TGP::forEachPane(const std::function<void(TChartPane&)>& f) {
   f(*FS_VOL_);
 }
 
-void TGP::reportError(const TChartPane& pane) {
-  if (OnError) OnError(pane.FErrorString);
+void TGP::reportError(const TChartPane& pane) { ReportError(pane.FErrorString); }
+
+void TGP::ReportError(const std::string& text) {
+  if (OnError) OnError(text);
 }
 
 // --- panes ---
@@ -181,6 +188,7 @@ void TGP::setTitles() {
 }
 
 void TGP::ReDraw() {
+  publishStale();
   if (FLock || width_ < 10 || height_ < 10) return;
   if (pointer_.curx > width_ && pointer_.cury != -2) pointer_.HideCursor();
   if (view_.FGSH[0] == 0) defaultLayout();

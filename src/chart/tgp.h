@@ -45,7 +45,7 @@ namespace corvane {
 // Caption of a period as the chart's title shows it ("日线", "5分钟" ...).
 std::string_view ZhouQiCaption(TWeekStyle ws);
 
-class TGP {
+class TGP : private ChartData::Host, private FormulaBinding::Host {
  public:
   // catalogue: where pane formulas are looked up by name (null: the default
   // catalogue at the time of each lookup). mainFormulas: the names of the main
@@ -59,7 +59,7 @@ class TGP {
   // Replaces the catalogue and the main formula list (the tab list is rebuilt;
   // the panes keep their formulas until ReStoreWfc).
   void SetCatalogue(const FormulaCatalogue* catalogue, std::vector<std::string> mainFormulas);
-  const std::vector<std::string>& MainFormulas() const { return mainFormulas_; }
+  const std::vector<std::string>& MainFormulas() const override { return mainFormulas_; }
 
   // --- callbacks ---
   std::function<void(const std::string& error)> OnError;  // a pane failed to run or load
@@ -174,8 +174,24 @@ class TGP {
   void supplyFinance(TChartPane& pane);
   void runTimeSharing();
   friend void LayoutChart(const TGP& chart, const LayoutRequest& request, ChartScene& out);
-  friend class FormulaBinding;
-  friend class ChartData;
+  // --- what the parts ask of the chart (chart_parts.h, chart_data.h, formula_binding.h) ---
+  TChartPane& BarPane(int i) override { return *GS_[i]; }
+  TChartPane& TimeSharingPane(bool volume) override { return volume ? *FS_VOL_ : *FS_Main_; }
+  void Redraw() override { ReDraw(); }
+  void ReportError(const std::string& text) override;
+  TWeekStyle Period() const override { return options_.period; }
+  bool TimeSharingShown() const override { return options_.showTimeSharing; }
+  void BarsCleared() override;
+  void BarsChanged(bool scrollToEnd) override;
+  void TicksChanged() override;
+  const FormulaCatalogue* FormulaSource() const override { return catalogue(); }
+  TChartPane& CurrentPane() override { return *currentPane(); }
+  void PrepareRun(TChartPane& pane) override { supplyFinance(pane); }
+  void RunFinished(TChartPane& pane) override;
+  // A new result of `pane`'s formula object for the pane to show.
+  void publish(TChartPane& pane);
+  // Publishes the shown panes whose object ran, cleared or got new bars since.
+  void publishStale();
   void defaultLayout();
   void markLowestPane();
   void setTitles();
@@ -200,15 +216,16 @@ class TGP {
 
   ChartOptions options_;
   ChartLook look_;
-  TabBar tabs_{*this};
+  TabBar tabs_;
   ChartEvents events_;
   ChartScene scene_;  // the last layout
-  UserLineStore lines_{*this};
+  std::shared_ptr<const SeriesTable> barSnapshot_, tickSnapshot_;  // the bars of the published results
+  UserLineStore lines_{static_cast<ChartPaneHost&>(*this)};
   TradeLines trades_;
   ChartPointer pointer_;
   ViewState view_{*this};
-  FormulaBinding formulas_{*this};
-  ChartData data_{*this};
+  FormulaBinding formulas_{static_cast<FormulaBinding::Host&>(*this)};
+  ChartData data_{static_cast<ChartData::Host&>(*this)};
   std::map<const TChartPane*, std::string> toldDrawErrors_;  // what was told of each pane's directives
 };
 

@@ -4,12 +4,15 @@
 
 namespace corvane {
 
-bool PaneValueAt(TChartPane& pane, std::string_view name, int index, double& out) {
-  Tbian* b = pane.check(name);
-  if (!b || index < 0 || index >= b->len || !isValid(b->value[index])) return false;
-  out = b->value[index];
-  return true;
+bool PaneValueAt(const TChartPane& pane, std::string_view name, int index, double& out) {
+  return pane.Result() && pane.Result()->ValueAt(name, index, out);
 }
+
+const Tbian* PaneSeries(const TChartPane& pane, std::string_view name) {
+  return pane.Result() ? pane.Result()->Find(name) : nullptr;
+}
+
+int PaneBarCount(const TChartPane& pane) { return pane.Result() ? pane.Result()->BarCount() : 0; }
 
 void TChartPane::ClearBars() {
   // The program survives as it is: moved out and back, neither copied nor
@@ -36,15 +39,68 @@ void TGP::supplyFinance(TChartPane& pane) {
 bool TGP::runPane(TChartPane& pane) {
   if (pane.program.empty()) return true;  // a pane without an indicator shows frame and title only
   supplyFinance(pane);
-  if (pane.Run()) return true;
-  reportError(pane);
-  return false;
+  const bool ok = pane.Run();
+  publish(pane);
+  if (!ok) reportError(pane);
+  return ok;
 }
+
+void TGP::publish(TChartPane& pane) {
+  std::shared_ptr<const SeriesTable>& bars = pane.mainbian == FS_Main_->mainbian ? tickSnapshot_ : barSnapshot_;
+  if (!bars || bars->version != pane.mainbian->version) bars = SnapshotSeries(*pane.mainbian);
+  pane.Publish(MakeRunResult(pane, bars), pane.Generation());
+}
+
+void TGP::publishStale() {
+  auto stale = [](const TChartPane& p, const std::shared_ptr<const SeriesTable>& bars) {
+    return !p.Result() || p.PublishedGeneration() != p.Generation() || !bars ||
+           p.Result()->bars != bars || bars->version != p.mainbian->version;
+  };
+  auto check = [&](TChartPane& p) {
+    if (stale(p, p.mainbian == FS_Main_->mainbian ? tickSnapshot_ : barSnapshot_)) publish(p);
+  };
+  if (options_.showTimeSharing) {
+    check(*FS_Main_);
+    check(*FS_VOL_);
+  } else {
+    for (int i = 0; i < FTechWindows; ++i) check(*GS_[i]);
+  }
+}
+
+void TGP::RunFinished(TChartPane& pane) { publish(pane); }
 
 bool TGP::RunShownPanes() {
   bool ok = true;
   for (int i = 0; i < FTechWindows; ++i) ok = runPane(*GS_[i]) && ok;
   return ok;
+}
+
+void TGP::BarsCleared() {
+  // The instrument's name and code stay: only its data goes.
+  options_.periodCaption.clear();
+  setTitles();
+  view_.FLeftBar = 0;
+  forEachPane([](TChartPane& p) {
+    p.ClearBars();
+    p.Prevclose = kInvalid;
+    p.CurGS = false;
+  });
+  FCURGS = 1;
+  GS_[1]->CurGS = true;
+  view_.FOldFScale = view_.FScale;
+  ReDraw();
+}
+
+void TGP::BarsChanged(bool scrollToEnd) {
+  if (scrollToEnd) view_.FLeftBar = data_.BarCount() + 1;
+  RunShownPanes();
+  if (!options_.showTimeSharing) ReDraw();
+}
+
+void TGP::TicksChanged() {
+  if (!options_.showTimeSharing) return;
+  runTimeSharing();
+  ReDraw();
 }
 
 void TGP::runTimeSharing() {

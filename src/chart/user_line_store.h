@@ -7,14 +7,14 @@
 
 #include <cstdint>
 
-namespace corvane {
+#include "chart/chart_parts.h"
 
-class TGP;
-struct TChartPane;
+namespace corvane {
 
 class UserLineStore {
  public:
-  explicit UserLineStore(TGP& chart) : chart_(chart) {}
+  // host: the chart's panes, its redraw and its error report.
+  explicit UserLineStore(ChartPaneHost& host) : host_(host) {}
   UserLineStore(const UserLineStore&) = delete;
   UserLineStore& operator=(const UserLineStore&) = delete;
 
@@ -39,7 +39,7 @@ class UserLineStore {
   TChartPane* LastPressed = nullptr;  // pane of the last press
 
  private:
-  TGP& chart_;
+  ChartPaneHost& host_;
 };
 
 }  // namespace corvane

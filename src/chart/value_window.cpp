@@ -53,7 +53,7 @@ std::string ValueWindowAmount(double amount) {
 std::string ValueWindowBarText(TGP& chart, int c) {
   TChartPane& main = chart.K_Main();
   double close = 0;
-  Tbian* closes = main.check("close");
+  const Tbian* closes = PaneSeries(main, "close");
   if (!closes || c < 0 || c >= closes->len) return {};
   std::vector<std::string> lines;
   double date = 0, time = 0, open = 0, high = 0, low = 0, vol = 0, amount = 0;
@@ -92,7 +92,7 @@ std::string ValueWindowBarText(TGP& chart, int c) {
 
 std::string ValueWindowTickText(TGP& chart, int c) {
   TChartPane& fs = chart.FS_Main();
-  Tbian* closes = fs.check("close");
+  const Tbian* closes = PaneSeries(fs, "close");
   if (!closes || c < 0 || c >= closes->len) return {};
   double time = 0, close = 0, vol = 0, amount = 0;
   PaneValueAt(fs, "time", c, time);

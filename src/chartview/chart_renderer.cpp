@@ -391,7 +391,8 @@ void ChartRenderer::Impl::paintTabBar(QPainter& p, const TGP& chart, int picture
   p.fillRect(0, top, W, h, ToQColor(bgc));
   const QPen line = makePen(chart.Options().lineColor);
   std::string current;
-  if (chart.CURGS() >= 0 && chart.CURGS() < chart.TechWindows()) current = toUpperAscii(chart.GS(chart.CURGS()).Ftechname);
+  if (chart.CURGS() >= 0 && chart.CURGS() < chart.TechWindows())
+    if (const auto& run = chart.GS(chart.CURGS()).Result()) current = toUpperAscii(run->name);
   int x = 0;
   const auto& tabs = chart.Tabs().List();
   for (int i = 0; i < static_cast<int>(tabs.size()); ++i) {

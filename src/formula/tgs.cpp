@@ -162,6 +162,7 @@ bool TGS::loadprogram(const std::string& FileName, const std::string& FParamStr)
 }
 
 bool TGS::Run(const std::string& FParamStr) {
+  ++generation_;
   if (program.empty() || getdatalen() == 0) {
     FErrorString = "公式长度为零或原始数据为零!";
     return false;

@@ -77,6 +77,8 @@ class TGS {
   void SetProgram(std::vector<CompiledLine> lines);
   const std::string& GetProgText() const { return pgs; }
   bool Run(const std::string& FParamStr = {});
+  // Grows with every run and every clear: what the object holds may have changed.
+  std::uint64_t Generation() const { return generation_; }
 
   // --- bars ---
   bool AddAll(std::string_view Name, const double* values, int len);
@@ -159,6 +161,7 @@ class TGS {
   int applyAdjustment(TQuanStyle value);
 
   int depth_ = 0;
+  std::uint64_t generation_ = 0;
   std::array<double, kBianSize> scratch_{};
   SeriesTable saved_;  // unadjusted prices
   SeriesTable refs_;   // formula.output names
@@ -168,6 +171,12 @@ class TGS {
   std::string lineAttributes_;
   PlotAttributes lineStyle_;
 };
+
+// Writing base series (what TGS::AddAll and AddOne do to the shared bars): the
+// series is named in lower case and created when missing; on overflow `error`
+// gets the reason and nothing is written.
+bool AppendBaseValues(SeriesTable& table, std::string_view name, const double* values, int len, std::string& error);
+bool PutBaseValue(SeriesTable& table, std::string_view name, double value, bool append, std::string& error);
 
 // Texts a run prints for its scalars: "%f".
 std::string formatScalar(double v);

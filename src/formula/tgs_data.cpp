@@ -7,28 +7,28 @@
 
 namespace corvane {
 
-bool TGS::AddAll(std::string_view Name, const double* values, int len) {
+bool AppendBaseValues(SeriesTable& table, std::string_view Name, const double* values, int len, std::string& error) {
   std::string name = toLowerAscii(Name);
-  Tbian* b = mainbian->find(name);
+  Tbian* b = table.find(name);
   int have = b ? b->len : 0;
   if (len < 0 || len > kMaxBars || have + len > kMaxBars) {
-    FErrorString = "数据长度大于 15000 溢出!";
+    error = "数据长度大于 15000 溢出!";
     return false;
   }
-  if (!b) b = &mainbian->add(name, 0);
+  if (!b) b = &table.add(name, 0);
   std::copy(values, values + len, b->value.begin() + have);
   b->len = have + len;
-  ++mainbian->version;
+  ++table.version;
   return true;
 }
 
-bool TGS::AddOne(std::string_view Name, double value, bool append) {
+bool PutBaseValue(SeriesTable& table, std::string_view Name, double value, bool append, std::string& error) {
   std::string name = toLowerAscii(Name);
-  Tbian* b = mainbian->find(name);
-  if (!b) b = &mainbian->add(name, 0);
+  Tbian* b = table.find(name);
+  if (!b) b = &table.add(name, 0);
   if (append || b->len == 0) {
     if (b->len >= kMaxBars) {
-      FErrorString = "数据长度大于" + std::to_string(kBianSize) + "溢出!";
+      error = "数据长度大于" + std::to_string(kBianSize) + "溢出!";
       return false;
     }
     b->value[b->len++] = value;
@@ -36,8 +36,16 @@ bool TGS::AddOne(std::string_view Name, double value, bool append) {
     // Replacing the bar still forming never grows the series, even when full.
     b->value[b->len - 1] = value;
   }
-  ++mainbian->version;
+  ++table.version;
   return true;
+}
+
+bool TGS::AddAll(std::string_view Name, const double* values, int len) {
+  return AppendBaseValues(*mainbian, Name, values, len, FErrorString);
+}
+
+bool TGS::AddOne(std::string_view Name, double value, bool append) {
+  return PutBaseValue(*mainbian, Name, value, append, FErrorString);
 }
 
 double TGS::GetLast(std::string_view Name) {
@@ -64,6 +72,7 @@ void TGS::GetBianList(std::vector<std::pair<std::string, const Tbian*>>& SL) con
 }
 
 void TGS::Clear() {
+  ++generation_;
   LineName.clear();
   DrawList.clear();
   namebian.clear();

@@ -187,6 +187,7 @@ TEST_F(SceneTest, TitlesWithParametersValuesAndArrows) {
   ASSERT_TRUE(chart->Formulas().SetWFCString(2, "N:=INPUT(1,100,12,12);M:=INPUT(1,100,26,26);A:CLOSE;B:CLOSE*0+7,NODRAW;"
                                      "C:REF(CLOSE,1)-CLOSE+1;5;"));
   chart->GS(1).Ftechname = "macd";
+  chart->RunShownPanes();  // the pane shows the name from its next run on
   chart->ReDraw();
   const PaneScene& s = scene(1);
   EXPECT_EQ(s.title, "MACD(12_26)");

@@ -151,13 +151,20 @@ TEST(PlotBinding, ColourAndIconArgumentsAreReadWhenBound) {
       {entry(PlotKind::DrawRectRel, {"0", "0", "9", "9", "'abc'"}), 4, 255},
       {entry(PlotKind::DrawRectRel, {"0", "0", "9", "9"}), 4, 255},
   };
+  // An entry bound as the chart binds it: through the result of a run that drew it.
+  std::shared_ptr<const FormulaRunResult> run;
+  auto bind = [&](const DrawEntry& e) {
+    pane.DrawList = {e};
+    run = MakeRunResult(pane, SnapshotSeries(*pane.mainbian));
+    return BindPlots(*run, run->drawList);
+  };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.entry.args.back());
-    std::vector<Plot> plots = BindPlots(pane, {k.entry});
+    std::vector<Plot> plots = bind(k.entry);
     ASSERT_EQ(plots.size(), 1u);
     EXPECT_EQ(plots[0].arg(k.arg).colour, k.colour) << k.arg;
   }
-  std::vector<Plot> icon = BindPlots(pane, {entry(PlotKind::DrawIcon, {"1", "close", "'7'"})});
+  std::vector<Plot> icon = bind(entry(PlotKind::DrawIcon, {"1", "close", "'7'"}));
   EXPECT_EQ(icon[0].arg(2).icon, 7);
 }
 
