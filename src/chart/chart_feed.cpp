@@ -11,34 +11,32 @@ void FeedChartBars(TGP& chart, TWeekStyle p, const std::vector<Price>& bars, boo
   FeedChartBars(chart, p, bars, showWholeLastBar, nullptr);
 }
 
+void MakeBarColumns(const std::vector<Price>& bars, bool showWholeLastBar, const Price* newest, BarColumns& out) {
+  const int count = static_cast<int>(bars.size());
+  const int first = std::max(0, count - kChartWindowBars);
+  const int n = count - first;
+  out.count = n;
+  for (auto& c : out.values) c.resize(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const Price& b = newest && i == n - 1 ? *newest : bars[static_cast<std::size_t>(first + i)];
+    const double values[] = {static_cast<double>(b.Srq), static_cast<double>(b.Ssj), b.Spk, b.Spg, b.Spd, b.Sps,
+                             b.Scjl, b.Scje};
+    for (int c = 0; c < 8; ++c) out.values[static_cast<std::size_t>(c)][static_cast<std::size_t>(i)] = values[c];
+  }
+  if (!showWholeLastBar && !newest && n > 0)
+    for (int c = 3; c <= 5; ++c) out.values[static_cast<std::size_t>(c)].back() = out.values[2].back();
+}
+
 void FeedChartBars(TGP& chart, TWeekStyle p, const std::vector<Price>& bars, bool showWholeLastBar,
                    const Price* newest) {
   chart.K_Main().ClearBars();
   if (bars.empty()) return;
-  const int count = static_cast<int>(bars.size());
-  const int first = std::max(0, count - kChartWindowBars);
-  const int n = count - first;
-
-  static const char* names[] = {"date", "time", "open", "high", "low", "close", "amount", "vol"};
-  std::array<std::vector<double>, 8> columns;
-  for (auto& c : columns) c.resize(n);
-  for (int i = 0; i < n; ++i) {
-    const Price& b = newest && i == n - 1 ? *newest : bars[first + i];
-    columns[0][i] = b.Srq;
-    columns[1][i] = b.Ssj;
-    columns[2][i] = b.Spk;
-    columns[3][i] = b.Spg;
-    columns[4][i] = b.Spd;
-    columns[5][i] = b.Sps;
-    columns[6][i] = b.Scjl;
-    columns[7][i] = b.Scje;
-  }
-  if (!showWholeLastBar && !newest)
-    for (int c = 3; c <= 5; ++c) columns[c][n - 1] = columns[2][n - 1];
-
+  BarColumns columns;
+  MakeBarColumns(bars, showWholeLastBar, newest, columns);
   chart.SetOption(&ChartOptions::period, p);
   chart.SetOption(&ChartOptions::showBar3d, false);
-  for (int c = 0; c < 8; ++c) chart.Data().SetSeries(names[c], columns[c].data(), n, c == 7);
+  for (int c = 0; c < 8; ++c)
+    chart.Data().SetSeries(kBarColumnNames[c], columns.values[static_cast<std::size_t>(c)].data(), columns.count, c == 7);
 }
 
 void FillChart(TGP& chart, const Tstock& stock, bool showWholeLastBar) {

@@ -2,6 +2,9 @@
 // intraday tick list of a day and the previous day's close.
 #pragma once
 
+#include <array>
+#include <vector>
+
 #include "chart/tgp.h"
 #include "common/messages.h"
 #include "market/price.h"
@@ -11,6 +14,18 @@
 namespace corvane {
 
 inline constexpr int kChartWindowBars = 10001;
+
+// The base series a chart is fed, and a formula run standing in for one: the
+// newest (at most 10,001) of `bars` as date, time, open, high, low, close,
+// amount, vol (in kBarColumnNames' order), with `newest` (when not null) in
+// place of the last; without it and with showWholeLastBar false the last shows
+// its open only. `out` keeps its buffers from call to call.
+inline constexpr const char* kBarColumnNames[8] = {"date", "time", "open", "high", "low", "close", "amount", "vol"};
+struct BarColumns {
+  std::array<std::vector<double>, 8> values;
+  int count = 0;
+};
+void MakeBarColumns(const std::vector<Price>& bars, bool showWholeLastBar, const Price* newest, BarColumns& out);
 
 // Hands the chart the newest (at most 10,001) bars of its period as the series
 // date, time, open, high, low, close, amount, vol. With showWholeLastBar false the

@@ -13,6 +13,7 @@
 
 #include "chart/trade_lines.h"
 #include "market/price.h"
+#include "session/signals.h"
 #include "trading/pending_orders.h"
 
 namespace corvane {
@@ -54,6 +55,9 @@ class OrderDesk {
   void WriteTradeLog(const std::string& direction, const std::string& pictureName, const std::string& quantityText);
   // Trades on the main formula's b/s signals and closes at its zs/zy levels.
   void SignalTrade(double qty);
+  // A value the signal formula defines at the present (see ReplayControl::signalProgram),
+  // from the session's own run over the replay's bars.
+  std::optional<double> signalValue(std::string_view name);
 
   // --- the order buttons with the quantity box ---
   void PressLongOpen();    // "多开"
@@ -151,6 +155,7 @@ class OrderDesk {
   TrainingSession& session_;
   double closeProfit_ = 0;  // profit of the last close, before fees
   OrderBook book_;
+  SignalRun signals_;
   mutable std::vector<TradeLine> orderLines_;  // the orders' lines as of orderLinesVersion_
   mutable std::uint64_t orderLinesVersion_ = ~std::uint64_t{0};
   const Price* fillBar_ = nullptr;  // the base bar a fill or exit happens in (trade row, mark)

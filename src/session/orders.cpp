@@ -179,12 +179,11 @@ void OrderDesk::closeByAutoStop(double price, bool target) {
 
 void OrderDesk::SignalTrade(double qty) {
   const TradeReason why(reason_, "信号");
-  TChartPane& main = session_.chart_.K_Main();
   const double L = std::trunc(session_.account_.ddcc), S = std::trunc(session_.account_.kdcc);
-  if (signalOn(formulaValue(main, "b"))) {
+  if (signalOn(signalValue("b"))) {
     if (S > 0) CloseShort(S);
     if (L == 0 && !OpenLong(qty)) session_.note(session_.account_.sError);
-  } else if (signalOn(formulaValue(main, "s"))) {
+  } else if (signalOn(signalValue("s"))) {
     if (L > 0) CloseLong(L);
     if (S == 0 && !OpenShort(qty)) session_.note(session_.account_.sError);
   }
@@ -193,8 +192,14 @@ void OrderDesk::SignalTrade(double qty) {
     if (L > 0) CloseLong(L);
     if (S > 0) CloseShort(S);
   };
-  if (auto zs = formulaValue(main, "zs"); zs && ratio < *zs) closeBoth();
-  if (auto zy = formulaValue(main, "zy"); zy && ratio >= *zy) closeBoth();
+  if (auto zs = signalValue("zs"); zs && ratio < *zs) closeBoth();
+  if (auto zy = signalValue("zy"); zy && ratio >= *zy) closeBoth();
+}
+
+std::optional<double> OrderDesk::signalValue(std::string_view name) {
+  signals_.Install(session_.replay_.signalProgram());
+  signals_.RunOver(session_.clock_, session_.replay_.signalPeriod());
+  return signals_.value(name);
 }
 
 // --- buttons and keys ---

@@ -10,6 +10,7 @@
 
 #include "chart/tgp.h"
 #include "market/price.h"
+#include "session/signals.h"
 
 namespace corvane {
 
@@ -60,6 +61,14 @@ class ReplayControl {
   void TickReplayTick();     // one tick of the tick-replay timer
   void ToggleTickReplay();   // Space in the chart: pauses or resumes the tick replay
 
+  // What automatic play's signals are read from: while it plays, the program on
+  // the chart's main pane and the period shown when it started (switching the
+  // period or the formula on the chart changes nothing of a play under way, and
+  // the play steps by the step size it started with); otherwise the main pane's
+  // program and the period shown now.
+  SignalProgram signalProgram() const;
+  TWeekStyle signalPeriod() const;
+
   // --- state read by a view ---
   // The newest bar is shown whole (false: only its open, the two-step mode's first half).
   bool wholeBar() const;
@@ -77,8 +86,16 @@ class ReplayControl {
   // The view mode into the chart; the session reads it back from here only.
   void showTimeSharing(bool on);
 
+  SignalProgram mainPaneProgram() const;
+
   TrainingSession& session_;
   bool timeSharing_ = false;
+  struct Play {
+    SignalProgram program;
+    TWeekStyle period = wsmin1;  // the signals'
+    TWeekStyle step = wsmin1;    // the steps'
+  };
+  std::optional<Play> play_;  // as the play started; kept after it stops, used only while it runs
   TWeekStyle shownPeriod_ = wsmin1;
   int shownRatio_ = 1;  // base bars per shown bar (stepping back wants the base period)
 };

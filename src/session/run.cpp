@@ -284,9 +284,23 @@ std::string formatPickedDate(int year, int month, int day, std::string_view patt
 
 // --- automatic play and the time-sharing replay ---
 
+SignalProgram ReplayControl::mainPaneProgram() const {
+  // The one thing taken from the chart: which program the trader put on its main
+  // pane. Its values are never read there: the session runs the program itself.
+  const TChartPane& main = session_.chart_.K_Main();
+  return SignalProgram{main.program, main.pg1, main.pgs, main.pg, main.catalogue};
+}
+
+SignalProgram ReplayControl::signalProgram() const {
+  return session_.autoPlay_ && play_ ? play_->program : mainPaneProgram();
+}
+
+TWeekStyle ReplayControl::signalPeriod() const { return session_.autoPlay_ && play_ ? play_->period : shownPeriod_; }
+
 void ReplayControl::TogglePlay() {
   session_.intervalMs_ = playIntervalMs(session_.settings_);
   session_.autoPlay_ = !session_.autoPlay_;
+  if (session_.autoPlay_) play_ = Play{mainPaneProgram(), shownPeriod_, stepPeriod()};
   session_.playCaption_ = session_.autoPlay_ ? "暂停" : "播放";
 }
 
@@ -303,7 +317,7 @@ void ReplayControl::AutoPlayTick() {
   // The box's lots, 1 when it holds no number; a part of a lot or none above 0 is
   // refused by the account when a signal trades, and said in the status bar.
   double qty = strToFloatDef(session_.settings_.quantity, 1);
-  if (auto cw = formulaValue(session_.chart_.K_Main(), "cw")) {
+  if (auto cw = session_.orderDesk_.signalValue("cw")) {
     qty = std::trunc(session_.account_.nZdkc * *cw);
     session_.settings_.quantity = formatNum(qty);
   }
@@ -311,7 +325,7 @@ void ReplayControl::AutoPlayTick() {
     session_.autoPlay_ = false;
     return;
   }
-  NextBar();
+  NextBar(play_ ? play_->step : stepPeriod());
   session_.orderDesk_.SignalTrade(qty);
 }
 
