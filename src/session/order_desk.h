@@ -55,9 +55,12 @@ class OrderDesk {
   void WriteTradeLog(const std::string& direction, const std::string& pictureName, const std::string& quantityText);
   // Trades on the main formula's b/s signals and closes at its zs/zy levels.
   void SignalTrade(double qty);
+  // The same on `program` run over `period` (automatic play passes the ones it started with).
+  void SignalTrade(double qty, const SignalProgram& program, TWeekStyle period);
   // A value the signal formula defines at the present (see ReplayControl::signalProgram),
   // from the session's own run over the replay's bars.
   std::optional<double> signalValue(std::string_view name);
+  std::optional<double> signalValue(std::string_view name, const SignalProgram& program, TWeekStyle period);
 
   // --- the order buttons with the quantity box ---
   void PressLongOpen();    // "多开"

@@ -178,7 +178,12 @@ void OrderDesk::closeByAutoStop(double price, bool target) {
 }
 
 void OrderDesk::SignalTrade(double qty) {
+  SignalTrade(qty, session_.replay_.signalProgram(), session_.replay_.signalPeriod());
+}
+
+void OrderDesk::SignalTrade(double qty, const SignalProgram& program, TWeekStyle period) {
   const TradeReason why(reason_, "信号");
+  auto signalValue = [&](std::string_view name) { return this->signalValue(name, program, period); };
   const double L = std::trunc(session_.account_.ddcc), S = std::trunc(session_.account_.kdcc);
   if (signalOn(signalValue("b"))) {
     if (S > 0) CloseShort(S);
@@ -197,8 +202,12 @@ void OrderDesk::SignalTrade(double qty) {
 }
 
 std::optional<double> OrderDesk::signalValue(std::string_view name) {
-  signals_.Install(session_.replay_.signalProgram());
-  signals_.RunOver(session_.clock_, session_.replay_.signalPeriod());
+  return signalValue(name, session_.replay_.signalProgram(), session_.replay_.signalPeriod());
+}
+
+std::optional<double> OrderDesk::signalValue(std::string_view name, const SignalProgram& program, TWeekStyle period) {
+  signals_.Install(program);
+  signals_.RunOver(session_.clock_, period);
   return signals_.value(name);
 }
 

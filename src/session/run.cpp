@@ -317,7 +317,10 @@ void ReplayControl::AutoPlayTick() {
   // The box's lots, 1 when it holds no number; a part of a lot or none above 0 is
   // refused by the account when a signal trades, and said in the status bar.
   double qty = strToFloatDef(session_.settings_.quantity, 1);
-  if (auto cw = session_.orderDesk_.signalValue("cw")) {
+  // The play as it started: a stop within this tick (the day's close) does not
+  // change what its last signals are read from.
+  const Play play = play_.value_or(Play{mainPaneProgram(), shownPeriod_, stepPeriod()});
+  if (auto cw = session_.orderDesk_.signalValue("cw", play.program, play.period)) {
     qty = std::trunc(session_.account_.nZdkc * *cw);
     session_.settings_.quantity = formatNum(qty);
   }
@@ -325,8 +328,8 @@ void ReplayControl::AutoPlayTick() {
     session_.autoPlay_ = false;
     return;
   }
-  NextBar(play_ ? play_->step : stepPeriod());
-  session_.orderDesk_.SignalTrade(qty);
+  NextBar(play.step);
+  session_.orderDesk_.SignalTrade(qty, play.program, play.period);
 }
 
 // The time-sharing view shows the ticks (1-minute bars) of the current day up to

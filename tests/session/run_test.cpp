@@ -5,6 +5,7 @@
 #include <random>
 
 #include "common/format.h"
+#include "session/signals.h"
 #include "session_fixture.h"
 
 namespace corvane::sessiontest {
@@ -516,6 +517,54 @@ TEST(ReplayFeedsTheAccount, SwitchingThePeriodMovesNothingButTheView) {
         EXPECT_DOUBLE_EQ(chart.LastValue("close"), want.close);
         EXPECT_DOUBLE_EQ(chart.LastValue("close"), h.s().account().jsj());
       }
+    }
+  }
+}
+
+// Automatic play trades on the session's own run of the formula over the replay's
+// bars: the same trades whether the chart keeps showing the period the play started
+// on, is switched to other periods at random, or shows another formula; and while
+// the chart shows the play's period and formula, the run's values are the pane's.
+TEST(AutomaticPlay, TradesTheSameWhateverTheChartShows) {
+  constexpr const char* kCross = "B:CROSS(MA(C,3),MA(C,8));S:CROSS(MA(C,8),MA(C,3));";
+  enum class Chart { AsStarted, OtherPeriods, OtherFormula };
+  const std::vector<TWeekStyle> periods = {wsmin1, wsMin5, wsMin15, wsMin60, wsDay};
+  for (const TrainingMode mode : {TrainingMode::TwoStep, TrainingMode::ClosePrice}) {
+    for (const StepMode step : {StepMode::Base, StepMode::Current}) {
+      SCOPED_TRACE(std::string(mode == TrainingMode::TwoStep ? "two-step" : "close price") +
+                   (step == StepMode::Base ? ", base steps" : ", steps of the shown period"));
+      std::vector<std::vector<std::string>> trades;
+      for (const Chart chart : {Chart::AsStarted, Chart::OtherPeriods, Chart::OtherFormula}) {
+        Harness h;
+        h.catalogue.texts["CROSSMA"] = kCross;
+        h.writeBars("TST", walkBars(3, 240, false, 11));
+        h.s().settingsEditor().SetBasePeriod(BasePeriod::Minute);
+        h.s().settingsEditor().SetMode(mode);
+        h.s().settingsEditor().SetStep(step);
+        h.load("TST", 0, 100);
+        ASSERT_TRUE(h.s().replay().SwitchPeriod(wsMin5));
+        ASSERT_TRUE(h.s().chart().Formulas().LoadWfc(h.s().chart().K_Main(), "CROSSMA"));
+        h.s().settings().quantity = "1";
+        h.s().replay().TogglePlay();
+        std::mt19937 rng(3);
+        for (int tick = 0; tick < 160 && h.s().replay().autoPlayOn(); ++tick) {
+          if (chart == Chart::AsStarted) {
+            for (const char* name : {"b", "s"})
+              EXPECT_EQ(h.s().orderDesk().signalValue(name), formulaValue(h.s().chart().K_Main(), name))
+                  << name << " at tick " << tick;
+          }
+          h.s().replay().AutoPlayTick();
+          if (chart == Chart::OtherPeriods) ASSERT_TRUE(h.s().replay().SwitchPeriod(periods[rng() % periods.size()]));
+          if (chart == Chart::OtherFormula && tick == 0)
+            ASSERT_TRUE(h.s().chart().Formulas().LoadWfc(h.s().chart().K_Main(), "MA"));
+        }
+        std::vector<std::string> rows;
+        for (const Harness::Trade& t : h.trades()) rows.push_back(t.direction + " " + t.quantity + " @" + t.price);
+        trades.push_back(rows);
+      }
+      EXPECT_GE(trades[0].size(), 4u);  // the walk crosses its averages often enough to trade
+      EXPECT_EQ(trades[1], trades[0]) << "another period shown";
+      EXPECT_EQ(trades[2], trades[0]) << "another formula shown";
     }
   }
 }
