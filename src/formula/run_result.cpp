@@ -9,10 +9,12 @@ namespace corvane {
 namespace {
 
 void copyInto(SeriesTable& to, const Tbian& from, const std::string& name) {
-  const int len = clampLen(from.len);
-  Tbian& b = to.add(name, len);
-  std::copy(from.value.begin(), from.value.begin() + len, b.value.begin());
-  b.len = from.len;
+  if (Tbian* b = to.find(name)) {
+    b->SetBian(from);
+    b->name = name;
+    return;
+  }
+  to.addCopy(name, from);
 }
 
 }  // namespace

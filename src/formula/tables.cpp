@@ -20,6 +20,13 @@ Tbian& SeriesTable::add(std::string_view name, int len) {
   return *b;
 }
 
+Tbian& SeriesTable::addCopy(std::string_view name, const Tbian& from) {
+  index_.emplace(std::string(name), items_.size());
+  items_.push_back(std::make_unique<Tbian>(from, std::string(name), from.len));
+  items_.back()->len = from.len;
+  return *items_.back();
+}
+
 void SeriesTable::clear() {
   items_.clear();
   index_.clear();

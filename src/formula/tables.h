@@ -18,6 +18,9 @@ class SeriesTable {
   Tbian* find(std::string_view name) const;
   // The series of that name, created zero-filled when missing; its length is set.
   Tbian& add(std::string_view name, int len);
+  // A new series `name` holding a copy of `from`'s values and length (see Tbian's
+  // copying constructor); the name must not be in the table yet.
+  Tbian& addCopy(std::string_view name, const Tbian& from);
   void clear();
   std::size_t size() const { return items_.size(); }
   Tbian& at(std::size_t i) const { return *items_[i]; }

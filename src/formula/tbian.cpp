@@ -4,7 +4,12 @@
 
 namespace corvane {
 
-Tbian::Tbian(std::string name1, int len1) : name(std::move(name1)), len(clampLen(len1)) {}
+Tbian::Tbian(std::string name1, int len1) : value{}, name(std::move(name1)), len(clampLen(len1)) {}
+
+Tbian::Tbian(const Tbian& from, std::string name1, int len1) : name(std::move(name1)), len(clampLen(len1)) {
+  const int copied = std::min(clampLen(from.len) + 1, kBianSize);
+  std::copy(from.value.begin(), from.value.begin() + copied, value.begin());
+}
 
 void Tbian::SetValue(double f1, int len1) {
   len = clampLen(len1);

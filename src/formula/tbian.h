@@ -17,6 +17,10 @@ inline bool isValid(double v) { return v != kInvalid; }
 class Tbian {
  public:
   explicit Tbian(std::string name1 = {}, int len1 = 0);
+  // A copy of the first len + 1 values of `from` (the element past the length
+  // too, which some writers fill) without zero-filling the rest of the array:
+  // frozen copies are made at every step and never read past their length.
+  Tbian(const Tbian& from, std::string name1, int len1);
 
   // Writes f1 into elements 0 .. len1 (one more than the length) and sets len.
   void SetValue(double f1, int len1);
@@ -30,7 +34,7 @@ class Tbian {
   const double* GETVALUE() const { return value.data(); }
   double last() const { return len > 0 ? value[len - 1] : kInvalid; }
 
-  std::array<double, kBianSize> value{};
+  std::array<double, kBianSize> value;  // zero-filled by the first constructor
   std::string name;
   int len = 0;
 };

@@ -13,6 +13,11 @@ CORVANE_DECLARED_BUILTIN(ma) {
     movingAverage(in, len, toCount(n.v), out.data());
     return true;
   }
+  // A count series holding one count on every bar (a parameter) runs as that count.
+  if (int N; constantCount(n, len, N) && N > 0) {
+    movingAverage(in, len, N, out.data());
+    return true;
+  }
   std::vector<double> p;
   prefixValid(*x.s, len, p);
   for (int i = 0; i < len; ++i) {

@@ -100,6 +100,23 @@ void movingAverage(const double* x, int n, int N, double* out) {
     std::fill(out, out + n, kInvalid);
     return;
   }
+  bool gaps = false;  // no early exit: the scan vectorizes
+  for (int i = 0; i < n; ++i) gaps |= !isValid(x[i]);
+  if (!gaps) {
+    // The same sums in the same order as below, without the tests.
+    double sum = 0;
+    const int head = std::min(N - 1, n);
+    for (int i = 0; i < head; ++i) {
+      sum += x[i];
+      out[i] = kInvalid;
+    }
+    for (int i = head; i < n; ++i) {
+      sum += x[i];
+      if (i >= N) sum -= x[i - N];
+      out[i] = sum / N;
+    }
+    return;
+  }
   double sum = 0;
   for (int i = 0; i < n; ++i) {
     if (isValid(x[i])) sum += x[i];
