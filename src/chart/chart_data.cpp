@@ -38,7 +38,7 @@ void ChartData::Clear() {
   // The instrument's name and code stay: only its data goes.
   c.options_.periodCaption.clear();
   c.setTitles();
-  c.view_.FLeftBar = 0;
+  c.view_.ForgetBars();
   c.forEachPane([](TChartPane& p) {
     p.ClearBars();
     p.Prevclose = kInvalid;
@@ -46,7 +46,6 @@ void ChartData::Clear() {
   });
   c.FCURGS = 1;
   c.GS_[1]->CurGS = true;
-  c.view_.FOldFScale = c.view_.FScale;
   c.ReDraw();
 }
 
@@ -54,7 +53,7 @@ void ChartData::SetSeries(std::string_view name, const double* values, int len, 
   TGP& c = chart_;
   if (!replaceSeries(*c.GS_[0], name, values, len)) c.reportError(*c.GS_[0]);
   if (!repaint) return;
-  c.view_.FLeftBar = BarCount() + 1;
+  c.view_.ShowNewest(BarCount());
   c.RunShownPanes();
   if (!c.options_.showTimeSharing) c.ReDraw();
 }
@@ -63,7 +62,7 @@ void ChartData::AddValue(std::string_view name, double value, bool append, bool 
   TGP& c = chart_;
   if (!c.GS_[0]->AddOne(name, value, append)) c.reportError(*c.GS_[0]);
   if (!repaint) return;
-  if (append) c.view_.FLeftBar = BarCount() + 1;
+  if (append) c.view_.ShowNewest(BarCount());
   c.RunShownPanes();
   if (!c.options_.showTimeSharing) c.ReDraw();
 }

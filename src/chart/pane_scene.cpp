@@ -32,6 +32,12 @@ int utf8Chars(std::string_view s, int* wide) {
 }
 
 std::uint32_t signColour(double v) { return v > 0 ? kRed : (v < 0 ? kBlue : kWhite); }
+
+// A series of the pane by its own name only (no short name, no close standing in).
+const Tbian* ownSeries(const TChartPane& pane, const char* name) {
+  if (const Tbian* b = pane.mainbian->find(name)) return b;
+  return pane.namebian.find(name);
+}
 }  // namespace
 
 int TextMetrics::TextWidth(std::string_view s) const {
@@ -315,9 +321,9 @@ void placeHighLow(PaneScene& s, const PlotArg& high, const PlotArg& low, const T
 int dateYear(double d) { return static_cast<int>(d) / 10000; }
 int dateMonth(double d) { return static_cast<int>(d) / 100 % 100; }
 
-void dateAxis(PaneScene& s, TChartPane& pane, const TextMetrics& metrics, bool hideDates) {
+void dateAxis(PaneScene& s, const TChartPane& pane, const TextMetrics& metrics, bool hideDates) {
   s.dateAxisY = s.H + s.g2 - s.b;
-  Tbian* date = pane.GetBian("date");
+  const Tbian* date = ownSeries(pane, "date");
   if (!date || !s.drawable) return;
   const double* d = date->value.data();
   int to = std::min(s.nRight, date->len);
@@ -497,15 +503,14 @@ void barMarks(PaneScene& s, const TChartPane& pane) {
   }
 }
 
-bool hasBars(TChartPane& pane) {
-  return pane.GetBian("high") && pane.GetBian("low") && pane.GetBian("open") && pane.GetBian("close");
+bool hasBars(const TChartPane& pane) {
+  return pane.mainbian->find("high") && pane.mainbian->find("low") && pane.mainbian->find("open") &&
+         pane.mainbian->find("close");
 }
 
 }  // namespace
 
-void BuildPaneScene(const TChartPane& model, const SceneInput& in, const TextMetrics& metrics, PaneScene& s) {
-  // Series lookups need the formula object's non-const interface; nothing of the pane is written.
-  TChartPane& pane = const_cast<TChartPane&>(model);
+void BuildPaneScene(const TChartPane& pane, const SceneInput& in, const TextMetrics& metrics, PaneScene& s) {
   const bool ts = in.timeSharing;
   s.W = in.width;
   s.H = in.height;
@@ -562,7 +567,7 @@ void BuildPaneScene(const TChartPane& model, const SceneInput& in, const TextMet
   auto bindBase = [&](const char* name) {
     PlotArg a;
     a.text = name;
-    if (Tbian* b = pane.GetBian(name)) {
+    if (const Tbian* b = ownSeries(pane, name)) {
       a.series = b->value.data();
       a.len = b->len;
     }
@@ -607,7 +612,7 @@ void BuildPaneScene(const TChartPane& model, const SceneInput& in, const TextMet
         for (const char* n : {"high", "open", "low", "close"}) k.args.push_back(BindArg(pane, n));
         s.plots.insert(s.plots.begin(), std::move(k));
       }
-    } else if (pane.GetBian("close") && s.Q > 1) {
+    } else if (pane.mainbian->find("close") && s.Q > 1) {
       s.closeDots = true;
     }
     open = BindArg(pane, "open");
@@ -715,7 +720,7 @@ void BuildPaneScene(const TChartPane& model, const SceneInput& in, const TextMet
 
   if (ts) {
     const int fsCount = std::max(in.fsCount, 1);
-    Tbian* time = pane.GetBian("time");
+    const Tbian* time = ownSeries(pane, "time");
     int lastRight = -1000000;
     for (int j = 0; j < fsCount; j += 30) {
       int x = s.m + trunc(static_cast<double>(j) * (s.e - s.m) / fsCount);

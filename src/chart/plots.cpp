@@ -29,12 +29,42 @@ const std::vector<ParsedEntry>& PlotCache::Update(const std::vector<std::string>
   return parsed_;
 }
 
-PlotArg BindArg(TGS& pane, const std::string& text) {
+const Tbian* FindPaneSeries(const TGS& pane, std::string_view name) {
+  const std::string key = toLowerAscii(name);
+  if (key.empty()) return nullptr;
+  if (const Tbian* b = pane.mainbian->find(key)) return b;
+  if (const Tbian* b = pane.namebian.find(key)) return b;
+  static const std::pair<const char*, const char*> kShort[] = {
+      {"h", "high"}, {"l", "low"}, {"o", "open"}, {"c", "close"}, {"v", "vol"}};
+  std::string full = key;
+  for (auto [s, f] : kShort)
+    if (key == s) full = f;
+  if (full != key)
+    if (const Tbian* b = pane.mainbian->find(full)) return b;
+  // Bars with only closes: the close stands for the other prices.
+  if (full == "high" || full == "low" || full == "open") return pane.mainbian->find("close");
+  return nullptr;
+}
+
+PlotArg BindArg(const TGS& pane, const std::string& text) {
   PlotArg a;
   a.text = text;
   // Quoted texts are never series (a dotted text would be taken for a formula reference).
   if (text.empty() || text.front() == '\'') return a;
-  if (Tbian* b = pane.check(text)) {
+  const std::string key = toLowerAscii(text);
+  const Tbian* b = pane.mainbian->find(key);
+  if (!b) {
+    // A single value of the run is drawn as a series holding it on every bar.
+    if (const ScalarTable::Item* item = pane.ls.find(key); item && item->numeric) {
+      auto values = std::make_shared<std::vector<double>>(static_cast<std::size_t>(pane.getdatalen()), item->value);
+      a.series = values->data();
+      a.len = static_cast<int>(values->size());
+      a.filled = std::move(values);
+      return a;
+    }
+    b = FindPaneSeries(pane, key);
+  }
+  if (b) {
     a.series = b->value.data();
     a.len = b->len;
     return a;
@@ -99,7 +129,7 @@ void resolveArguments(const TGS& pane, Plot& p) {
 
 }  // namespace
 
-std::vector<Plot> BindPlots(TGS& pane, const std::vector<DrawEntry>& entries) {
+std::vector<Plot> BindPlots(const TGS& pane, const std::vector<DrawEntry>& entries) {
   std::vector<Plot> out;
   out.reserve(entries.size() + 1);
   for (const ParsedEntry& e : entries) {

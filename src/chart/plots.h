@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,9 @@ struct PlotArg {
   std::string text;
   const double* series = nullptr;  // values, oldest bar first
   int len = 0;
+  // A single value of the pane read as a series (its value on every bar): the
+  // values the binding made, which `series` points into.
+  std::shared_ptr<const std::vector<double>> filled;
   bool isNumber = false;
   double number = 0;
   // Worked out when the entry is bound, so painters read no texts: the colour
@@ -65,9 +69,15 @@ class PlotCache {
   std::uint64_t parses_ = 0;
 };
 
+// The series `name` of a pane as its run left it (base series, computed
+// series, the short names h, l, o, c and v); null when the run made none. Only
+// reads: a series the run did not make is never made here.
+const Tbian* FindPaneSeries(const TGS& pane, std::string_view name);
+
 // Binds the typed entries of a run to the pane's series (series lookup first,
-// then number) and works out their colour and picture-number arguments.
-std::vector<Plot> BindPlots(TGS& pane, const std::vector<DrawEntry>& entries);
-PlotArg BindArg(TGS& pane, const std::string& text);
+// then number) and works out their colour and picture-number arguments. The pane
+// is only read: an argument naming nothing the run made stays unbound.
+std::vector<Plot> BindPlots(const TGS& pane, const std::vector<DrawEntry>& entries);
+PlotArg BindArg(const TGS& pane, const std::string& text);
 
 }  // namespace corvane

@@ -51,9 +51,9 @@ ChartScene LayoutChart(const TGP& chart, const LayoutRequest& request) {
 void LayoutChart(const TGP& chart, const LayoutRequest& req, ChartScene& out) {
   const int n = chart.FTechWindows;
   // Pane heights at the requested size, as SetSize and the tab bar option would make them.
-  PaneHeights heights = chart.view_.FGSH;
-  std::int32_t fsh = chart.view_.FFSH, volh = chart.view_.FVOLH;
-  int oldAvailable = chart.view_.FOLDHD;
+  PaneHeights heights = chart.View().PaneHeightList();
+  std::int32_t fsh = chart.View().FSH(), volh = chart.View().VOLH();
+  int oldAvailable = chart.View().OLDHD();
   if (req.width != chart.width_ || req.height != chart.height_) {
     const int a = AvailableHeight(req.height, chart.options_.showTabBar);
     if (fsh != 0) {
@@ -79,12 +79,15 @@ void LayoutChart(const TGP& chart, const LayoutRequest& req, ChartScene& out) {
   out.height = req.height;
   out.timeSharing = chart.options_.showTimeSharing;
   out.showTab = req.showTab;
-  const ViewState& view = chart.view_;
-  VisibleWindowState w{view.FLeftBar, view.FOldLeftBar, view.FScale, view.FOldFScale, view.FOLDWD, 0};
+  const ViewState& view = chart.View();
+  VisibleWindowState w = view.Window();
+  w.visibleCount = 0;
   if (!chart.options_.showTimeSharing) {
-    const TChartPane& main = *chart.GS_[0];
-    w = ComputeVisibleWindow(w, req.width, main.ShowLeft ? chart.options_.barWidth : 0,
-                             main.ShowRight ? chart.options_.barWidth : 0, chart.Data().BarCount());
+    // The range the view settled for this extent; a picture of another width
+    // asks where it would settle there.
+    ViewExtent extent = chart.CurrentViewExtent();
+    extent.width = req.width;
+    w = extent == view.SettledFor() ? view.Window() : view.WindowAt(extent);
   } else if (fsh == 0) {
     const FsSplit sp = SplitTimeSharing(req.height, n);
     fsh = sp.FSH;

@@ -242,7 +242,7 @@ TEST_F(CursorTest, KeyboardCursorSitsOnTheBarCentreAndItsClose) {
   UpdateCursorFields(*chart, 16);
   EXPECT_EQ(chart->K_Main().FCurLeft, 124);
   // Above 8 pixels per bar the line is one pixel left of the centre.
-  chart->View().SetScale(10);
+  chart->SetBarScale(10);
   chart->Pointer().curx = chart->View().LeftBar() + 3;
   o = ComputeCursorOverlay(*chart, {});
   EXPECT_EQ(o.lines.back().x0, 50 + 30 + 4 - 1);

@@ -264,7 +264,7 @@ TEST_F(InputTest, LeftAndRightDriveTheKeyboardCursorAndShowTheValueWindow) {
   EXPECT_EQ(shows.size(), 1u);
 
   // Walking right from the start never leaves the visible bars.
-  chart->View().DragBy(-1000);
+  chart->DragBy(-1000);
   input->SetShowCursor(false);
   EXPECT_EQ(hides, 1);
   EXPECT_EQ(chart->Pointer().curx, -1);
@@ -289,8 +289,8 @@ TEST_F(InputTest, UpAndDownZoomAndDraggingScrolls) {
   for (int i = 0; i < 200; ++i) input->KeyDown(ChartKey::Down);
   EXPECT_DOUBLE_EQ(chart->View().Scale(), 0.22);
   EXPECT_FALSE(input->KeyDown(ChartKey::Down));
-  chart->View().SetScale(5);
-  chart->View().SetLeftBar(1000);
+  chart->SetBarScale(5);
+  chart->SetLeftBar(1000);
   input->MouseDown(500, 100);
   input->MouseMove(505, 100, true);
   input->MouseMove(510, 100, true);  // 10 pixels to the right: 10 bars back
@@ -298,7 +298,7 @@ TEST_F(InputTest, UpAndDownZoomAndDraggingScrolls) {
   input->MouseMove(490, 100, true);
   EXPECT_EQ(chart->View().LeftBar(), 1010);
   input->MouseUp(490, 100);
-  chart->View().DragBy(-5000);
+  chart->DragBy(-5000);
   input->MouseDown(500, 100);
   input->MouseMove(510, 100, true);
   EXPECT_EQ(chart->View().LeftBar(), 0);
@@ -441,7 +441,7 @@ TEST_F(InputTest, EnterHandsTheCursorBarsDateAndThePreviousClose) {
   ASSERT_EQ(dates.size(), 1u);
   EXPECT_EQ(dates[0].first, 20200101 + 298);
   EXPECT_FLOAT_EQ(dates[0].second, 10 + 297);
-  chart->View().DragBy(-1000);
+  chart->DragBy(-1000);
   chart->Pointer().curx = 0;  // keyboard cursor on bar 0
   input->UpdateCursor();
   EXPECT_EQ(chart->K_Main().FCurLeft, 0);

@@ -203,7 +203,7 @@ TEST_F(SceneTest, TitlesWithParametersValuesAndArrows) {
   EXPECT_EQ(scene(0).title, "已隐藏(日线.前复权)");
   // With the cursor on bar 0 every arrow is "-".
   chart->SetOption(&ChartOptions::showCursor, true);
-  chart->View().SetLeftBar(1);
+  chart->SetLeftBar(1);
   chart->Pointer().curx = 0;
   chart->Pointer().cury = -2;
   chart->ReDraw();
@@ -249,7 +249,7 @@ TEST_F(SceneTest, DailyDateAxisYearsMonthsAndNoOverlaps) {
       closes.push_back(10);
     }
   feedDays(dates, closes);
-  chart->View().SetScale(30);
+  chart->SetBarScale(30);
   chart->ReDraw();
   const PaneScene& s = scene(2);
   ASSERT_GE(s.dateAxisY, 0);
@@ -258,7 +258,7 @@ TEST_F(SceneTest, DailyDateAxisYearsMonthsAndNoOverlaps) {
     if (!m.text.empty()) texts.push_back(m.text);
   EXPECT_EQ(texts, (std::vector<std::string>{"2019年", "11", "12", "2020年", "2", "3"}));
   // Narrow bars: labels that would run into the one before are left out, ticks stay.
-  chart->View().SetScale(2);
+  chart->SetBarScale(2);
   chart->ReDraw();
   int ticks = 0, lastRight = -1000;
   for (const DateMark& m : scene(2).dateMarks) {
@@ -281,7 +281,7 @@ TEST_F(SceneTest, LongPeriodDateAxesNameTheYears) {
     chart->Data().Clear();
     chart->SetOption(&ChartOptions::period, period);
     feedDays(dates, closes);
-    chart->View().SetScale(30);
+    chart->SetBarScale(30);
     chart->ReDraw();
     std::vector<std::string> texts;
     for (const DateMark& m : scene(2).dateMarks)
@@ -304,7 +304,7 @@ TEST_F(SceneTest, MinuteDateAxisDaysAndRoundTimes) {
            {"date", &d}, {"time", &t}, {"open", &o}, {"high", &h}, {"low", &l}, {"close", &c}, {"amount", &a}})
     chart->Data().SetSeries(name, col->data(), n, false);
   chart->Data().SetSeries("vol", v.data(), n, true);
-  chart->View().SetScale(3.7);  // every bar visible
+  chart->SetBarScale(3.7);  // every bar visible
   chart->ReDraw();
   std::vector<std::string> texts;
   int lastRight = -1000;
@@ -546,6 +546,45 @@ TEST_F(SceneTest, LayingOutWritesOnlyTheScene) {
   chart->SetOption(&ChartOptions::showTimeSharing, false);
   EXPECT_EQ(charttest::SceneDigest(chart->Scene()), live);
   EXPECT_EQ(chart->GS(1).FErrorString.find("DRAWNUMBER_FIX"), std::string::npos);
+}
+
+// Laying a chart out, twice and at two sizes, through a const model: every pane
+// keeps exactly the series its formula's run made. A value the drawing list names
+// as a single number still reads on every bar; a name the run never made (a date
+// field only the drawing list mentions) is absent and draws nothing.
+TEST_F(SceneTest, LayingOutAConstModelCreatesNoSeries) {
+  charttest::feedBars(*chart, 120);
+  struct Case {
+    const char* formula;
+    std::size_t plot, arg;  // the argument looked at in pane 1's scene
+    double value;           // its value at bar 0; kInvalid: not bound
+  } cases[] = {
+      {"N:=5;STICKLINE(C>O,H,L,N,0);", 0, 3, 5},
+      {"A:10;", 0, 0, 10},
+      {"M:=3;A:C;DRAWNUMBER(C>=O,L,M);", 1, 2, 3},
+      {"A:C;PARTLINE(C,C>=O,RGB(255,0,0),C<O,RGB(0,255,0));", 1, 0, 10},
+      {"A:C;STICKLINE(C>=O,YEAR,L,3,0);", 1, 1, kInvalid},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.formula);
+    ASSERT_TRUE(chart->Formulas().SetWFCString(2, c.formula));
+    const TGP& model = *chart;
+    const std::string before = ModelDigest(*chart);
+    const ChartScene first = LayoutChart(model, LiveLayoutRequest(model));
+    const ChartScene second = LayoutChart(model, {700, 450, false, -1, -1});
+    EXPECT_EQ(ModelDigest(*chart), before);
+    EXPECT_EQ(charttest::SceneDigest(LayoutChart(model, LiveLayoutRequest(model))), charttest::SceneDigest(first));
+    const PaneScene& pane = first.panes.at(1).scene;
+    ASSERT_GT(pane.plots.size(), c.plot);
+    const PlotArg& a = pane.plots[c.plot].arg(c.arg);
+    if (c.value == kInvalid) {
+      EXPECT_FALSE(a.ok()) << a.text;
+    } else {
+      EXPECT_EQ(a.at(0), c.value) << a.text;
+      EXPECT_EQ(a.at(119), c.value + (c.value == 10 && c.plot == 1 ? 119 : 0)) << a.text;
+    }
+    EXPECT_EQ(second.panes.at(1).scene.plots.size(), pane.plots.size());
+  }
 }
 
 // A layout at another size (or without the tab bar) is the one the chart draws

@@ -29,7 +29,7 @@ TEST(CandlePixels, UpDownAndDojiBodiesAndWicks) {
   ChartFixture f(800, 600);
   f.feed(sampleBars());
   ASSERT_TRUE(f.chart->Formulas().SetWFCString(1, "X:=1;"));  // candles only
-  f.chart->View().SetScale(10);
+  f.chart->SetBarScale(10);
   QImage img = f.draw();
   const PaneScene& s = f.scene(0);
   ASSERT_TRUE(s.drawable);
@@ -70,7 +70,7 @@ TEST(CandlePixels, BarChartTicksOpenLeftCloseRightInLighterColours) {
   ChartFixture f(800, 600);
   f.feed(sampleBars());
   ASSERT_TRUE(f.chart->Formulas().SetWFCString(1, "X:=1;"));
-  f.chart->View().SetScale(10);
+  f.chart->SetBarScale(10);
   f.chart->SetOption(&ChartOptions::barStyle, ksAmericia);
   QImage img = f.draw();
   const PaneScene& s = f.scene(0);
@@ -131,7 +131,7 @@ TEST(PaneLayout, ThreeAndFourPanesStackWithFramesAtTheirTops) {
 TEST(IndicatorPixels, ConstantLinedotRowAndColorstickSigns) {
   ChartFixture f(800, 600);
   f.feed(sampleBars());
-  f.chart->View().SetScale(10);
+  f.chart->SetBarScale(10);
   ASSERT_TRUE(f.chart->Formulas().SetWFCString(2, "S:IF(CLOSE>OPEN,5,-3),COLORSTICK;0,LINEDOT,COLORWHITE;"));
   QImage img = f.draw();
   const PaneScene& s = f.scene(1);
@@ -156,7 +156,7 @@ TEST(AxisPixels, DottedGridRowsAndTheLastPriceBox) {
   ChartFixture f(800, 600);
   f.feed(sampleBars());
   ASSERT_TRUE(f.chart->Formulas().SetWFCString(1, "X:=1;"));
-  f.chart->View().SetScale(10);
+  f.chart->SetBarScale(10);
   QImage img = f.draw();
   const PaneScene& s = f.scene(0);
   ASSERT_GE(s.labels.size(), 3u);
@@ -222,7 +222,7 @@ TEST(RobustPainting, OddDataAndSizes) {
                                               "DRAWBAND(C,255,C*1E300,65280);TWR(C*1E300);BTX(A);DRAWNUMBER(1,C,C*1E300);");
     EXPECT_TRUE(ran || bars == 0) << f.chart->GS(1).FErrorString;
     for (double scale : {0.22, 1.0, 5.0, 300.0}) {
-      f.chart->View().SetScale(scale);
+      f.chart->SetBarScale(scale);
       QImage img = f.draw();
       EXPECT_EQ(img.size(), QSize(500, 400));
     }
@@ -252,7 +252,7 @@ TEST(HighLines, SlantedLinesBlendOnlyWithTheHighSwitch) {
     for (int i = 0; i < 40; ++i) b.push_back({100.0 + 3 * i, 100.0 + 3 * i, 100.0 + 3 * i, 100.0 + 3 * i});
     f.feed(b);
     ASSERT_TRUE(f.chart->Formulas().SetWFCString(2, "A:C,COLORWHITE;"));
-    f.chart->View().SetScale(10);
+    f.chart->SetBarScale(10);
     f.chart->SetOption(&ChartOptions::highQuality, high);
     QImage img = f.draw();
     const PaneScene& s = f.scene(1);
