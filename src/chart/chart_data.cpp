@@ -182,7 +182,7 @@ std::string ChartData::BarInfoText(int index) {
   PaneValueAt(main, "close", index - 1, prev);
   auto pct = [](double a, double b) { return b != 0 ? formatFixed(a / b * 100, 2) + "%" : std::string("-"); };
   std::string cur = "-";
-  if (isValid(main.FCurValue)) cur = formatFixed(main.FCurValue, 2);
+  if (const float v = chart_.Pointer().CursorIn(0).value; isValid(v)) cur = formatFixed(v, 2);
   std::int32_t d = static_cast<std::int32_t>(date);
   std::string text;
   text += "日期:" + std::to_string(d) + " " + weekdayName(d) + "\r\n";

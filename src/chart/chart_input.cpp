@@ -344,7 +344,7 @@ void ChartInput::keyboardCursor(bool left) {
   TChartPane& tgs = fs ? chart_.FS_Main() : chart_.K_Main();
   KeyCursorState s;
   s.shown = chart_.Options().showCursor && chart_.Pointer().curx != -1;
-  s.c = tgs.FCurLeft;
+  s.c = chart_.Pointer().CursorIn(0).bar;  // FS_Main or the main pane
   s.leftBar = chart_.View().LeftBar();
   s.barCount = tgs.getdatalen();
   s.timeSharing = fs;
@@ -408,7 +408,7 @@ bool ChartInput::KeyDown(ChartKey key, bool ctrl, bool alt, int digit) {
     case ChartKey::Enter: {
       if (fs || !chart_.Options().showCursor || !chart_.Events().barEntered) return false;
       TChartPane& main = chart_.K_Main();
-      const int c = main.FCurLeft;
+      const int c = chart_.Pointer().CursorIn(0).bar;
       Tbian* date = main.check("date");
       Tbian* close = main.check("close");
       if (!date || !close || c < 1 || c > chart_.Data().BarCount() - 1 || c >= date->len) return false;

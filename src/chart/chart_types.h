@@ -86,11 +86,6 @@ class TChartPane : public TGS {
   // pane's compiled indicator so the next bars run it again.
   void ClearBars();
 
-  // Cursor bar and value, set by the cursor handling (what the layout computes
-  // is in the chart's scene, never here).
-  std::int32_t FCurLeft = 0;
-  float FCurValue = static_cast<float>(kInvalid);
-
   bool ShowTop = true, ShowLeft = true, ShowRight = false, ShowBottom = false;
   bool ShowCurWindow = true, CurGS = false, Cursor = false, Focus = false, Main = false;
   TKStyple KStype = ksBar;

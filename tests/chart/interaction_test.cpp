@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "chart/chart_input.h"
+#include "scene_digest.h"
 #include "chart/cursor.h"
 #include "chart/hittest.h"
 #include "chart/navigation.h"
@@ -250,17 +251,46 @@ TEST(KeyboardCursor, StepsThroughBarsAndScrollsAtTheEdges) {
   }
 }
 
+// The cursor's bar and value belong to the pointer state: moving the mouse or
+// the keyboard cursor, and the update a view makes after each repaint, leave
+// every pane as it was.
+TEST_F(InputTest, CursorMovesLeaveThePanesAsTheyWere) {
+  feedBars(*chart, 300);  // LeftBar 124, 5 pixels per bar from column 50
+  input->SetShowCursor(true);
+  const std::string panes = charttest::PanesDigest(*chart);
+  struct Move {
+    const char* what;
+    int x, y;          // mouse position; y -2: the keyboard's Left key
+    int bar;           // the cursor's bar in the price pane
+    bool valueInMain;  // the price pane has a value at the cursor's row
+  } moves[] = {
+      {"mouse over the price pane", 300, 100, 124 + 50, true},
+      {"mouse over the volume pane", 600, 350, 124 + 110, false},
+      {"keyboard Left: one bar left of the mouse's", 0, -2, 124 + 109, true},
+      {"keyboard Left again", 0, -2, 124 + 108, true},
+  };
+  for (const Move& m : moves) {
+    SCOPED_TRACE(m.what);
+    if (m.y == -2) input->KeyDown(ChartKey::Left);
+    else input->MouseMove(m.x, m.y, false);
+    input->UpdateCursor();
+    EXPECT_EQ(charttest::PanesDigest(*chart), panes);
+    EXPECT_EQ(chart->Pointer().CursorIn(0).bar, m.bar);
+    EXPECT_EQ(isValid(chart->Pointer().CursorIn(0).value), m.valueInMain);
+  }
+}
+
 TEST_F(InputTest, LeftAndRightDriveTheKeyboardCursorAndShowTheValueWindow) {
   feedBars(*chart, 300);  // LeftBar 124; the main pane draws trunc(900 / 5) = 180 bars
   EXPECT_TRUE(input->KeyDown(ChartKey::Left));
   EXPECT_EQ(chart->Pointer().curx, 298);
   EXPECT_EQ(chart->Pointer().cury, -2);
   EXPECT_TRUE(chart->Options().showCursor);
-  EXPECT_EQ(chart->K_Main().FCurLeft, 298);
+  EXPECT_EQ(chart->Pointer().CursorIn(0).bar, 298);
   EXPECT_EQ(chart->Lines().Current, &chart->K_Main());
   EXPECT_EQ(shows, std::vector<bool>{true});  // shown once, from the keyboard
   input->KeyDown(ChartKey::Left);
-  EXPECT_EQ(chart->K_Main().FCurLeft, 297);
+  EXPECT_EQ(chart->Pointer().CursorIn(0).bar, 297);
   EXPECT_EQ(shows.size(), 1u);
 
   // Walking right from the start never leaves the visible bars.
@@ -270,7 +300,7 @@ TEST_F(InputTest, LeftAndRightDriveTheKeyboardCursorAndShowTheValueWindow) {
   EXPECT_EQ(chart->Pointer().curx, -1);
   for (int i = 0; i < 200; ++i) {
     input->KeyDown(ChartKey::Right);
-    const int c = chart->K_Main().FCurLeft;
+    const int c = chart->Pointer().CursorIn(0).bar;
     ASSERT_EQ(c, i + 1);
     ASSERT_GE(c, chart->View().LeftBar());
     ASSERT_LT(c, chart->View().LeftBar() + 180) << i;
@@ -444,7 +474,7 @@ TEST_F(InputTest, EnterHandsTheCursorBarsDateAndThePreviousClose) {
   chart->DragBy(-1000);
   chart->Pointer().curx = 0;  // keyboard cursor on bar 0
   input->UpdateCursor();
-  EXPECT_EQ(chart->K_Main().FCurLeft, 0);
+  EXPECT_EQ(chart->Pointer().CursorIn(0).bar, 0);
   EXPECT_FALSE(input->KeyDown(ChartKey::Enter));
   EXPECT_EQ(dates.size(), 1u);
 }

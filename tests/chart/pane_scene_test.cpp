@@ -475,37 +475,6 @@ TEST_F(SceneTest, ThePricePaneKeepsRoomAboveAndBelowTheBars) {
   }
 }
 
-// Everything of the model a layout could have written: the chart's view state
-// and, pane by pane, its names, cursor fields, error text, drawing list and series.
-std::string ModelDigest(TGP& chart) {
-  char buf[256];
-  std::snprintf(buf, sizeof buf, "%dx%d left=%d/%d scale=%.9g/%.9g wd=%d hd=%d fs=%d/%d tab=%d cur=%d,%d k=%d n=%d\n",
-                chart.Width(), chart.Height(), chart.View().LeftBar(), chart.View().OldLeftBar(), chart.View().Scale(),
-                chart.View().OldFScale(), chart.View().OLDWD(), chart.View().OLDHD(), chart.View().FSH(),
-                chart.View().VOLH(), chart.Options().showTabBar, chart.Pointer().curx, chart.Pointer().cury,
-                chart.View().VisibleCount(), chart.RedrawCount());
-  std::string out = buf + chart.Options().instrumentName + "|" + chart.Options().instrumentCode + "|" +
-                    chart.Options().periodCaption + "\n";
-  for (int h : chart.View().PaneHeightList()) out += std::to_string(h) + " ";
-  std::vector<TChartPane*> panes;
-  for (int i = 0; i < kPaneCount; ++i) panes.push_back(&chart.GS(i));
-  panes.push_back(&chart.FS_Main());
-  panes.push_back(&chart.FS_VOL());
-  for (TChartPane* p : panes) {
-    std::snprintf(buf, sizeof buf, "\npane cur=%d/%.9g gs=%d bottom=%d lines=%zu len=%d ", p->FCurLeft,
-                  static_cast<double>(p->FCurValue), p->CurGS, p->ShowBottom, p->FLine.size(), p->getdatalen());
-    out += buf + p->StkName + "|" + p->StkLabel + "|" + p->Week + "|" + p->FErrorString + "|";
-    for (const std::string& l : p->LineName) out += l + ";";
-    std::vector<std::pair<std::string, const Tbian*>> series;
-    p->GetBianList(series);
-    for (const auto& [name, b] : series) {
-      out += " " + name + ":";
-      for (int i = 0; i < b->len; ++i) out += std::to_string(b->value[i]) + ",";
-    }
-  }
-  return out;
-}
-
 // A layout made at any size, with or without the tab bar or the cursor, writes
 // nothing into the model, leaves the chart's own scene as it was, and keeps the
 // errors it finds in its scene.
@@ -516,7 +485,7 @@ TEST_F(SceneTest, LayingOutWritesOnlyTheScene) {
   chart->Pointer().curx = 300;
   chart->Pointer().cury = 100;
   chart->ReDraw();
-  const std::string model = ModelDigest(*chart), live = charttest::SceneDigest(chart->Scene());
+  const std::string model = charttest::ModelDigest(*chart), live = charttest::SceneDigest(chart->Scene());
   ASSERT_NE(live.find("DRAWNUMBER_FIX"), std::string::npos) << "the pane's error is in the scene";
   struct Case {
     const char* what;
@@ -530,13 +499,13 @@ TEST_F(SceneTest, LayingOutWritesOnlyTheScene) {
   };
   for (bool timeSharing : {false, true}) {
     chart->SetOption(&ChartOptions::showTimeSharing, timeSharing);
-    const std::string before = ModelDigest(*chart), scene = charttest::SceneDigest(chart->Scene());
+    const std::string before = charttest::ModelDigest(*chart), scene = charttest::SceneDigest(chart->Scene());
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.what) + (timeSharing ? " (time-sharing)" : ""));
       const ChartScene copy = LayoutChart(*chart, c.request);
       EXPECT_EQ(copy.width, c.request.width);
       EXPECT_EQ(copy.panes.size(), timeSharing ? 2u : 3u);
-      EXPECT_EQ(ModelDigest(*chart), before);
+      EXPECT_EQ(charttest::ModelDigest(*chart), before);
       EXPECT_EQ(charttest::SceneDigest(chart->Scene()), scene);
       if (!timeSharing) {
         EXPECT_NE(copy.panes[1].scene.errors.find("DRAWNUMBER_FIX"), std::string::npos);
@@ -569,10 +538,10 @@ TEST_F(SceneTest, LayingOutAConstModelCreatesNoSeries) {
     SCOPED_TRACE(c.formula);
     ASSERT_TRUE(chart->Formulas().SetWFCString(2, c.formula));
     const TGP& model = *chart;
-    const std::string before = ModelDigest(*chart);
+    const std::string before = charttest::ModelDigest(*chart);
     const ChartScene first = LayoutChart(model, LiveLayoutRequest(model));
     const ChartScene second = LayoutChart(model, {700, 450, false, -1, -1});
-    EXPECT_EQ(ModelDigest(*chart), before);
+    EXPECT_EQ(charttest::ModelDigest(*chart), before);
     EXPECT_EQ(charttest::SceneDigest(LayoutChart(model, LiveLayoutRequest(model))), charttest::SceneDigest(first));
     const PaneScene& pane = first.panes.at(1).scene;
     ASSERT_GT(pane.plots.size(), c.plot);
