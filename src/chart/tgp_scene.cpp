@@ -6,6 +6,7 @@
 #include <array>
 
 #include "chart/tgp.h"
+#include "common/paths.h"
 
 namespace corvane {
 
@@ -172,6 +173,29 @@ void LayoutChart(const TGP& chart, const LayoutRequest& req, ChartScene& out) {
     for (int i = 0; i < n; ++i) build(*chart.GS_[i], tops[i], heights[i], false, false, cursorBar);
   }
   LayoutTradeLines(chart, out);
+
+  out.background = chart.Look().background;
+  out.fillColor = chart.Look().fillColor;
+  out.fillStyle = chart.Look().fillStyle;
+  out.lineColor = chart.options_.lineColor;
+  out.tabs = chart.Tabs().List();
+  out.tabGroup = chart.Tabs().Group();
+  out.currentFormula.clear();
+  if (chart.FCURGS >= 0 && chart.FCURGS < n) out.currentFormula = toUpperAscii(chart.GS_[chart.FCURGS]->Ftechname);
+  out.capture = {};
+  const ChartPointer& pointer = chart.Pointer();
+  const int capturing = pointer.FCursorType == ctDrawLine && pointer.FLineCount >= 1 && chart.Lines().Current
+                            ? out.IndexOf(chart.Lines().Current)
+                            : -1;
+  if (capturing >= 0) {
+    out.capture.paneIndex = capturing;
+    out.capture.points = pointer.FLineCount;
+    out.capture.line = pointer.FLine;
+    for (int i = 0; i < 3; ++i) {
+      out.capture.x[i] = pointer.FLine.FXX[i];
+      out.capture.y[i] = static_cast<int>(pointer.FLine.FYY[i]) - out.panes[capturing].top;
+    }
+  }
 }
 
 void TGP::AdoptScene(ChartScene scene) { scene_ = std::move(scene); }

@@ -25,6 +25,42 @@ std::vector<Bar> sampleBars() {
   return bars;
 }
 
+// A scene paints the same picture whatever happens to the chart after its
+// layout: colours, bar style, focus, tabs, user lines and the line being drawn
+// all come from the scene.
+TEST(ScenePixels, AScenePaintsWhatItHoldsWhateverTheChartBecame) {
+  ChartFixture f(800, 600);
+  f.feed(sampleBars());
+  f.chart->SetOption(&ChartOptions::showTabBar, true);
+  const QImage before = f.draw();
+  const ChartScene scene = f.chart->Scene();
+  QImage painted;
+  f.renderer.render(*f.chart, scene, painted);
+  ASSERT_EQ(painted, before);
+  // The main pane's left axis line is drawn in the line colour.
+  const PaneScene& main = scene.panes.at(0).scene;
+  EXPECT_EQ(hex(px(painted, main.m, main.H / 2)), hex(scene.lineColor));
+
+  f.chart->Look().background = kWhite;
+  f.chart->Look().fillStyle = wCenter;
+  f.chart->GS(0).Focus = true;
+  f.chart->GS(0).KStype = ksClose;
+  f.chart->Tabs().SelectGroup(1);
+  XXLine line;
+  line.FType = 0;
+  line.Fweek = static_cast<std::uint8_t>(f.chart->GS(0).ZhouQi);
+  line.FColor = kRed;
+  line.FXX = {5, 25, 0};
+  line.FYY = {105, 118, 0};
+  f.chart->GS(0).FLine.push_back(line);
+  f.chart->Pointer().FCursorType = ctDrawLine;
+  f.chart->Pointer().FLineCount = 1;
+  f.chart->Lines().Current = &f.chart->GS(0);
+  QImage again;
+  f.renderer.render(*f.chart, scene, again);
+  EXPECT_TRUE(again == before) << "the painter read the chart instead of the scene";
+}
+
 TEST(CandlePixels, UpDownAndDojiBodiesAndWicks) {
   ChartFixture f(800, 600);
   f.feed(sampleBars());
