@@ -178,10 +178,17 @@ void LayoutChart(const TGP& chart, const LayoutRequest& req, ChartScene& out) {
   out.fillColor = chart.Look().fillColor;
   out.fillStyle = chart.Look().fillStyle;
   out.lineColor = chart.options_.lineColor;
-  out.tabs = chart.Tabs().List();
-  out.tabGroup = chart.Tabs().Group();
-  out.currentFormula.clear();
-  if (chart.FCURGS >= 0 && chart.FCURGS < n) out.currentFormula = toUpperAscii(chart.GS_[chart.FCURGS]->Ftechname);
+  // The tab bar shows in the bar view only.
+  if (out.showTab && !out.timeSharing) {
+    out.tabs = chart.Tabs().List();
+    out.tabGroup = chart.Tabs().Group();
+    out.currentFormula.clear();
+    if (chart.FCURGS >= 0 && chart.FCURGS < n) out.currentFormula = toUpperAscii(chart.GS_[chart.FCURGS]->Ftechname);
+  } else {
+    out.tabs.clear();
+    out.tabGroup = -1;
+    out.currentFormula.clear();
+  }
   out.capture = {};
   const ChartPointer& pointer = chart.Pointer();
   const int capturing = pointer.FCursorType == ctDrawLine && pointer.FLineCount >= 1 && chart.Lines().Current
