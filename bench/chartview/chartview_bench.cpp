@@ -142,9 +142,9 @@ void fullRedraw(benchmark::State& state, int panes, std::vector<std::string> for
   ChartRenderer renderer;
   auto chart = makeChart(renderer, panes, formulas);
   if (chart->Data().BarCount() != kBars) state.SkipWithError("the chart does not hold 10,001 bars");
-  if (scale > 0) chart->View().SetScale(scale);
+  if (scale > 0) chart->SetBarScale(scale);
   else
-    while (chart->View().Scale() > 1.0) chart->View().ZoomOut();  // down to about one pixel per bar
+    while (chart->View().Scale() > 1.0) chart->ZoomOut();  // down to about one pixel per bar
   QImage image;
   redraw(*chart, renderer, image);
   for (auto _ : state) redraw(*chart, renderer, image);

@@ -198,7 +198,7 @@ std::string ChartData::BarInfoText(int index) {
   barValueAt("close", index - 1, prev);
   auto pct = [](double a, double b) { return b != 0 ? formatFixed(a / b * 100, 2) + "%" : std::string("-"); };
   std::string cur = "-";
-  if (const float v = host_.BarPane(0).FCurValue; isValid(v)) cur = formatFixed(v, 2);
+  if (const float v = host_.CursorValue(); isValid(v)) cur = formatFixed(v, 2);
   std::int32_t d = static_cast<std::int32_t>(date);
   std::string text;
   text += "日期:" + std::to_string(d) + " " + weekdayName(d) + "\r\n";

@@ -36,6 +36,8 @@ class ChartData {
     virtual void BarsChanged(bool scrollToEnd) = 0;
     // Ticks changed: the time-sharing panes run and redraw while shown.
     virtual void TicksChanged() = 0;
+    // The value at the cursor's row in the price pane (kInvalid: none).
+    virtual float CursorValue() const = 0;
 
    protected:
     ~Host() = default;

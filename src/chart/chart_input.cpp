@@ -268,7 +268,7 @@ void ChartInput::MouseMove(int x, int y, bool buttonDown, bool active) {
     chart_.ReDraw();
   } else if (w != TWeiStyle::wsTab && !chart_.Options().showTimeSharing) {
     // One bar per pixel of mouse travel; dragging right shows older bars.
-    chart_.View().DragBy(mpressX_ - x);
+    chart_.DragBy(mpressX_ - x);
     mpressX_ = x;
   } else {
     chart_.ReDraw();
@@ -344,7 +344,7 @@ void ChartInput::keyboardCursor(bool left) {
   TChartPane& tgs = fs ? chart_.FS_Main() : chart_.K_Main();
   KeyCursorState s;
   s.shown = chart_.Options().showCursor && chart_.Pointer().curx != -1;
-  s.c = tgs.FCurLeft;
+  s.c = chart_.Pointer().CursorIn(0).bar;  // FS_Main or the main pane
   s.leftBar = chart_.View().LeftBar();
   s.barCount = PaneBarCount(tgs);
   s.timeSharing = fs;
@@ -354,7 +354,7 @@ void ChartInput::keyboardCursor(bool left) {
   const bool wasShown = s.shown;
   s = left ? KeyCursorLeft(s) : KeyCursorRight(s);
   chart_.BeginUpdate();
-  if (!fs && s.leftBar != chart_.View().LeftBar()) chart_.View().DragBy(s.leftBar - chart_.View().LeftBar());
+  if (!fs && s.leftBar != chart_.View().LeftBar()) chart_.DragBy(s.leftBar - chart_.View().LeftBar());
   chart_.Pointer().curx = s.c;
   chart_.Pointer().cury = -2;
   if (left) chart_.Lines().Current = &tgs;
@@ -390,14 +390,14 @@ bool ChartInput::KeyDown(ChartKey key, bool ctrl, bool alt, int digit) {
       if (fs) return FsZoomIn(chart_);
       {
         const double before = chart_.View().Scale();
-        chart_.View().ZoomIn();
+        chart_.ZoomIn();
         return chart_.View().Scale() != before;
       }
     case ChartKey::Down:
       if (fs) return FsZoomOut(chart_);
       {
         const double before = chart_.View().Scale();
-        chart_.View().ZoomOut();
+        chart_.ZoomOut();
         return chart_.View().Scale() != before;
       }
     case ChartKey::Left:
@@ -407,8 +407,8 @@ bool ChartInput::KeyDown(ChartKey key, bool ctrl, bool alt, int digit) {
       return true;
     case ChartKey::Enter: {
       if (fs || !chart_.Options().showCursor || !chart_.Events().barEntered) return false;
-      TChartPane& main = chart_.K_Main();
-      const int c = main.FCurLeft;
+      const TChartPane& main = chart_.K_Main();
+      const int c = chart_.Pointer().CursorIn(0).bar;
       const Tbian* date = PaneSeries(main, "date");
       const Tbian* close = PaneSeries(main, "close");
       if (!date || !close || c < 1 || c > chart_.Data().BarCount() - 1 || c >= date->len) return false;

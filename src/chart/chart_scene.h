@@ -6,6 +6,7 @@
 // scene rather than anything in the model.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,6 +26,14 @@ struct ShownPaneScene {
   PaneScene scene;
 };
 
+// The user line being captured, as the pointer state held it at layout.
+struct LineCaptureScene {
+  int paneIndex = -1;        // shown pane taking the line; -1: no line is being captured
+  int points = 0;            // points placed so far (1 or more while capturing)
+  XXLine line;               // its tool, style and anchors
+  std::array<int, 3> x{}, y{};  // its captured points, pane pixels
+};
+
 struct ChartScene {
   int width = 0, height = 0;
   bool timeSharing = false;
@@ -36,6 +45,15 @@ struct ChartScene {
   std::int32_t fsh = 0, volh = 0;  // time-sharing split used
   std::vector<ShownPaneScene> panes;  // top to bottom
   TradeLinesScene trades;             // the trade lines over the price pane
+  // The chart's colours (its look and its line colour option) as laid out.
+  std::uint32_t background = clBlack, fillColor = clBlue, lineColor = clMaroon;
+  BackStyle fillStyle = wNone;
+  // The formula tab bar: its captions, the group shown (0 指标, 1 全部, 2 高级)
+  // and the current pane's formula name in upper case.
+  std::vector<std::string> tabs;
+  int tabGroup = -1;
+  std::string currentFormula;
+  LineCaptureScene capture;
 
   // The scene of `pane` (null when the pane was not laid out).
   const PaneScene* Of(const TChartPane& pane) const;

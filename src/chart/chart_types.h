@@ -99,11 +99,6 @@ class TChartPane : public TGS {
   }
   std::uint64_t PublishedGeneration() const { return publishedGeneration_; }
 
-  // Cursor bar and value, set by the cursor handling (what the layout computes
-  // is in the chart's scene, never here).
-  std::int32_t FCurLeft = 0;
-  float FCurValue = static_cast<float>(kInvalid);
-
   bool ShowTop = true, ShowLeft = true, ShowRight = false, ShowBottom = false;
   bool ShowCurWindow = true, CurGS = false, Cursor = false, Focus = false, Main = false;
   TKStyple KStype = ksBar;

@@ -23,7 +23,7 @@ struct PaneCursorPos {
   int column = -1;
   int row = -1;      // pane row; -1 none
   int rawBar = -1;   // bar under the column before clamping
-  int bar = 0;       // FCurLeft
+  int bar = 0;       // the cursor's bar
 };
 
 PaneCursorPos cursorIn(TGP& chart, int index, const PaneGeometry& g) {
@@ -103,17 +103,17 @@ int TitleBar(const TGP& chart) {
 void UpdateCursorFields(TGP& chart, int lineHeight) {
   const bool active = CursorActive(chart);
   const int n = ShownPaneCount(chart);
+  auto& cursors = chart.Pointer().paneCursors;
+  cursors.fill({});
+  if (!active) return;
   for (int i = 0; i < n; ++i) {
-    TChartPane& pane = ShownPane(chart, i);
-    pane.FCurLeft = 0;
-    pane.FCurValue = static_cast<float>(kInvalid);
-    if (!active) continue;
+    const TChartPane& pane = ShownPane(chart, i);
     PaneGeometry g = ShownPaneGeometry(chart, i, lineHeight);
     if (g.barCount <= 0 || g.scale <= 0) continue;
     PaneCursorPos p = cursorIn(chart, i, g);
-    pane.FCurLeft = std::max(0, p.bar);
+    cursors[i].bar = std::max(0, p.bar);
     if (rowInside(g, p.row) && (pane.ShowLeft || pane.ShowRight) && g.PixelsPerValue() != 0)
-      pane.FCurValue = static_cast<float>(g.YToValue(p.row));
+      cursors[i].value = static_cast<float>(g.YToValue(p.row));
   }
 }
 

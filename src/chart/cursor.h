@@ -36,16 +36,17 @@ int TitleBar(const TGP& chart);
 // True while the cursor is drawn: switched on, or in keyboard mode, with a position.
 bool CursorActive(const TGP& chart);
 
-// Sets FCurLeft and FCurValue of every shown pane from curx/cury (the cursor
-// bar and the value at the cursor row), or resets them (bar 0, no value) when
-// the cursor is not drawn. The value window and new user lines read them.
+// Works out the cursor's bar and the value at its row in every shown pane
+// (chart.Pointer().paneCursors) from curx/cury, or resets them (bar 0, no value)
+// when the cursor is not drawn. The value window and new user lines read them;
+// the panes are not touched.
 void UpdateCursorFields(TGP& chart, int lineHeight);
 
 // --- keyboard cursor (Left / Right) ---
 
 struct KeyCursorState {
   bool shown = false;   // cursor already shown
-  int c = 0;            // cursor bar (FCurLeft of the main pane)
+  int c = 0;            // cursor bar (of the first shown pane)
   int leftBar = 0;      // FLeftBar
   int barCount = 0;     // bars, or ticks in the time-sharing view
   int visibleCount = 0; // bars that fit in the plotting area

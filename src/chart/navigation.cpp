@@ -29,7 +29,7 @@ void ToggleMaximise(TGP& chart) {
   if (cur < 1 || cur >= n) return;
   // The panes share the height above the tab bar, so a maximised pane keeps its
   // bottom (and the date axis) clear of the tabs.
-  const int a = chart.View().AvailablePaneHeight();
+  const int a = AvailableHeight(chart.Height(), chart.Options().showTabBar);
   if (chart.View().GSH(0) + chart.View().GSH(cur) == a) {
     chart.View().SetPaneHeights(DefaultPaneHeights(a, n));
   } else {

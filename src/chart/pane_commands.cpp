@@ -82,9 +82,8 @@ int paneIndexOf(const TGP& chart, const TChartPane& pane) {
 }
 
 std::string defaultFormulaOf(const TGP& chart, const TChartPane& pane) {
-  auto& c = const_cast<TGP&>(chart);
-  if (&pane == &c.FS_Main()) return "FS";
-  if (&pane == &c.FS_VOL()) return "FSVOL";
+  if (&pane == &chart.FS_Main()) return "FS";
+  if (&pane == &chart.FS_VOL()) return "FSVOL";
   const int i = paneIndexOf(chart, pane);
   if (i == 0) return "MA";
   if (i == 1) return "VOL";

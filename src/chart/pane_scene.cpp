@@ -533,6 +533,14 @@ void BuildPaneScene(const TChartPane& pane, const SceneInput& in, const TextMetr
   s.showLeft = pane.ShowLeft;
   s.showRight = pane.ShowRight;
   s.mainPane = pane.Main;
+  s.barStyle = pane.KStype;
+  s.bar3d = pane.KBar3d;
+  s.highQuality = pane.High;
+  s.focus = pane.Focus;
+  s.userLines.clear();
+  if (pane.FShowLine)
+    for (const XXLine& l : pane.FLine)
+      if (static_cast<int>(l.Fweek) == pane.ZhouQi) s.userLines.push_back(l);  // drawn in its own period only
   s.current = pane.ShowCurWindow && pane.CurGS && pane.ShowLeft && !ts;
   PaneMargins mg = ComputePaneMargins(s.g, pane.ShowTop, pane.ShowBottom, pane.ShowLeft, pane.ShowRight,
                                       pane.FBarWidth, ts);

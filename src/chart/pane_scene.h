@@ -141,6 +141,12 @@ struct PaneScene {
   std::vector<int> hourLines;          // tick-by-tick period: columns where the hour changes
   std::vector<DateMark> hourTimes;     // their times under the date axis
   bool closeDots = false;              // only closes: a circle per bar
+  // How the pane draws its bars and title: bar style, 3D bodies, the
+  // high-quality switch and the focused title.
+  TKStyple barStyle = ksBar;
+  bool bar3d = false, highQuality = false, focus = false;
+  // The pane's user lines of its own period, when its lines are shown.
+  std::vector<XXLine> userLines;
   // Every error this layout found in the pane's drawing list, and those of its
   // drawing directives, which the chart tells once per program.
   std::string errors, drawError;

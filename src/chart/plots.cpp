@@ -39,6 +39,15 @@ PlotArg BindArg(const FormulaRunResult& run, const std::string& text) {
     a.len = b->len;
     return a;
   }
+  // A single value the result keeps only as a number is drawn as a series
+  // holding it on every bar, in values the argument owns (the result is never written).
+  if (const ScalarTable::Item* item = run.scalars.find(toLowerAscii(text)); item && item->numeric) {
+    auto values = std::make_shared<std::vector<double>>(static_cast<std::size_t>(run.BarCount()), item->value);
+    a.series = values->data();
+    a.len = static_cast<int>(values->size());
+    a.filled = std::move(values);
+    return a;
+  }
   double v = 0;
   if (run.NumberOf(text, v)) {
     a.isNumber = true;

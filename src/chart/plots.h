@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,9 @@ struct PlotArg {
   std::string text;
   const double* series = nullptr;  // values, oldest bar first
   int len = 0;
+  // A single value of the run read as a series (its value on every bar): the
+  // values the binding made, which `series` points into.
+  std::shared_ptr<const std::vector<double>> filled;
   bool isNumber = false;
   double number = 0;
   // Worked out when the entry is bound, so painters read no texts: the colour
@@ -66,6 +70,7 @@ class PlotCache {
 
 // Binds the typed entries of a run to the series of its result (series lookup
 // first, then number) and works out their colour and picture-number arguments.
+// The result is only read: an argument naming nothing it holds stays unbound.
 // The plots point into `run`, which must outlive them.
 std::vector<Plot> BindPlots(const FormulaRunResult& run, const std::vector<DrawEntry>& entries);
 PlotArg BindArg(const FormulaRunResult& run, const std::string& text);

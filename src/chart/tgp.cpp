@@ -148,7 +148,7 @@ TChartPane* TGP::currentPane() {
 // --- layout ---
 
 void TGP::defaultLayout() {
-  int a = view_.AvailablePaneHeight();
+  int a = availablePaneHeight();
   view_.FGSH = DefaultPaneHeights(a, FTechWindows);
   view_.FOLDHD = a;
 }
@@ -156,7 +156,7 @@ void TGP::defaultLayout() {
 void TGP::SetSize(int width, int height) {
   width_ = width;
   height_ = height;
-  int a = view_.AvailablePaneHeight();
+  int a = availablePaneHeight();
   if (view_.FFSH != 0) {
     view_.FGSH = ResizePaneHeights(view_.FGSH, FTechWindows, view_.FOLDHD, a);
     // The time-sharing panes keep their split and fill the new height.
@@ -197,20 +197,37 @@ void TGP::ReDraw() {
     view_.FFSH = sp.FSH;
     view_.FVOLH = sp.VOLH;
   }
+  // The bar view's visible range follows the data and the view; layout only reads it.
+  if (!options_.showTimeSharing) view_.Settle(CurrentViewExtent());
   LayoutChart(*this, LiveLayoutRequest(*this), scene_);
-  if (!options_.showTimeSharing) {
-    // The visible window the layout settled on becomes the chart's.
-    const VisibleWindowState& s = scene_.window;
-    view_.FLeftBar = s.FLeftBar;
-    view_.FScale = s.FScale;
-    view_.FOldFScale = s.OldFScale;
-    view_.FOLDWD = s.OLDWD;
-    view_.visibleCount_ = s.visibleCount;
-  }
   tellLayoutErrors();
   ++redraws_;
   if (OnRepaint) OnRepaint();
-  if (!options_.showTimeSharing) view_.FOldLeftBar = view_.FLeftBar;
+}
+
+ViewExtent TGP::CurrentViewExtent() const {
+  const TChartPane& main = *GS_[0];
+  return {width_, main.ShowLeft ? options_.barWidth : 0, main.ShowRight ? options_.barWidth : 0, data_.BarCount()};
+}
+
+void TGP::SetLeftBar(int v) {
+  if (view_.SetLeftBar(v, data_.BarCount())) ReDraw();
+}
+
+void TGP::SetBarScale(double v) {
+  if (view_.SetScale(v)) ReDraw();
+}
+
+void TGP::ZoomIn() {
+  if (view_.ZoomIn(width_)) ReDraw();
+}
+
+void TGP::ZoomOut() {
+  if (view_.ZoomOut()) ReDraw();
+}
+
+void TGP::DragBy(int pixels) {
+  if (view_.DragBy(pixels)) ReDraw();
 }
 
 void TGP::EndUpdate() {
@@ -288,7 +305,7 @@ void TGP::applyOptions(const ChartOptions& o, const void* forced) {
     // The panes keep their shares of the height the tab bar gives or takes.
     const int oldA = view_.FOLDHD != 0 ? view_.FOLDHD : height_;
     options_.showTabBar = o.showTabBar;
-    const int a = view_.AvailablePaneHeight();
+    const int a = availablePaneHeight();
     view_.FGSH = ResizePaneHeights(view_.FGSH, FTechWindows, oldA, a);
     view_.FOLDHD = a;
   }

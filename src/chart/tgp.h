@@ -74,6 +74,8 @@ class TGP : private ChartData::Host, private FormulaBinding::Host {
   TChartPane& FS_VOL() { return *FS_VOL_; }
   const TChartPane& K_Main() const { return *GS_[0]; }
   const TChartPane& GS(int i) const { return *GS_[i]; }
+  const TChartPane& FS_Main() const { return *FS_Main_; }
+  const TChartPane& FS_VOL() const { return *FS_VOL_; }
   int TechWindows() const { return FTechWindows; }
   void SetTechWindows(int v);  // 1..10; others ignored
   int CURGS() const { return FCURGS; }
@@ -104,8 +106,8 @@ class TGP : private ChartData::Host, private FormulaBinding::Host {
   const UserLineStore& Lines() const { return lines_; }
 
   // --- drawing state ---
-  // Lays the chart out for drawing (LayoutChart at the control's size), keeps
-  // the scene, adopts the visible window it settled on, tells new layout errors
+  // Settles the visible range in the view state, lays the chart out for drawing
+  // (LayoutChart at the control's size), keeps the scene, tells new layout errors
   // and asks the view to repaint. Nothing while locked or smaller than 10 x 10 pixels.
   void ReDraw();
   // The scene of the last ReDraw: what painters, hit tests and the cursor read.
@@ -130,6 +132,14 @@ class TGP : private ChartData::Host, private FormulaBinding::Host {
   // The time scale and the pane geometry (see view_state.h).
   ViewState& View() { return view_; }
   const ViewState& View() const { return view_; }
+  // What the visible range depends on now: the width, the main pane's axis bands, the bars.
+  ViewExtent CurrentViewExtent() const;
+  // Moves of the time scale (see ViewState), redrawn when they change something.
+  void SetLeftBar(int v);
+  void SetBarScale(double v);
+  void ZoomIn();
+  void ZoomOut();
+  void DragBy(int pixels);
 
   // --- display options (see chart_options.h) ---
   const ChartOptions& Options() const { return options_; }
@@ -184,6 +194,7 @@ class TGP : private ChartData::Host, private FormulaBinding::Host {
   void BarsCleared() override;
   void BarsChanged(bool scrollToEnd) override;
   void TicksChanged() override;
+  float CursorValue() const override { return pointer_.CursorIn(0).value; }
   const FormulaCatalogue* FormulaSource() const override { return catalogue(); }
   TChartPane& CurrentPane() override { return *currentPane(); }
   void PrepareRun(TChartPane& pane) override { supplyFinance(pane); }
@@ -193,6 +204,7 @@ class TGP : private ChartData::Host, private FormulaBinding::Host {
   // Publishes the shown panes whose object ran, cleared or got new bars since.
   void publishStale();
   void defaultLayout();
+  int availablePaneHeight() const { return AvailableHeight(height_, options_.showTabBar); }
   void markLowestPane();
   void setTitles();
   void tellLayoutErrors();
@@ -223,7 +235,7 @@ class TGP : private ChartData::Host, private FormulaBinding::Host {
   UserLineStore lines_{static_cast<ChartPaneHost&>(*this)};
   TradeLines trades_;
   ChartPointer pointer_;
-  ViewState view_{*this};
+  ViewState view_;
   FormulaBinding formulas_{static_cast<FormulaBinding::Host&>(*this)};
   ChartData data_{static_cast<ChartData::Host&>(*this)};
   std::map<const TChartPane*, std::string> toldDrawErrors_;  // what was told of each pane's directives

@@ -79,7 +79,7 @@ void TGP::BarsCleared() {
   // The instrument's name and code stay: only its data goes.
   options_.periodCaption.clear();
   setTitles();
-  view_.FLeftBar = 0;
+  view_.ForgetBars();
   forEachPane([](TChartPane& p) {
     p.ClearBars();
     p.Prevclose = kInvalid;
@@ -87,12 +87,11 @@ void TGP::BarsCleared() {
   });
   FCURGS = 1;
   GS_[1]->CurGS = true;
-  view_.FOldFScale = view_.FScale;
   ReDraw();
 }
 
 void TGP::BarsChanged(bool scrollToEnd) {
-  if (scrollToEnd) view_.FLeftBar = data_.BarCount() + 1;
+  if (scrollToEnd) view_.ShowNewest(data_.BarCount());
   RunShownPanes();
   if (!options_.showTimeSharing) ReDraw();
 }

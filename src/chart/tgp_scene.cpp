@@ -6,6 +6,7 @@
 #include <array>
 
 #include "chart/tgp.h"
+#include "common/paths.h"
 
 namespace corvane {
 
@@ -51,9 +52,9 @@ ChartScene LayoutChart(const TGP& chart, const LayoutRequest& request) {
 void LayoutChart(const TGP& chart, const LayoutRequest& req, ChartScene& out) {
   const int n = chart.FTechWindows;
   // Pane heights at the requested size, as SetSize and the tab bar option would make them.
-  PaneHeights heights = chart.view_.FGSH;
-  std::int32_t fsh = chart.view_.FFSH, volh = chart.view_.FVOLH;
-  int oldAvailable = chart.view_.FOLDHD;
+  PaneHeights heights = chart.View().PaneHeightList();
+  std::int32_t fsh = chart.View().FSH(), volh = chart.View().VOLH();
+  int oldAvailable = chart.View().OLDHD();
   if (req.width != chart.width_ || req.height != chart.height_) {
     const int a = AvailableHeight(req.height, chart.options_.showTabBar);
     if (fsh != 0) {
@@ -79,12 +80,15 @@ void LayoutChart(const TGP& chart, const LayoutRequest& req, ChartScene& out) {
   out.height = req.height;
   out.timeSharing = chart.options_.showTimeSharing;
   out.showTab = req.showTab;
-  const ViewState& view = chart.view_;
-  VisibleWindowState w{view.FLeftBar, view.FOldLeftBar, view.FScale, view.FOldFScale, view.FOLDWD, 0};
+  const ViewState& view = chart.View();
+  VisibleWindowState w = view.Window();
+  w.visibleCount = 0;
   if (!chart.options_.showTimeSharing) {
-    const TChartPane& main = *chart.GS_[0];
-    w = ComputeVisibleWindow(w, req.width, main.ShowLeft ? chart.options_.barWidth : 0,
-                             main.ShowRight ? chart.options_.barWidth : 0, chart.Data().BarCount());
+    // The range the view settled for this extent; a picture of another width
+    // asks where it would settle there.
+    ViewExtent extent = chart.CurrentViewExtent();
+    extent.width = req.width;
+    w = extent == view.SettledFor() ? view.Window() : view.WindowAt(extent);
   } else if (fsh == 0) {
     const FsSplit sp = SplitTimeSharing(req.height, n);
     fsh = sp.FSH;
@@ -169,6 +173,37 @@ void LayoutChart(const TGP& chart, const LayoutRequest& req, ChartScene& out) {
     for (int i = 0; i < n; ++i) build(*chart.GS_[i], tops[i], heights[i], false, false, cursorBar);
   }
   LayoutTradeLines(chart, out);
+
+  out.background = chart.Look().background;
+  out.fillColor = chart.Look().fillColor;
+  out.fillStyle = chart.Look().fillStyle;
+  out.lineColor = chart.options_.lineColor;
+  // The tab bar shows in the bar view only.
+  if (out.showTab && !out.timeSharing) {
+    out.tabs = chart.Tabs().List();
+    out.tabGroup = chart.Tabs().Group();
+    out.currentFormula.clear();
+    if (chart.FCURGS >= 0 && chart.FCURGS < n)
+      if (const auto& run = chart.GS_[chart.FCURGS]->Result()) out.currentFormula = toUpperAscii(run->name);
+  } else {
+    out.tabs.clear();
+    out.tabGroup = -1;
+    out.currentFormula.clear();
+  }
+  out.capture = {};
+  const ChartPointer& pointer = chart.Pointer();
+  const int capturing = pointer.FCursorType == ctDrawLine && pointer.FLineCount >= 1 && chart.Lines().Current
+                            ? out.IndexOf(chart.Lines().Current)
+                            : -1;
+  if (capturing >= 0) {
+    out.capture.paneIndex = capturing;
+    out.capture.points = pointer.FLineCount;
+    out.capture.line = pointer.FLine;
+    for (int i = 0; i < 3; ++i) {
+      out.capture.x[i] = pointer.FLine.FXX[i];
+      out.capture.y[i] = static_cast<int>(pointer.FLine.FYY[i]) - out.panes[capturing].top;
+    }
+  }
 }
 
 void TGP::AdoptScene(ChartScene scene) { scene_ = std::move(scene); }

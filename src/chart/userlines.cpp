@@ -651,8 +651,8 @@ bool LineCapture::Press(int x, int y) {
     gp.Pointer().FLine.FXX[i] = x;
     gp.Pointer().FLine.FYY[i] = static_cast<float>(y);
   }
-  gp.Pointer().FLine.nleft = pane_->FCurLeft;
-  gp.Pointer().FLine.nprice = pane_->FCurValue;
+  gp.Pointer().FLine.nleft = gp.Pointer().CursorIn(paneIndex_).bar;
+  gp.Pointer().FLine.nprice = gp.Pointer().CursorIn(paneIndex_).value;
   gp.Pointer().FLineCount = 1;
   gp.ReDraw();
   return true;

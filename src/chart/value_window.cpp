@@ -74,7 +74,8 @@ std::string ValueWindowBarText(TGP& chart, int c) {
       lines.push_back(fmt(" 　时间: %.2d:%.2d", t / 100, t % 100));
     }
   }
-  if (isValid(main.FCurValue)) lines.push_back(fmt(" 　数值:%.4f", static_cast<double>(main.FCurValue)));
+  const float value = chart.Pointer().CursorIn(0).value;  // the price pane's, at the cursor's row
+  if (isValid(value)) lines.push_back(fmt(" 　数值:%.4f", static_cast<double>(value)));
   lines.push_back(fmt(" 　开盘:%.4f", open));
   lines.push_back(fmt("　 最高:%.4f", high));
   lines.push_back(fmt(" 　最低:%.4f", low));
@@ -111,8 +112,10 @@ std::string ValueWindowTickText(TGP& chart, int c) {
 }
 
 std::string ValueWindowText(TGP& chart) {
-  if (chart.Options().showTimeSharing) return ValueWindowTickText(chart, chart.FS_Main().FCurLeft);
-  return ValueWindowBarText(chart, chart.K_Main().FCurLeft);
+  // FS_Main or the main pane: the first shown pane either way.
+  const int bar = chart.Pointer().CursorIn(0).bar;
+  if (chart.Options().showTimeSharing) return ValueWindowTickText(chart, bar);
+  return ValueWindowBarText(chart, bar);
 }
 
 ValueWindowPlace ValueWindowPlacement(const TGP& chart) {

@@ -15,8 +15,8 @@ inline constexpr int kValueWindowBarHeight = 215;
 inline constexpr int kValueWindowFsHeight = 120;
 inline constexpr unsigned kValueWindowBackground = 0x878787;
 
-// Text of the window for the cursor bar (FCurLeft of K_Main, or of FS_Main in
-// the time-sharing view), lines separated by CR LF; empty when the bar lies
+// Text of the window for the cursor bar (the pointer state's, of K_Main, or of
+// FS_Main in the time-sharing view), lines separated by CR LF; empty when the bar lies
 // outside the series.
 std::string ValueWindowText(TGP& chart);
 std::string ValueWindowBarText(TGP& chart, int c);

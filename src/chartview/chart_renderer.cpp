@@ -105,19 +105,19 @@ struct ChartRenderer::Impl {
     number(p, right - numberWidth(s), top, s);
   }
 
-  void render(const TGP& chart, const ChartScene& scene, int width, int height, QImage& image);
-  void paintPane(QPainter& p, const TGP& chart, const TChartPane& pane, const PaneScene& s, int top);
-  void paintFrame(QPainter& p, const TGP& chart, const PaneScene& s);
-  void paintAxes(QPainter& p, const TGP& chart, const PaneScene& s);
-  void paintPlots(QPainter& p, const TGP& chart, const TChartPane& pane, const PaneScene& s);
-  void paintTitle(QPainter& p, const TGP& chart, const TChartPane& pane, const PaneScene& s);
+  void render(const ChartScene& scene, int width, int height, QImage& image);
+  void paintPane(QPainter& p, const ChartScene& chart, const PaneScene& s, int top);
+  void paintFrame(QPainter& p, const ChartScene& chart, const PaneScene& s);
+  void paintAxes(QPainter& p, const ChartScene& chart, const PaneScene& s);
+  void paintPlots(QPainter& p, const ChartScene& chart, const PaneScene& s);
+  void paintTitle(QPainter& p, const ChartScene& chart, const PaneScene& s);
   void paintHighLow(QPainter& p, const PaneScene& s);
-  void paintDateAxis(QPainter& p, const TGP& chart, const PaneScene& s);
+  void paintDateAxis(QPainter& p, const ChartScene& chart, const PaneScene& s);
   void paintLastPrice(QPainter& p, const PaneScene& s);
-  void paintUserLines(QPainter& p, const TChartPane& pane, const PaneScene& s);
+  void paintUserLines(QPainter& p, const PaneScene& s);
   // The tab bar along the bottom of a picture `width` x `height` (the scene's size,
   // not the live control's: a picture lays out at its own size).
-  void paintTabBar(QPainter& p, const TGP& chart, int width, int height);
+  void paintTabBar(QPainter& p, const ChartScene& chart, int width, int height);
 };
 
 ChartRenderer::ChartRenderer() : d(std::make_unique<Impl>()) {}
@@ -145,55 +145,57 @@ TextMetrics ChartRenderer::Metrics() const {
   return m;
 }
 
+// The control's size: a control too small to lay out keeps its last scene and is only filled.
 void ChartRenderer::render(const TGP& chart, QImage& image) {
-  d->render(chart, chart.Scene(), chart.Width(), chart.Height(), image);
+  d->render(chart.Scene(), chart.Width(), chart.Height(), image);
 }
 
-void ChartRenderer::render(const TGP& chart, const ChartScene& scene, QImage& image) {
-  d->render(chart, scene, scene.width, scene.height, image);
+void ChartRenderer::render(const TGP&, const ChartScene& scene, QImage& image) { render(scene, image); }
+
+void ChartRenderer::render(const ChartScene& scene, QImage& image) {
+  d->render(scene, scene.width, scene.height, image);
 }
 
-void ChartRenderer::Impl::render(const TGP& chart, const ChartScene& scene, int width, int height, QImage& image) {
+void ChartRenderer::Impl::render(const ChartScene& scene, int width, int height, QImage& image) {
   const int w = std::max(width, 1), h = std::max(height, 1);
   if (image.width() != w || image.height() != h || image.format() != QImage::Format_RGB32)
     image = QImage(w, h, QImage::Format_RGB32);
-  bg = chart.Look().background;
+  bg = scene.background;
   QPainter p(&image);
   if (width < 10 || height < 10) {
-    p.fillRect(0, 0, w, h, ToQColor(chart.Look().background));
+    p.fillRect(0, 0, w, h, ToQColor(scene.background));
     return;
   }
   // Each pane fills its own rows; only what no pane covers is filled here.
   int covered = 0;
   for (const ShownPaneScene& sp : scene.panes) {
-    paintPane(p, chart, *sp.pane, sp.scene, sp.top);
+    paintPane(p, scene, sp.scene, sp.top);
     covered = sp.top + sp.height;
   }
   const bool tab = scene.showTab && !scene.timeSharing;
   const int tabTop = tab ? h - kTabHeight : h;
   if (covered < tabTop)
-    p.fillRect(0, std::max(covered, 0), w, tabTop - std::max(covered, 0), ToQColor(chart.Look().background));
-  PaintTradeLines(p, scene, font, chart.Look().background);
-  if (tab) paintTabBar(p, chart, w, h);
-  PaintLineUnderConstruction(p, chart, scene, font);
+    p.fillRect(0, std::max(covered, 0), w, tabTop - std::max(covered, 0), ToQColor(scene.background));
+  PaintTradeLines(p, scene, font, scene.background);
+  if (tab) paintTabBar(p, scene, w, h);
+  PaintLineUnderConstruction(p, scene, font);
 }
 
 // --- one pane ---
 
-void ChartRenderer::Impl::paintPane(QPainter& p, const TGP& chart, const TChartPane& pane, const PaneScene& s,
-                                    int top) {
+void ChartRenderer::Impl::paintPane(QPainter& p, const ChartScene& chart, const PaneScene& s, int top) {
   if (s.W <= 0 || s.H <= 0) return;
   p.save();
   p.translate(0, top);
   p.setClipRect(0, 0, s.W, s.H);
   // Background: plain, or the gradient of the look's fill style from the fill colour to the background.
-  if (chart.Look().fillStyle == wNone) {
-    p.fillRect(0, 0, s.W, s.H, ToQColor(chart.Look().background));
+  if (chart.fillStyle == wNone) {
+    p.fillRect(0, 0, s.W, s.H, ToQColor(chart.background));
   } else {
-    QColor from = ToQColor(chart.Look().fillColor), to = ToQColor(chart.Look().background);
+    QColor from = ToQColor(chart.fillColor), to = ToQColor(chart.background);
     QPointF a, b;
     const double W = s.W, H = s.H;
-    switch (chart.Look().fillStyle) {
+    switch (chart.fillStyle) {
       case wLeft: a = {0, 0}; b = {W, 0}; break;
       case wRight: a = {W, 0}; b = {0, 0}; break;
       case wTop: a = {0, 0}; b = {0, H}; break;
@@ -204,7 +206,7 @@ void ChartRenderer::Impl::paintPane(QPainter& p, const TGP& chart, const TChartP
       case wRightBottom: a = {W, H}; b = {0, 0}; break;
       default: break;
     }
-    if (chart.Look().fillStyle == wCenter) {
+    if (chart.fillStyle == wCenter) {
       QRadialGradient g(QPointF(W / 2, H / 2), std::max(W, H) / 2);
       g.setColorAt(0, from);
       g.setColorAt(1, to);
@@ -217,8 +219,8 @@ void ChartRenderer::Impl::paintPane(QPainter& p, const TGP& chart, const TChartP
     }
   }
   if (s.current) {
-    p.setPen(makePen(chart.Options().lineColor));
-    p.setBrush(ToQColor(CurrentPaneBand(chart.Look().background)));
+    p.setPen(makePen(chart.lineColor));
+    p.setBrush(ToQColor(CurrentPaneBand(chart.background)));
     p.drawRect(outline(0, 0, s.m + 1, s.H - s.b + s.g2));
     p.setBrush(Qt::NoBrush);
   }
@@ -233,26 +235,26 @@ void ChartRenderer::Impl::paintPane(QPainter& p, const TGP& chart, const TChartP
       p.setPen(makePen(0x0000FF, 1, Qt::DotLine));
       for (int x : s.hourLines) p.drawLine(x, s.t, x, s.H - s.b);
     }
-    paintPlots(p, chart, pane, s);
+    paintPlots(p, chart, s);
     p.restore();
   }
-  paintTitle(p, chart, pane, s);
+  paintTitle(p, chart, s);
   if (s.drawable) {
     paintHighLow(p, s);
     if (s.lastPrice.shown) paintLastPrice(p, s);
   }
   paintDateAxis(p, chart, s);
-  if (s.drawable) paintUserLines(p, pane, s);
+  if (s.drawable) paintUserLines(p, s);
   p.restore();
 }
 
-void ChartRenderer::Impl::paintPlots(QPainter& p, const TGP& chart, const TChartPane& pane, const PaneScene& s) {
+void ChartRenderer::Impl::paintPlots(QPainter& p, const ChartScene& chart, const PaneScene& s) {
   PlotFonts f{font, ascent, pictureDir.empty() ? programDir().string() : pictureDir};
-  PaintPlots(p, chart, pane, s, f);
+  PaintPlots(p, s, f, chart.background);
 }
 
-void ChartRenderer::Impl::paintFrame(QPainter& p, const TGP& chart, const PaneScene& s) {
-  const QPen line = makePen(chart.Options().lineColor);
+void ChartRenderer::Impl::paintFrame(QPainter& p, const ChartScene& chart, const PaneScene& s) {
+  const QPen line = makePen(chart.lineColor);
   p.setPen(line);
   if (!s.timeSharing) {
     p.drawLine(0, 0, s.e, 0);
@@ -261,7 +263,7 @@ void ChartRenderer::Impl::paintFrame(QPainter& p, const TGP& chart, const PaneSc
     p.drawLine(s.e - 1, 0, s.e - 1, s.H);
     if (s.r > 0) p.drawLine(s.e + s.r - 1, 0, s.e + s.r - 1, s.H);
     if (s.gridRows) {
-      p.setPen(makePen(chart.Options().lineColor, 1, Qt::DotLine));
+      p.setPen(makePen(chart.lineColor, 1, Qt::DotLine));
       for (const AxisLabel& l : s.labels) p.drawLine(s.m, l.y, s.e, l.y);
     }
     return;
@@ -271,7 +273,7 @@ void ChartRenderer::Impl::paintFrame(QPainter& p, const TGP& chart, const PaneSc
   if (s.m > 0) p.drawLine(s.m, 0, s.m, s.H);
   p.drawLine(s.e + s.r - 1, 0, s.e + s.r - 1, s.H);
   p.drawLine(0, s.H + s.g2 - s.b, s.e + s.m, s.H + s.g2 - s.b);
-  p.setPen(makePen(chart.Options().lineColor, 1, Qt::DotLine));
+  p.setPen(makePen(chart.lineColor, 1, Qt::DotLine));
   for (int x : s.tsColumns) p.drawLine(x, s.t, x, s.H + s.g2 - s.b);
   if (!s.volumePane) {
     p.setPen(line);
@@ -284,9 +286,9 @@ void ChartRenderer::Impl::paintFrame(QPainter& p, const TGP& chart, const PaneSc
   for (const DateMark& t : s.tsTimes) text(p, t.textX, s.H - s.b + s.g2 + 1, t.text);
 }
 
-void ChartRenderer::Impl::paintAxes(QPainter& p, const TGP& chart, const PaneScene& s) {
+void ChartRenderer::Impl::paintAxes(QPainter& p, const ChartScene& chart, const PaneScene& s) {
   // The current pane's left band has its own shade.
-  const std::uint32_t leftBg = s.current ? CurrentPaneBand(chart.Look().background) : chart.Look().background;
+  const std::uint32_t leftBg = s.current ? CurrentPaneBand(chart.background) : chart.background;
   for (const AxisLabel& l : s.labels) {
     const int top = l.top;
     if (s.showLeft && s.m > 0 && !l.text.empty()) {
@@ -318,13 +320,13 @@ void ChartRenderer::Impl::paintAxes(QPainter& p, const TGP& chart, const PaneSce
   }
 }
 
-void ChartRenderer::Impl::paintTitle(QPainter& p, const TGP& chart, const TChartPane& pane, const PaneScene& s) {
+void ChartRenderer::Impl::paintTitle(QPainter& p, const ChartScene& chart, const PaneScene& s) {
   if (!s.showTop) return;
-  const std::uint32_t inv = ~chart.Look().background & 0xFFFFFF;
+  const std::uint32_t inv = ~chart.background & 0xFFFFFF;
   const int tw = width(s.title);
   const std::uint32_t focusFill = 0x800040;
-  if (pane.Focus && !s.title.empty()) p.fillRect(s.m + 2, 2, tw, s.g - 2, ToQColor(focusFill));
-  p.setPen(inkOn(inv, pane.Focus ? focusFill : chart.Look().background));
+  if (s.focus && !s.title.empty()) p.fillRect(s.m + 2, 2, tw, s.g - 2, ToQColor(focusFill));
+  p.setPen(inkOn(inv, s.focus ? focusFill : chart.background));
   text(p, s.m + 2, 2, s.title);
   int x = s.m + 2 + tw;
   if (!s.title.empty()) x += 6;  // a little air between the title and the first value
@@ -349,13 +351,13 @@ void ChartRenderer::Impl::paintHighLow(QPainter& p, const PaneScene& s) {
   p.setFont(font);
 }
 
-void ChartRenderer::Impl::paintDateAxis(QPainter& p, const TGP& chart, const PaneScene& s) {
+void ChartRenderer::Impl::paintDateAxis(QPainter& p, const ChartScene& chart, const PaneScene& s) {
   if (s.timeSharing || s.dateAxisY < 0) return;
-  p.setPen(makePen(chart.Options().lineColor));
+  p.setPen(makePen(chart.lineColor));
   p.drawLine(0, s.dateAxisY, s.e, s.dateAxisY);
   for (const DateMark& mk : s.dateMarks) {
     if (mk.tick) {
-      p.setPen(makePen(chart.Options().lineColor));
+      p.setPen(makePen(chart.lineColor));
       p.drawLine(mk.x, s.dateAxisY, mk.x, s.H);
     }
     if (!mk.text.empty()) {
@@ -378,30 +380,28 @@ void ChartRenderer::Impl::paintLastPrice(QPainter& p, const PaneScene& s) {
   numberRight(p, b.right - 2, b.top + 1, b.text);
 }
 
-void ChartRenderer::Impl::paintUserLines(QPainter& p, const TChartPane& pane, const PaneScene& s) {
+void ChartRenderer::Impl::paintUserLines(QPainter& p, const PaneScene& s) {
   // Each tool's figure clips its lines to the plotting columns itself.
-  PaintUserLines(p, pane, s, font, bg);
+  PaintUserLines(p, s, font, bg);
 }
 
-void ChartRenderer::Impl::paintTabBar(QPainter& p, const TGP& chart, int pictureWidth, int pictureHeight) {
+void ChartRenderer::Impl::paintTabBar(QPainter& p, const ChartScene& chart, int pictureWidth, int pictureHeight) {
   const int W = pictureWidth, top = pictureHeight - kTabHeight, h = kTabHeight;
-  std::uint32_t c = chart.Look().background;
+  std::uint32_t c = chart.background;
   std::uint32_t bgc = 0;
   for (int sh = 0; sh < 24; sh += 8) bgc |= ((((c >> sh) & 0xFF) + 28) & 0xFF) << sh;
   p.fillRect(0, top, W, h, ToQColor(bgc));
-  const QPen line = makePen(chart.Options().lineColor);
-  std::string current;
-  if (chart.CURGS() >= 0 && chart.CURGS() < chart.TechWindows())
-    if (const auto& run = chart.GS(chart.CURGS()).Result()) current = toUpperAscii(run->name);
+  const QPen line = makePen(chart.lineColor);
+  const std::string& current = chart.currentFormula;
   int x = 0;
-  const auto& tabs = chart.Tabs().List();
+  const auto& tabs = chart.tabs;
   for (int i = 0; i < static_cast<int>(tabs.size()); ++i) {
     const int tw = width(tabs[i]) + 9;
     if (x + tw > W - 29) {
       p.fillRect(x, top, W - x, h, ToQColor(0x008000));
       break;
     }
-    if (i < 3 && i == chart.Tabs().Group()) p.fillRect(x, top, tw, h, ToQColor(0x505050));
+    if (i < 3 && i == chart.tabGroup) p.fillRect(x, top, tw, h, ToQColor(0x505050));
     std::uint32_t tc = kWhite;
     if (i >= 3) tc = toUpperAscii(tabs[i]) == current ? kWhite : kAqua;
     p.setPen(ToQColor(tc));

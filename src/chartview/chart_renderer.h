@@ -32,8 +32,10 @@ class ChartRenderer {
   // overlay. image must be chart.Width() x chart.Height() (it is resized when it is not).
   void render(const TGP& chart, QImage& image);
   // The same for a scene laid out elsewhere (LayoutChart at a picture's size):
-  // image becomes scene.width x scene.height; the chart itself is not touched.
+  // image becomes scene.width x scene.height; the chart itself is not read.
   void render(const TGP& chart, const ChartScene& scene, QImage& image);
+  // Paints a scene: everything drawn comes from it alone.
+  void render(const ChartScene& scene, QImage& image);
 
   // Program directory for the pictures of DRAWBMP and DRAWGBK ("signals\" + name + ".bmp").
   void SetPictureDirectory(const std::string& dir);

@@ -48,10 +48,9 @@ const QImage* picture(const std::string& path) {
 
 class Painter {
  public:
-  Painter(QPainter& p, const TGP& chart, const TChartPane& pane, const PaneScene& s, const PlotFonts& f)
-      : p_(p), chart_(chart), pane_(pane), s_(s), f_(f), bg_(chart.Look().background), red_(ink(kRed)),
-        aqua_(ink(kAqua)), white_(ink(kWhite)), lime_(ink(kLime)), bar3d_(pane.KBar3d), high_(pane.High),
-        fm_(f.font) {}
+  Painter(QPainter& p, const PaneScene& s, const PlotFonts& f, std::uint32_t background)
+      : p_(p), s_(s), f_(f), bg_(background), red_(ink(kRed)), aqua_(ink(kAqua)), white_(ink(kWhite)),
+        lime_(ink(kLime)), bar3d_(s.bar3d), high_(s.highQuality), fm_(f.font) {}
 
   void run() {
     p_.setFont(f_.font);
@@ -335,7 +334,7 @@ class Painter {
   void drawKLine(const Plot& pl) {
     const PlotArg &hi = pl.arg(0), &op = pl.arg(1), &lo = pl.arg(2), &cl = pl.arg(3);
     if (!hi.series || !op.series || !lo.series || !cl.series) return;
-    const bool candles = pane_.KStype == ksBar;
+    const bool candles = s_.barStyle == ksBar;
     const std::uint32_t upPen = candles ? red_ : ink(0x3232FF), downPen = candles ? aqua_ : ink(0xFFFF54);
     const QPen upQ = makePen(upPen), downQ = makePen(downPen);
     const QColor bgQ = ToQColor(bg_), downFill = ToQColor(aqua_);
@@ -367,7 +366,7 @@ class Painter {
         }
         p_.fillRect(x, top, q, bottom - top, up ? bgQ : downFill);
         p_.drawRect(x, top, q - 1, bottom - top - 1);
-      } else if (pane_.KStype == ksAmericia) {
+      } else if (s_.barStyle == ksAmericia) {
         // Open to the left, close to the right, as bar charts are read.
         p_.drawLine(x, yo, xc, yo);
         p_.drawLine(xc, yc, x + q, yc);
@@ -748,8 +747,6 @@ class Painter {
   }
 
   QPainter& p_;
-  const TGP& chart_;
-  const TChartPane& pane_;
   const PaneScene& s_;
   const PlotFonts& f_;
   std::uint32_t bg_;
@@ -766,8 +763,8 @@ class Painter {
 
 }  // namespace
 
-void PaintPlots(QPainter& p, const TGP& chart, const TChartPane& pane, const PaneScene& s, const PlotFonts& fonts) {
-  Painter(p, chart, pane, s, fonts).run();
+void PaintPlots(QPainter& p, const PaneScene& s, const PlotFonts& fonts, std::uint32_t background) {
+  Painter(p, s, fonts, background).run();
 }
 
 }  // namespace corvane

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QFont>
+#include <cstdint>
 #include <string>
 
 #include "chart/pane_scene.h"
@@ -11,14 +12,14 @@ class QPainter;
 
 namespace corvane {
 
-class TGP;
-
 struct PlotFonts {
   QFont font;
   int ascent = 0;
   std::string pictureDir;  // program directory for DRAWBMP/DRAWGBK pictures
 };
 
-void PaintPlots(QPainter& p, const TGP& chart, const TChartPane& pane, const PaneScene& s, const PlotFonts& fonts);
+// Everything painted comes from the pane's scene; `background` is the chart's,
+// which the fixed colours are made to read on.
+void PaintPlots(QPainter& p, const PaneScene& s, const PlotFonts& fonts, std::uint32_t background);
 
 }  // namespace corvane

@@ -212,16 +212,14 @@ void PaintFigure(QPainter& p, const Figure& f, const XXLine& l, const PaneScene&
   paintFigure(p, direct, f, l, s, font, solid, background);
 }
 
-void PaintUserLines(QPainter& p, const TChartPane& pane, const PaneScene& s, const QFont& font,
-                    std::uint32_t background) {
-  if (!pane.FShowLine || pane.FLine.empty() || !s.drawable) return;
+void PaintUserLines(QPainter& p, const PaneScene& s, const QFont& font, std::uint32_t background) {
+  if (s.userLines.empty() || !s.drawable) return;
   const PaneGeometry& g = s.geo;
   // One direct target for all the pane's lines: vertical lines of one colour
   // wait for each other across figures.
   DirectTarget direct(p);
   thread_local Figure figure;
-  for (const XXLine& l : pane.FLine) {
-    if (static_cast<int>(l.Fweek) != pane.ZhouQi) continue;  // drawn in its own period only
+  for (const XXLine& l : s.userLines) {
     const auto px = LinePixels(l, g);
     BuildFigure(figure, l, px, g, s.g);
     paintFigure(p, direct, figure, l, s, font, false, background);
@@ -244,15 +242,16 @@ void PaintUserLines(QPainter& p, const TChartPane& pane, const PaneScene& s, con
   }
 }
 
-void PaintLineUnderConstruction(QPainter& p, const TGP& chart, const ChartScene& scene, const QFont& font) {
-  if (chart.Pointer().FCursorType != ctDrawLine || chart.Pointer().FLineCount < 1 || !chart.Lines().Current) return;
-  const int i = scene.IndexOf(chart.Lines().Current);
-  if (i < 0) return;
+void PaintLineUnderConstruction(QPainter& p, const ChartScene& scene, const QFont& font) {
+  const LineCaptureScene& capture = scene.capture;
+  const int i = capture.paneIndex;
+  if (i < 0 || i >= static_cast<int>(scene.panes.size()) || capture.points < 1) return;
   const PaneScene& s = scene.panes[i].scene;
   const int top = scene.panes[i].top;
-  XXLine l = chart.Pointer().FLine;
-  l.FColor = ReadableOn(l.FColor, chart.Look().background);
-  const auto px = ConstructionPixels(chart, top);
+  XXLine l = capture.line;
+  l.FColor = ReadableOn(l.FColor, scene.background);
+  std::array<Pt, 3> px{};
+  for (int k = 0; k < 3; ++k) px[k] = {capture.x[k], capture.y[k]};
   p.save();
   p.translate(0, top);
   p.setClipRect(0, 0, s.W, s.H);
@@ -261,11 +260,11 @@ void PaintLineUnderConstruction(QPainter& p, const TGP& chart, const ChartScene&
   p.drawRect(plotRect(s).adjusted(0, 0, -1, -1));
   if (l.FType != kToolRuler) {
     p.setPen(pen(l.FColor, 1, Qt::SolidLine));
-    for (int k = 0; k < std::min(chart.Pointer().FLineCount + 1, 3); ++k) p.drawRect(px[k].x - 5, px[k].y - 5, 10, 10);
+    for (int k = 0; k < std::min(capture.points + 1, 3); ++k) p.drawRect(px[k].x - 5, px[k].y - 5, 10, 10);
   }
   XXLine solid = l;
   solid.FLineType = 0;
-  PaintFigure(p, BuildFigure(solid, px, s.geo, s.g, true), solid, s, font, true, chart.Look().background);
+  PaintFigure(p, BuildFigure(solid, px, s.geo, s.g, true), solid, s, font, true, scene.background);
   p.restore();
 }
 

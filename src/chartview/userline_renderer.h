@@ -9,7 +9,7 @@
 #include <QImage>
 
 #include "chart/pane_scene.h"
-#include "chart/tgp.h"
+#include "chart/chart_scene.h"
 #include "chart/userlines.h"
 
 class QPainter;
@@ -19,13 +19,14 @@ namespace corvane {
 // The painter's origin is the pane's top-left corner (control column 0).
 // Lines are clipped to the plotting columns, labels to the pane. Colours are
 // drawn as they read on `background` (the chart's Color).
-void PaintUserLines(QPainter& p, const TChartPane& pane, const PaneScene& s, const QFont& font,
-                    std::uint32_t background = 0);
+// The lines are the pane scene's (those of the pane's period, when shown).
+void PaintUserLines(QPainter& p, const PaneScene& s, const QFont& font, std::uint32_t background = 0);
 
 // The line being captured, over the finished chart (control coordinates):
 // the pane's plotting rectangle dotted in the line colour, a 10 x 10 square at
 // each captured point (not for the ruler) and the tool's figure, solid.
-void PaintLineUnderConstruction(QPainter& p, const TGP& chart, const ChartScene& scene, const QFont& font);
+// As the scene's capture holds it.
+void PaintLineUnderConstruction(QPainter& p, const ChartScene& scene, const QFont& font);
 
 // One figure item in the given pen colour, width and style (pane coordinates).
 void PaintFigure(QPainter& p, const Figure& f, const XXLine& style, const PaneScene& s, const QFont& font,

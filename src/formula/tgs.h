@@ -88,7 +88,7 @@ class TGS {
   Tbian* check(std::string_view Name1);
   Tbian* GetBian(std::string_view Name);
   Tbian* AddBian(std::string_view Name, int len1);
-  bool teststr(std::string_view s1, double& out);
+  bool teststr(std::string_view s1, double& out) const;
   int getdatalen() const;
   double GetLast(std::string_view Name);
   std::string getlastdate() const;

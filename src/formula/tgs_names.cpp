@@ -172,7 +172,7 @@ Tbian* TGS::check(std::string_view Name1) {
   return nullptr;
 }
 
-bool TGS::teststr(std::string_view s1, double& out) {
+bool TGS::teststr(std::string_view s1, double& out) const {
   std::string s = toLowerAscii(s1);
   while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.pop_back();
   while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.erase(0, 1);
@@ -183,7 +183,9 @@ bool TGS::teststr(std::string_view s1, double& out) {
     return true;
   }
   if (s == "advance" || s == "decline") {
-    if (GetBian(s) || !FIndex) return false;
+    // A series (or a single value read as one) of that name is not the index figure.
+    const ScalarTable::Item* own = ls.find(s);
+    if (mainbian->find(s) || namebian.find(s) || (own && own->numeric) || !FIndex) return false;
     out = s == "advance" ? FIndex->INDEXADV : FIndex->INDEXDEC;
     return true;
   }

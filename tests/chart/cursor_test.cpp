@@ -71,7 +71,7 @@ TEST_F(CursorTest, ValueWindowTextOfABar) {
   EXPECT_EQ(ValueWindowBarText(*chart, 20), "");
   EXPECT_EQ(ValueWindowBarText(*chart, -1), "");
 
-  chart->K_Main().FCurValue = 12.34f;
+  chart->Pointer().paneCursors[0].value = 12.34f;
   EXPECT_NE(ValueWindowBarText(*chart, 5).find("/一\r\n 　数值:12.3400\r\n 　开盘:"), std::string::npos);
   chart->SetOption(&ChartOptions::period, wsMin5);  // shorter than a day: the time follows the date
   EXPECT_NE(ValueWindowBarText(*chart, 5).find("/一\r\n 　时间: 09:30\r\n 　数值:"), std::string::npos);
@@ -97,7 +97,7 @@ TEST_F(CursorTest, ValueWindowTextOfATickAndItsAmountUnits) {
   EXPECT_NE(ValueWindowTickText(*chart, 2).find(" 成交额:2.50亿"), std::string::npos);
   EXPECT_NE(ValueWindowTickText(*chart, 2).find("　 涨跌:-2.00%"), std::string::npos);
   EXPECT_EQ(ValueWindowTickText(*chart, 3), "");
-  chart->FS_Main().FCurLeft = 1;
+  chart->Pointer().paneCursors[0].bar = 1;
   EXPECT_EQ(ValueWindowText(*chart), ValueWindowTickText(*chart, 1));
 }
 
@@ -149,11 +149,11 @@ TEST_F(CursorTest, MouseCursorBarValueLinesAndAxisBoxes) {
   chart->Pointer().cury = 100;
   UpdateCursorFields(*chart, 16);
   // N = (300 - 21 - 8) / 100 = 2.71; row 100 holds 110 - 79 / 2.71.
-  EXPECT_EQ(chart->K_Main().FCurLeft, 124 + 30);
-  EXPECT_NEAR(chart->K_Main().FCurValue, 110 - 79 / 2.71, 1e-4);
-  EXPECT_EQ(chart->GS(1).FCurLeft, 154);
+  EXPECT_EQ(chart->Pointer().CursorIn(0).bar, 124 + 30);
+  EXPECT_NEAR(chart->Pointer().CursorIn(0).value, 110 - 79 / 2.71, 1e-4);
+  EXPECT_EQ(chart->Pointer().CursorIn(1).bar, 154);
   EXPECT_EQ(TitleBar(*chart), 154);  // the titles show the values of the bar under the mouse
-  EXPECT_FALSE(isValid(chart->GS(1).FCurValue));  // the mouse is above that pane
+  EXPECT_FALSE(isValid(chart->Pointer().CursorIn(1).value));  // the mouse is above that pane
 
   CursorOverlayStyle style;
   style.lineHeight = 16;
@@ -208,7 +208,7 @@ TEST_F(CursorTest, MouseCursorBarValueLinesAndAxisBoxes) {
   EXPECT_EQ(TitleBar(*chart), -1);
   EXPECT_TRUE(ComputeCursorOverlay(*chart, style).empty());
   UpdateCursorFields(*chart, 16);
-  EXPECT_EQ(chart->K_Main().FCurLeft, 0);
+  EXPECT_EQ(chart->Pointer().CursorIn(0).bar, 0);
   chart->Pointer().HintInf = "暂停";
   o = ComputeCursorOverlay(*chart, style);
   EXPECT_EQ(o.hintInf, "暂停");
@@ -231,18 +231,18 @@ TEST_F(CursorTest, KeyboardCursorSitsOnTheBarCentreAndItsClose) {
   ASSERT_FALSE(o.lines.empty());
   EXPECT_EQ(o.lines[0].y0, row);
   EXPECT_EQ(o.lines[1].x0, 432);
-  EXPECT_EQ(chart->K_Main().FCurLeft, 200);
+  EXPECT_EQ(chart->Pointer().CursorIn(0).bar, 200);
   EXPECT_EQ(TitleBar(*chart), 200);
-  EXPECT_NEAR(chart->K_Main().FCurValue, 300 - (row - 21) * 290 / 271.0, 1e-3);
+  EXPECT_NEAR(chart->Pointer().CursorIn(0).value, 300 - (row - 21) * 290 / 271.0, 1e-3);
   // Off the visible bars the cursor is held on the last visible one.
   chart->Pointer().curx = 299;
   UpdateCursorFields(*chart, 16);
-  EXPECT_EQ(chart->K_Main().FCurLeft, 299);
+  EXPECT_EQ(chart->Pointer().CursorIn(0).bar, 299);
   chart->Pointer().curx = 10;
   UpdateCursorFields(*chart, 16);
-  EXPECT_EQ(chart->K_Main().FCurLeft, 124);
+  EXPECT_EQ(chart->Pointer().CursorIn(0).bar, 124);
   // Above 8 pixels per bar the line is one pixel left of the centre.
-  chart->View().SetScale(10);
+  chart->SetBarScale(10);
   chart->Pointer().curx = chart->View().LeftBar() + 3;
   o = ComputeCursorOverlay(*chart, {});
   EXPECT_EQ(o.lines.back().x0, 50 + 30 + 4 - 1);
@@ -263,9 +263,9 @@ TEST_F(CursorTest, TimeSharingCursorShowsTheDistanceFromThePreviousClose) {
   chart->Pointer().cury = 100;
   UpdateCursorFields(*chart, 16);
   // 100 positions over 900 pixels: 9 per tick; FS_Main t = 21, b = 2.
-  EXPECT_EQ(chart->FS_Main().FCurLeft, 16);
+  EXPECT_EQ(chart->Pointer().CursorIn(0).bar, 16);
   const double value = 11 - 79 / ((412 - 21 - 2) / 2.0);
-  EXPECT_NEAR(chart->FS_Main().FCurValue, value, 1e-4);
+  EXPECT_NEAR(chart->Pointer().CursorIn(0).value, value, 1e-4);
   CursorOverlay o = ComputeCursorOverlay(*chart, {});
   ASSERT_EQ(o.boxes.size(), 3u);
   EXPECT_EQ(o.boxes[1].text, "5.938%");

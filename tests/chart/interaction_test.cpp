@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "chart/chart_input.h"
+#include "scene_digest.h"
 #include "chart/cursor.h"
 #include "chart/hittest.h"
 #include "chart/navigation.h"
@@ -250,27 +251,56 @@ TEST(KeyboardCursor, StepsThroughBarsAndScrollsAtTheEdges) {
   }
 }
 
+// The cursor's bar and value belong to the pointer state: moving the mouse or
+// the keyboard cursor, and the update a view makes after each repaint, leave
+// every pane as it was.
+TEST_F(InputTest, CursorMovesLeaveThePanesAsTheyWere) {
+  feedBars(*chart, 300);  // LeftBar 124, 5 pixels per bar from column 50
+  input->SetShowCursor(true);
+  const std::string panes = charttest::PanesDigest(*chart);
+  struct Move {
+    const char* what;
+    int x, y;          // mouse position; y -2: the keyboard's Left key
+    int bar;           // the cursor's bar in the price pane
+    bool valueInMain;  // the price pane has a value at the cursor's row
+  } moves[] = {
+      {"mouse over the price pane", 300, 100, 124 + 50, true},
+      {"mouse over the volume pane", 600, 350, 124 + 110, false},
+      {"keyboard Left: one bar left of the mouse's", 0, -2, 124 + 109, true},
+      {"keyboard Left again", 0, -2, 124 + 108, true},
+  };
+  for (const Move& m : moves) {
+    SCOPED_TRACE(m.what);
+    if (m.y == -2) input->KeyDown(ChartKey::Left);
+    else input->MouseMove(m.x, m.y, false);
+    input->UpdateCursor();
+    EXPECT_EQ(charttest::PanesDigest(*chart), panes);
+    EXPECT_EQ(chart->Pointer().CursorIn(0).bar, m.bar);
+    EXPECT_EQ(isValid(chart->Pointer().CursorIn(0).value), m.valueInMain);
+  }
+}
+
 TEST_F(InputTest, LeftAndRightDriveTheKeyboardCursorAndShowTheValueWindow) {
   feedBars(*chart, 300);  // LeftBar 124; the main pane draws trunc(900 / 5) = 180 bars
   EXPECT_TRUE(input->KeyDown(ChartKey::Left));
   EXPECT_EQ(chart->Pointer().curx, 298);
   EXPECT_EQ(chart->Pointer().cury, -2);
   EXPECT_TRUE(chart->Options().showCursor);
-  EXPECT_EQ(chart->K_Main().FCurLeft, 298);
+  EXPECT_EQ(chart->Pointer().CursorIn(0).bar, 298);
   EXPECT_EQ(chart->Lines().Current, &chart->K_Main());
   EXPECT_EQ(shows, std::vector<bool>{true});  // shown once, from the keyboard
   input->KeyDown(ChartKey::Left);
-  EXPECT_EQ(chart->K_Main().FCurLeft, 297);
+  EXPECT_EQ(chart->Pointer().CursorIn(0).bar, 297);
   EXPECT_EQ(shows.size(), 1u);
 
   // Walking right from the start never leaves the visible bars.
-  chart->View().DragBy(-1000);
+  chart->DragBy(-1000);
   input->SetShowCursor(false);
   EXPECT_EQ(hides, 1);
   EXPECT_EQ(chart->Pointer().curx, -1);
   for (int i = 0; i < 200; ++i) {
     input->KeyDown(ChartKey::Right);
-    const int c = chart->K_Main().FCurLeft;
+    const int c = chart->Pointer().CursorIn(0).bar;
     ASSERT_EQ(c, i + 1);
     ASSERT_GE(c, chart->View().LeftBar());
     ASSERT_LT(c, chart->View().LeftBar() + 180) << i;
@@ -289,8 +319,8 @@ TEST_F(InputTest, UpAndDownZoomAndDraggingScrolls) {
   for (int i = 0; i < 200; ++i) input->KeyDown(ChartKey::Down);
   EXPECT_DOUBLE_EQ(chart->View().Scale(), 0.22);
   EXPECT_FALSE(input->KeyDown(ChartKey::Down));
-  chart->View().SetScale(5);
-  chart->View().SetLeftBar(1000);
+  chart->SetBarScale(5);
+  chart->SetLeftBar(1000);
   input->MouseDown(500, 100);
   input->MouseMove(505, 100, true);
   input->MouseMove(510, 100, true);  // 10 pixels to the right: 10 bars back
@@ -298,7 +328,7 @@ TEST_F(InputTest, UpAndDownZoomAndDraggingScrolls) {
   input->MouseMove(490, 100, true);
   EXPECT_EQ(chart->View().LeftBar(), 1010);
   input->MouseUp(490, 100);
-  chart->View().DragBy(-5000);
+  chart->DragBy(-5000);
   input->MouseDown(500, 100);
   input->MouseMove(510, 100, true);
   EXPECT_EQ(chart->View().LeftBar(), 0);
@@ -441,10 +471,10 @@ TEST_F(InputTest, EnterHandsTheCursorBarsDateAndThePreviousClose) {
   ASSERT_EQ(dates.size(), 1u);
   EXPECT_EQ(dates[0].first, 20200101 + 298);
   EXPECT_FLOAT_EQ(dates[0].second, 10 + 297);
-  chart->View().DragBy(-1000);
+  chart->DragBy(-1000);
   chart->Pointer().curx = 0;  // keyboard cursor on bar 0
   input->UpdateCursor();
-  EXPECT_EQ(chart->K_Main().FCurLeft, 0);
+  EXPECT_EQ(chart->Pointer().CursorIn(0).bar, 0);
   EXPECT_FALSE(input->KeyDown(ChartKey::Enter));
   EXPECT_EQ(dates.size(), 1u);
 }

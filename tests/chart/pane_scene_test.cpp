@@ -204,7 +204,7 @@ TEST_F(SceneTest, TitlesWithParametersValuesAndArrows) {
   EXPECT_EQ(scene(0).title, "已隐藏(日线.前复权)");
   // With the cursor on bar 0 every arrow is "-".
   chart->SetOption(&ChartOptions::showCursor, true);
-  chart->View().SetLeftBar(1);
+  chart->SetLeftBar(1);
   chart->Pointer().curx = 0;
   chart->Pointer().cury = -2;
   chart->ReDraw();
@@ -250,7 +250,7 @@ TEST_F(SceneTest, DailyDateAxisYearsMonthsAndNoOverlaps) {
       closes.push_back(10);
     }
   feedDays(dates, closes);
-  chart->View().SetScale(30);
+  chart->SetBarScale(30);
   chart->ReDraw();
   const PaneScene& s = scene(2);
   ASSERT_GE(s.dateAxisY, 0);
@@ -259,7 +259,7 @@ TEST_F(SceneTest, DailyDateAxisYearsMonthsAndNoOverlaps) {
     if (!m.text.empty()) texts.push_back(m.text);
   EXPECT_EQ(texts, (std::vector<std::string>{"2019年", "11", "12", "2020年", "2", "3"}));
   // Narrow bars: labels that would run into the one before are left out, ticks stay.
-  chart->View().SetScale(2);
+  chart->SetBarScale(2);
   chart->ReDraw();
   int ticks = 0, lastRight = -1000;
   for (const DateMark& m : scene(2).dateMarks) {
@@ -282,7 +282,7 @@ TEST_F(SceneTest, LongPeriodDateAxesNameTheYears) {
     chart->Data().Clear();
     chart->SetOption(&ChartOptions::period, period);
     feedDays(dates, closes);
-    chart->View().SetScale(30);
+    chart->SetBarScale(30);
     chart->ReDraw();
     std::vector<std::string> texts;
     for (const DateMark& m : scene(2).dateMarks)
@@ -305,7 +305,7 @@ TEST_F(SceneTest, MinuteDateAxisDaysAndRoundTimes) {
            {"date", &d}, {"time", &t}, {"open", &o}, {"high", &h}, {"low", &l}, {"close", &c}, {"amount", &a}})
     chart->Data().SetSeries(name, col->data(), n, false);
   chart->Data().SetSeries("vol", v.data(), n, true);
-  chart->View().SetScale(3.7);  // every bar visible
+  chart->SetBarScale(3.7);  // every bar visible
   chart->ReDraw();
   std::vector<std::string> texts;
   int lastRight = -1000;
@@ -476,37 +476,6 @@ TEST_F(SceneTest, ThePricePaneKeepsRoomAboveAndBelowTheBars) {
   }
 }
 
-// Everything of the model a layout could have written: the chart's view state
-// and, pane by pane, its names, cursor fields, error text, drawing list and series.
-std::string ModelDigest(TGP& chart) {
-  char buf[256];
-  std::snprintf(buf, sizeof buf, "%dx%d left=%d/%d scale=%.9g/%.9g wd=%d hd=%d fs=%d/%d tab=%d cur=%d,%d k=%d n=%d\n",
-                chart.Width(), chart.Height(), chart.View().LeftBar(), chart.View().OldLeftBar(), chart.View().Scale(),
-                chart.View().OldFScale(), chart.View().OLDWD(), chart.View().OLDHD(), chart.View().FSH(),
-                chart.View().VOLH(), chart.Options().showTabBar, chart.Pointer().curx, chart.Pointer().cury,
-                chart.View().VisibleCount(), chart.RedrawCount());
-  std::string out = buf + chart.Options().instrumentName + "|" + chart.Options().instrumentCode + "|" +
-                    chart.Options().periodCaption + "\n";
-  for (int h : chart.View().PaneHeightList()) out += std::to_string(h) + " ";
-  std::vector<TChartPane*> panes;
-  for (int i = 0; i < kPaneCount; ++i) panes.push_back(&chart.GS(i));
-  panes.push_back(&chart.FS_Main());
-  panes.push_back(&chart.FS_VOL());
-  for (TChartPane* p : panes) {
-    std::snprintf(buf, sizeof buf, "\npane cur=%d/%.9g gs=%d bottom=%d lines=%zu len=%d ", p->FCurLeft,
-                  static_cast<double>(p->FCurValue), p->CurGS, p->ShowBottom, p->FLine.size(), p->getdatalen());
-    out += buf + p->StkName + "|" + p->StkLabel + "|" + p->Week + "|" + p->FErrorString + "|";
-    for (const std::string& l : p->LineName) out += l + ";";
-    std::vector<std::pair<std::string, const Tbian*>> series;
-    p->GetBianList(series);
-    for (const auto& [name, b] : series) {
-      out += " " + name + ":";
-      for (int i = 0; i < b->len; ++i) out += std::to_string(b->value[i]) + ",";
-    }
-  }
-  return out;
-}
-
 // A layout made at any size, with or without the tab bar or the cursor, writes
 // nothing into the model, leaves the chart's own scene as it was, and keeps the
 // errors it finds in its scene.
@@ -517,7 +486,7 @@ TEST_F(SceneTest, LayingOutWritesOnlyTheScene) {
   chart->Pointer().curx = 300;
   chart->Pointer().cury = 100;
   chart->ReDraw();
-  const std::string model = ModelDigest(*chart), live = charttest::SceneDigest(chart->Scene());
+  const std::string model = charttest::ModelDigest(*chart), live = charttest::SceneDigest(chart->Scene());
   ASSERT_NE(live.find("DRAWNUMBER_FIX"), std::string::npos) << "the pane's error is in the scene";
   struct Case {
     const char* what;
@@ -531,13 +500,13 @@ TEST_F(SceneTest, LayingOutWritesOnlyTheScene) {
   };
   for (bool timeSharing : {false, true}) {
     chart->SetOption(&ChartOptions::showTimeSharing, timeSharing);
-    const std::string before = ModelDigest(*chart), scene = charttest::SceneDigest(chart->Scene());
+    const std::string before = charttest::ModelDigest(*chart), scene = charttest::SceneDigest(chart->Scene());
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.what) + (timeSharing ? " (time-sharing)" : ""));
       const ChartScene copy = LayoutChart(*chart, c.request);
       EXPECT_EQ(copy.width, c.request.width);
       EXPECT_EQ(copy.panes.size(), timeSharing ? 2u : 3u);
-      EXPECT_EQ(ModelDigest(*chart), before);
+      EXPECT_EQ(charttest::ModelDigest(*chart), before);
       EXPECT_EQ(charttest::SceneDigest(chart->Scene()), scene);
       if (!timeSharing) {
         EXPECT_NE(copy.panes[1].scene.errors.find("DRAWNUMBER_FIX"), std::string::npos);
@@ -547,6 +516,47 @@ TEST_F(SceneTest, LayingOutWritesOnlyTheScene) {
   chart->SetOption(&ChartOptions::showTimeSharing, false);
   EXPECT_EQ(charttest::SceneDigest(chart->Scene()), live);
   EXPECT_EQ(chart->GS(1).FErrorString.find("DRAWNUMBER_FIX"), std::string::npos);
+}
+
+// Laying a chart out, twice and at two sizes, through a const model: every pane
+// keeps exactly the series its formula's run made. A value the drawing list names
+// as a single number still reads on every bar; a name only the drawing list
+// mentions (a date field) was made when the run was published, never by the
+// layout, and draws what the published result holds.
+TEST_F(SceneTest, LayingOutAConstModelCreatesNoSeries) {
+  charttest::feedBars(*chart, 120);
+  struct Case {
+    const char* formula;
+    std::size_t plot, arg;  // the argument looked at in pane 1's scene
+    double value;           // its value at bar 0; kInvalid: not bound
+  } cases[] = {
+      {"N:=5;STICKLINE(C>O,H,L,N,0);", 0, 3, 5},
+      {"A:10;", 0, 0, 10},
+      {"M:=3;A:C;DRAWNUMBER(C>=O,L,M);", 1, 2, 3},
+      {"A:C;PARTLINE(C,C>=O,RGB(255,0,0),C<O,RGB(0,255,0));", 1, 0, 10},
+      {"A:C;STICKLINE(C>=O,YEAR,L,3,0);", 1, 1, 2020},
+      {"A:C;DRAWTEXT(C>=O,L,'YEAR');", 1, 2, kInvalid},  // a quoted text is never a series
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.formula);
+    ASSERT_TRUE(chart->Formulas().SetWFCString(2, c.formula));
+    const TGP& model = *chart;
+    const std::string before = charttest::ModelDigest(*chart);
+    const ChartScene first = LayoutChart(model, LiveLayoutRequest(model));
+    const ChartScene second = LayoutChart(model, {700, 450, false, -1, -1});
+    EXPECT_EQ(charttest::ModelDigest(*chart), before);
+    EXPECT_EQ(charttest::SceneDigest(LayoutChart(model, LiveLayoutRequest(model))), charttest::SceneDigest(first));
+    const PaneScene& pane = first.panes.at(1).scene;
+    ASSERT_GT(pane.plots.size(), c.plot);
+    const PlotArg& a = pane.plots[c.plot].arg(c.arg);
+    if (c.value == kInvalid) {
+      EXPECT_FALSE(a.ok()) << a.text;
+    } else {
+      EXPECT_EQ(a.at(0), c.value) << a.text;
+      EXPECT_EQ(a.at(119), c.value + (c.value == 10 && c.plot == 1 ? 119 : 0)) << a.text;
+    }
+    EXPECT_EQ(second.panes.at(1).scene.plots.size(), pane.plots.size());
+  }
 }
 
 // A layout at another size (or without the tab bar) is the one the chart draws

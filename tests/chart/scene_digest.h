@@ -6,6 +6,7 @@
 #include <string>
 
 #include "chart/chart_scene.h"
+#include "chart/tgp.h"
 
 namespace corvane::charttest {
 
@@ -34,6 +35,44 @@ inline std::string SceneDigest(const ChartScene& s) {
     if (!c.errors.empty()) out += " errors " + c.errors + "\n";
   }
   return out;
+}
+
+// Everything of the panes: names, flags, error text, drawing list and series.
+inline std::string PanesDigest(const TGP& chart) {
+  char buf[256];
+  std::string out;
+  std::vector<const TChartPane*> panes;
+  for (int i = 0; i < kPaneCount; ++i) panes.push_back(&chart.GS(i));
+  panes.push_back(&chart.FS_Main());
+  panes.push_back(&chart.FS_VOL());
+  for (const TChartPane* p : panes) {
+    std::snprintf(buf, sizeof buf, "\npane gs=%d bottom=%d lines=%zu len=%d ", p->CurGS, p->ShowBottom,
+                  p->FLine.size(), p->getdatalen());
+    out += buf + p->StkName + "|" + p->StkLabel + "|" + p->Week + "|" + p->FErrorString + "|";
+    for (const std::string& l : p->LineName) out += l + ";";
+    std::vector<std::pair<std::string, const Tbian*>> series;
+    p->GetBianList(series);
+    for (const auto& [name, b] : series) {
+      out += " " + name + ":";
+      for (int i = 0; i < b->len; ++i) out += std::to_string(b->value[i]) + ",";
+    }
+  }
+  return out;
+}
+
+// Everything of the model a layout could have written: the chart's view state
+// and, pane by pane, its names, flags, error text, drawing list and series.
+inline std::string ModelDigest(const TGP& chart) {
+  char buf[256];
+  std::snprintf(buf, sizeof buf, "%dx%d left=%d/%d scale=%.9g/%.9g wd=%d hd=%d fs=%d/%d tab=%d cur=%d,%d k=%d n=%d\n",
+                chart.Width(), chart.Height(), chart.View().LeftBar(), chart.View().OldLeftBar(), chart.View().Scale(),
+                chart.View().OldFScale(), chart.View().OLDWD(), chart.View().OLDHD(), chart.View().FSH(),
+                chart.View().VOLH(), chart.Options().showTabBar, chart.Pointer().curx, chart.Pointer().cury,
+                chart.View().VisibleCount(), chart.RedrawCount());
+  std::string out = buf + chart.Options().instrumentName + "|" + chart.Options().instrumentCode + "|" +
+                    chart.Options().periodCaption + "\n";
+  for (int h : chart.View().PaneHeightList()) out += std::to_string(h) + " ";
+  return out + PanesDigest(chart);
 }
 
 }  // namespace corvane::charttest

@@ -101,14 +101,14 @@ TEST_F(TgpTest, AFailingPaneIsReportedOnEveryRun) {
 
 TEST_F(TgpTest, PropertiesRejectOutOfRangeValues) {
   feedBars(*chart, 500);
-  chart->View().SetScale(1);
+  chart->SetBarScale(1);
   EXPECT_EQ(chart->View().Scale(), 5);
-  chart->View().SetScale(10);
+  chart->SetBarScale(10);
   EXPECT_EQ(chart->View().Scale(), 10);
-  chart->View().SetLeftBar(0);
-  chart->View().SetLeftBar(500);
+  chart->SetLeftBar(0);
+  chart->SetLeftBar(500);
   EXPECT_EQ(chart->View().LeftBar(), 500 - 88);
-  chart->View().SetLeftBar(100);
+  chart->SetLeftBar(100);
   EXPECT_EQ(chart->View().LeftBar(), 100);
   chart->SetOption(&ChartOptions::timeSharingPoints, 3);
   EXPECT_EQ(chart->Options().timeSharingPoints, 10);
@@ -134,7 +134,7 @@ TEST_F(TgpTest, TitlesAndHiddenCode) {
 TEST_F(TgpTest, LockAndSizeSuppressLayout) {
   int before = chart->RedrawCount();
   chart->BeginUpdate();
-  chart->View().SetScale(6);
+  chart->SetBarScale(6);
   EXPECT_EQ(chart->RedrawCount(), before);
   chart->EndUpdate();
   EXPECT_EQ(chart->RedrawCount(), before + 1);

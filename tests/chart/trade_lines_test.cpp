@@ -156,7 +156,7 @@ TEST_F(TradeLinesTest, EveryLineBeyondTheVisiblePricesIsAMarkerAtItsEdge) {
   for (std::size_t i = 1; i < bottom.size(); ++i) EXPECT_GT(bottom[i - 1]->line.price, bottom[i]->line.price);
 
   // Scrolled back so that the price comes into view, the order is a line again.
-  chart->View().DragBy(-10000);
+  chart->DragBy(-10000);
   chart->ReDraw();
   const double early = priceAt(0.5);
   set({order(1, early)});

@@ -112,7 +112,7 @@ TEST_F(WidgetTest, WheelNotchesZoomLikeUpAndDown) {
 }
 
 TEST_F(WidgetTest, DraggingScrollsOneBarPerPixel) {
-  chart->View().SetLeftBar(200);
+  chart->SetLeftBar(200);
   QTest::mousePress(widget.get(), Qt::LeftButton, Qt::NoModifier, QPoint(500, 100));
   move({505, 100}, Qt::LeftButton);
   move({512, 100}, Qt::LeftButton);
@@ -322,7 +322,7 @@ TEST_F(WidgetTest, PicturesForALook) {
   shot("cursor-bottom-right-of-main");
   move({700, chart->View().PaneTop(2) + chart->View().GSH(2) - 30});
   shot("cursor-lowest-pane");
-  chart->View().SetScale(40);
+  chart->SetBarScale(40);
   move({641, 150});
   shot("cursor-scale40");
   QTest::keyClick(widget.get(), Qt::Key_Left);
@@ -330,7 +330,7 @@ TEST_F(WidgetTest, PicturesForALook) {
   while (chart->View().Scale() > 1.05) QTest::keyClick(widget.get(), Qt::Key_Down);
   move({640, 200});
   shot("cursor-scale1");
-  chart->View().SetScale(5);
+  chart->SetBarScale(5);
   QTest::keyClick(widget.get(), Qt::Key_Left);
   QTest::keyClick(widget.get(), Qt::Key_Left);
   shot("cursor-keyboard");

@@ -24,7 +24,7 @@ struct Drawn {
   const PaneScene* s = nullptr;
   Drawn(double scale, const std::string& program, std::vector<Bar> bars = rising(40)) {
     f.feed(bars);
-    f.chart->View().SetScale(scale);
+    f.chart->SetBarScale(scale);
     EXPECT_TRUE(f.chart->Formulas().SetWFCString(2, program)) << f.chart->GS(1).FErrorString;
     img = f.draw();
     top = f.chart->View().PaneTop(1);

@@ -25,11 +25,47 @@ std::vector<Bar> sampleBars() {
   return bars;
 }
 
+// A scene paints the same picture whatever happens to the chart after its
+// layout: colours, bar style, focus, tabs, user lines and the line being drawn
+// all come from the scene.
+TEST(ScenePixels, AScenePaintsWhatItHoldsWhateverTheChartBecame) {
+  ChartFixture f(800, 600);
+  f.feed(sampleBars());
+  f.chart->SetOption(&ChartOptions::showTabBar, true);
+  const QImage before = f.draw();
+  const ChartScene scene = f.chart->Scene();
+  QImage painted;
+  f.renderer.render(*f.chart, scene, painted);
+  ASSERT_EQ(painted, before);
+  // The main pane's left axis line is drawn in the line colour.
+  const PaneScene& main = scene.panes.at(0).scene;
+  EXPECT_EQ(hex(px(painted, main.m, main.H / 2)), hex(scene.lineColor));
+
+  f.chart->Look().background = kWhite;
+  f.chart->Look().fillStyle = wCenter;
+  f.chart->GS(0).Focus = true;
+  f.chart->GS(0).KStype = ksClose;
+  f.chart->Tabs().SelectGroup(1);
+  XXLine line;
+  line.FType = 0;
+  line.Fweek = static_cast<std::uint8_t>(f.chart->GS(0).ZhouQi);
+  line.FColor = kRed;
+  line.FXX = {5, 25, 0};
+  line.FYY = {105, 118, 0};
+  f.chart->GS(0).FLine.push_back(line);
+  f.chart->Pointer().FCursorType = ctDrawLine;
+  f.chart->Pointer().FLineCount = 1;
+  f.chart->Lines().Current = &f.chart->GS(0);
+  QImage again;
+  f.renderer.render(*f.chart, scene, again);
+  EXPECT_TRUE(again == before) << "the painter read the chart instead of the scene";
+}
+
 TEST(CandlePixels, UpDownAndDojiBodiesAndWicks) {
   ChartFixture f(800, 600);
   f.feed(sampleBars());
   ASSERT_TRUE(f.chart->Formulas().SetWFCString(1, "X:=1;"));  // candles only
-  f.chart->View().SetScale(10);
+  f.chart->SetBarScale(10);
   QImage img = f.draw();
   const PaneScene& s = f.scene(0);
   ASSERT_TRUE(s.drawable);
@@ -70,7 +106,7 @@ TEST(CandlePixels, BarChartTicksOpenLeftCloseRightInLighterColours) {
   ChartFixture f(800, 600);
   f.feed(sampleBars());
   ASSERT_TRUE(f.chart->Formulas().SetWFCString(1, "X:=1;"));
-  f.chart->View().SetScale(10);
+  f.chart->SetBarScale(10);
   f.chart->SetOption(&ChartOptions::barStyle, ksAmericia);
   QImage img = f.draw();
   const PaneScene& s = f.scene(0);
@@ -131,7 +167,7 @@ TEST(PaneLayout, ThreeAndFourPanesStackWithFramesAtTheirTops) {
 TEST(IndicatorPixels, ConstantLinedotRowAndColorstickSigns) {
   ChartFixture f(800, 600);
   f.feed(sampleBars());
-  f.chart->View().SetScale(10);
+  f.chart->SetBarScale(10);
   ASSERT_TRUE(f.chart->Formulas().SetWFCString(2, "S:IF(CLOSE>OPEN,5,-3),COLORSTICK;0,LINEDOT,COLORWHITE;"));
   QImage img = f.draw();
   const PaneScene& s = f.scene(1);
@@ -156,7 +192,7 @@ TEST(AxisPixels, DottedGridRowsAndTheLastPriceBox) {
   ChartFixture f(800, 600);
   f.feed(sampleBars());
   ASSERT_TRUE(f.chart->Formulas().SetWFCString(1, "X:=1;"));
-  f.chart->View().SetScale(10);
+  f.chart->SetBarScale(10);
   QImage img = f.draw();
   const PaneScene& s = f.scene(0);
   ASSERT_GE(s.labels.size(), 3u);
@@ -222,7 +258,7 @@ TEST(RobustPainting, OddDataAndSizes) {
                                               "DRAWBAND(C,255,C*1E300,65280);TWR(C*1E300);BTX(A);DRAWNUMBER(1,C,C*1E300);");
     EXPECT_TRUE(ran || bars == 0) << f.chart->GS(1).FErrorString;
     for (double scale : {0.22, 1.0, 5.0, 300.0}) {
-      f.chart->View().SetScale(scale);
+      f.chart->SetBarScale(scale);
       QImage img = f.draw();
       EXPECT_EQ(img.size(), QSize(500, 400));
     }
@@ -252,7 +288,7 @@ TEST(HighLines, SlantedLinesBlendOnlyWithTheHighSwitch) {
     for (int i = 0; i < 40; ++i) b.push_back({100.0 + 3 * i, 100.0 + 3 * i, 100.0 + 3 * i, 100.0 + 3 * i});
     f.feed(b);
     ASSERT_TRUE(f.chart->Formulas().SetWFCString(2, "A:C,COLORWHITE;"));
-    f.chart->View().SetScale(10);
+    f.chart->SetBarScale(10);
     f.chart->SetOption(&ChartOptions::highQuality, high);
     QImage img = f.draw();
     const PaneScene& s = f.scene(1);

@@ -131,9 +131,9 @@ int main(int argc, char** argv) {
     chart.SetOption(&ChartOptions::instrumentCode, name);
     chart.SetOption(&ChartOptions::period, minute ? wsmin1 : wsDay);
     for (int k = 0; k < 8; ++k) chart.Data().SetSeries(names[k], cols[k].data(), n, k == 7);
-    chart.View().SetScale(scale > 1 ? scale : 2);
+    chart.SetBarScale(scale > 1 ? scale : 2);
     if (scale <= 1) {
-      while (chart.View().Scale() > scale) chart.View().ZoomOut();
+      while (chart.View().Scale() > scale) chart.ZoomOut();
     }
   } else {
     // The newest day's minutes as ticks; the day before gives the previous close.
