@@ -1,7 +1,11 @@
 // TrainingSession: everything a training run does, without windows. It owns the
 // replay series, the fee lookup, the account, the archive store and the chart
 // model and holds the settings as plain values. The operations live in its parts,
-// each over this shared state:
+// each keeping its own state (the desk its orders and panel texts, the replay its
+// play and ticks, the life cycle its archive flags, the loader its codes). The
+// order desk, the loader and the settings editor are given the objects they work
+// on and the session's calls (session_links.h); the replay and the life cycle
+// still reach the session itself:
 //   replay()            ReplayControl     steps, positioning, periods, play, time-sharing
 //   orderDesk()         OrderDesk         orders, buttons, marks, automatic stops, signals
 //   lifeCycle()         RunLifeCycle      login, start-up, save and close, the archives
