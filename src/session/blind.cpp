@@ -154,7 +154,7 @@ bool RunLifeCycle::StartBlindTraining(const std::string& funds, const std::strin
   s.settings_.code = code;
   const std::filesystem::path file = s.instrumentLoader_.DataFilePath();
   s.settings_.code = configured;  // the settings never hold the hidden code
-  s.blind_ = TrainingSession::BlindRun{BlindMask(), code, file};
+  s.blind_ = BlindRun{BlindMask(), code, file};
   s.store_.SaveArchiveValue("盲训", "1");
   s.replay_.ClearChart();
   s.instrumentLoader_.LoadRandomStart();  // keeps the rows first shown: "自动测试" trades from there

@@ -8,7 +8,14 @@
 #include "common/format.h"
 #include "common/paths.h"
 #include "session/periods.h"
-#include "session/session.h"
+#include "market/instruments.h"
+#include "market/replay_clock.h"
+#include "session/instrument_loader.h"
+#include "session/keys.h"
+#include "session/order_desk.h"
+#include "session/replay_control.h"
+#include "trading/account.h"
+#include "trading/sxf.h"
 
 namespace corvane {
 namespace {
@@ -59,156 +66,170 @@ bool fileExists(const std::filesystem::path& path) {
 
 }  // namespace
 
+InstrumentLoader::InstrumentLoader(const Links& links)
+    : settings_(links.settings),
+      account_(links.account),
+      sxf_(links.fees),
+      clock_(links.clock),
+      chart_(links.chart),
+      instruments_(links.instruments),
+      rng_(links.rng),
+      blind_(links.blind),
+      orderDesk_(links.orderDesk),
+      replay_(links.replay),
+      calls_(links.calls),
+      funclist_(InitialLookupEntries()) {}
+
 std::filesystem::path InstrumentLoader::DataFilePath() {
-  const std::string code(trimBlanks(session_.settings_.code));
-  session_.FCode = code;
-  session_.replay_.ShowBasePeriod();
-  return homePath(std::string(dataDir(session_.settings_.basePeriod)) + "\\" + code + ".TXT");
+  const std::string code(trimBlanks(settings_.code));
+  FCode = code;
+  replay_.ShowBasePeriod();
+  return homePath(std::string(dataDir(settings_.basePeriod)) + "\\" + code + ".TXT");
 }
 
 std::string InstrumentLoader::PickRandomCode() {
-  const std::filesystem::path dir = homePath(dataDir(session_.settings_.basePeriod));
+  const std::filesystem::path dir = homePath(dataDir(settings_.basePeriod));
   const auto files = listDataFiles(dir);
   if (files.empty()) {
-    session_.refuse("路径" + quotedDir(dir) + "没有数据文件，请先导入数据文件！");
+    calls_.refuse("路径" + quotedDir(dir) + "没有数据文件，请先导入数据文件！");
     return {};
   }
-  session_.codeList_.clear();
-  session_.funclist_.clear();
+  codeList_.clear();
+  funclist_.clear();
   for (const auto& file : files) {
     const std::string code = file.stem().string();
-    session_.codeList_.push_back(code);
-    session_.funclist_.push_back(code + "=" + session_.instruments_.NameOf(code) + "=9");
+    codeList_.push_back(code);
+    funclist_.push_back(code + "=" + instruments_.NameOf(code) + "=9");
   }
   std::uniform_int_distribution<std::size_t> pick(0, files.size() - 1);
-  return files[pick(session_.rng_)].stem().string();
+  return files[pick(rng_)].stem().string();
 }
 
 void InstrumentLoader::ApplyContract(const std::string& code) {
-  session_.sxf_.defsxf = Rsxf{"", 10, 1.0, 0.0006, 0.0006};
-  session_.sxf_.getSxf(code);
-  session_.account_.nmode = session_.settings_.feeMode;
-  session_.account_.sxf = session_.sxf_.cursxf;
-  session_.account_.sxf.sCode = code;
-  session_.account_.scode = code;
-  session_.account_.huaPoint = strToIntDef(session_.settings_.slippage, 0);
+  sxf_.defsxf = Rsxf{"", 10, 1.0, 0.0006, 0.0006};
+  sxf_.getSxf(code);
+  account_.nmode = settings_.feeMode;
+  account_.sxf = sxf_.cursxf;
+  account_.sxf.sCode = code;
+  account_.scode = code;
+  account_.huaPoint = strToIntDef(settings_.slippage, 0);
 }
 
 void InstrumentLoader::LoadCurrent() {
-  session_.chart_.SetOption(&ChartOptions::showHighLow, session_.settings_.showHighLow);
-  const auto path = session_.blind_ ? session_.blind_->file : DataFilePath();
-  if (session_.clock_.Load(path)) {
-    session_.account_.scode = path.stem().string();
-    session_.disguiseBars();
-    session_.ticks_.clear();
-    session_.orderDesk_.marksFromArchive();
-    session_.fillChart();
+  chart_.SetOption(&ChartOptions::showHighLow, settings_.showHighLow);
+  const auto path = blind_ ? blind_->file : DataFilePath();
+  if (clock_.Load(path)) {
+    account_.scode = path.stem().string();
+    calls_.disguiseBars();
+    replay_.forgetTicks();
+    orderDesk_.marksFromArchive();
+    replay_.fillChart();
   }
-  session_.orderDesk_.GetCondition();
+  orderDesk_.GetCondition();
 }
 
 void InstrumentLoader::LoadRandomStart() {
-  session_.chart_.K_Main().BSMark.clear();  // marks belong to the bars they were made on
-  const auto path = session_.blind_ ? session_.blind_->file : DataFilePath();
-  session_.clock_.LoadRandom(path, strToIntDef(session_.settings_.initialBars, 300), session_.rng_);
-  session_.ticks_.clear();
-  session_.replay_.showTimeSharing(false);
-  if (session_.blind_) {
-    session_.disguiseBars();  // the contract comes with the disguise
+  chart_.K_Main().BSMark.clear();  // marks belong to the bars they were made on
+  const auto path = blind_ ? blind_->file : DataFilePath();
+  clock_.LoadRandom(path, strToIntDef(settings_.initialBars, 300), rng_);
+  replay_.forgetTicks();
+  replay_.showBarView();
+  if (blind_) {
+    calls_.disguiseBars();  // the contract comes with the disguise
   } else {
-    session_.account_.sxf.sCode = session_.settings_.code;
-    ApplyContract(session_.settings_.code);
+    account_.sxf.sCode = settings_.code;
+    ApplyContract(settings_.code);
   }
-  session_.fillChart();
-  session_.orderDesk_.GetCondition();
-  session_.saveReplayState();  // a restart resumes the new instrument at this start
-  session_.keepLoadedRows();
+  replay_.fillChart();
+  orderDesk_.GetCondition();
+  calls_.saveReplayState();  // a restart resumes the new instrument at this start
+  calls_.keepLoadedRows();
 }
 
-bool TrainingSession::instrumentLocked() {
+bool InstrumentLoader::instrumentLocked() {
   if (blind_) {
-    refuse("盲训中不能更换品种，结束训练后即可揭晓！");
+    calls_.refuse("盲训中不能更换品种，结束训练后即可揭晓！");
     return true;
   }
   if (account_.zcc() > 0) {
-    refuse(kPositionOpen);
+    calls_.refuse(kPositionOpen);
     return true;
   }
   if (!orderDesk_.pendingOrders().empty()) {
-    refuse("当前有挂单，请撤单后更换！");
+    calls_.refuse("当前有挂单，请撤单后更换！");
     return true;
   }
   return false;
 }
 
 void InstrumentLoader::EnterCode(const std::string& code) {
-  if (!session_.instrumentLocked()) {
-    session_.settings_.code = code;
+  if (!instrumentLocked()) {
+    settings_.code = code;
     const auto path = DataFilePath();
     if (fileExists(path)) {
-      session_.account_.nmode = session_.settings_.feeMode;
-      session_.replay_.ClearChart();
+      account_.nmode = settings_.feeMode;
+      replay_.ClearChart();
       LoadRandomStart();
-      session_.positionMoved();
-      session_.tip("数据载入成功！");
+      calls_.positionMoved();
+      calls_.tip("数据载入成功！");
     } else {
-      session_.refuse("文件：" + path.string() + "不存在");
+      calls_.refuse("文件：" + path.string() + "不存在");
     }
   }
-  session_.settings_.code = session_.account_.scode;
+  settings_.code = account_.scode;
 }
 
 void InstrumentLoader::PickListEntry(const std::string& entry) {
   const auto first = entry.find('=');
   const auto second = first == std::string::npos ? first : entry.find('=', first + 1);
   if (second == std::string::npos || entry.substr(second + 1) != "9") return;
-  if (session_.instrumentLocked()) return;
-  session_.settings_.code = entry.substr(0, first);
+  if (instrumentLocked()) return;
+  settings_.code = entry.substr(0, first);
   const auto path = DataFilePath();
   if (fileExists(path)) {
-    session_.replay_.ClearChart();
-    session_.account_.nmode = session_.settings_.feeMode;
+    replay_.ClearChart();
+    account_.nmode = settings_.feeMode;
     LoadRandomStart();
-    session_.positionMoved();
+    calls_.positionMoved();
   } else {
-    session_.refuse("文件：" + path.string() + "不存在");
+    calls_.refuse("文件：" + path.string() + "不存在");
   }
 }
 
 void InstrumentLoader::RandomTraining() {
-  if (session_.instrumentLocked()) return;
+  if (instrumentLocked()) return;
   const std::string code = PickRandomCode();
-  session_.settings_.code = code;
+  settings_.code = code;
   const auto path = DataFilePath();
   if (!code.empty() && fileExists(path)) {
-    session_.account_.scode = code;
-    session_.replay_.ClearChart();
+    account_.scode = code;
+    replay_.ClearChart();
     LoadRandomStart();
-    session_.positionMoved();
+    calls_.positionMoved();
   }
 }
 
 void InstrumentLoader::LoadAtRange(const std::string& code, int start, int last) {
-  if (session_.instrumentLocked()) return;
-  session_.settings_.code = code;
+  if (instrumentLocked()) return;
+  settings_.code = code;
   const auto path = DataFilePath();
   if (!fileExists(path)) {
-    session_.refuse("文件：" + path.string() + "不存在");
-    session_.settings_.code = session_.account_.scode;
+    calls_.refuse("文件：" + path.string() + "不存在");
+    settings_.code = account_.scode;
     return;
   }
-  session_.clock_.SetRange(start, last);
-  session_.replay_.ClearChart();
-  session_.chart_.K_Main().BSMark.clear();
-  ApplyContract(session_.settings_.code);
+  clock_.SetRange(start, last);
+  replay_.ClearChart();
+  chart_.K_Main().BSMark.clear();
+  ApplyContract(settings_.code);
   LoadCurrent();
-  session_.saveReplayState();
-  session_.keepLoadedRows();
-  session_.positionMoved();
+  calls_.saveReplayState();
+  calls_.keepLoadedRows();
+  calls_.positionMoved();
 }
 
-const std::string& InstrumentLoader::CurCode() const { return session_.FCode; }
-const std::vector<std::string>& InstrumentLoader::codeList() const { return session_.codeList_; }
-const std::vector<std::string>& InstrumentLoader::funclist() const { return session_.funclist_; }
+const std::string& InstrumentLoader::CurCode() const { return FCode; }
+const std::vector<std::string>& InstrumentLoader::codeList() const { return codeList_; }
+const std::vector<std::string>& InstrumentLoader::funclist() const { return funclist_; }
 
 }  // namespace corvane

@@ -2,20 +2,45 @@
 // come from. The data file of the settings' code and base period, a random pick
 // among the data files, the contract's fees and slippage, loading at the saved
 // range or at a random start, and the code box, lookup list and "随机训练".
-// Reached through TrainingSession::instrumentLoader().
+// Reached through TrainingSession::instrumentLoader(); it loads into the replay
+// clock and the chart it is given, with the contract into the account.
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "session/session_links.h"
+#include "session/settings.h"
+
 namespace corvane {
 
-class TrainingSession;
+class OrderDesk;
+class ReplayClock;
+class ReplayControl;
+class TGP;
+class TInstrumentTable;
+class TqhAcount;
+class TSxf;
 
 class InstrumentLoader {
  public:
-  explicit InstrumentLoader(TrainingSession& session) : session_(session) {}
+  struct Links {
+    SessionSettings& settings;
+    TqhAcount& account;
+    TSxf& fees;
+    ReplayClock& clock;
+    TGP& chart;
+    TInstrumentTable& instruments;
+    std::mt19937_64& rng;  // the random code and start
+    const std::optional<BlindRun>& blind;
+    OrderDesk& orderDesk;  // the marks of the archive's trades, the panel, the waiting orders
+    ReplayControl& replay;  // the chart's period and contents
+    const SessionCalls& calls;
+  };
+  explicit InstrumentLoader(const Links& links);
   InstrumentLoader(const InstrumentLoader&) = delete;
   InstrumentLoader& operator=(const InstrumentLoader&) = delete;
 
@@ -41,7 +66,23 @@ class InstrumentLoader {
   const std::vector<std::string>& funclist() const;
 
  private:
-  TrainingSession& session_;
+  // Another instrument is refused during a blind run, with a position open or
+  // with orders waiting (the refusal says which).
+  bool instrumentLocked();
+
+  SessionSettings& settings_;
+  TqhAcount& account_;
+  TSxf& sxf_;
+  ReplayClock& clock_;
+  TGP& chart_;
+  TInstrumentTable& instruments_;
+  std::mt19937_64& rng_;
+  const std::optional<BlindRun>& blind_;
+  OrderDesk& orderDesk_;
+  ReplayControl& replay_;
+  const SessionCalls& calls_;
+  std::string FCode;
+  std::vector<std::string> codeList_, funclist_;
 };
 
 }  // namespace corvane

@@ -1,9 +1,10 @@
 // OrderDesk: the trading side of a training session. The four orders on the
 // account with their pictures, trade rows and equity points, the order buttons
 // and Ctrl+B/S/Z, the buy/sell marks on the chart, the automatic stop and target
-// closes, signal trading and the refresh of the trading panel. Reached through
-// TrainingSession::orderDesk(); the panel's texts are read back from the session
-// (positionText, positionColour, statusText, statusNote).
+// closes, signal trading and the refresh of the trading panel with its position
+// text. Reached through TrainingSession::orderDesk(); it works on the account,
+// the settings, the replay clock, the chart's marks and the archive it is given,
+// and can be built on its own over them.
 #pragma once
 
 #include <cstdint>
@@ -11,14 +12,27 @@
 #include <string>
 #include <vector>
 
+#include <functional>
+#include <utility>
+
 #include "chart/trade_lines.h"
 #include "market/price.h"
+#include "session/session_links.h"
+#include "session/settings.h"
 #include "session/signals.h"
 #include "trading/pending_orders.h"
 
 namespace corvane {
 
-class TrainingSession;
+class ArchiveStore;
+class ReplayClock;
+class TGP;
+class TqhAcount;
+struct ArchiveContext;
+
+// Font colour of the position text: red while the floating profit is above 0,
+// blue below 0, black at 0.
+enum class ProfitColour { Black, Red, Blue };
 
 // A pending order as the lists show it: "#3 买入限价 2手 @3500 损3450 盈3600".
 std::string PendingOrderText(const PendingOrder& order);
@@ -39,7 +53,21 @@ class TradeReason {
 
 class OrderDesk {
  public:
-  explicit OrderDesk(TrainingSession& session) : session_(session) {}
+  // What the desk works on. `signalSource` names the program and period the
+  // signals are read from when none is passed (the session asks its replay; none:
+  // no program, the base period).
+  struct Links {
+    TqhAcount& account;
+    SessionSettings& settings;
+    const ReplayClock& clock;
+    TGP& chart;
+    const ArchiveContext& context;
+    ArchiveStore& store;
+    const bool& active;  // a training run is going on
+    const SessionCalls& calls;
+    std::function<std::pair<SignalProgram, TWeekStyle>()> signalSource;
+  };
+  explicit OrderDesk(Links links);
   OrderDesk(const OrderDesk&) = delete;
   OrderDesk& operator=(const OrderDesk&) = delete;
 
@@ -82,6 +110,15 @@ class OrderDesk {
   void PositionTextDoubleClick();  // parameter block on or off
 
   void GetCondition();  // refresh of the trading panel (marks the account first)
+  // The trading panel's texts and colours from the account as it stands.
+  void showCondition();
+  // The position text of the trading panel and its colour.
+  const std::string& positionText() const { return positionText_; }
+  ProfitColour positionColour() const { return positionColour_; }
+
+  // A margin call: with the available funds below 0 every position is closed
+  // ("保证金不足，强制平仓！"). True when it closed them.
+  bool marginCall();
 
   // --- orders waiting at a price (checked against every revealed base bar) ---
   // A buy order closes short lots first and opens long with the rest; a sell
@@ -111,23 +148,7 @@ class OrderDesk {
   // The lines the chart draws for the orders, the position, its stop and target.
   std::vector<TradeLine> tradeLines() const;
 
- private:
-  friend class TrainingSession;
-  friend class ReplayControl;  // a step refreshes the panel without marking again
-  friend class RunLifeCycle;   // leaving or resuming an archive takes its orders along
-  friend class InstrumentLoader;
-  // The stop and target prices of a new position opened at `p`: typed ones that
-  // lie on their side of `p`, else the settings' distances (0: none).
-  void setPriceFields(bool isLong, double p);
-  void typedExitChanged();
-  void recordOrder(const char* direction, double qty);
-  bool afterOpen(const char* direction, double qty);
-  bool afterClose(const char* direction, double qty);
-  // A close by "自动盈损" at the level `price` (the target when `target`).
-  void closeByAutoStop(double price, bool target);
-  // The trading panel's texts and colours from the account as it stands.
-  void showCondition();
-
+  // --- what the replay, the archive's life cycle and the loader ask of the desk ---
   // One step of the replay revealed the base bars after row `before` (none new
   // on the second half of a two-step bar): each is watched in order, then the
   // orders' time runs down. True when something traded (the account then stands
@@ -140,9 +161,6 @@ class OrderDesk {
   // Whether watching `bar` would trade (no change made).
   bool wouldAct(const Price& bar, bool wholeBar) const;
   void expireOrders();
-  // A pending order filled at `price` in `bar`; true when it opened lots.
-  bool fillOrder(const PendingOrder& order, double price, const Price& bar);
-  void logOrderEvent(OrderEvent event, const PendingOrder& order, double fillPrice, const std::string& note);
   // The trade marks of the current archive's trades in this instrument, rebuilt
   // from its trade rows (a restart shows them again; the keys' trades too, as
   // the rows do not tell which order came from a key).
@@ -151,11 +169,37 @@ class OrderDesk {
   void cancelAllOrders(const std::string& why);
   // The waiting orders of `archive`, as its order table left them.
   void restoreOrders(const std::string& archive);
+
+ private:
+  // The stop and target prices of a new position opened at `p`: typed ones that
+  // lie on their side of `p`, else the settings' distances (0: none).
+  void setPriceFields(bool isLong, double p);
+  void typedExitChanged();
+  void recordOrder(const char* direction, double qty);
+  bool afterOpen(const char* direction, double qty);
+  bool afterClose(const char* direction, double qty);
+  // A close by "自动盈损" at the level `price` (the target when `target`).
+  void closeByAutoStop(double price, bool target);
+  // A pending order filled at `price` in `bar`; true when it opened lots.
+  bool fillOrder(const PendingOrder& order, double price, const Price& bar);
+  void logOrderEvent(OrderEvent event, const PendingOrder& order, double fillPrice, const std::string& note);
   void showTradeLines();
   // The stop is (no longer) one the trailing stop or break-even moved; the archive keeps it.
   void markStopTrailed(bool trailed);
+  void note(const std::string& text) const { calls_.note(text, kStatusNoteMs); }
+  std::pair<SignalProgram, TWeekStyle> signalSource() const;
 
-  TrainingSession& session_;
+  TqhAcount& account_;
+  SessionSettings& settings_;
+  const ReplayClock& clock_;
+  TGP& chart_;
+  const ArchiveContext& context_;
+  ArchiveStore& store_;
+  const bool& active_;
+  const SessionCalls& calls_;
+  std::function<std::pair<SignalProgram, TWeekStyle>()> signalSource_;
+  std::string positionText_ = "交易参数";
+  ProfitColour positionColour_ = ProfitColour::Black;
   double closeProfit_ = 0;  // profit of the last close, before fees
   OrderBook book_;
   SignalRun signals_;

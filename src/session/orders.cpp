@@ -8,13 +8,14 @@
 #include "common/format.h"
 #include "common/paths.h"
 #include "common/rowkey.h"
+#include "session/periods.h"
 #include "session/session.h"
 #include "session/signals.h"
 
 namespace corvane {
 
 void OrderDesk::setPriceFields(bool isLong, double p) {
-  SessionSettings& set = session_.settings_;
+  SessionSettings& set = settings_;
   // A distance of 0 on the settings page is no exit, never one at the entry price.
   const auto fromDistance = [&](double distance, bool above) {
     if (!(distance > 0)) return 0.0;
@@ -26,25 +27,25 @@ void OrderDesk::setPriceFields(bool isLong, double p) {
   const bool keepStop = stopTyped_ && typedStop > 0 && (isLong ? typedStop < p : typedStop > p);
   const bool keepTarget = targetTyped_ && typedTarget > 0 && (isLong ? typedTarget > p : typedTarget < p);
   if (stopTyped_ && typedStop > 0 && !keepStop)
-    session_.note("止损价" + formatShort(typedStop) + "不在" + (isLong ? "多单" : "空单") + "的亏损一侧，已按设置的止损点数设置");
+    note("止损价" + formatShort(typedStop) + "不在" + (isLong ? "多单" : "空单") + "的亏损一侧，已按设置的止损点数设置");
   if (targetTyped_ && typedTarget > 0 && !keepTarget)
-    session_.note("止盈价" + formatShort(typedTarget) + "不在" + (isLong ? "多单" : "空单") + "的盈利一侧，已按设置的止盈点数设置");
+    note("止盈价" + formatShort(typedTarget) + "不在" + (isLong ? "多单" : "空单") + "的盈利一侧，已按设置的止盈点数设置");
   set.stopPrice = formatNum(keepStop ? typedStop : fromDistance(set.stopDistance, !isLong));
   set.targetPrice = formatNum(keepTarget ? typedTarget : fromDistance(set.targetDistance, isLong));
   stopTyped_ = keepStop;
   targetTyped_ = keepTarget;
-  session_.writeExitPrices();
+  calls_.writeExitPrices();
 }
 
 void OrderDesk::TypeStop(const std::string& text) {
-  session_.settings_.stopPrice = text;
+  settings_.stopPrice = text;
   stopTyped_ = true;
-  if (session_.account_.zcc() > 0) markStopTrailed(false);  // the trader's own stop now
+  if (account_.zcc() > 0) markStopTrailed(false);  // the trader's own stop now
   typedExitChanged();
 }
 
 void OrderDesk::TypeTarget(const std::string& text) {
-  session_.settings_.targetPrice = text;
+  settings_.targetPrice = text;
   targetTyped_ = true;
   typedExitChanged();
 }
@@ -52,14 +53,14 @@ void OrderDesk::TypeTarget(const std::string& text) {
 // A typed exit acts, is kept and is drawn at once while a position is open; while
 // flat it waits for the next opening.
 void OrderDesk::typedExitChanged() {
-  session_.writeExitPrices();
+  calls_.writeExitPrices();
   showTradeLines();
 }
 
 // The picture (when a renderer is attached) and the trade row of an accepted order.
 void OrderDesk::recordOrder(const char* direction, double qty) {
   const std::string picture = newRowKey() + ".jpg";
-  if (session_.snapshot) session_.snapshot(homePath("log\\" + picture));
+  calls_.snapshot(homePath("log\\" + picture));
   WriteTradeLog(direction, picture, formatNum(qty));
 }
 
@@ -67,42 +68,42 @@ void OrderDesk::recordOrder(const char* direction, double qty) {
 // made at, so the trade log and the archive row never disagree after a restart.
 bool OrderDesk::afterOpen(const char* direction, double qty) {
   recordOrder(direction, qty);
-  session_.saveReplayState();
+  calls_.saveReplayState();
   return true;
 }
 
 bool OrderDesk::afterClose(const char* direction, double qty) {
-  closeProfit_ = session_.account_.Fdyk;  // the marking of a flat account below resets it
+  closeProfit_ = account_.Fdyk;  // the marking of a flat account below resets it
   recordOrder(direction, qty);
-  if (session_.account_.zcc() == 0) {
+  if (account_.zcc() == 0) {
     stopTyped_ = targetTyped_ = false;  // they belonged to the position just closed
     // Mark the flat account first: the equity then includes the closing fee.
-    session_.account_.Setjsj(session_.account_.jsj());
-    session_.store_.AddEquityPoint(formatNum(session_.account_.dtqy), session_.context_.currentArchive);
+    account_.Setjsj(account_.jsj());
+    store_.AddEquityPoint(formatNum(account_.dtqy), context_.currentArchive);
   }
-  session_.saveReplayState();
+  calls_.saveReplayState();
   return true;
 }
 
 bool OrderDesk::OpenLong(double qty) {
-  if (!session_.account_.buyopen(qty, session_.account_.jsj())) return false;
-  setPriceFields(true, session_.account_.jsj());
+  if (!account_.buyopen(qty, account_.jsj())) return false;
+  setPriceFields(true, account_.jsj());
   return afterOpen("多开", qty);
 }
 
 bool OrderDesk::OpenShort(double qty) {
-  if (!session_.account_.sellopen(qty, session_.account_.jsj())) return false;
-  setPriceFields(false, session_.account_.jsj());
+  if (!account_.sellopen(qty, account_.jsj())) return false;
+  setPriceFields(false, account_.jsj());
   return afterOpen("空开", qty);
 }
 
 bool OrderDesk::CloseLong(double qty) {
-  if (!session_.account_.buyClose(qty, session_.account_.jsj())) return false;
+  if (!account_.buyClose(qty, account_.jsj())) return false;
   return afterClose("多平", qty);
 }
 
 bool OrderDesk::CloseShort(double qty) {
-  if (!session_.account_.sellClose(qty, session_.account_.jsj())) return false;
+  if (!account_.sellClose(qty, account_.jsj())) return false;
   return afterClose("空平", qty);
 }
 
@@ -110,33 +111,33 @@ void OrderDesk::WriteTradeLog(const std::string& direction, const std::string& p
                                     const std::string& quantityText) {
   // The date of the bar the order was made on ("date-time"; "0-0" without bars):
   // the base bar of a fill, else the present bar of the replay.
-  const std::optional<Price> bar = fillBar_ ? std::optional<Price>(*fillBar_) : session_.clock_.present();
+  const std::optional<Price> bar = fillBar_ ? std::optional<Price>(*fillBar_) : clock_.present();
   const std::string date = bar ? formatFixed(bar->Srq, 0) + "-" + formatFixed(bar->Ssj, 0) : std::string("0-0");
   TradeRecord record =
-      tradeRecordFromAccount(session_.account_, direction, date, quantityText, pictureName, session_.now());
+      tradeRecordFromAccount(account_, direction, date, quantityText, pictureName, calls_.now());
   if (!reason_.empty()) record.sReason = reason_;
-  session_.store_.AddTradeRecord(record);
+  store_.AddTradeRecord(record);
 }
 
 void OrderDesk::AddTradeMark(std::uint8_t kind, double qty) {
-  const std::optional<Price> bar = fillBar_ ? std::optional<Price>(*fillBar_) : session_.clock_.present();
+  const std::optional<Price> bar = fillBar_ ? std::optional<Price>(*fillBar_) : clock_.present();
   RBsMark mark;
   mark.Mode = kind;
   mark.date = bar ? bar->Srq : 0;
   mark.time = bar ? bar->Ssj : 0;
   mark.Number = static_cast<float>(qty);
-  session_.chart_.K_Main().BSMark.push_back(mark);
-  session_.chart_.ReDraw();
+  chart_.K_Main().BSMark.push_back(mark);
+  chart_.ReDraw();
 }
 
 void OrderDesk::CloseAllAt(double price) {
-  if (session_.account_.ddcc > 0) {
-    session_.account_.Setjsj(price);
-    CloseLong(session_.account_.ddcc);
+  if (account_.ddcc > 0) {
+    account_.Setjsj(price);
+    CloseLong(account_.ddcc);
   }
-  if (session_.account_.kdcc > 0) {
-    session_.account_.Setjsj(price);
-    CloseShort(session_.account_.kdcc);
+  if (account_.kdcc > 0) {
+    account_.Setjsj(price);
+    CloseShort(account_.kdcc);
   }
   GetCondition();
 }
@@ -152,10 +153,10 @@ std::string AutoStopNote(bool target, double longLots, double shortLots, double 
 // A close by "自动盈损": every position at the level, each with its mark on the
 // newest bar, and a note in the status bar with the price and the profit.
 void OrderDesk::closeByAutoStop(double price, bool target) {
-  const double longLots = session_.account_.ddcc, shortLots = session_.account_.kdcc;
+  const double longLots = account_.ddcc, shortLots = account_.kdcc;
   double profit = 0, closedLong = 0, closedShort = 0;
   if (longLots > 0) {
-    session_.account_.Setjsj(price);
+    account_.Setjsj(price);
     if (CloseLong(longLots)) {
       AddTradeMark(1, longLots);
       profit += closeProfit_;
@@ -163,7 +164,7 @@ void OrderDesk::closeByAutoStop(double price, bool target) {
     }
   }
   if (shortLots > 0) {
-    session_.account_.Setjsj(price);
+    account_.Setjsj(price);
     if (CloseShort(shortLots)) {
       AddTradeMark(0, shortLots);
       profit += closeProfit_;
@@ -172,27 +173,44 @@ void OrderDesk::closeByAutoStop(double price, bool target) {
   }
   GetCondition();
   if (closedLong > 0 || closedShort > 0) {
-    session_.note(AutoStopNote(target, closedLong, closedShort, price, profit));
-    session_.statusNote_.showMs = kAutoStopNoteMs;  // longer: it may come while playing
+    // Longer than other notes: it may come while playing.
+    calls_.note(AutoStopNote(target, closedLong, closedShort, price, profit), kAutoStopNoteMs);
   }
 }
 
+OrderDesk::OrderDesk(Links links)
+    : account_(links.account),
+      settings_(links.settings),
+      clock_(links.clock),
+      chart_(links.chart),
+      context_(links.context),
+      store_(links.store),
+      active_(links.active),
+      calls_(links.calls),
+      signalSource_(std::move(links.signalSource)) {}
+
+std::pair<SignalProgram, TWeekStyle> OrderDesk::signalSource() const {
+  if (signalSource_) return signalSource_();
+  return {SignalProgram{}, basePeriodOf(settings_.basePeriod)};
+}
+
 void OrderDesk::SignalTrade(double qty) {
-  SignalTrade(qty, session_.replay_.signalProgram(), session_.replay_.signalPeriod());
+  const auto [program, period] = signalSource();
+  SignalTrade(qty, program, period);
 }
 
 void OrderDesk::SignalTrade(double qty, const SignalProgram& program, TWeekStyle period) {
   const TradeReason why(reason_, "信号");
   auto signalValue = [&](std::string_view name) { return this->signalValue(name, program, period); };
-  const double L = std::trunc(session_.account_.ddcc), S = std::trunc(session_.account_.kdcc);
+  const double L = std::trunc(account_.ddcc), S = std::trunc(account_.kdcc);
   if (signalOn(signalValue("b"))) {
     if (S > 0) CloseShort(S);
-    if (L == 0 && !OpenLong(qty)) session_.note(session_.account_.sError);
+    if (L == 0 && !OpenLong(qty)) note(account_.sError);
   } else if (signalOn(signalValue("s"))) {
     if (L > 0) CloseLong(L);
-    if (S == 0 && !OpenShort(qty)) session_.note(session_.account_.sError);
+    if (S == 0 && !OpenShort(qty)) note(account_.sError);
   }
-  const double ratio = session_.account_.Nykbl * session_.account_.sxf.nhycs;
+  const double ratio = account_.Nykbl * account_.sxf.nhycs;
   auto closeBoth = [&] {
     if (L > 0) CloseLong(L);
     if (S > 0) CloseShort(S);
@@ -202,12 +220,13 @@ void OrderDesk::SignalTrade(double qty, const SignalProgram& program, TWeekStyle
 }
 
 std::optional<double> OrderDesk::signalValue(std::string_view name) {
-  return signalValue(name, session_.replay_.signalProgram(), session_.replay_.signalPeriod());
+  const auto [program, period] = signalSource();
+  return signalValue(name, program, period);
 }
 
 std::optional<double> OrderDesk::signalValue(std::string_view name, const SignalProgram& program, TWeekStyle period) {
   signals_.Install(program);
-  signals_.RunOver(session_.clock_, period);
+  signals_.RunOver(clock_, period);
   return signals_.value(name);
 }
 
@@ -224,60 +243,60 @@ struct BoxLots {
 }  // namespace
 
 void OrderDesk::PressLongOpen() {
-  const BoxLots box(session_.settings_.quantity);
+  const BoxLots box(settings_.quantity);
   if (!box.lots) {
-    session_.refuse(box.error);
+    calls_.refuse(box.error);
   } else if (OpenLong(*box.lots)) {
     AddTradeMark(0, *box.lots);
-    session_.tip("开多仓成功！");
+    calls_.tip("开多仓成功！");
   } else {
-    session_.refuse(session_.account_.sError);
+    calls_.refuse(account_.sError);
   }
   GetCondition();
 }
 
 void OrderDesk::PressShortOpen() {
-  const BoxLots box(session_.settings_.quantity);
+  const BoxLots box(settings_.quantity);
   if (!box.lots) {
-    session_.refuse(box.error);
+    calls_.refuse(box.error);
   } else if (OpenShort(*box.lots)) {
     AddTradeMark(1, *box.lots);
-    session_.tip("开空仓成功");
+    calls_.tip("开空仓成功");
   } else {
-    session_.refuse(session_.account_.sError);
+    calls_.refuse(account_.sError);
   }
   GetCondition();
 }
 
 void OrderDesk::PressLongClose() {
-  const BoxLots box(session_.settings_.quantity);
+  const BoxLots box(settings_.quantity);
   if (!box.lots) {
-    session_.refuse(box.error);
+    calls_.refuse(box.error);
   } else if (CloseLong(*box.lots)) {
     AddTradeMark(1, *box.lots);
-    session_.tip("平多仓成功");
+    calls_.tip("平多仓成功");
   } else {
-    session_.refuse(session_.account_.sError);
+    calls_.refuse(account_.sError);
   }
   GetCondition();
 }
 
 void OrderDesk::PressShortClose() {
-  const BoxLots box(session_.settings_.quantity);
+  const BoxLots box(settings_.quantity);
   if (!box.lots) {
-    session_.refuse(box.error);
+    calls_.refuse(box.error);
   } else if (CloseShort(*box.lots)) {
     AddTradeMark(0, *box.lots);
-    session_.tip("平空仓成功!");
+    calls_.tip("平空仓成功!");
   } else {
-    session_.refuse(session_.account_.sError);
+    calls_.refuse(account_.sError);
   }
   GetCondition();
 }
 
 void OrderDesk::PressReverse() {
   const TradeReason why(reason_, "反手");  // both rows, the close and the new side
-  const double L = session_.account_.ddcc, S = session_.account_.kdcc;
+  const double L = account_.ddcc, S = account_.kdcc;
   if (L > 0) {
     CloseLong(L);
     AddTradeMark(1, L);
@@ -292,13 +311,13 @@ void OrderDesk::PressReverse() {
 }
 
 void OrderDesk::PressCloseAll() {
-  if (session_.account_.ddcc > 0) {
-    AddTradeMark(1, session_.account_.ddcc);
-    CloseLong(session_.account_.ddcc);
+  if (account_.ddcc > 0) {
+    AddTradeMark(1, account_.ddcc);
+    CloseLong(account_.ddcc);
   }
-  if (session_.account_.kdcc > 0) {
-    AddTradeMark(0, session_.account_.kdcc);
-    CloseShort(session_.account_.kdcc);
+  if (account_.kdcc > 0) {
+    AddTradeMark(0, account_.kdcc);
+    CloseShort(account_.kdcc);
   }
   GetCondition();
 }
@@ -306,81 +325,90 @@ void OrderDesk::PressCloseAll() {
 // The keys show no message box; a refusal goes to the status bar instead, so it is
 // never silent.
 void OrderDesk::KeyB() {
-  const BoxLots box(session_.settings_.quantity);
+  const BoxLots box(settings_.quantity);
   if (!box.lots)
-    session_.note(box.error);
+    note(box.error);
   else if (!OpenLong(*box.lots))
-    session_.note(session_.account_.sError);
-  else if (session_.settings_.keyOrderMarks)
+    note(account_.sError);
+  else if (settings_.keyOrderMarks)
     AddTradeMark(0, *box.lots);
   GetCondition();
 }
 
 void OrderDesk::KeyS() {
-  const BoxLots box(session_.settings_.quantity);
+  const BoxLots box(settings_.quantity);
   if (!box.lots)
-    session_.note(box.error);
+    note(box.error);
   else if (!OpenShort(*box.lots))
-    session_.note(session_.account_.sError);
-  else if (session_.settings_.keyOrderMarks)
+    note(account_.sError);
+  else if (settings_.keyOrderMarks)
     AddTradeMark(1, *box.lots);
   GetCondition();
 }
 
 void OrderDesk::KeyZ() {
   bool done = true;
-  const double longLots = session_.account_.ddcc, shortLots = session_.account_.kdcc;
+  const double longLots = account_.ddcc, shortLots = account_.kdcc;
   if (longLots > 0)
     done = CloseLong(longLots);
   else if (shortLots > 0)
     done = CloseShort(shortLots);
   else
-    session_.note(kNothingToClose);
+    note(kNothingToClose);
   if (!done)
-    session_.note(session_.account_.sError);
-  else if (session_.settings_.keyOrderMarks && longLots > 0)
+    note(account_.sError);
+  else if (settings_.keyOrderMarks && longLots > 0)
     AddTradeMark(1, longLots);
-  else if (session_.settings_.keyOrderMarks && shortLots > 0)
+  else if (settings_.keyOrderMarks && shortLots > 0)
     AddTradeMark(0, shortLots);
   GetCondition();
 }
 
 void OrderDesk::QuantityDoubleClick() {
-  session_.settings_.quantity = formatNum(std::max(session_.account_.ddcc, session_.account_.kdcc));
+  settings_.quantity = formatNum(std::max(account_.ddcc, account_.kdcc));
 }
 
 void OrderDesk::PositionTextDoubleClick() {
-  session_.account_.BHead = !session_.account_.BHead;
+  account_.BHead = !account_.BHead;
   GetCondition();
 }
 
 // --- refresh of the trading panel ---
 
+bool OrderDesk::marginCall() {
+  if (!(account_.kyzj < 0 && account_.zcc() > 0)) return false;
+  const TradeReason why(reason_, "强平");
+  if (account_.ddcc > 0) CloseLong(account_.ddcc);
+  if (account_.kdcc > 0) CloseShort(account_.kdcc);
+  calls_.tip("保证金不足，强制平仓！");
+  return true;
+}
+
 void OrderDesk::GetCondition() {
-  session_.settle();
+  settleAccount(account_, clock_);
   showCondition();
 }
 
 void OrderDesk::showCondition() {
-  const double floating = session_.account_.Fdyk;
-  session_.positionColour_ = floating > 0   ? ProfitColour::Red
+  const double floating = account_.Fdyk;
+  positionColour_ = floating > 0   ? ProfitColour::Red
                              : floating < 0 ? ProfitColour::Blue
                                             : ProfitColour::Black;
-  if (session_.account_.zcc() == 0) {
+  if (account_.zcc() == 0) {
     // Flat: the last position's exits go; those typed for the next opening stay.
     const std::string none = formatNum(0);
     bool held = false;
-    if (!targetTyped_ && session_.settings_.targetPrice != none) {
-      session_.settings_.targetPrice = none;
+    if (!targetTyped_ && settings_.targetPrice != none) {
+      settings_.targetPrice = none;
       held = true;
     }
-    if (!stopTyped_ && session_.settings_.stopPrice != none) {
-      session_.settings_.stopPrice = none;
+    if (!stopTyped_ && settings_.stopPrice != none) {
+      settings_.stopPrice = none;
       held = true;
     }
-    if (held) session_.writeExitPrices();
+    if (held) calls_.writeExitPrices();
   }
-  session_.positionText_ = session_.account_.GetQhPosition(session_.context_.currentArchive);
+  positionText_ = account_.GetQhPosition(context_.currentArchive);
   showTradeLines();
 }
 

@@ -49,46 +49,45 @@ std::vector<PriceMenuItem> OrderMenuItems() {
 // --- placing, moving, cancelling ---
 
 std::optional<int> OrderDesk::PlaceOrder(const PendingOrder& wanted) {
-  TrainingSession& s = session_;
-  if (!s.active_) {
-    s.refuse("请开始训练！");
+  if (!active_) {
+    calls_.refuse("请开始训练！");
     return std::nullopt;
   }
   if (!(wanted.lots > 0) || !std::isfinite(wanted.lots)) {
-    s.refuse("买卖数量不对！");
+    calls_.refuse("买卖数量不对！");
     return std::nullopt;
   }
   if (wanted.lots != std::trunc(wanted.lots)) {
-    s.refuse(kWholeLotsOnly);
+    calls_.refuse(kWholeLotsOnly);
     return std::nullopt;
   }
   if (!(wanted.price > 0) || !std::isfinite(wanted.price)) {
-    s.refuse("挂单价格不对！");
+    calls_.refuse("挂单价格不对！");
     return std::nullopt;
   }
   // The price may not make the order a market order: a buy limit waits below the
   // market, a buy stop above it, and the other way round for selling.
-  if (WouldFillAt(wanted.kind, wanted.price, s.account_.jsj())) {
-    s.refuse(std::string(OrderKindInfo(wanted.kind).wrongSide));
+  if (WouldFillAt(wanted.kind, wanted.price, account_.jsj())) {
+    calls_.refuse(std::string(OrderKindInfo(wanted.kind).wrongSide));
     return std::nullopt;
   }
   const bool buy = IsBuy(wanted.kind);
   if (wanted.stopLoss < 0 || !std::isfinite(wanted.stopLoss) ||
       (wanted.stopLoss > 0 && (buy ? wanted.stopLoss >= wanted.price : wanted.stopLoss <= wanted.price))) {
-    s.refuse("止损价须在挂单价的亏损一侧！");
+    calls_.refuse("止损价须在挂单价的亏损一侧！");
     return std::nullopt;
   }
   if (wanted.takeProfit < 0 || !std::isfinite(wanted.takeProfit) ||
       (wanted.takeProfit > 0 && (buy ? wanted.takeProfit <= wanted.price : wanted.takeProfit >= wanted.price))) {
-    s.refuse("止盈价须在挂单价的盈利一侧！");
+    calls_.refuse("止盈价须在挂单价的盈利一侧！");
     return std::nullopt;
   }
   if (wanted.barsLeft < 0) {
-    s.refuse("有效K线数不对！");
+    calls_.refuse("有效K线数不对！");
     return std::nullopt;
   }
   if (wanted.ocoWith != 0 && !book_.Find(wanted.ocoWith)) {
-    s.refuse("没有这个挂单：" + std::to_string(wanted.ocoWith));
+    calls_.refuse("没有这个挂单：" + std::to_string(wanted.ocoWith));
     return std::nullopt;
   }
   const int id = book_.Place(wanted);
@@ -98,18 +97,17 @@ std::optional<int> OrderDesk::PlaceOrder(const PendingOrder& wanted) {
 }
 
 bool OrderDesk::MoveOrder(int id, double price) {
-  TrainingSession& s = session_;
   const PendingOrder* order = book_.Find(id);
   if (!order) {
-    s.refuse("没有这个挂单：" + std::to_string(id));
+    calls_.refuse("没有这个挂单：" + std::to_string(id));
     return false;
   }
   if (!(price > 0) || !std::isfinite(price)) {
-    s.refuse("挂单价格不对！");
+    calls_.refuse("挂单价格不对！");
     return false;
   }
-  if (WouldFillAt(order->kind, price, s.account_.jsj())) {
-    s.refuse(std::string(OrderKindInfo(order->kind).wrongSide));
+  if (WouldFillAt(order->kind, price, account_.jsj())) {
+    calls_.refuse(std::string(OrderKindInfo(order->kind).wrongSide));
     return false;
   }
   // The bracket keeps its distances from the entry.
@@ -127,7 +125,7 @@ bool OrderDesk::MoveOrder(int id, double price) {
 bool OrderDesk::CancelOrder(int id) {
   const auto order = book_.Cancel(id);
   if (!order) {
-    session_.refuse("没有这个挂单：" + std::to_string(id));
+    calls_.refuse("没有这个挂单：" + std::to_string(id));
     return false;
   }
   logOrderEvent(OrderEvent::Cancelled, *order, 0, "");
@@ -145,12 +143,12 @@ void OrderDesk::cancelAllOrders(const std::string& why) {
 void OrderDesk::restoreOrders(const std::string& archive) {
   book_.Clear();
   int usedUpTo = 0;
-  if (const auto events = session_.store_.LoadOrderEvents(archive))
+  if (const auto events = store_.LoadOrderEvents(archive))
     for (const OrderEventRow& e : *events) usedUpTo = std::max(usedUpTo, e.order.id);
-  if (const auto orders = session_.store_.LoadPendingOrders(archive))
+  if (const auto orders = store_.LoadPendingOrders(archive))
     book_.Restore(*orders, usedUpTo);
   // Whether the position's stop is a trailed one goes with the archive.
-  const auto trailed = session_.store_.LoadArchiveValue(archive, kStopTrailedValue);
+  const auto trailed = store_.LoadArchiveValue(archive, kStopTrailedValue);
   stopTrailed_ = trailed && *trailed == "1";
   halfStepAt_ = -1;
   showTradeLines();
@@ -159,7 +157,7 @@ void OrderDesk::restoreOrders(const std::string& archive) {
 void OrderDesk::markStopTrailed(bool trailed) {
   if (stopTrailed_ == trailed) return;
   stopTrailed_ = trailed;
-  session_.store_.SaveArchiveValue(kStopTrailedValue, trailed ? "1" : "0");
+  store_.SaveArchiveValue(kStopTrailedValue, trailed ? "1" : "0");
 }
 
 void OrderDesk::logOrderEvent(OrderEvent event, const PendingOrder& order, double fillPrice,
@@ -171,79 +169,74 @@ void OrderDesk::logOrderEvent(OrderEvent event, const PendingOrder& order, doubl
   row.note = note;
   if (fillBar_) {
     row.barDate = barDate(*fillBar_);
-  } else if (const auto bar = session_.clock_.present()) {
+  } else if (const auto bar = clock_.present()) {
     row.barDate = barDate(*bar);
   } else {
     row.barDate = "0-0";
   }
-  session_.store_.AddOrderEvent(row);
+  store_.AddOrderEvent(row);
 }
 
 // --- the position's exits ---
 
 bool OrderDesk::MoveStop(double price) {
-  TrainingSession& s = session_;
-  const TqhAcount& a = s.account_;
+  const TqhAcount& a = account_;
   if (a.zcc() == 0) {
-    s.refuse("当前没有持仓，无需设置止损！");
+    calls_.refuse("当前没有持仓，无需设置止损！");
     return false;
   }
   const bool isLong = a.ddcc >= a.kdcc;
   if (!(price > 0) || !std::isfinite(price) || (isLong ? price >= a.jsj() : price <= a.jsj())) {
-    s.refuse(isLong ? "多单的止损价须低于当前价！" : "空单的止损价须高于当前价！");
+    calls_.refuse(isLong ? "多单的止损价须低于当前价！" : "空单的止损价须高于当前价！");
     return false;
   }
-  s.settings_.stopPrice = formatNum(price);
+  settings_.stopPrice = formatNum(price);
   stopTyped_ = true;
   markStopTrailed(false);  // the trader's own stop now
-  s.writeExitPrices();
+  calls_.writeExitPrices();
   showTradeLines();
   return true;
 }
 
 bool OrderDesk::MoveTarget(double price) {
-  TrainingSession& s = session_;
-  const TqhAcount& a = s.account_;
+  const TqhAcount& a = account_;
   if (a.zcc() == 0) {
-    s.refuse("当前没有持仓，无需设置止盈！");
+    calls_.refuse("当前没有持仓，无需设置止盈！");
     return false;
   }
   const bool isLong = a.ddcc >= a.kdcc;
   if (!(price > 0) || !std::isfinite(price) || (isLong ? price <= a.jsj() : price >= a.jsj())) {
-    s.refuse(isLong ? "多单的止盈价须高于当前价！" : "空单的止盈价须低于当前价！");
+    calls_.refuse(isLong ? "多单的止盈价须高于当前价！" : "空单的止盈价须低于当前价！");
     return false;
   }
-  s.settings_.targetPrice = formatNum(price);
+  settings_.targetPrice = formatNum(price);
   targetTyped_ = true;
-  s.writeExitPrices();
+  calls_.writeExitPrices();
   showTradeLines();
   return true;
 }
 
 void OrderDesk::SetTrailing(const TrailingRule& rule) {
-  TrainingSession& s = session_;
-  s.settings_.trailingDistance = rule.distance > 0 && std::isfinite(rule.distance) ? rule.distance : 0;
-  s.settings_.trailingPercent = rule.percent;
-  if (s.settings_.trailingDistance > 0) s.settings_.autoStops = true;
-  s.writeUserValues({{"移动止损", formatNum(s.settings_.trailingDistance)},
-                     {"移动止损按百分比", s.settings_.trailingPercent ? "1" : "0"}});
+  settings_.trailingDistance = rule.distance > 0 && std::isfinite(rule.distance) ? rule.distance : 0;
+  settings_.trailingPercent = rule.percent;
+  if (settings_.trailingDistance > 0) settings_.autoStops = true;
+  calls_.writeUserValues({{"移动止损", formatNum(settings_.trailingDistance)},
+                     {"移动止损按百分比", settings_.trailingPercent ? "1" : "0"}});
   showTradeLines();
 }
 
 void OrderDesk::SetBreakEven(double points) {
-  TrainingSession& s = session_;
-  s.settings_.breakEvenPoints = points > 0 && std::isfinite(points) ? points : 0;
-  if (s.settings_.breakEvenPoints > 0) s.settings_.autoStops = true;
-  s.writeUserValue("保本", formatNum(s.settings_.breakEvenPoints));
+  settings_.breakEvenPoints = points > 0 && std::isfinite(points) ? points : 0;
+  if (settings_.breakEvenPoints > 0) settings_.autoStops = true;
+  calls_.writeUserValue("保本", formatNum(settings_.breakEvenPoints));
   showTradeLines();
 }
 
 bool OrderDesk::QuantityForRisk(double riskPercent, double stopPrice) {
-  TrainingSession& s = session_;
-  TqhAcount& a = s.account_;
+  TqhAcount& a = account_;
   const double market = a.jsj();
   if (!(market > 0)) {
-    s.refuse("尚未载入！");
+    calls_.refuse("尚未载入！");
     return false;
   }
   // The stop the position will get, and which one it is: the given price (an
@@ -251,7 +244,7 @@ bool OrderDesk::QuantityForRisk(double riskPercent, double stopPrice) {
   // else the stop distance of the settings page.
   double distance = 0;
   std::string source;
-  const double boxStop = strToFloatDef(s.settings_.stopPrice, 0);
+  const double boxStop = strToFloatDef(settings_.stopPrice, 0);
   if (stopPrice > 0) {
     distance = std::fabs(market - stopPrice);
     source = "止损价" + formatShort(stopPrice);
@@ -259,26 +252,26 @@ bool OrderDesk::QuantityForRisk(double riskPercent, double stopPrice) {
     distance = std::fabs(market - boxStop);
     source = "止损价" + formatShort(boxStop);
   } else {
-    distance = s.settings_.stopMode == StopMode::Points ? s.settings_.stopDistance
-                                                        : market * s.settings_.stopDistance / 100;
+    distance = settings_.stopMode == StopMode::Points ? settings_.stopDistance
+                                                        : market * settings_.stopDistance / 100;
     source = "设置的止损距离";
   }
   std::string error;
   const double equity = a.zcc() > 0 ? a.dtqy : a.kyzj;
   const auto lots = LotsForRisk(equity, riskPercent, distance, a.sxf.nhycs, &error);
   if (!lots) {
-    s.refuse(error);
+    calls_.refuse(error);
     return false;
   }
-  s.settle();
+  settleAccount(account_, clock_);
   if (*lots > a.nZdkc) {
-    s.refuse("保证金不足：按风险应开" + formatShort(*lots) + "手，最多可开" + formatShort(a.nZdkc) + "手！");
+    calls_.refuse("保证金不足：按风险应开" + formatShort(*lots) + "手，最多可开" + formatShort(a.nZdkc) + "手！");
     return false;
   }
-  s.settings_.riskPercent = formatShort(riskPercent);
-  s.settings_.quantity = formatShort(*lots);
+  settings_.riskPercent = formatShort(riskPercent);
+  settings_.quantity = formatShort(*lots);
   // Always said: the trader must see which stop the lots were counted from.
-  s.note("按风险" + formatShort(riskPercent) + "%、" + source + "（距离" + formatShort(distance) + "点），开仓" +
+  note("按风险" + formatShort(riskPercent) + "%、" + source + "（距离" + formatShort(distance) + "点），开仓" +
          formatShort(*lots) + "手");
   return true;
 }
@@ -286,7 +279,7 @@ bool OrderDesk::QuantityForRisk(double riskPercent, double stopPrice) {
 // --- each revealed base bar ---
 
 bool OrderDesk::watchStep(int before, bool secondHalf) {
-  const Tstock& st = session_.clock_.series();
+  const Tstock& st = clock_.series();
   const int last = st.nIndex;
   if (last < 0 || last >= st.fcount) return false;
   const auto base = [&](int i) { return st.Fp[static_cast<std::size_t>(i)]; };
@@ -299,7 +292,7 @@ bool OrderDesk::watchStep(int before, bool secondHalf) {
     return traded;
   }
   const int first = std::clamp(before + 1, 0, last);
-  if (!session_.clock_.wholeNewest()) {
+  if (!clock_.wholeNewest()) {
     halfStepFrom_ = first;
     halfStepAt_ = last;
     traded = watchBaseBar(base(first), false);
@@ -315,15 +308,14 @@ bool OrderDesk::wouldAct(const Price& bar, bool wholeBar) const {
   const Price b = wholeBar ? bar : openOnly(bar);
   for (const PendingOrder& o : book_.Orders())
     if (FillPrice(o.kind, o.price, b)) return true;
-  const SessionSettings& set = session_.settings_;
+  const SessionSettings& set = settings_;
   if (!set.autoStops) return false;
   const double zs = strToFloatDef(set.stopPrice, 0), zy = strToFloatDef(set.targetPrice, 0);
-  return (session_.account_.ddcc > 0 && ExitFillIn(true, zs, zy, b)) ||
-         (session_.account_.kdcc > 0 && ExitFillIn(false, zs, zy, b));
+  return (account_.ddcc > 0 && ExitFillIn(true, zs, zy, b)) ||
+         (account_.kdcc > 0 && ExitFillIn(false, zs, zy, b));
 }
 
 bool OrderDesk::watchBaseBar(const Price& revealed, bool wholeBar) {
-  TrainingSession& s = session_;
   const Price bar = wholeBar ? revealed : openOnly(revealed);
   bool traded = false;
   bool opened = false;
@@ -340,12 +332,12 @@ bool OrderDesk::watchBaseBar(const Price& revealed, bool wholeBar) {
   }
   // A position opened in this bar is watched from the next bar on: where inside
   // the bar it was opened, and so whether its stop came after, is not known.
-  if (!opened && s.settings_.autoStops && s.account_.zcc() > 0) {
-    const double zs = strToFloatDef(s.settings_.stopPrice, 0), zy = strToFloatDef(s.settings_.targetPrice, 0);
+  if (!opened && settings_.autoStops && account_.zcc() > 0) {
+    const double zs = strToFloatDef(settings_.stopPrice, 0), zy = strToFloatDef(settings_.targetPrice, 0);
     // The long side first; a locked position's short side when the long one did not exit.
     std::optional<ExitFill> exit;
-    if (s.account_.ddcc > 0) exit = ExitFillIn(true, zs, zy, bar);
-    if (!exit && s.account_.kdcc > 0) exit = ExitFillIn(false, zs, zy, bar);
+    if (account_.ddcc > 0) exit = ExitFillIn(true, zs, zy, bar);
+    if (!exit && account_.kdcc > 0) exit = ExitFillIn(false, zs, zy, bar);
     if (exit) {
       fillBar_ = &bar;
       reason_ = exit->target ? "止盈单" : (stopTrailed_ ? "移动止损" : "止损单");
@@ -357,25 +349,24 @@ bool OrderDesk::watchBaseBar(const Price& revealed, bool wholeBar) {
   }
   // The stop follows the bar just closed, for the bars after it; not the bar a
   // position was opened in, whose high or low may have come before the fill.
-  if (wholeBar && !opened && s.account_.zcc() > 0 && s.settings_.autoStops) {
-    const bool isLong = s.account_.ddcc >= s.account_.kdcc;
-    const double entry = isLong ? s.account_.ddccj : s.account_.kdccj;
-    const double stop = strToFloatDef(s.settings_.stopPrice, 0);
-    double moved = TrailedStop(isLong, stop, {s.settings_.trailingDistance, s.settings_.trailingPercent}, bar);
-    moved = BreakEvenStop(isLong, moved, entry, s.settings_.breakEvenPoints, bar);
-    if (moved != stop && formatNum(moved) != s.settings_.stopPrice) {
-      s.settings_.stopPrice = formatNum(moved);
+  if (wholeBar && !opened && account_.zcc() > 0 && settings_.autoStops) {
+    const bool isLong = account_.ddcc >= account_.kdcc;
+    const double entry = isLong ? account_.ddccj : account_.kdccj;
+    const double stop = strToFloatDef(settings_.stopPrice, 0);
+    double moved = TrailedStop(isLong, stop, {settings_.trailingDistance, settings_.trailingPercent}, bar);
+    moved = BreakEvenStop(isLong, moved, entry, settings_.breakEvenPoints, bar);
+    if (moved != stop && formatNum(moved) != settings_.stopPrice) {
+      settings_.stopPrice = formatNum(moved);
       markStopTrailed(true);
-      s.writeExitPrices();
+      calls_.writeExitPrices();
     }
   }
-  if (s.account_.zcc() == 0) markStopTrailed(false);
+  if (account_.zcc() == 0) markStopTrailed(false);
   return traded;
 }
 
 bool OrderDesk::fillOrder(const PendingOrder& order, double price, const Price& bar) {
-  TrainingSession& s = session_;
-  TqhAcount& a = s.account_;
+  TqhAcount& a = account_;
   fillBar_ = &bar;
   // A stop order that opens or closes at a breakout; "止损单" is a position's stop.
   reason_ = IsLimit(order.kind) ? "限价单" : "突破单";
@@ -404,12 +395,12 @@ bool OrderDesk::fillOrder(const PendingOrder& order, double price, const Price& 
       // The bracket becomes the position's stop and target, acting at once; an exit
       // the bracket leaves out is none (not one from the settings' distances).
       if (order.stopLoss > 0 || order.takeProfit > 0) {
-        s.settings_.stopPrice = formatNum(order.stopLoss);
-        s.settings_.targetPrice = formatNum(order.takeProfit);
+        settings_.stopPrice = formatNum(order.stopLoss);
+        settings_.targetPrice = formatNum(order.takeProfit);
         stopTyped_ = order.stopLoss > 0;
         targetTyped_ = order.takeProfit > 0;
-        s.settings_.autoStops = true;
-        s.writeExitPrices();
+        settings_.autoStops = true;
+        calls_.writeExitPrices();
       }
     } else {
       refusal = a.sError;
@@ -420,13 +411,13 @@ bool OrderDesk::fillOrder(const PendingOrder& order, double price, const Price& 
     PendingOrder filled = order;
     filled.lots = done;
     logOrderEvent(OrderEvent::Filled, filled, price, refusal.empty() ? "" : "余下" + formatShort(rest) + "手：" + refusal);
-    s.note(std::string(OrderKindCaption(order.kind)) + "单成交：" + formatShort(done) + "手，价格 " + formatShort(price) +
-           (refusal.empty() ? "" : "；余下" + formatShort(rest) + "手未成交：" + refusal));
+    calls_.note(std::string(OrderKindCaption(order.kind)) + "单成交：" + formatShort(done) + "手，价格 " + formatShort(price) +
+                    (refusal.empty() ? "" : "；余下" + formatShort(rest) + "手未成交：" + refusal),
+                kAutoStopNoteMs);
   } else {
     logOrderEvent(OrderEvent::Cancelled, order, 0, refusal);
-    s.note(std::string(OrderKindCaption(order.kind)) + "单未能成交，已撤销：" + refusal);
+    calls_.note(std::string(OrderKindCaption(order.kind)) + "单未能成交，已撤销：" + refusal, kAutoStopNoteMs);
   }
-  s.statusNote_.showMs = kAutoStopNoteMs;
   fillBar_ = nullptr;
   return opened;
 }
@@ -434,17 +425,17 @@ bool OrderDesk::fillOrder(const PendingOrder& order, double price, const Price& 
 void OrderDesk::expireOrders() {
   for (const PendingOrder& o : book_.CountDown()) {
     logOrderEvent(OrderEvent::Expired, o, 0, "");
-    session_.note("挂单已过期：" + PendingOrderText(o));
+    note("挂单已过期：" + PendingOrderText(o));
   }
 }
 
 void OrderDesk::marksFromArchive() {
-  std::vector<RBsMark>& marks = session_.chart_.K_Main().BSMark;
+  std::vector<RBsMark>& marks = chart_.K_Main().BSMark;
   marks.clear();
   std::vector<TradeListLine> lines;
-  if (!session_.store_.LoadArchiveTrades(session_.context_.currentArchive, lines)) return;
+  if (!store_.LoadArchiveTrades(context_.currentArchive, lines)) return;
   for (const TradeListLine& l : lines) {
-    if (l.value("sStockCode") != session_.account_.scode) continue;
+    if (l.value("sStockCode") != account_.scode) continue;
     const std::string& date = l.value("sDate");  // "20240102-902"
     const auto dash = date.find('-');
     const std::string& direction = l.value("sTradeDirect");
@@ -462,8 +453,7 @@ void OrderDesk::marksFromArchive() {
 // --- the chart's lines ---
 
 std::vector<TradeLine> OrderDesk::tradeLines() const {
-  const TrainingSession& s = session_;
-  const TqhAcount& a = s.account_;
+  const TqhAcount& a = account_;
   // The orders' lines change only with the orders: made again only then.
   if (orderLinesVersion_ != book_.Version() || orderLines_.size() != book_.Orders().size()) {
     orderLines_.clear();
@@ -494,8 +484,8 @@ std::vector<TradeLine> OrderDesk::tradeLines() const {
   };
   if (a.ddcc > 0) position(true, a.ddcc, a.ddccj);
   if (a.kdcc > 0) position(false, a.kdcc, a.kdccj);
-  if (a.zcc() > 0 && s.settings_.autoStops) {
-    const double stop = strToFloatDef(s.settings_.stopPrice, 0), target = strToFloatDef(s.settings_.targetPrice, 0);
+  if (a.zcc() > 0 && settings_.autoStops) {
+    const double stop = strToFloatDef(settings_.stopPrice, 0), target = strToFloatDef(settings_.targetPrice, 0);
     if (stop > 0)
       lines.push_back({TradeLineKind::Stop, 0, stop,
                        std::string(stopTrailed_ ? "移动止损 " : "止损 ") + formatShort(stop), kStopColour, true, false});
@@ -507,7 +497,7 @@ std::vector<TradeLine> OrderDesk::tradeLines() const {
 
 void OrderDesk::showTradeLines() {
   std::vector<TradeLine> lines = tradeLines();
-  TGP& chart = session_.chart_;
+  TGP& chart = chart_;
   if (chart.Trades().Lines() == lines) return;
   chart.Trades().Set(std::move(lines));
   chart.ReDraw();  // nothing while a fill of the chart holds it locked

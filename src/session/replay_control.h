@@ -72,19 +72,42 @@ class ReplayControl {
   // --- state read by a view ---
   // The newest bar is shown whole (false: only its open, the two-step mode's first half).
   bool wholeBar() const;
-  bool autoPlayOn() const;
-  bool tickReplayOn() const;
-  const std::string& playCaption() const;
-  int intervalMs() const;
+  bool autoPlayOn() const { return autoPlay_; }
+  bool tickReplayOn() const { return tickReplay_; }
+  const std::string& playCaption() const { return playCaption_; }
+  int intervalMs() const { return intervalMs_; }
   int tickIntervalMs() const { return intervalMs(); }  // both timers share the interval
-  int Tickindex() const;
-  const Arrtick& ticks() const;
+  int Tickindex() const { return FTickindex; }
+  const Arrtick& ticks() const { return ticks_; }
   bool timeSharingShown() const { return timeSharing_; }
 
+  // --- what the loader, the settings and the session ask of the replay ---
+  // The replay position changed other than by a step: a time-sharing view shows
+  // the day up to the new present, then the views hear of it.
+  void positionMoved();
+  // The chart takes the revealed bars of the period shown (and the instrument's name).
+  void fillChart();
+  void forgetTicks() { ticks_.clear(); }  // new bars: the day's ticks are read again
+  void showBarView() { showTimeSharing(false); }
+  // The timers' interval from the settings' play interval.
+  void readPlayInterval();
+  void stopTickReplay() { tickReplay_ = false; }
+
  private:
-  friend class InstrumentLoader;  // a new start shows the bar view
   // The view mode into the chart; the session reads it back from here only.
   void showTimeSharing(bool on);
+  // "今天已经收盘" with a position over a minute chart stops the play.
+  void checkEndOfDay();
+  // The time-sharing view and its tick replay (run.cpp).
+  bool dayGoesOn() const;
+  bool tickReplayCanGoOn() const;
+  bool timeSharingInStep();
+  void showDayTicks();
+  void drawTick(const rtick& t, bool append, bool repaint);
+  void refillBehindView(int outsideBefore);
+  void replayMinute();
+  void nextDayInTimeSharing();
+  void watchMinute(int outsideBefore, bool newMinute);
 
   SignalProgram mainPaneProgram() const;
 
@@ -98,6 +121,13 @@ class ReplayControl {
   std::optional<Play> play_;  // as the play started; kept after it stops, used only while it runs
   TWeekStyle shownPeriod_ = wsmin1;
   int shownRatio_ = 1;  // base bars per shown bar (stepping back wants the base period)
+  bool autoPlay_ = false;
+  bool tickReplay_ = false;
+  std::string playCaption_ = "播放";
+  int intervalMs_ = 1000;
+  int FTickindex = 0;
+  Arrtick ticks_;
+  int ticksDrawn_ = 0;  // ticks handed to the time-sharing view since it was emptied
 };
 
 }  // namespace corvane

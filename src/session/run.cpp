@@ -25,44 +25,44 @@ int outsideWindow(std::size_t bars) {
 
 }  // namespace
 
-void TrainingSession::positionMoved() {
+void ReplayControl::positionMoved() {
   // Any other move of the replay (step back, positioning, a new instrument) while
   // the time-sharing view is shown: the view shows the day up to the new present.
-  if (replay_.timeSharingShown() && !timeSharingInStep()) {
+  if (timeSharingShown() && !timeSharingInStep()) {
     showDayTicks();
     tickReplay_ = tickReplay_ && tickReplayCanGoOn();
   }
-  if (onPositionMoved) onPositionMoved();
+  if (session_.onPositionMoved) session_.onPositionMoved();
 }
 
-void TrainingSession::fillChart() {
+void ReplayControl::fillChart() {
   // The main pane's title names the instrument: set when another one is loaded
   // (the chart keeps it while its data is replaced).
-  const std::string& code = account_.scode;
-  if (chart_.Options().hideDates != blind_.has_value()) {
-    ChartOptions options = chart_.Options();
-    options.hideDates = blind_.has_value();
-    chart_.SetOptions(options);
+  const std::string& code = session_.account_.scode;
+  if (session_.chart_.Options().hideDates != session_.blind_.has_value()) {
+    ChartOptions options = session_.chart_.Options();
+    options.hideDates = session_.blind_.has_value();
+    session_.chart_.SetOptions(options);
   }
-  if (!code.empty() && chart_.Options().instrumentCode != code) {
-    ChartOptions options = chart_.Options();
+  if (!code.empty() && session_.chart_.Options().instrumentCode != code) {
+    ChartOptions options = session_.chart_.Options();
     options.instrumentCode = code;
-    options.instrumentName = blind_ ? code : code + " " + instruments_.NameOf(code);
-    chart_.SetOptions(options);
+    options.instrumentName = session_.blind_ ? code : code + " " + session_.instruments_.NameOf(code);
+    session_.chart_.SetOptions(options);
   }
-  FillChart(chart_, clock_, replay_.shownPeriod());
+  FillChart(session_.chart_, session_.clock_, shownPeriod());
 }
 
-void TrainingSession::settle() {
+void settleAccount(TqhAcount& account, const ReplayClock& clock) {
   // The present price belongs to the replay, not to the period the chart shows;
   // the time-sharing view's newest tick is that same minute.
-  const auto price = clock_.presentPrice();
+  const auto price = clock.presentPrice();
   if (!price) return;
   // Funds read back from an archive are valued at the newest revealed bar's close
   // (see saveReplayState): while only its open is shown, that close is taken
   // first, so the mark at the open moves the money from there.
-  if (account_.jsj() <= 0 && !clock_.wholeNewest()) account_.Setjsj(clock_.series().CurValue().Sps);
-  account_.Settle(*price);
+  if (account.jsj() <= 0 && !clock.wholeNewest()) account.Setjsj(clock.series().CurValue().Sps);
+  account.Settle(*price);
 }
 
 void ReplayControl::showTimeSharing(bool on) {
@@ -72,8 +72,8 @@ void ReplayControl::showTimeSharing(bool on) {
 
 void ReplayControl::ClearChart() {
   session_.chart_.Data().Clear();
-  session_.ticksDrawn_ = 0;
-  session_.tickReplay_ = false;
+  ticksDrawn_ = 0;
+  tickReplay_ = false;
 }
 
 void ReplayControl::ShowPeriod(int ratio) {
@@ -127,25 +127,18 @@ bool ReplayControl::SwitchPeriod(TWeekStyle zhouQi) {
   return true;
 }
 
-void TrainingSession::checkEndOfDay() {
-  const Price current = clock_.series().CurValue();
-  const Price next = clock_.series().PNext().value_or(current);
-  if (next.Srq != current.Srq && replay_.shownPeriod() < wsMin120 && account_.zcc() > 0 &&
-      settings_.basePeriod == BasePeriod::Minute && settings_.tips) {
+void ReplayControl::checkEndOfDay() {
+  const Price current = session_.clock_.series().CurValue();
+  const Price next = session_.clock_.series().PNext().value_or(current);
+  if (next.Srq != current.Srq && shownPeriod() < wsMin120 && session_.account_.zcc() > 0 &&
+      session_.settings_.basePeriod == BasePeriod::Minute && session_.settings_.tips) {
     playCaption_ = "播放";
     autoPlay_ = false;
-    tip("今天已经收盘，请注意是否要隔夜！");
+    session_.tip("今天已经收盘，请注意是否要隔夜！");
   }
 }
 
-bool TrainingSession::marginCall() {
-  if (!(account_.kyzj < 0 && account_.zcc() > 0)) return false;
-  const TradeReason why(orderDesk_.reason_, "强平");
-  if (account_.ddcc > 0) orderDesk_.CloseLong(account_.ddcc);
-  if (account_.kdcc > 0) orderDesk_.CloseShort(account_.kdcc);
-  tip("保证金不足，强制平仓！");
-  return true;
-}
+
 
 void ReplayControl::StepBar() { StepBar(stepPeriod()); }
 
@@ -153,8 +146,8 @@ void ReplayControl::StepBar(TWeekStyle stepSize) {
   const auto step = session_.clock_.Advance(stepSize, basePeriodOf(session_.settings_.basePeriod),
                                             session_.settings_.mode == TrainingMode::TwoStep);
   if (!step) {
-    session_.autoPlay_ = false;
-    session_.playCaption_ = "播放";
+    autoPlay_ = false;
+    playCaption_ = "播放";
     session_.refuse("已到数据最新时间，请补充数据包！");
     return;
   }
@@ -163,8 +156,8 @@ void ReplayControl::StepBar(TWeekStyle stepSize) {
   // The pending orders and the position's exits meet every revealed base bar in
   // turn; a fill leaves the account at its price, so it is marked again.
   if (session_.orderDesk_.watchStep(step->before, step->secondHalf)) session_.settle();
-  session_.checkEndOfDay();
-  if (session_.marginCall()) session_.settle();  // the closes leave the account at its settlement price
+  checkEndOfDay();
+  if (session_.orderDesk_.marginCall()) session_.settle();  // the closes leave the account at its settlement price
   session_.orderDesk_.showCondition();
 }
 
@@ -183,7 +176,7 @@ void ReplayControl::NextBar(TWeekStyle stepSize) {
     if (session_.clock_.series().Blast() && session_.clock_.wholeNewest())
       session_.refuse("数据已到最后，请更新数据！");
     else
-      session_.nextDayInTimeSharing();
+      nextDayInTimeSharing();
   } else {
     // The user lines follow their bars as the oldest bars leave the chart window.
     const int before = outsideWindow(session_.clock_.bars(shownPeriod_).size());
@@ -292,16 +285,16 @@ SignalProgram ReplayControl::mainPaneProgram() const {
 }
 
 SignalProgram ReplayControl::signalProgram() const {
-  return session_.autoPlay_ && play_ ? play_->program : mainPaneProgram();
+  return autoPlay_ && play_ ? play_->program : mainPaneProgram();
 }
 
-TWeekStyle ReplayControl::signalPeriod() const { return session_.autoPlay_ && play_ ? play_->period : shownPeriod_; }
+TWeekStyle ReplayControl::signalPeriod() const { return autoPlay_ && play_ ? play_->period : shownPeriod_; }
 
 void ReplayControl::TogglePlay() {
-  session_.intervalMs_ = playIntervalMs(session_.settings_);
-  session_.autoPlay_ = !session_.autoPlay_;
-  if (session_.autoPlay_) play_ = Play{mainPaneProgram(), shownPeriod_, stepPeriod()};
-  session_.playCaption_ = session_.autoPlay_ ? "暂停" : "播放";
+  readPlayInterval();
+  autoPlay_ = !autoPlay_;
+  if (autoPlay_) play_ = Play{mainPaneProgram(), shownPeriod_, stepPeriod()};
+  playCaption_ = autoPlay_ ? "暂停" : "播放";
 }
 
 void ReplayControl::AutoPlayTick() {
@@ -311,7 +304,7 @@ void ReplayControl::AutoPlayTick() {
   } notify{session_};
   const TrainingSession::RefusalRoute toStatusBar(session_);  // the play goes on without a box
   if (!session_.active_) {
-    session_.autoPlay_ = false;
+    autoPlay_ = false;
     return;
   }
   // The box's lots, 1 when it holds no number; a part of a lot or none above 0 is
@@ -325,7 +318,7 @@ void ReplayControl::AutoPlayTick() {
     session_.settings_.quantity = formatNum(qty);
   }
   if (timeSharing_) {
-    session_.autoPlay_ = false;
+    autoPlay_ = false;
     return;
   }
   NextBar(play.step);
@@ -338,46 +331,46 @@ void ReplayControl::AutoPlayTick() {
 // the archive follow it; leaving the view shows the bars up to the minute reached.
 
 // The next hidden base bar belongs to the day of the newest revealed one.
-bool TrainingSession::dayGoesOn() const {
-  const auto next = clock_.series().PNext();
-  return next && next->Srq == clock_.series().CurValue().Srq;
+bool ReplayControl::dayGoesOn() const {
+  const auto next = session_.clock_.series().PNext();
+  return next && next->Srq == session_.clock_.series().CurValue().Srq;
 }
 
 // The replay moves the run: only an active run, and only while the day has a bar
 // to reveal (or the newest bar, shown at its open, still has its close to show).
-bool TrainingSession::tickReplayCanGoOn() const { return active_ && (!clock_.wholeNewest() || dayGoesOn()); }
+bool ReplayControl::tickReplayCanGoOn() const { return session_.active_ && (!session_.clock_.wholeNewest() || dayGoesOn()); }
 
 // The view's newest tick is the present bar as the bar view shows it.
-bool TrainingSession::timeSharingInStep() {
-  const std::vector<Price>& m1 = clock_.series().Bars(wsmin1);
+bool ReplayControl::timeSharingInStep() {
+  const std::vector<Price>& m1 = session_.clock_.series().Bars(wsmin1);
   const int drawnCount = ticksDrawn_;
   if (m1.empty() || ticks_.empty()) return m1.empty() && ticks_.empty() && drawnCount == 0;
   const rtick& t = ticks_.back();
   const Price& m = m1.back();
-  return t.ndate == m.Srq && t.ntime == m.Ssj && t.close == (clock_.wholeNewest() ? m.Sps : m.Spk) &&
+  return t.ndate == m.Srq && t.ntime == m.Ssj && t.close == (session_.clock_.wholeNewest() ? m.Sps : m.Spk) &&
          drawnCount == static_cast<int>(ticks_.size());
 }
 
-void TrainingSession::drawTick(const rtick& t, bool append, bool repaint) {
+void ReplayControl::drawTick(const rtick& t, bool append, bool repaint) {
   if (append) ++ticksDrawn_;
-  chart_.Data().AddTickValue("time", t.ntime, append, false);
-  chart_.Data().AddTickValue("close", t.close, append, false);
-  chart_.Data().AddTickValue("amount", t.amount, append, false);
-  chart_.Data().AddTickValue("vol", t.vol, append, repaint);
+  session_.chart_.Data().AddTickValue("time", t.ntime, append, false);
+  session_.chart_.Data().AddTickValue("close", t.close, append, false);
+  session_.chart_.Data().AddTickValue("amount", t.amount, append, false);
+  session_.chart_.Data().AddTickValue("vol", t.vol, append, repaint);
 }
 
 // The current day's revealed ticks drawn at once. A newest bar the bar view shows
 // at its open only shows its open here too.
-void TrainingSession::showDayTicks() {
-  ticks_ = GetFsTick(clock_.series(), 0, sink_);
-  if (!clock_.wholeNewest() && !ticks_.empty()) ticks_.back().close = clock_.series().Bars(wsmin1).back().Spk;
+void ReplayControl::showDayTicks() {
+  ticks_ = GetFsTick(session_.clock_.series(), 0, session_.sink_);
+  if (!session_.clock_.wholeNewest() && !ticks_.empty()) ticks_.back().close = session_.clock_.series().Bars(wsmin1).back().Spk;
   // The day's length is not known before its close: the previous day's gives the
   // scale, and the view widens when this day runs longer.
   std::size_t positions = ticks_.size();
-  if (clock_.series().Bars(wsDay).size() >= 2) positions = std::max(positions, GetFsTick(clock_.series(), 1, sink_).size());
-  chart_.SetOption(&ChartOptions::timeSharingPoints, static_cast<int>(positions));
-  chart_.SetOption(&ChartOptions::prevClose, Pzuoshou(clock_.series()).Sps);
-  chart_.FS_Main().ClearBars();  // the ticks go, the price indicator stays
+  if (session_.clock_.series().Bars(wsDay).size() >= 2) positions = std::max(positions, GetFsTick(session_.clock_.series(), 1, session_.sink_).size());
+  session_.chart_.SetOption(&ChartOptions::timeSharingPoints, static_cast<int>(positions));
+  session_.chart_.SetOption(&ChartOptions::prevClose, Pzuoshou(session_.clock_.series()).Sps);
+  session_.chart_.FS_Main().ClearBars();  // the ticks go, the price indicator stays
   ticksDrawn_ = 0;
   for (std::size_t i = 0; i < ticks_.size(); ++i) drawTick(ticks_[i], true, i + 1 == ticks_.size());
   FTickindex = static_cast<int>(ticks_.size());
@@ -385,23 +378,23 @@ void TrainingSession::showDayTicks() {
 
 // The bar view behind the time-sharing view takes the newly revealed bars; its user
 // lines follow their bars as the oldest leave the chart window.
-void TrainingSession::refillBehindView(int outsideBefore) {
+void ReplayControl::refillBehindView(int outsideBefore) {
   fillChart();
-  const int after = outsideWindow(clock_.bars(replay_.shownPeriod()).size());
-  if (after > outsideBefore) chart_.Lines().ShiftMainPane(outsideBefore - after);
+  const int after = outsideWindow(session_.clock_.bars(shownPeriod()).size());
+  if (after > outsideBefore) session_.chart_.Lines().ShiftMainPane(outsideBefore - after);
 }
 
 // One tick of the replay: the next base bar of the day, or the close of the newest
 // bar shown at its open, with what a step does to the account and the archive.
-void TrainingSession::replayMinute() {
-  const int before = outsideWindow(clock_.bars(replay_.shownPeriod()).size());
-  const bool newMinute = clock_.wholeNewest();
+void ReplayControl::replayMinute() {
+  const int before = outsideWindow(session_.clock_.bars(shownPeriod()).size());
+  const bool newMinute = session_.clock_.wholeNewest();
   if (newMinute)
-    clock_.RevealNextRow(true);
+    session_.clock_.RevealNextRow(true);
   else
-    clock_.RevealClose();
+    session_.clock_.RevealClose();
   refillBehindView(before);
-  const Price& m = clock_.series().Bars(wsmin1).back();
+  const Price& m = session_.clock_.series().Bars(wsmin1).back();
   const rtick t{m.Srq, m.Ssj, m.Sps, m.Scje, m.Scjl};
   const bool sameMinute = !ticks_.empty() && ticks_.back().ndate == t.ndate && ticks_.back().ntime == t.ntime;
   if (sameMinute)
@@ -409,18 +402,18 @@ void TrainingSession::replayMinute() {
   else
     ticks_.push_back(t);
   drawTick(t, !sameMinute, true);
-  if (static_cast<int>(ticks_.size()) > chart_.Options().timeSharingPoints)
-    chart_.SetOption(&ChartOptions::timeSharingPoints, static_cast<int>(ticks_.size()));
+  if (static_cast<int>(ticks_.size()) > session_.chart_.Options().timeSharingPoints)
+    session_.chart_.SetOption(&ChartOptions::timeSharingPoints, static_cast<int>(ticks_.size()));
   FTickindex = static_cast<int>(ticks_.size());
-  settle();  // at the minute's close
+  session_.settle();  // at the minute's close
   checkEndOfDay();
-  marginCall();
+  session_.orderDesk_.marginCall();
   // The minute's own range: the chart behind the view may show whole days, whose
   // range holds prices from before the position was opened.
-  if (orderDesk_.watchBaseBar(m, true)) settle();
-  if (newMinute) orderDesk_.expireOrders();
+  if (session_.orderDesk_.watchBaseBar(m, true)) session_.settle();
+  if (newMinute) session_.orderDesk_.expireOrders();
   positionMoved();
-  saveReplayState();
+  session_.saveReplayState();
 }
 
 // "下一K线" in the time-sharing view moves by whole days without showing anything
@@ -428,28 +421,28 @@ void TrainingSession::replayMinute() {
 // once, up to its close (one press, so a position is not carried overnight
 // unawares); at the close it opens the next day at its first bar and the replay
 // goes on from there.
-void TrainingSession::nextDayInTimeSharing() {
-  const int before = outsideWindow(clock_.bars(replay_.shownPeriod()).size());
-  if (!clock_.wholeNewest() || dayGoesOn()) {
+void ReplayControl::nextDayInTimeSharing() {
+  const int before = outsideWindow(session_.clock_.bars(shownPeriod()).size());
+  if (!session_.clock_.wholeNewest() || dayGoesOn()) {
     // Minute by minute, so the margin call and the automatic stops meet every
     // minute of the rest of the day at its own prices.
-    const bool openOnly = !clock_.wholeNewest();
-    clock_.RevealClose();
+    const bool openOnly = !session_.clock_.wholeNewest();
+    session_.clock_.RevealClose();
     if (openOnly) watchMinute(before, false);  // a minute already watched whole is not watched again
     while (dayGoesOn()) {
-      clock_.RevealNextRow(true);
+      session_.clock_.RevealNextRow(true);
       watchMinute(before, true);
     }
   } else {
-    clock_.RevealNextRow(settings_.mode != TrainingMode::TwoStep);
+    session_.clock_.RevealNextRow(session_.settings_.mode != TrainingMode::TwoStep);
     watchMinute(before, true);
   }
   refillBehindView(before);
   showDayTicks();
   tickReplay_ = tickReplayCanGoOn();
   checkEndOfDay();
-  settle();
-  marginCall();
+  session_.settle();
+  session_.orderDesk_.marginCall();
 }
 
 // The newest base bar, just revealed without drawing: the account is marked at its
@@ -457,22 +450,22 @@ void TrainingSession::nextDayInTimeSharing() {
 // a stop, a target or a margin call, the chart behind the view is brought up to it
 // first so the order's picture shows that minute. `newMinute`: the minute was not
 // watched before (the orders' time runs down).
-void TrainingSession::watchMinute(int outsideBefore, bool newMinute) {
-  const Price& m = clock_.series().Bars(wsmin1).back();
-  settle();  // at the minute's close (its open while only the open is shown)
+void ReplayControl::watchMinute(int outsideBefore, bool newMinute) {
+  const Price& m = session_.clock_.series().Bars(wsmin1).back();
+  session_.settle();  // at the minute's close (its open while only the open is shown)
   // The picture is taken of the time-sharing view: its ticks come up to the minute too.
-  if (account_.kyzj < 0 && account_.zcc() > 0) {
+  if (session_.account_.kyzj < 0 && session_.account_.zcc() > 0) {
     refillBehindView(outsideBefore);
     showDayTicks();
-    marginCall();
+    session_.orderDesk_.marginCall();
     return;
   }
-  if (orderDesk_.wouldAct(m, clock_.wholeNewest())) {
+  if (session_.orderDesk_.wouldAct(m, session_.clock_.wholeNewest())) {
     refillBehindView(outsideBefore);
     showDayTicks();
   }
-  if (orderDesk_.watchBaseBar(m, clock_.wholeNewest())) settle();
-  if (newMinute) orderDesk_.expireOrders();
+  if (session_.orderDesk_.watchBaseBar(m, session_.clock_.wholeNewest())) session_.settle();
+  if (newMinute) session_.orderDesk_.expireOrders();
 }
 
 void ReplayControl::ToggleTimeSharing() {
@@ -481,24 +474,24 @@ void ReplayControl::ToggleTimeSharing() {
     return;
   }
   showTimeSharing(true);
-  session_.showDayTicks();
-  session_.tickReplay_ = session_.tickReplayCanGoOn();
+  showDayTicks();
+  tickReplay_ = tickReplayCanGoOn();
 }
 
 void ReplayControl::LeaveTimeSharing() {
   if (!timeSharing_) return;
   showTimeSharing(false);
-  session_.tickReplay_ = false;
+  tickReplay_ = false;
   RedrawChart();
 }
 
 void ReplayControl::TickReplayTick() {
   const TrainingSession::RefusalRoute toStatusBar(session_);
-  if (timeSharing_ && session_.tickReplay_ && session_.tickReplayCanGoOn())
-    session_.replayMinute();
+  if (timeSharing_ && tickReplay_ && tickReplayCanGoOn())
+    replayMinute();
   // The replay ends with the day's last bar: the timer stops with it.
-  session_.tickReplay_ =
-      session_.tickReplay_ && timeSharing_ && session_.tickReplayCanGoOn();
+  tickReplay_ =
+      tickReplay_ && timeSharing_ && tickReplayCanGoOn();
   session_.orderDesk_.GetCondition();
   session_.changed();
 }
@@ -506,7 +499,7 @@ void ReplayControl::TickReplayTick() {
 void ReplayControl::ToggleTickReplay() {
   if (!timeSharing_) return;
   // After the day's last bar the replay has ended: Space does not start it again.
-  session_.tickReplay_ = !session_.tickReplay_ && session_.tickReplayCanGoOn();
+  tickReplay_ = !tickReplay_ && tickReplayCanGoOn();
 }
 
 // --- life of a training run ---
@@ -521,10 +514,10 @@ void RunLifeCycle::NewTraining(const std::string& funds, const std::string& memo
     session_.context_.currentArchive = open->sSaveID;
     const int start = session_.clock_.series().startrow, last = session_.clock_.series().lastrow();
     ResumeArchive(open->sSaveID);
-    if (session_.freshArchive_) {
+    if (freshArchive_) {
       // An archive without a range yet takes the chart as it stands.
       session_.clock_.SetRange(start, last);
-      session_.freshArchive_ = false;
+      freshArchive_ = false;
       session_.saveReplayState();
     } else {
       // The resumed account goes with the resumed replay position, not the chart shown.
@@ -549,40 +542,40 @@ void RunLifeCycle::ResumeArchive(const std::string& archiveId) {
   auto point = session_.store_.ResumeArchive(archiveId, session_.account_);
   session_.orderDesk_.restoreOrders(archiveId);
   if (!point) {
-    session_.freshArchive_ = false;
+    freshArchive_ = false;
     return;
   }
   // A blind archive resumes blind: its file is hidden, its instrument "？？？".
   session_.blind_.reset();
   if (auto hidden = BlindFileOf(point->dataFile)) {
-    session_.blind_ = TrainingSession::BlindRun{BlindMask(), hidden->stem().string(), *hidden};
+    session_.blind_ = BlindRun{BlindMask(), hidden->stem().string(), *hidden};
     point->dataFile = hidden->string();
   }
   // A new archive stores 0 as its data file and the range 0..0 until the first save.
   const std::string file(trimBlanks(point->dataFile));
-  session_.freshArchive_ = !point->found || ((file.empty() || file == "0") && point->startRow == 0 && point->lastRow == 0);
+  freshArchive_ = !point->found || ((file.empty() || file == "0") && point->startRow == 0 && point->lastRow == 0);
   // The funds read back are valued at the close the next load marks first.
   session_.account_.ForgetMark();
   if (!point->found) return;
   session_.clock_.SetRange(point->startRow, point->lastRow);
   // The same bars already loaded (the archive list's "重置"): the funds take their
   // valuation price at once, so the next mark moves money from there.
-  if (!session_.freshArchive_ && session_.clock_.series().fileName.string() == point->dataFile && point->lastRow >= 0 &&
+  if (!freshArchive_ && session_.clock_.series().fileName.string() == point->dataFile && point->lastRow >= 0 &&
       point->lastRow < session_.clock_.series().fcount)
     session_.account_.Setjsj(session_.clock_.series().Fp[static_cast<std::size_t>(point->lastRow)].Sps);
-  if (!session_.freshArchive_) {
+  if (!freshArchive_) {
     // The newest bar is drawn as the run last showed it (archives from before
     // the phase was kept start open-only, as a new start does).
-    session_.phaseSavedFor_.clear();
+    phaseSavedFor_.clear();
     if (auto phase = session_.store_.LoadArchiveValue(archiveId, kWholeBarValue)) {
       session_.clock_.SetWholeNewest(*phase == "1");
-      session_.phaseSavedFor_ = archiveId;
-      session_.phaseSaved_ = session_.clock_.wholeNewest();
+      phaseSavedFor_ = archiveId;
+      phaseSaved_ = session_.clock_.wholeNewest();
     }
   }
   // The range belongs to the archive's data file: its code is loaded, whatever
   // code the settings hold from the last orderly exit.
-  if (!session_.freshArchive_ && !session_.account_.scode.empty() && !session_.blind_) {
+  if (!freshArchive_ && !session_.account_.scode.empty() && !session_.blind_) {
     const std::string configured = session_.settings_.code;
     session_.settings_.code = session_.account_.scode;
     std::error_code ec;
@@ -633,17 +626,18 @@ std::pair<int, int> TrainingSession::loadedRows(const std::string& archiveId) {
   return {strToIntDef(rows->substr(0, comma), -1), strToIntDef(rows->substr(comma + 1), -1)};
 }
 
-void TrainingSession::saveReplayState() {
-  TqhAcount valued = account_;
-  if (clock_.series().nIndex >= 0 && clock_.series().nIndex < clock_.series().fcount && account_.jsj() > 0) {
-    valued.Setjsj(clock_.series().Fp[static_cast<std::size_t>(clock_.series().nIndex)].Sps);
+void RunLifeCycle::saveReplayState() {
+  TrainingSession& s = session_;
+  TqhAcount valued = s.account_;
+  if (s.clock_.series().nIndex >= 0 && s.clock_.series().nIndex < s.clock_.series().fcount && s.account_.jsj() > 0) {
+    valued.Setjsj(s.clock_.series().Fp[static_cast<std::size_t>(s.clock_.series().nIndex)].Sps);
   }
-  store_.SaveArchiveState(valued, clock_.series().lastrow(), clock_.series().startrow,
-                          blind_ ? BlindArchiveFile(clock_.series().fileName) : clock_.series().fileName.string());
-  if (phaseSavedFor_ != context_.currentArchive || phaseSaved_ != clock_.wholeNewest()) {
-    if (store_.SaveArchiveValue(kWholeBarValue, clock_.wholeNewest() ? "1" : "0")) {
-      phaseSavedFor_ = context_.currentArchive;
-      phaseSaved_ = clock_.wholeNewest();
+  s.store_.SaveArchiveState(valued, s.clock_.series().lastrow(), s.clock_.series().startrow,
+                          s.blind_ ? BlindArchiveFile(s.clock_.series().fileName) : s.clock_.series().fileName.string());
+  if (phaseSavedFor_ != s.context_.currentArchive || phaseSaved_ != s.clock_.wholeNewest()) {
+    if (s.store_.SaveArchiveValue(kWholeBarValue, s.clock_.wholeNewest() ? "1" : "0")) {
+      phaseSavedFor_ = s.context_.currentArchive;
+      phaseSaved_ = s.clock_.wholeNewest();
     }
   }
 }
@@ -706,23 +700,18 @@ bool RunLifeCycle::TrainAgain(const std::string& archiveId, const Confirm& confi
   s.settings_.basePeriod = minutes ? BasePeriod::Minute : BasePeriod::Day;
   s.account_.nmode = s.settings_.feeMode;
   s.instrumentLoader_.LoadAtRange(path.stem().string(), first, shown);
-  const bool ready = s.clock_.series().startrow == first && s.clock_.series().lastrow() == shown && s.FCode == path.stem().string();
+  const bool ready = s.clock_.series().startrow == first && s.clock_.series().lastrow() == shown && s.instrumentLoader_.CurCode() == path.stem().string();
   if (ready) s.note("重新训练：新存档 " + s.context_.currentArchive + "，行情同存档 " + archiveId);
   return ready;
 }
 
-bool RunLifeCycle::startedFresh() const { return session_.startedFresh_; }
+bool RunLifeCycle::startedFresh() const { return startedFresh_; }
 bool RunLifeCycle::stopEnabled() const { return session_.active_; }
 bool RunLifeCycle::newEnabled() const { return !session_.active_; }
 
 // --- state read by a view ---
 
 bool ReplayControl::wholeBar() const { return session_.clock_.wholeNewest(); }
-bool ReplayControl::autoPlayOn() const { return session_.autoPlay_; }
-bool ReplayControl::tickReplayOn() const { return session_.tickReplay_; }
-const std::string& ReplayControl::playCaption() const { return session_.playCaption_; }
-int ReplayControl::intervalMs() const { return session_.intervalMs_; }
-int ReplayControl::Tickindex() const { return session_.FTickindex; }
-const Arrtick& ReplayControl::ticks() const { return session_.ticks_; }
+void ReplayControl::readPlayInterval() { intervalMs_ = playIntervalMs(session_.settings_); }
 
 }  // namespace corvane

@@ -78,8 +78,18 @@ class RunLifeCycle {
   bool stopEnabled() const;  // "结束训练" while a run is active
   bool newEnabled() const;   // "开启新训练" while none is
 
+  // The account and the replay position into the current archive, so a restart
+  // resumes exactly here (with the reveal phase of the newest bar).
+  void saveReplayState();
+
  private:
+  void startFreshArchive();
+
   TrainingSession& session_;
+  bool freshArchive_ = false;  // the resumed archive holds no instrument and no range
+  std::string phaseSavedFor_;  // archive whose reveal phase was saved last, and that phase
+  bool phaseSaved_ = false;
+  bool startedFresh_ = false;
 };
 
 }  // namespace corvane

@@ -30,7 +30,6 @@ TrainingSession::TrainingSession(MessageSink& sink, Options options)
       store_(context_, sink, {}, options_.clock),
       chart_(options_.catalogue, options_.mainFormulas) {
   account_.sxf = sxf_.defsxf;
-  funclist_ = InitialLookupEntries();
   settings_.tips = true;  // the flag is on until the settings are read
   chart_.OnError = [this](const std::string& error) { chartError(error); };
 }
@@ -54,11 +53,30 @@ TrainingSession::RefusalRoute::RefusalRoute(TrainingSession& session, std::funct
 
 TrainingSession::RefusalRoute::~RefusalRoute() { session_.refusalRoute_ = std::move(previous_); }
 
-void TrainingSession::note(const std::string& text) {
+void TrainingSession::note(const std::string& text, int showMs) {
   statusNote_.text = text;
-  statusNote_.showMs = kStatusNoteMs;
+  statusNote_.showMs = showMs;
   ++statusNote_.serial;
   if (onNote) onNote(text);
+}
+
+SessionCalls TrainingSession::makeCalls() {
+  SessionCalls calls;
+  calls.onTip = [this](const std::string& text) { tip(text); };
+  calls.onRefuse = [this](const std::string& text) { refuse(text); };
+  calls.onNote = [this](const std::string& text, int showMs) { note(text, showMs); };
+  calls.onChanged = [this] { changed(); };
+  calls.onPositionMoved = [this] { positionMoved(); };
+  calls.onSaveReplayState = [this] { saveReplayState(); };
+  calls.onKeepLoadedRows = [this] { keepLoadedRows(); };
+  calls.onDisguiseBars = [this] { disguiseBars(); };
+  calls.onWriteExitPrices = [this] { writeExitPrices(); };
+  calls.onWriteUserValues = [this](const SessionCalls::UserValues& values) { writeUserValues(values); };
+  calls.onSnapshot = [this](const std::filesystem::path& file) {
+    if (snapshot) snapshot(file);
+  };
+  calls.onNow = [this] { return now(); };
+  return calls;
 }
 
 void TrainingSession::changed() {
@@ -103,9 +121,9 @@ bool RunLifeCycle::LoginWithoutService(const std::string& typedName) {
 void RunLifeCycle::Startup() {
   if (!session_.instruments_.Loaded()) session_.instruments_.Load(homePath("qhwinbase.dat"));
   xtcsh();
-  session_.startedFresh_ = false;
-  if (session_.freshArchive_) {
-    session_.startFreshArchive();
+  startedFresh_ = false;
+  if (freshArchive_) {
+    startFreshArchive();
   } else {
     session_.instrumentLoader_.ApplyContract(session_.settings_.code);
     session_.instrumentLoader_.LoadCurrent();
@@ -116,23 +134,24 @@ void RunLifeCycle::Startup() {
 // A fresh archive (range 0..0 on no file) would open on a one-bar chart, where
 // indicators that need some bars (SAR, long averages) fail. It starts like
 // "随机训练" instead, and the archive keeps the range from now on.
-void TrainingSession::startFreshArchive() {
-  std::string code(trimBlanks(settings_.code));
+void RunLifeCycle::startFreshArchive() {
+  TrainingSession& s = session_;
+  std::string code(trimBlanks(s.settings_.code));
   const std::string configured = code;
   if (!code.empty()) {
-    settings_.code = code;
+    s.settings_.code = code;
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(instrumentLoader_.DataFilePath(), ec)) code.clear();
+    if (!std::filesystem::is_regular_file(s.instrumentLoader_.DataFilePath(), ec)) code.clear();
   }
   // An empty code: xtcsh has already looked for data files (and said so when none).
-  if (code.empty() && !configured.empty()) code = instrumentLoader_.PickRandomCode();
-  settings_.code = code.empty() ? configured : code;
+  if (code.empty() && !configured.empty()) code = s.instrumentLoader_.PickRandomCode();
+  s.settings_.code = code.empty() ? configured : code;
   if (code.empty()) {  // no data at all: nothing to load, as without an archive
-    instrumentLoader_.ApplyContract(settings_.code);
-    instrumentLoader_.LoadCurrent();
+    s.instrumentLoader_.ApplyContract(s.settings_.code);
+    s.instrumentLoader_.LoadCurrent();
     return;
   }
-  instrumentLoader_.LoadRandomStart();  // with the contract of the code
+  s.instrumentLoader_.LoadRandomStart();  // with the contract of the code
   startedFresh_ = true;
   freshArchive_ = false;
   saveReplayState();
@@ -169,7 +188,7 @@ void TrainingSession::applyLoadedSettings() {
   account_.huaPoint = strToIntDef(settings_.slippage, 0);
   chart_.SetOption(&ChartOptions::showHighLow, settings_.showHighLow);
   settingsEditor_.SetShowDateCode(settings_.showDateCode);
-  intervalMs_ = playIntervalMs(settings_);
+  replay_.readPlayInterval();
   chart_.SetTechWindows(settings_.techWindows);
   if (!settings_.tips) chart_.Pointer().ClearHint();
 }
@@ -203,7 +222,7 @@ void TrainingSession::writeUserValue(const char* key, const std::string& value) 
   writeUserValues({{key, value}});
 }
 
-void TrainingSession::writeUserValues(std::initializer_list<std::pair<const char*, std::string>> values) {
+void TrainingSession::writeUserValues(const SessionCalls::UserValues& values) {
   const std::string& section = context_.loginKey;
   if (section.empty()) return;
   IniFile ini;

@@ -1,7 +1,11 @@
 // TrainingSession: everything a training run does, without windows. It owns the
 // replay series, the fee lookup, the account, the archive store and the chart
 // model and holds the settings as plain values. The operations live in its parts,
-// each over this shared state:
+// each keeping its own state (the desk its orders and panel texts, the replay its
+// play and ticks, the life cycle its archive flags, the loader its codes). The
+// order desk, the loader and the settings editor are given the objects they work
+// on and the session's calls (session_links.h); the replay and the life cycle
+// still reach the session itself:
 //   replay()            ReplayControl     steps, positioning, periods, play, time-sharing
 //   orderDesk()         OrderDesk         orders, buttons, marks, automatic stops, signals
 //   lifeCycle()         RunLifeCycle      login, start-up, save and close, the archives
@@ -35,16 +39,13 @@
 #include "session/replay_control.h"
 #include "session/run_life_cycle.h"
 #include "session/settings.h"
+#include "session/session_links.h"
 #include "session/settings_editor.h"
 #include "trading/account.h"
 #include "trading/archive.h"
 #include "trading/sxf.h"
 
 namespace corvane {
-
-// Font colour of the position text: red while the floating profit is above 0,
-// blue below 0, black at 0.
-enum class ProfitColour { Black, Red, Blue };
 
 // A short note for the status bar (keyboard orders show no message box): `text`
 // is shown for `showMs` milliseconds. `serial` grows with every note, so a view
@@ -54,8 +55,6 @@ struct StatusNote {
   int showMs = 0;
   std::uint64_t serial = 0;
 };
-inline constexpr int kStatusNoteMs = 3000;
-inline constexpr int kAutoStopNoteMs = 10000;
 
 // The status-bar note of a close by "自动盈损": "止损平仓 多单 1 手，价格 3500，盈亏
 // -500.00" ("止盈平仓" for the target); `profit` is the closes' profit before fees.
@@ -182,56 +181,36 @@ class TrainingSession {
   bool blind() const { return blind_.has_value(); }
   bool twoStepMode() const { return settings_.mode == TrainingMode::TwoStep; }
   bool tips() const { return settings_.tips; }
-  const std::string& positionText() const { return positionText_; }
-  ProfitColour positionColour() const { return positionColour_; }
+  const std::string& positionText() const { return orderDesk_.positionText(); }
+  ProfitColour positionColour() const { return orderDesk_.positionColour(); }
   const StatusNote& statusNote() const { return statusNote_; }
 
  private:
-  friend class SettingsEditor;
-  friend class OrderDesk;
+  // The replay and the run's life cycle still reach the session's own steps
+  // (the archive's replay state, the blind run, the config file) directly.
   friend class ReplayControl;
-  friend class InstrumentLoader;
   friend class RunLifeCycle;
   void tip(const std::string& text);
   void refuse(const std::string& text);
-  void note(const std::string& text);  // status bar note
+  void note(const std::string& text, int showMs = kStatusNoteMs);  // status bar note
   void changed();
   void chartError(const std::string& error);
-  void startFreshArchive();
-  void checkEndOfDay();
-  bool marginCall();  // true when it closed the positions
-  void watchMinute(int outsideBefore, bool newMinute);
-  void positionMoved();
-  void fillChart();
-  // The time-sharing view and its tick replay (run.cpp).
-  bool dayGoesOn() const;
-  bool tickReplayCanGoOn() const;
-  bool timeSharingInStep();
-  void showDayTicks();
-  void drawTick(const rtick& t, bool append, bool repaint);
-  void refillBehindView(int outsideBefore);
-  void replayMinute();
-  void nextDayInTimeSharing();
+  void positionMoved() { replay_.positionMoved(); }
+  void fillChart() { replay_.fillChart(); }
   // Marks the account at the replay's present price (without bars it keeps its price).
-  void settle();
-  bool instrumentLocked();
+  void settle() { settleAccount(account_, clock_); }
   bool replayLocked();
-  void saveReplayState();
+  void saveReplayState() { lifeCycle_.saveReplayState(); }
   bool closeBeforeLeaving(const Confirm& confirm, const char* question);
   void applyLoadedSettings();
   std::filesystem::path configPath() const;
   void writeInitialFunds();
   void writeUserValue(const char* key, const std::string& value);
-  void writeUserValues(std::initializer_list<std::pair<const char*, std::string>> values);
+  void writeUserValues(const SessionCalls::UserValues& values);
   void writeExitPrices();
   std::chrono::system_clock::time_point now() const;
+  SessionCalls makeCalls();
 
-  // A blind run: its mask, the instrument and its data file (none otherwise).
-  struct BlindRun {
-    BlindMask mask;
-    std::string code;
-    std::filesystem::path file;
-  };
   // The bars just loaded disguised with the run's mask (nothing when not blind).
   void disguiseBars();
   // The end of a blind run: the score card kept, the bars shown as they are.
@@ -244,7 +223,7 @@ class TrainingSession {
 
   MessageSink& sink_;
   Options options_;
-  std::optional<BlindRun> blind_;
+  std::optional<BlindRun> blind_;  // a blind run: its mask, the instrument and its data file
   std::mt19937_64 rng_;  // every random choice of the run
   ReplayClock clock_;
   TSxf sxf_;
@@ -255,30 +234,19 @@ class TrainingSession {
   TInstrumentTable instruments_;
   SessionSettings settings_;
 
-  std::string FCode;
-  std::vector<std::string> codeList_, funclist_;
   bool active_ = false;
-  bool autoPlay_ = false;
-  bool tickReplay_ = false;
-  std::string playCaption_ = "播放";
-  int intervalMs_ = 1000;
-  int FTickindex = 0;
-  Arrtick ticks_;
-  int ticksDrawn_ = 0;  // ticks handed to the time-sharing view since it was emptied
-  std::string positionText_ = "交易参数";
-  ProfitColour positionColour_ = ProfitColour::Black;
   StatusNote statusNote_;
   std::function<void(const std::string&)> refusalRoute_;  // see RefusalRoute; empty: the sink
   std::vector<std::pair<int, ChartErrorListener>> chartErrorListeners_;
   int nextListenerId_ = 1;
-  bool freshArchive_ = false;  // the resumed archive holds no instrument and no range
-  std::string phaseSavedFor_;  // archive whose reveal phase was saved last, and that phase
-  bool phaseSaved_ = false;
-  bool startedFresh_ = false;
-  SettingsEditor settingsEditor_{*this};
-  OrderDesk orderDesk_{*this};
+  const SessionCalls calls_ = makeCalls();
+  OrderDesk orderDesk_{{account_, settings_, clock_, chart_, context_, store_, active_, calls_,
+                        [this] { return std::pair{replay_.signalProgram(), replay_.signalPeriod()}; }}};
   ReplayControl replay_{*this};
-  InstrumentLoader instrumentLoader_{*this};
+  InstrumentLoader instrumentLoader_{{settings_, account_, sxf_, clock_, chart_, instruments_, rng_, blind_,
+                                      orderDesk_, replay_, calls_}};
+  SettingsEditor settingsEditor_{{settings_, account_, chart_, context_, store_, sink_, blind_, active_,
+                                  instrumentLoader_, replay_, calls_}};
   RunLifeCycle lifeCycle_{*this};
 };
 

@@ -3,7 +3,11 @@
 #include <system_error>
 
 #include "common/format.h"
-#include "session/session.h"
+#include "chart/tgp.h"
+#include "session/instrument_loader.h"
+#include "session/replay_control.h"
+#include "session/settings_editor.h"
+#include "trading/archive.h"
 
 namespace corvane {
 namespace {
@@ -11,25 +15,25 @@ constexpr const char* kPercentWarning = "百分比模式不能超过100%";
 }  // namespace
 
 void SettingsEditor::SetBasePeriod(BasePeriod v) {
-  session_.settings_.basePeriod = v;
-  session_.instrumentLoader_.DataFilePath();
+  settings_.basePeriod = v;
+  instrumentLoader_.DataFilePath();
 }
 
 void SettingsEditor::SetStep(StepMode v) {
-  session_.settings_.step = v;
-  session_.instrumentLoader_.DataFilePath();
+  settings_.step = v;
+  instrumentLoader_.DataFilePath();
 }
 
-void SettingsEditor::SetMode(TrainingMode v) { session_.settings_.mode = v; }
+void SettingsEditor::SetMode(TrainingMode v) { settings_.mode = v; }
 
-void SettingsEditor::SetTips(bool shown) { session_.settings_.tips = shown; }
+void SettingsEditor::SetTips(bool shown) { settings_.tips = shown; }
 
 void SettingsEditor::SetFeeMode(FeeModel v) {
-  session_.settings_.feeMode = v;
-  if (!session_.blind_) session_.account_.nmode = v;  // a blind run keeps its neutral fees per lot
+  settings_.feeMode = v;
+  if (!blind_) account_.nmode = v;  // a blind run keeps its neutral fees per lot
 }
 
-void SettingsEditor::SetStopMode(StopMode v) { session_.settings_.stopMode = v; }
+void SettingsEditor::SetStopMode(StopMode v) { settings_.stopMode = v; }
 
 static void storeDistance(double& into, const std::string& text, StopMode mode, MessageSink& sink) {
   into = strToFloatDef(text, 0);
@@ -37,54 +41,54 @@ static void storeDistance(double& into, const std::string& text, StopMode mode, 
 }
 
 void SettingsEditor::SetStopDistance(const std::string& text) {
-  storeDistance(session_.settings_.stopDistance, text, session_.settings_.stopMode, session_.sink_);
+  storeDistance(settings_.stopDistance, text, settings_.stopMode, sink_);
 }
 
 void SettingsEditor::SetTargetDistance(const std::string& text) {
-  storeDistance(session_.settings_.targetDistance, text, session_.settings_.stopMode, session_.sink_);
+  storeDistance(settings_.targetDistance, text, settings_.stopMode, sink_);
 }
 
 void SettingsEditor::SetInitialFunds(const std::string& text) {
-  session_.settings_.initialFunds = text;
-  session_.writeInitialFunds();
+  settings_.initialFunds = text;
+  calls_.writeUserValue("初始资金", settings_.initialFunds);
 }
 
 void SettingsEditor::SetInitialBars(const std::string& text) {
-  session_.settings_.initialBars = text;
-  session_.writeInitialFunds();
+  settings_.initialBars = text;
+  calls_.writeUserValue("初始资金", settings_.initialFunds);
 }
 
 void SettingsEditor::SetPlayInterval(const std::string& text) {
-  session_.settings_.playInterval = text;
-  session_.intervalMs_ = playIntervalMs(session_.settings_);
+  settings_.playInterval = text;
+  replay_.readPlayInterval();
 }
 
 void SettingsEditor::SetShowHighLow(bool shown) {
-  session_.settings_.showHighLow = shown;
-  session_.chart_.SetOption(&ChartOptions::showHighLow, shown);
+  settings_.showHighLow = shown;
+  chart_.SetOption(&ChartOptions::showHighLow, shown);
 }
 
 void SettingsEditor::SetShowDateCode(bool shown) {
-  session_.settings_.showDateCode = shown;
-  session_.chart_.SetOption(&ChartOptions::showBottomAxis, shown);
-  session_.chart_.SetOption(&ChartOptions::showInstrument, shown);
-  session_.chart_.ReDraw();
+  settings_.showDateCode = shown;
+  chart_.SetOption(&ChartOptions::showBottomAxis, shown);
+  chart_.SetOption(&ChartOptions::showInstrument, shown);
+  chart_.ReDraw();
 }
 
 void SettingsEditor::SetSlippage(const std::string& text) {
-  session_.settings_.slippage = text;
-  session_.account_.huaPoint = strToIntDef(text, 0);
+  settings_.slippage = text;
+  account_.huaPoint = strToIntDef(text, 0);
 }
 
 void SettingsEditor::SetSkin(int skin) {
   if (skin < 0 || skin > 2) return;
-  session_.settings_.skin = skin;
-  session_.writeUserValue("皮肤", std::to_string(skin));
+  settings_.skin = skin;
+  calls_.writeUserValue("皮肤", std::to_string(skin));
 }
 
 std::string SettingsEditor::ArchiveInitialFunds() {
-  if (session_.context_.currentArchive.empty()) return {};
-  const auto row = session_.store_.LoadArchiveRow(session_.context_.currentArchive);
+  if (context_.currentArchive.empty()) return {};
+  const auto row = store_.LoadArchiveRow(context_.currentArchive);
   if (!row) return {};
   // The column holds a number ("1000000.0"): shown as the funds box would hold it.
   const auto funds = parseDouble(row->ncszj);
@@ -94,19 +98,19 @@ std::string SettingsEditor::ArchiveInitialFunds() {
 
 void SettingsEditor::InitialiseAccount(const Confirm& confirm) {
   if (!confirm || !confirm("账户初始化将删除所有资金记录！")) return;
-  session_.account_.csh(strToFloatDef(session_.settings_.initialFunds, 0));
-  session_.settings_.quantity.clear();
-  session_.settings_.code = session_.instrumentLoader_.PickRandomCode();
-  session_.settings_.barNumber = "1";
-  const auto path = session_.instrumentLoader_.DataFilePath();  // also with no code: the chart follows the base period
+  account_.csh(strToFloatDef(settings_.initialFunds, 0));
+  settings_.quantity.clear();
+  settings_.code = instrumentLoader_.PickRandomCode();
+  settings_.barNumber = "1";
+  const auto path = instrumentLoader_.DataFilePath();  // also with no code: the chart follows the base period
   std::error_code ec;
-  if (!session_.settings_.code.empty() && std::filesystem::is_regular_file(path, ec)) session_.instrumentLoader_.LoadRandomStart();
-  session_.store_.ResetArchive(session_.context_.currentArchive, session_.settings_.initialFunds, "新建训练");
-  session_.saveReplayState();  // the reset archive starts at the new random start
-  session_.active_ = true;
-  session_.positionMoved();
-  session_.tickReplay_ = false;
-  session_.tip("账户初始化成功！");
+  if (!settings_.code.empty() && std::filesystem::is_regular_file(path, ec)) instrumentLoader_.LoadRandomStart();
+  store_.ResetArchive(context_.currentArchive, settings_.initialFunds, "新建训练");
+  calls_.saveReplayState();  // the reset archive starts at the new random start
+  active_ = true;
+  calls_.positionMoved();
+  replay_.stopTickReplay();
+  calls_.tip("账户初始化成功！");
 }
 
 }  // namespace corvane

@@ -3,24 +3,55 @@
 // and config.ini follow), ArchiveInitialFunds reads the funds of the current
 // archive and InitialiseAccount is "账户初始化". Reached through
 // TrainingSession::settingsEditor(); the values themselves stay in
-// TrainingSession::settings().
+// TrainingSession::settings(), which the editor is given with what follows them.
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
+#include "common/messages.h"
+#include "session/session_links.h"
 #include "session/settings.h"
 #include "trading/account.h"
 
 namespace corvane {
 
-class TrainingSession;
+class ArchiveStore;
+class InstrumentLoader;
+class ReplayControl;
+class TGP;
+struct ArchiveContext;
 
 class SettingsEditor {
  public:
   using Confirm = std::function<bool(const std::string& question)>;
 
-  explicit SettingsEditor(TrainingSession& session) : session_(session) {}
+  struct Links {
+    SessionSettings& settings;
+    TqhAcount& account;
+    TGP& chart;
+    const ArchiveContext& context;
+    ArchiveStore& store;
+    MessageSink& sink;  // the percent warning
+    const std::optional<BlindRun>& blind;
+    bool& active;  // "账户初始化" starts a run
+    InstrumentLoader& instrumentLoader;
+    ReplayControl& replay;
+    const SessionCalls& calls;
+  };
+  explicit SettingsEditor(const Links& links)
+      : settings_(links.settings),
+        account_(links.account),
+        chart_(links.chart),
+        context_(links.context),
+        store_(links.store),
+        sink_(links.sink),
+        blind_(links.blind),
+        active_(links.active),
+        instrumentLoader_(links.instrumentLoader),
+        replay_(links.replay),
+        calls_(links.calls) {}
   SettingsEditor(const SettingsEditor&) = delete;
   SettingsEditor& operator=(const SettingsEditor&) = delete;
 
@@ -49,7 +80,17 @@ class SettingsEditor {
   void InitialiseAccount(const Confirm& confirm);
 
  private:
-  TrainingSession& session_;
+  SessionSettings& settings_;
+  TqhAcount& account_;
+  TGP& chart_;
+  const ArchiveContext& context_;
+  ArchiveStore& store_;
+  MessageSink& sink_;
+  const std::optional<BlindRun>& blind_;
+  bool& active_;
+  InstrumentLoader& instrumentLoader_;
+  ReplayControl& replay_;
+  const SessionCalls& calls_;
 };
 
 }  // namespace corvane
