@@ -4,10 +4,17 @@
 #include <filesystem>
 #include <optional>
 
+#include "chart/chart_events.h"
+#include "chart/chart_options.h"
+#include "chart/chart_scene.h"
 #include "chart/cursor.h"
+#include "chart/formula_binding.h"
 #include "chart/navigation.h"
-#include "chart/tgp.h"
+#include "chart/tab_bar.h"
 #include "chart/trade_line_scene.h"
+#include "chart/trade_lines.h"
+#include "chart/user_line_store.h"
+#include "chart/view_state.h"
 #include "common/paths.h"
 #include "common/text.h"
 
@@ -19,12 +26,12 @@ namespace {
 bool draggable(const TradeLineShape& shape) { return shape.line.draggable && shape.edge == TradeLineEdge::None; }
 }  // namespace
 
-ChartInput::ChartInput(TGP& chart) : chart_(chart), capture_(chart) {}
+ChartInput::ChartInput(ChartInputHost& chart) : chart_(chart), capture_(chart) {}
 
 int ChartInput::shownIndexOf(const TChartPane* pane) {
-  const int n = ShownPaneCount(chart_);
+  const int n = chart_.ShownPaneCount();
   for (int i = 0; i < n; ++i)
-    if (&ShownPane(chart_, i) == pane) return i;
+    if (&chart_.ShownPane(i) == pane) return i;
   return -1;
 }
 
@@ -36,13 +43,13 @@ TabBarLayout ChartInput::TabLayout() const {
 }
 
 void ChartInput::hitTest(int x, int y) {
-  ChartHit hit = HitTest(chart_, x, y);
+  ChartHit hit = chart_.HitAt(x, y);
   chart_.Pointer().FWeiStyle = hit.wei;
   chart_.Lines().Current = hit.pane;
   shape_ = IsSplitArea(hit.wei) ? MouseShape::SplitV : MouseShape::Arrow;
   if (hit.pane && chart_.Pointer().FCursorType == ctNone) {
     const int i = shownIndexOf(hit.pane);
-    if (i >= 0 && UserLineAt(*hit.pane, ShownPaneGeometry(chart_, i, lineHeight), ShownPaneTop(chart_, i), x, y) >= 0)
+    if (i >= 0 && UserLineAt(*hit.pane, chart_.ShownPaneGeometry(i, lineHeight), chart_.ShownPaneTop(i), x, y) >= 0)
       shape_ = MouseShape::Hand;
   }
   // Trade lines lie over the user lines: up and down arrows over one that drags.
@@ -67,7 +74,7 @@ bool ChartInput::pressTradeLine(int x, int y) {
   if (hit.line < 0) {
     if (p.tradeSelected.on) {
       p.tradeSelected = {};
-      chart_.ReDraw();
+      chart_.Redraw();
     }
     return false;
   }
@@ -84,9 +91,9 @@ bool ChartInput::pressTradeLine(int x, int y) {
     shape_ = MouseShape::SplitV;
   }
   // The user lines' selection goes: Delete acts on the trade line alone.
-  if (const int i = chart_.Scene().trades.pane; i >= 0 && i < ShownPaneCount(chart_))
-    for (XXLine& l : ShownPane(chart_, i).FLine) l.Bedit = false;
-  chart_.ReDraw();
+  if (const int i = chart_.Scene().trades.pane; i >= 0 && i < chart_.ShownPaneCount())
+    for (XXLine& l : chart_.ShownPane(i).FLine) l.Bedit = false;
+  chart_.Redraw();
   return true;
 }
 
@@ -99,7 +106,7 @@ bool ChartInput::releaseTradeLine(int x, int y) {
     p.tradeDragged = {};
     // The line goes back to its price until the session hands over the moved one
     // (a refusal leaves it there).
-    chart_.ReDraw();
+    chart_.Redraw();
     // A line gone meanwhile (its order filled during the drag) moves nothing.
     const TradeLine* now = findTradeLine(pick);
     if (now && price != now->price && trades.OnMoved) {
@@ -117,7 +124,7 @@ bool ChartInput::releaseTradeLine(int x, int y) {
   if (hit.closeBox && pick.Is(chart_.Scene().trades.lines[hit.line].line) && now) {
     const TradeLine line = *now;
     p.tradeSelected = {};
-    chart_.ReDraw();
+    chart_.Redraw();
     if (trades.OnCancelled) trades.OnCancelled(line);
   }
   return true;
@@ -127,7 +134,7 @@ void ChartInput::dropTradeDrag() {
   if (!chart_.Pointer().tradeDragged.on && !tradeClosePressed_) return;
   chart_.Pointer().tradeDragged = {};
   tradeClosePressed_ = false;
-  chart_.ReDraw();
+  chart_.Redraw();
 }
 
 bool ChartInput::cancelSelectedTradeLine() {
@@ -136,7 +143,7 @@ bool ChartInput::cancelSelectedTradeLine() {
   if (!line || !line->closable) return false;
   const TradeLine copy = *line;
   p.tradeSelected = {};
-  chart_.ReDraw();
+  chart_.Redraw();
   if (chart_.Trades().OnCancelled) chart_.Trades().OnCancelled(copy);
   return true;
 }
@@ -151,13 +158,13 @@ void ChartInput::selectLineAt(int x, int y) {
   bool wasSelected = false;
   for (const XXLine& l : pane->FLine) wasSelected |= l.Bedit;
   const TCursorType mode =
-      PressOnLines(*pane, ShownPaneGeometry(chart_, i, lineHeight), x, y - ShownPaneTop(chart_, i));
+      PressOnLines(*pane, chart_.ShownPaneGeometry(i, lineHeight), x, y - chart_.ShownPaneTop(i));
   if (mode != ctNone) {
     chart_.Pointer().FCursorType = mode;
     dragPane_ = pane;
     dragIndex_ = i;
   } else if (wasSelected) {
-    chart_.ReDraw();
+    chart_.Redraw();
   }
 }
 
@@ -177,7 +184,7 @@ bool ChartInput::MouseDown(int x, int y, bool leftButton) {
   selectLineAt(x, y);
   chart_.Lines().LastPressed = chart_.Lines().Current;
   if (chart_.Pointer().FCursorType == ctPan || chart_.Pointer().FCursorType == ctEdit) {
-    chart_.ReDraw();
+    chart_.Redraw();
     return true;
   }
   // Continuous drawing: a press beside the lines starts the last tool again.
@@ -194,18 +201,15 @@ bool ChartInput::MouseDown(int x, int y, bool leftButton) {
       chart_.Tabs().SelectGroup(t);
     } else if (t >= 3 && t < static_cast<int>(chart_.Tabs().List().size())) {
       const std::string name = chart_.Tabs().List()[t];
-      chart_.Formulas().LoadWfc(chart_.GS(chart_.CURGS()), name);
-      chart_.ReDraw();
+      chart_.Formulas().LoadWfc(chart_.BarPane(chart_.CURGS()), name);
+      chart_.Redraw();
     }
     return false;
   }
   if (w == TWeiStyle::wsFS || w == TWeiStyle::wsVol) {
-    chart_.FS_Main().CurGS = w == TWeiStyle::wsFS;
-    chart_.FS_VOL().CurGS = w == TWeiStyle::wsVol;
-    chart_.ReDraw();
+    chart_.SelectTimeSharingPane(w == TWeiStyle::wsVol);
   } else if (const int i = PaneOfWei(w); i >= 0 && !chart_.Options().showTimeSharing) {
-    for (int k = 0; k < kPaneCount; ++k) chart_.GS(k).CurGS = false;
-    chart_.SetCurrentPane(i + 1);
+    chart_.SelectBarPane(i);
   }
   return true;
 }
@@ -225,7 +229,7 @@ void ChartInput::MouseMove(int x, int y, bool buttonDown, bool active) {
     const std::optional<double> price = TradePriceAtRow(chart_.Scene(), row);
     if (price && *price != chart_.Pointer().tradeDragPrice) {
       chart_.Pointer().tradeDragPrice = *price;
-      chart_.ReDraw();
+      chart_.Redraw();
     }
     return;
   }
@@ -240,11 +244,11 @@ void ChartInput::MouseMove(int x, int y, bool buttonDown, bool active) {
     return;
   }
   if (chart_.Pointer().FCursorType == ctPan || chart_.Pointer().FCursorType == ctEdit) {
-    if (buttonDown && dragPane_ && dragIndex_ >= 0 && dragIndex_ < ShownPaneCount(chart_)) {
-      const int top = ShownPaneTop(chart_, dragIndex_);
-      DragLines(*dragPane_, ShownPaneGeometry(chart_, dragIndex_, lineHeight), chart_.Pointer().FCursorType, mpressX_,
+    if (buttonDown && dragPane_ && dragIndex_ >= 0 && dragIndex_ < chart_.ShownPaneCount()) {
+      const int top = chart_.ShownPaneTop(dragIndex_);
+      DragLines(*dragPane_, chart_.ShownPaneGeometry(dragIndex_, lineHeight), chart_.Pointer().FCursorType, mpressX_,
                 mpressY_ - top, x, y - top);
-      chart_.ReDraw();
+      chart_.Redraw();
     }
     return;
   }
@@ -261,17 +265,17 @@ void ChartInput::MouseMove(int x, int y, bool buttonDown, bool active) {
   // A boundary held at its limit waits for the mouse to come back to it rather
   // than losing its place under the mouse.
   if (w == TWeiStyle::wsFSize) {
-    if (MoveFsBoundary(chart_, y - mpressY_)) mpressY_ = y;
-    chart_.ReDraw();
+    if (chart_.MoveTimeSharingBoundary(y - mpressY_)) mpressY_ = y;
+    chart_.Redraw();
   } else if (w == TWeiStyle::wsKSize) {
-    if (MovePaneBoundary(chart_, BoundaryAt(chart_, mpressY_), y - mpressY_)) mpressY_ = y;
-    chart_.ReDraw();
+    if (chart_.MoveBoundaryAt(mpressY_, y - mpressY_)) mpressY_ = y;
+    chart_.Redraw();
   } else if (w != TWeiStyle::wsTab && !chart_.Options().showTimeSharing) {
     // One bar per pixel of mouse travel; dragging right shows older bars.
     chart_.DragBy(mpressX_ - x);
     mpressX_ = x;
   } else {
-    chart_.ReDraw();
+    chart_.Redraw();
   }
   UpdateCursor();
 }
@@ -285,7 +289,7 @@ void ChartInput::MouseUp(int x, int y) {
     dragPane_ = nullptr;
     dragIndex_ = -1;
     chart_.Pointer().FCursorType = ctNone;
-    chart_.ReDraw();
+    chart_.Redraw();
     return;
   }
   if (chart_.Pointer().FCursorType != ctDrawLine) return;
@@ -318,7 +322,7 @@ void ChartInput::DoubleClick(int x, int y) {
     // reports the double click alone gets the same.
     chart_.BeginUpdate();
     if (chart_.CURGS() != pane) chart_.SetCurrentPane(pane + 1);
-    ToggleMaximise(chart_);
+    chart_.ToggleMaximised();
     chart_.EndUpdate();
   }
   if (chart_.Events().doubleClicked) chart_.Events().doubleClicked(w);
@@ -333,15 +337,15 @@ void ChartInput::SetShowCursor(bool v, bool keyboardStart) {
     BZ_ = true;
     if (OnShowValueWindow) OnShowValueWindow(keyboardStart);
   }
-  chart_.SetOption(&ChartOptions::showCursor, v);
+  chart_.SetCursorShown(v);
   UpdateCursor();
 }
 
-void ChartInput::UpdateCursor() { UpdateCursorFields(chart_, lineHeight); }
+void ChartInput::UpdateCursor() { chart_.UpdateCursorFields(lineHeight); }
 
 void ChartInput::keyboardCursor(bool left) {
   const bool fs = chart_.Options().showTimeSharing;
-  TChartPane& tgs = fs ? chart_.FS_Main() : chart_.K_Main();
+  TChartPane& tgs = fs ? chart_.TimeSharingPane(false) : chart_.BarPane(0);
   KeyCursorState s;
   s.shown = chart_.Options().showCursor && chart_.Pointer().curx != -1;
   s.c = chart_.Pointer().CursorIn(0).bar;  // FS_Main or the main pane
@@ -349,7 +353,7 @@ void ChartInput::keyboardCursor(bool left) {
   s.barCount = PaneBarCount(tgs);
   s.timeSharing = fs;
   s.fsCount = chart_.Options().timeSharingPoints;
-  PaneGeometry g = ShownPaneGeometry(chart_, 0, lineHeight);
+  PaneGeometry g = chart_.ShownPaneGeometry(0, lineHeight);
   s.visibleCount = g.scale > 0 ? static_cast<int>((g.W - g.r - g.m) / g.scale) : 0;
   const bool wasShown = s.shown;
   s = left ? KeyCursorLeft(s) : KeyCursorRight(s);
@@ -361,15 +365,15 @@ void ChartInput::keyboardCursor(bool left) {
   if (!wasShown) {
     SetShowCursor(true, true);
   } else {
-    chart_.SetOption(&ChartOptions::showCursor, true);
+    chart_.SetCursorShown(true);
   }
   chart_.EndUpdate();
   UpdateCursor();
 }
 
 void ChartInput::testAid() {
-  TChartPane& main = chart_.K_Main();
-  const std::filesystem::path path = homePath("temp/" + chart_.Name + "K_Main.ydm");
+  TChartPane& main = chart_.BarPane(0);
+  const std::filesystem::path path = homePath("temp/" + chart_.ControlName() + "K_Main.ydm");
   const std::string text = main.GetProgText();
   if (text.substr(0, 4) != "test") {
     std::error_code ec;
@@ -380,21 +384,21 @@ void ChartInput::testAid() {
     std::string saved;
     if (readFileBytes(path, saved)) chart_.Formulas().SetWFCString(1, saved);
   }
-  chart_.ReDraw();
+  chart_.Redraw();
 }
 
 bool ChartInput::KeyDown(ChartKey key, bool ctrl, bool alt, int digit) {
   const bool fs = chart_.Options().showTimeSharing;
   switch (key) {
     case ChartKey::Up:
-      if (fs) return FsZoomIn(chart_);
+      if (fs) return chart_.ZoomTimeSharing(true);
       {
         const double before = chart_.View().Scale();
         chart_.ZoomIn();
         return chart_.View().Scale() != before;
       }
     case ChartKey::Down:
-      if (fs) return FsZoomOut(chart_);
+      if (fs) return chart_.ZoomTimeSharing(false);
       {
         const double before = chart_.View().Scale();
         chart_.ZoomOut();
@@ -407,11 +411,11 @@ bool ChartInput::KeyDown(ChartKey key, bool ctrl, bool alt, int digit) {
       return true;
     case ChartKey::Enter: {
       if (fs || !chart_.Options().showCursor || !chart_.Events().barEntered) return false;
-      const TChartPane& main = chart_.K_Main();
+      const TChartPane& main = chart_.BarPane(0);
       const int c = chart_.Pointer().CursorIn(0).bar;
       const Tbian* date = PaneSeries(main, "date");
       const Tbian* close = PaneSeries(main, "close");
-      if (!date || !close || c < 1 || c > chart_.Data().BarCount() - 1 || c >= date->len) return false;
+      if (!date || !close || c < 1 || c > chart_.BarCount() - 1 || c >= date->len) return false;
       // The price handed over is the close of the bar before the cursor bar.
       chart_.Events().barEntered(static_cast<std::int32_t>(date->value[c]), static_cast<float>(close->value[c - 1]));
       return true;
@@ -419,18 +423,18 @@ bool ChartInput::KeyDown(ChartKey key, bool ctrl, bool alt, int digit) {
     case ChartKey::Delete:
       if (cancelSelectedTradeLine()) return true;
       DeleteSelectedLines(chart_.Lines().Current);
-      chart_.ReDraw();
+      chart_.Redraw();
       return true;
     case ChartKey::A:
       if (!ctrl) return false;
       SelectAllLines(chart_.Lines().Current);
-      chart_.ReDraw();
+      chart_.Redraw();
       return true;
     case ChartKey::Tab:
       testAid();
       return true;
     case ChartKey::Digit:
-      return alt && SetPaneCountKey(chart_, digit);
+      return alt && chart_.SetPaneCountKey(digit);
     case ChartKey::Other:
       break;
   }
@@ -447,7 +451,7 @@ void ChartInput::FocusLost(bool valueWindowForeground) {
   mpressX_ = mpressY_ = -1;
   chart_.Pointer().tradeDragged = {};
   tradeClosePressed_ = false;
-  chart_.ReDraw();
+  chart_.Redraw();
   UpdateCursor();
 }
 

@@ -3,13 +3,15 @@
 // this turns them into hit tests, pane selection, scrolling, zooming, pane
 // resizing, tab clicks and the cross-hair cursor on the chart model.
 //
-// Full redraws go through TGP::ReDraw (OnRepaint). A change that only moves the
+// It acts on the chart only through ChartInputHost (chart_parts.h). Full
+// redraws go through the chart's redraw (OnRepaint). A change that only moves the
 // cursor is reported through OnCursorMoved, so a view can repaint the overlay
 // over its cached picture of the chart.
 #pragma once
 
 #include <functional>
 
+#include "chart/chart_parts.h"
 #include "chart/chart_pointer.h"
 #include "chart/chart_types.h"
 #include "chart/hittest.h"
@@ -17,16 +19,14 @@
 
 namespace corvane {
 
-class TGP;
-
 enum class ChartKey : std::uint8_t { Other, Up, Down, Left, Right, Enter, Delete, Tab, A, Digit };
 enum class MouseShape : std::uint8_t { Arrow, SplitV, Hand, Draw };
 
 class ChartInput {
  public:
-  explicit ChartInput(TGP& chart);
+  // The chart acted on (a TGP); it outlives the input.
+  explicit ChartInput(ChartInputHost& chart);
 
-  TGP& chart() { return chart_; }
   // Capturing new user lines (the tool strip chooses tools through it).
   LineCapture& capture() { return capture_; }
 
@@ -89,7 +89,7 @@ class ChartInput {
   bool cancelSelectedTradeLine();
   const TradeLine* findTradeLine(const TradeLinePick& pick) const;
 
-  TGP& chart_;
+  ChartInputHost& chart_;
   LineCapture capture_;
   TChartPane* dragPane_ = nullptr;  // pane whose lines the held button moves
   int dragIndex_ = -1;

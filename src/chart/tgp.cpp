@@ -7,6 +7,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "chart/cursor.h"
+#include "chart/hittest.h"
+#include "chart/navigation.h"
 #include "common/paths.h"
 
 namespace corvane {
@@ -357,5 +360,33 @@ void TGP::applyOptions(const ChartOptions& o, const void* forced) {
   FLock = wasLocked;
   if (redraw) ReDraw();
 }
+
+// --- what the input handling asks of the chart ---
+
+ChartHit TGP::HitAt(int x, int y) { return HitTest(*this, x, y); }
+int TGP::ShownPaneCount() const { return corvane::ShownPaneCount(*this); }
+TChartPane& TGP::ShownPane(int index) { return corvane::ShownPane(*this, index); }
+PaneGeometry TGP::ShownPaneGeometry(int index, int lineHeight) {
+  return corvane::ShownPaneGeometry(*this, index, lineHeight);
+}
+int TGP::ShownPaneTop(int index) const { return corvane::ShownPaneTop(*this, index); }
+
+void TGP::SelectTimeSharingPane(bool volume) {
+  FS_Main_->CurGS = !volume;
+  FS_VOL_->CurGS = volume;
+  ReDraw();
+}
+
+void TGP::SelectBarPane(int index) {
+  for (auto& pane : GS_) pane->CurGS = false;
+  SetCurrentPane(index + 1);
+}
+
+bool TGP::ZoomTimeSharing(bool in) { return in ? FsZoomIn(*this) : FsZoomOut(*this); }
+bool TGP::MoveTimeSharingBoundary(int dy) { return MoveFsBoundary(*this, dy); }
+bool TGP::MoveBoundaryAt(int row, int dy) { return MovePaneBoundary(*this, BoundaryAt(*this, row), dy); }
+void TGP::ToggleMaximised() { ToggleMaximise(*this); }
+bool TGP::SetPaneCountKey(int digit) { return corvane::SetPaneCountKey(*this, digit); }
+void TGP::UpdateCursorFields(int lineHeight) { corvane::UpdateCursorFields(*this, lineHeight); }
 
 }  // namespace corvane

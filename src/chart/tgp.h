@@ -45,7 +45,9 @@ namespace corvane {
 // Caption of a period as the chart's title shows it ("日线", "5分钟" ...).
 std::string_view ZhouQiCaption(TWeekStyle ws);
 
-class TGP : private ChartData::Host, private FormulaBinding::Host {
+// It is the ChartInputHost of its mouse and keyboard handling (chart_input.h):
+// the input reaches the chart only through that interface.
+class TGP : public ChartInputHost, private ChartData::Host, private FormulaBinding::Host {
  public:
   // catalogue: where pane formulas are looked up by name (null: the default
   // catalogue at the time of each lookup). mainFormulas: the names of the main
@@ -78,10 +80,10 @@ class TGP : private ChartData::Host, private FormulaBinding::Host {
   const TChartPane& FS_VOL() const { return *FS_VOL_; }
   int TechWindows() const { return FTechWindows; }
   void SetTechWindows(int v);  // 1..10; others ignored
-  int CURGS() const { return FCURGS; }
+  int CURGS() const override { return FCURGS; }
   // Makes pane WIN (1-based: GS[WIN - 1]) the current one and redraws; false
   // when WIN is not a shown pane.
-  bool SetCurrentPane(int WIN);
+  bool SetCurrentPane(int WIN) override;
   // Removes the current pane from the shown ones (it moves behind them); not
   // the main pane, not a lone pane, nor in the time-sharing view.
   void DeleteCurrentPane();
@@ -92,17 +94,17 @@ class TGP : private ChartData::Host, private FormulaBinding::Host {
 
   // --- formulas of the panes ---
   // Installing, saving and restoring the panes' formulas (see formula_binding.h).
-  FormulaBinding& Formulas() { return formulas_; }
+  FormulaBinding& Formulas() override { return formulas_; }
   // Runs the indicator of every shown pane (K_Main and GS[1..TechWindows-1]);
   // false when one failed (each failure raises OnError).
   bool RunShownPanes();
 
   // --- the trading side's lines: pending orders, position, stop, target (see trade_lines.h) ---
-  TradeLines& Trades() { return trades_; }
+  TradeLines& Trades() override { return trades_; }
   const TradeLines& Trades() const { return trades_; }
 
   // --- user lines (their actions, the pane taking new lines, the .DGS files) ---
-  UserLineStore& Lines() { return lines_; }
+  UserLineStore& Lines() override { return lines_; }
   const UserLineStore& Lines() const { return lines_; }
 
   // --- drawing state ---
@@ -111,12 +113,12 @@ class TGP : private ChartData::Host, private FormulaBinding::Host {
   // and asks the view to repaint. Nothing while locked or smaller than 10 x 10 pixels.
   void ReDraw();
   // The scene of the last ReDraw: what painters, hit tests and the cursor read.
-  const ChartScene& Scene() const { return scene_; }
+  const ChartScene& Scene() const override { return scene_; }
   // Makes `scene` the last layout (a scene LayoutChart made for this chart),
   // without telling errors or repainting.
   void AdoptScene(ChartScene scene);
-  void BeginUpdate() { FLock = true; }
-  void EndUpdate();
+  void BeginUpdate() override { FLock = true; }
+  void EndUpdate() override;
   bool Locked() const { return FLock; }
   int RedrawCount() const { return redraws_; }  // layouts made by ReDraw
   // Measures of the chart font used by the layout (a painter installs its own).
@@ -127,22 +129,22 @@ class TGP : private ChartData::Host, private FormulaBinding::Host {
 
   // Size of the control (a resize applies the resize rule).
   void SetSize(int width, int height);
-  int Width() const { return width_; }
-  int Height() const { return height_; }
+  int Width() const override { return width_; }
+  int Height() const override { return height_; }
   // The time scale and the pane geometry (see view_state.h).
   ViewState& View() { return view_; }
-  const ViewState& View() const { return view_; }
+  const ViewState& View() const override { return view_; }
   // What the visible range depends on now: the width, the main pane's axis bands, the bars.
   ViewExtent CurrentViewExtent() const;
   // Moves of the time scale (see ViewState), redrawn when they change something.
   void SetLeftBar(int v);
   void SetBarScale(double v);
-  void ZoomIn();
-  void ZoomOut();
-  void DragBy(int pixels);
+  void ZoomIn() override;
+  void ZoomOut() override;
+  void DragBy(int pixels) override;
 
   // --- display options (see chart_options.h) ---
-  const ChartOptions& Options() const { return options_; }
+  const ChartOptions& Options() const override { return options_; }
   // Applies every option of `options` that differs from the current ones (a
   // changed period brings its caption unless the caption changes too) and
   // redraws once; nothing when none differs.
@@ -165,15 +167,15 @@ class TGP : private ChartData::Host, private FormulaBinding::Host {
   const ChartLook& Look() const { return look_; }
 
   // --- the formula tab bar (see tab_bar.h) ---
-  TabBar& Tabs() { return tabs_; }
-  const TabBar& Tabs() const { return tabs_; }
+  TabBar& Tabs() override { return tabs_; }
+  const TabBar& Tabs() const override { return tabs_; }
 
   // --- cursor and mouse state: kept by the input handling, read by layout ---
-  ChartPointer& Pointer() { return pointer_; }
+  ChartPointer& Pointer() override { return pointer_; }
   const ChartPointer& Pointer() const { return pointer_; }
 
   // --- what the input handling tells the program (see chart_events.h) ---
-  ChartEvents& Events() { return events_; }
+  ChartEvents& Events() override { return events_; }
   const ChartEvents& Events() const { return events_; }
 
  private:
@@ -199,6 +201,23 @@ class TGP : private ChartData::Host, private FormulaBinding::Host {
   TChartPane& CurrentPane() override { return *currentPane(); }
   void PrepareRun(TChartPane& pane) override { supplyFinance(pane); }
   void RunFinished(TChartPane& pane) override;
+  // --- what the input handling asks of the chart (ChartInputHost, chart_parts.h) ---
+  ChartHit HitAt(int x, int y) override;
+  int ShownPaneCount() const override;
+  TChartPane& ShownPane(int index) override;
+  PaneGeometry ShownPaneGeometry(int index, int lineHeight) override;
+  int ShownPaneTop(int index) const override;
+  const std::string& ControlName() const override { return Name; }
+  int BarCount() const override { return data_.BarCount(); }
+  void SelectTimeSharingPane(bool volume) override;
+  void SelectBarPane(int index) override;
+  bool ZoomTimeSharing(bool in) override;
+  bool MoveTimeSharingBoundary(int dy) override;
+  bool MoveBoundaryAt(int row, int dy) override;
+  void ToggleMaximised() override;
+  bool SetPaneCountKey(int digit) override;
+  void SetCursorShown(bool shown) override { SetOption(&ChartOptions::showCursor, shown); }
+  void UpdateCursorFields(int lineHeight) override;
   // A new result of `pane`'s formula object for the pane to show.
   void publish(TChartPane& pane);
   // Publishes the shown panes whose object ran, cleared or got new bars since.

@@ -588,8 +588,8 @@ void EndDrag(TChartPane& pane) {
 // --- capture ---
 
 void LineCapture::Choose(const ToolChoice& c, bool hidden) {
-  TGP& gp = chart_;
-  gp.Lines().Current = gp.Options().showTimeSharing ? &gp.FS_Main() : &gp.K_Main();
+  LineCaptureHost& gp = chart_;
+  gp.Lines().Current = gp.Options().showTimeSharing ? &gp.TimeSharingPane(false) : &gp.BarPane(0);
   pane_ = nullptr;
   paneIndex_ = -1;
   gp.Pointer().FLineCount = 0;
@@ -604,7 +604,7 @@ void LineCapture::Choose(const ToolChoice& c, bool hidden) {
   }
   if (!IsDrawingTool(c.picture)) {
     gp.Pointer().FCursorType = ctNone;
-    gp.ReDraw();
+    gp.Redraw();
     return;
   }
   last_ = c;
@@ -618,7 +618,7 @@ void LineCapture::Choose(const ToolChoice& c, bool hidden) {
   l.FLineType = 0;
   l.FFontSize = 8;
   gp.Pointer().FLine = l;
-  gp.ReDraw();
+  gp.Redraw();
 }
 
 bool LineCapture::Rechoose() {
@@ -629,19 +629,19 @@ bool LineCapture::Rechoose() {
 
 bool LineCapture::ConfineRect(TRect& r) const {
   if (chart_.Pointer().FCursorType != ctDrawLine || chart_.Pointer().FLineCount < 1 || paneIndex_ < 0) return false;
-  TGP& gp = chart_;
-  if (paneIndex_ >= ShownPaneCount(gp)) return false;
-  const PaneGeometry g = ShownPaneGeometry(gp, paneIndex_, lineHeight);
-  const int top = ShownPaneTop(gp, paneIndex_);
+  LineCaptureHost& gp = chart_;
+  if (paneIndex_ >= gp.ShownPaneCount()) return false;
+  const PaneGeometry g = gp.ShownPaneGeometry(paneIndex_, lineHeight);
+  const int top = gp.ShownPaneTop(paneIndex_);
   r = {g.m, top + g.t, g.W - g.r, top + g.H - g.b};
   return true;
 }
 
 bool LineCapture::Press(int x, int y) {
-  TGP& gp = chart_;
+  LineCaptureHost& gp = chart_;
   if (gp.Pointer().FCursorType != ctDrawLine) return false;
   if (gp.Pointer().FLineCount > 0) return true;  // the next point is taken at the release
-  const ChartHit hit = HitTest(gp, x, y);
+  const ChartHit hit = gp.HitAt(x, y);
   gp.Lines().Current = hit.pane;
   if (!hit.pane || hit.paneIndex < 0) return false;
   pane_ = hit.pane;
@@ -654,12 +654,12 @@ bool LineCapture::Press(int x, int y) {
   gp.Pointer().FLine.nleft = gp.Pointer().CursorIn(paneIndex_).bar;
   gp.Pointer().FLine.nprice = gp.Pointer().CursorIn(paneIndex_).value;
   gp.Pointer().FLineCount = 1;
-  gp.ReDraw();
+  gp.Redraw();
   return true;
 }
 
 void LineCapture::Move(int x, int y) {
-  TGP& gp = chart_;
+  LineCaptureHost& gp = chart_;
   if (gp.Pointer().FCursorType != ctDrawLine || gp.Pointer().FLineCount < 1 || gp.Pointer().FLineCount > 2) return;
   TRect r;
   if (ConfineRect(r)) {
@@ -670,17 +670,17 @@ void LineCapture::Move(int x, int y) {
     gp.Pointer().FLine.FXX[i] = x;
     gp.Pointer().FLine.FYY[i] = static_cast<float>(y);
   }
-  gp.ReDraw();
+  gp.Redraw();
 }
 
 void LineCapture::Release(int x, int y) {
-  TGP& gp = chart_;
+  LineCaptureHost& gp = chart_;
   if (gp.Pointer().FCursorType != ctDrawLine) return;
   if (gp.Pointer().FLineCount < 1) return;
   Move(x, y);
   ++gp.Pointer().FLineCount;
   if (gp.Pointer().FLineCount >= gp.Pointer().FLine.FPointCount) finish();
-  else gp.ReDraw();
+  else gp.Redraw();
 }
 
 void LineCapture::Cancel() {
@@ -688,23 +688,23 @@ void LineCapture::Cancel() {
   chart_.Pointer().FLineCount = 0;
   pane_ = nullptr;
   paneIndex_ = -1;
-  chart_.ReDraw();
+  chart_.Redraw();
 }
 
 void LineCapture::finish() {
-  TGP& gp = chart_;
+  LineCaptureHost& gp = chart_;
   TChartPane* pane = pane_;
   const int index = paneIndex_;
   gp.Pointer().FCursorType = ctNone;
   gp.Pointer().FLineCount = 0;
   pane_ = nullptr;
   paneIndex_ = -1;
-  if (!pane || index >= ShownPaneCount(gp) || gp.Pointer().FLine.FType == kToolRuler) {
-    gp.ReDraw();
+  if (!pane || index >= gp.ShownPaneCount() || gp.Pointer().FLine.FType == kToolRuler) {
+    gp.Redraw();
     return;
   }
-  const PaneGeometry g = ShownPaneGeometry(gp, index, lineHeight);
-  const int top = ShownPaneTop(gp, index);
+  const PaneGeometry g = gp.ShownPaneGeometry(index, lineHeight);
+  const int top = gp.ShownPaneTop(index);
   XXLine l = gp.Pointer().FLine;
   l.Fweek = static_cast<std::uint8_t>(pane->ZhouQi);
   l.fcode = gp.Options().instrumentCode.substr(0, 20);
@@ -718,12 +718,12 @@ void LineCapture::finish() {
   l.Bedit = false;
   l.nCtrPt = -1;
   if (l.FType == kToolText && OnAskText && !OnAskText(l)) {
-    gp.ReDraw();
+    gp.Redraw();
     return;
   }
   pane->FLine.push_back(l);
   if (OnLineAdded) OnLineAdded(pane->FLine.back());
-  gp.ReDraw();
+  gp.Redraw();
 }
 
 std::array<Pt, 3> ConstructionPixels(const TGP& chart, int paneTop) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/chart_parts.h"
 #include "chart/chart_types.h"
 #include "chart/layout.h"
 
@@ -117,7 +118,7 @@ struct ToolChoice {
 
 class LineCapture {
  public:
-  explicit LineCapture(TGP& chart) : chart_(chart) {}
+  explicit LineCapture(LineCaptureHost& chart) : chart_(chart) {}
 
   // A strip button: 0 browse, 25 clear all lines, 26 hide (hidden = pressed),
   // 1 ... 24 and 27 ... 50 a tool (the main pane receives the line).
@@ -150,7 +151,7 @@ class LineCapture {
  private:
   void finish();
 
-  TGP& chart_;
+  LineCaptureHost& chart_;
   ToolChoice last_;
   TChartPane* pane_ = nullptr;
   int paneIndex_ = -1;

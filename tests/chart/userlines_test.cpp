@@ -422,6 +422,74 @@ TEST_F(LineEditTest, OtherPeriodsHiddenLinesAndMarksAreNotHit) {
   EXPECT_EQ(PressOnLines(p, g, a.x + 100, a.y), ctNone);
 }
 
+// Capturing asks the chart only for what LineCaptureHost offers: a host that
+// is no chart, with two panes of 400 rows (tops 0 and 400), takes a line into
+// the pane pressed, at that pane's anchors, held inside its plotting rectangle.
+class TwoPaneCaptureHost final : public LineCaptureHost {
+ public:
+  TChartPane upper, lower;
+  ChartPointer pointer;
+  UserLineStore lines{*this};
+  ChartOptions options;
+  PaneGeometry geometry = pane(0, 364);
+  int redraws = 0;
+
+  TChartPane& BarPane(int i) override { return i == 0 ? upper : lower; }
+  TChartPane& TimeSharingPane(bool) override { return upper; }
+  void Redraw() override { ++redraws; }
+  void ReportError(const std::string&) override {}
+  ChartPointer& Pointer() override { return pointer; }
+  UserLineStore& Lines() override { return lines; }
+  const ChartOptions& Options() const override { return options; }
+  ChartHit HitAt(int x, int y) override {
+    const int i = y < 400 ? 0 : 1;
+    return {static_cast<TWeiStyle>(static_cast<int>(TWeiStyle::wsGS1) + i), &BarPane(i), i};
+  }
+  int ShownPaneCount() const override { return 2; }
+  TChartPane& ShownPane(int i) override { return BarPane(i); }
+  PaneGeometry ShownPaneGeometry(int, int) override { return geometry; }
+  int ShownPaneTop(int i) const override { return 400 * i; }
+};
+
+TEST(LineCaptureHostTest, LineGoesToThePressedPaneThroughTheHostAlone) {
+  TwoPaneCaptureHost host;
+  host.options.instrumentCode = "RBL8";
+  LineCapture capture(host);
+  capture.Choose({1, 0x00FF00, 3, "线段"});
+  EXPECT_EQ(host.pointer.FCursorType, ctDrawLine);
+  EXPECT_EQ(host.lines.Current, &host.upper);  // a chosen tool starts on the main pane
+  // Rows 400 + 120 and 400 + 220 of the control: rows 120 and 220 of the lower pane.
+  ASSERT_TRUE(capture.Press(300, 520));
+  EXPECT_EQ(capture.Pane(), &host.lower);
+  EXPECT_EQ(capture.PaneIndex(), 1);
+  EXPECT_EQ(host.lines.Current, &host.lower);
+  TRect confine;
+  ASSERT_TRUE(capture.ConfineRect(confine));
+  EXPECT_EQ(confine.Left, 50);
+  EXPECT_EQ(confine.Right, 730);
+  EXPECT_EQ(confine.Top, 420);
+  EXPECT_EQ(confine.Bottom, 784);
+  capture.Move(900, 950);  // beyond the pane: held at its plotting rectangle's corner
+  EXPECT_EQ(host.pointer.FLine.FXX[1], 730);
+  EXPECT_EQ(static_cast<int>(host.pointer.FLine.FYY[1]), 784);
+  capture.Release(400, 620);
+  EXPECT_EQ(host.pointer.FCursorType, ctNone);
+  EXPECT_TRUE(host.upper.FLine.empty());
+  ASSERT_EQ(host.lower.FLine.size(), 1u);
+  const XXLine& l = host.lower.FLine[0];
+  EXPECT_EQ(l.FType, 1);
+  EXPECT_EQ(l.FColor, 0x00FF00u);
+  EXPECT_EQ(l.FLineWidth, 3);
+  EXPECT_EQ(l.fcode, "RBL8");
+  // Columns 300 and 400 at 5 pixels a bar from column 50: bars 50 and 70; one
+  // value a row from 364 at row 20: rows 120 and 220 are about 264 and 164.
+  EXPECT_EQ(l.FXX[0], 50);
+  EXPECT_EQ(l.FXX[1], 70);
+  EXPECT_NEAR(l.FYY[0], 264, 1.0);
+  EXPECT_NEAR(l.FYY[1], 164, 1.0);
+  EXPECT_GE(host.redraws, 4);  // choose, press, move, release each ask for a redraw
+}
+
 // Capturing lines on a laid-out chart: 1000 x 618, panes 300, 150, 150.
 class CaptureTest : public ::testing::Test {
  protected:
