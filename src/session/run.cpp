@@ -526,94 +526,112 @@ void ReplayControl::ToggleTickReplay() {
 
 // --- life of a training run ---
 
+RunLifeCycle::RunLifeCycle(const Links& links)
+    : clock_(links.clock),
+      account_(links.account),
+      settings_(links.settings),
+      context_(links.context),
+      store_(links.store),
+      chart_(links.chart),
+      instruments_(links.instruments),
+      sink_(links.sink),
+      blind_(links.blind),
+      active_(links.active),
+      orderDesk_(links.orderDesk),
+      replay_(links.replay),
+      instrumentLoader_(links.instrumentLoader),
+      settingsEditor_(links.settingsEditor),
+      calls_(links.calls),
+      catalogue_(links.catalogue) {}
+
 void RunLifeCycle::NewTraining(const std::string& funds, const std::string& memo, const Confirm& confirm) {
   // An open position is never dropped in silence: closed at the current price into
   // the archive it was opened in, or nothing happens.
-  if (!session_.closeBeforeLeaving(confirm, "当前还有持仓，新建存档前将按现价平仓，是否继续？")) return;
-  if (!session_.orderDesk_.pendingOrders().empty()) session_.orderDesk_.cancelAllOrders("新建存档");
-  auto open = session_.store_.GetOpenArchive(session_.context_.userName);
+  if (!closeBeforeLeaving(confirm, "当前还有持仓，新建存档前将按现价平仓，是否继续？")) return;
+  if (!orderDesk_.pendingOrders().empty()) orderDesk_.cancelAllOrders("新建存档");
+  auto open = store_.GetOpenArchive(context_.userName);
   if (open && open->bStop == "N" && confirm && confirm("上次还有没有结束的训练存档，是否继续训练？")) {
-    session_.context_.currentArchive = open->sSaveID;
-    const int start = session_.clock_.series().startrow, last = session_.clock_.series().lastrow();
+    context_.currentArchive = open->sSaveID;
+    const int start = clock_.series().startrow, last = clock_.series().lastrow();
     ResumeArchive(open->sSaveID);
     if (freshArchive_) {
       // An archive without a range yet takes the chart as it stands.
-      session_.clock_.SetRange(start, last);
+      clock_.SetRange(start, last);
       freshArchive_ = false;
-      session_.saveReplayState();
+      saveReplayState();
     } else {
       // The resumed account goes with the resumed replay position, not the chart shown.
-      session_.replay_.ClearChart();
-      session_.instrumentLoader_.ApplyContract(session_.settings_.code);
-      session_.instrumentLoader_.LoadCurrent();
-      session_.positionMoved();
+      replay_.ClearChart();
+      instrumentLoader_.ApplyContract(settings_.code);
+      instrumentLoader_.LoadCurrent();
+      calls_.positionMoved();
     }
   } else {
-    session_.account_.csh(strToFloatDef(funds, 0));
-    if (auto name = session_.store_.NewArchive(session_.context_.userName, funds, memo)) {
-      session_.saveReplayState();  // the new run starts where the chart stands
-      session_.orderDesk_.GetCondition();
-      session_.tip("新建存档  " + *name + "  成功！");
+    account_.csh(strToFloatDef(funds, 0));
+    if (auto name = store_.NewArchive(context_.userName, funds, memo)) {
+      saveReplayState();  // the new run starts where the chart stands
+      orderDesk_.GetCondition();
+      calls_.tip("新建存档  " + *name + "  成功！");
     }
   }
-  session_.active_ = true;
-  session_.orderDesk_.GetCondition();
+  active_ = true;
+  orderDesk_.GetCondition();
 }
 
 void RunLifeCycle::ResumeArchive(const std::string& archiveId) {
-  auto point = session_.store_.ResumeArchive(archiveId, session_.account_);
-  session_.orderDesk_.restoreOrders(archiveId);
+  auto point = store_.ResumeArchive(archiveId, account_);
+  orderDesk_.restoreOrders(archiveId);
   if (!point) {
     freshArchive_ = false;
     return;
   }
   // A blind archive resumes blind: its file is hidden, its instrument "？？？".
-  session_.blind_.reset();
+  blind_.reset();
   if (auto hidden = BlindFileOf(point->dataFile)) {
-    session_.blind_ = BlindRun{BlindMask(), hidden->stem().string(), *hidden};
+    blind_ = BlindRun{BlindMask(), hidden->stem().string(), *hidden};
     point->dataFile = hidden->string();
   }
   // A new archive stores 0 as its data file and the range 0..0 until the first save.
   const std::string file(trimBlanks(point->dataFile));
   freshArchive_ = !point->found || ((file.empty() || file == "0") && point->startRow == 0 && point->lastRow == 0);
   // The funds read back are valued at the close the next load marks first.
-  session_.account_.ForgetMark();
+  account_.ForgetMark();
   if (!point->found) return;
-  session_.clock_.SetRange(point->startRow, point->lastRow);
+  clock_.SetRange(point->startRow, point->lastRow);
   // The same bars already loaded (the archive list's "重置"): the funds take their
   // valuation price at once, so the next mark moves money from there.
-  if (!freshArchive_ && session_.clock_.series().fileName.string() == point->dataFile && point->lastRow >= 0 &&
-      point->lastRow < session_.clock_.series().fcount)
-    session_.account_.Setjsj(session_.clock_.series().Fp[static_cast<std::size_t>(point->lastRow)].Sps);
+  if (!freshArchive_ && clock_.series().fileName.string() == point->dataFile && point->lastRow >= 0 &&
+      point->lastRow < clock_.series().fcount)
+    account_.Setjsj(clock_.series().Fp[static_cast<std::size_t>(point->lastRow)].Sps);
   if (!freshArchive_) {
     // The newest bar is drawn as the run last showed it (archives from before
     // the phase was kept start open-only, as a new start does).
     phaseSavedFor_.clear();
-    if (auto phase = session_.store_.LoadArchiveValue(archiveId, kWholeBarValue)) {
-      session_.clock_.SetWholeNewest(*phase == "1");
+    if (auto phase = store_.LoadArchiveValue(archiveId, kWholeBarValue)) {
+      clock_.SetWholeNewest(*phase == "1");
       phaseSavedFor_ = archiveId;
-      phaseSaved_ = session_.clock_.wholeNewest();
+      phaseSaved_ = clock_.wholeNewest();
     }
   }
   // The range belongs to the archive's data file: its code is loaded, whatever
   // code the settings hold from the last orderly exit.
-  if (!freshArchive_ && !session_.account_.scode.empty() && !session_.blind_) {
-    const std::string configured = session_.settings_.code;
-    session_.settings_.code = session_.account_.scode;
+  if (!freshArchive_ && !account_.scode.empty() && !blind_) {
+    const std::string configured = settings_.code;
+    settings_.code = account_.scode;
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(session_.instrumentLoader_.DataFilePath(), ec)) session_.settings_.code = configured;
-    session_.instrumentLoader_.DataFilePath();
+    if (!std::filesystem::is_regular_file(instrumentLoader_.DataFilePath(), ec)) settings_.code = configured;
+    instrumentLoader_.DataFilePath();
   }
 }
 
 void RunLifeCycle::StopTraining(const Confirm& confirm) {
-  if (!session_.closeBeforeLeaving(confirm, "当前还有持仓，结束训练前将按现价平仓，是否继续？")) return;
-  if (!session_.orderDesk_.pendingOrders().empty()) session_.orderDesk_.cancelAllOrders("结束训练");
-  session_.saveReplayState();  // the finished archive keeps its final state
-  session_.store_.StopArchive();
-  session_.active_ = false;
-  session_.revealBlindRun();
-  session_.orderDesk_.GetCondition();
+  if (!closeBeforeLeaving(confirm, "当前还有持仓，结束训练前将按现价平仓，是否继续？")) return;
+  if (!orderDesk_.pendingOrders().empty()) orderDesk_.cancelAllOrders("结束训练");
+  saveReplayState();  // the finished archive keeps its final state
+  store_.StopArchive();
+  active_ = false;
+  revealBlindRun();
+  orderDesk_.GetCondition();
 }
 
 // Every move of the replay is refused while a position is open: marking it at a
@@ -637,11 +655,11 @@ bool ReplayControl::locked() {
 // bar's close (the price a reload marks first), whatever price the account is
 // marked at now (its open in the open-only phase, a tick, a stop level); the
 // reveal phase goes with them.
-void TrainingSession::keepLoadedRows() {
+void RunLifeCycle::keepLoadedRows() {
   store_.SaveArchiveValue(kLoadedRowsValue, std::to_string(clock_.series().startrow) + "," + std::to_string(clock_.series().lastrow()));
 }
 
-std::pair<int, int> TrainingSession::loadedRows(const std::string& archiveId) {
+std::pair<int, int> RunLifeCycle::loadedRows(const std::string& archiveId) {
   const auto rows = store_.LoadArchiveValue(archiveId, kLoadedRowsValue);
   const auto comma = rows ? rows->find(',') : std::string::npos;
   if (comma == std::string::npos) return {-1, -1};
@@ -649,87 +667,85 @@ std::pair<int, int> TrainingSession::loadedRows(const std::string& archiveId) {
 }
 
 void RunLifeCycle::saveReplayState() {
-  TrainingSession& s = session_;
-  TqhAcount valued = s.account_;
-  if (s.clock_.series().nIndex >= 0 && s.clock_.series().nIndex < s.clock_.series().fcount && s.account_.jsj() > 0) {
-    valued.Setjsj(s.clock_.series().Fp[static_cast<std::size_t>(s.clock_.series().nIndex)].Sps);
+  TqhAcount valued = account_;
+  if (clock_.series().nIndex >= 0 && clock_.series().nIndex < clock_.series().fcount && account_.jsj() > 0) {
+    valued.Setjsj(clock_.series().Fp[static_cast<std::size_t>(clock_.series().nIndex)].Sps);
   }
-  s.store_.SaveArchiveState(valued, s.clock_.series().lastrow(), s.clock_.series().startrow,
-                          s.blind_ ? BlindArchiveFile(s.clock_.series().fileName) : s.clock_.series().fileName.string());
-  if (phaseSavedFor_ != s.context_.currentArchive || phaseSaved_ != s.clock_.wholeNewest()) {
-    if (s.store_.SaveArchiveValue(kWholeBarValue, s.clock_.wholeNewest() ? "1" : "0")) {
-      phaseSavedFor_ = s.context_.currentArchive;
-      phaseSaved_ = s.clock_.wholeNewest();
+  store_.SaveArchiveState(valued, clock_.series().lastrow(), clock_.series().startrow,
+                          blind_ ? BlindArchiveFile(clock_.series().fileName) : clock_.series().fileName.string());
+  if (phaseSavedFor_ != context_.currentArchive || phaseSaved_ != clock_.wholeNewest()) {
+    if (store_.SaveArchiveValue(kWholeBarValue, clock_.wholeNewest() ? "1" : "0")) {
+      phaseSavedFor_ = context_.currentArchive;
+      phaseSaved_ = clock_.wholeNewest();
     }
   }
 }
 
 // Before the run leaves the archive (a new archive, "结束训练") an open position is
 // closed at the current price, once the trader agrees. False: it stays open.
-bool TrainingSession::closeBeforeLeaving(const Confirm& confirm, const char* question) {
+bool RunLifeCycle::closeBeforeLeaving(const Confirm& confirm, const char* question) {
   if (account_.zcc() == 0) return true;
   if (!confirm || !confirm(question)) return false;
   orderDesk_.PressCloseAll();
   if (account_.zcc() == 0) return true;
-  refuse(account_.sError.empty() ? std::string("平仓失败，当前训练保持不变！") : account_.sError);
+  calls_.refuse(account_.sError.empty() ? std::string("平仓失败，当前训练保持不变！") : account_.sError);
   return false;
 }
 
-bool RunLifeCycle::DeleteArchive(const std::string& archiveId) { return session_.store_.DeleteArchive(archiveId); }
+bool RunLifeCycle::DeleteArchive(const std::string& archiveId) { return store_.DeleteArchive(archiveId); }
 
 bool RunLifeCycle::TrainAgain(const std::string& archiveId, const Confirm& confirm) {
-  TrainingSession& s = session_;
-  if (s.blind_ && s.active_) {
-    s.refuse("盲训进行中，请先结束训练！");
+  if (blind_ && active_) {
+    calls_.refuse("盲训进行中，请先结束训练！");
     return false;
   }
-  const auto row = s.store_.LoadArchiveRow(archiveId);
+  const auto row = store_.LoadArchiveRow(archiveId);
   if (!row) {
-    s.refuse("找不到存档" + archiveId + "！");
+    calls_.refuse("找不到存档" + archiveId + "！");
     return false;
   }
   const std::string file(trimBlanks(row->gpdm));
   if (BlindFileOf(file)) {
-    s.refuse("盲训存档不能重新训练：品种与日期已揭晓，再练就不是盲训了！");
+    calls_.refuse("盲训存档不能重新训练：品种与日期已揭晓，再练就不是盲训了！");
     return false;
   }
   // The code and the base period from the data file's name and folder.
   const std::filesystem::path path(file);
   const std::string folder = path.parent_path().filename().string();
   const bool minutes = equalsIgnoreCase(folder, "MinData"), days = equalsIgnoreCase(folder, "DayData");
-  auto [first, shown] = s.loadedRows(archiveId);
+  auto [first, shown] = loadedRows(archiveId);
   if (first < 0) {
     // Archives from before the rows were kept: from their first row, with the
     // bars a load shows, short of where the run got to.
     first = strToIntDef(row->ksh, -1);
-    shown = std::min(first + strToIntDef(s.settings_.initialBars, 300), strToIntDef(row->dqh, first));
+    shown = std::min(first + strToIntDef(settings_.initialBars, 300), strToIntDef(row->dqh, first));
   }
   if (file.empty() || file == "0" || !(minutes || days) || first < 0 || shown < first) {
-    s.refuse("存档" + archiveId + "没有可以重新训练的行情！");
+    calls_.refuse("存档" + archiveId + "没有可以重新训练的行情！");
     return false;
   }
   // At least the initial bars before the shown one, as a new run loads them, so
   // the indicators have their history (a sweep's archive was loaded at its start
   // row alone); the run still goes on from the same bar.
-  first = std::min(first, std::max(0, shown - strToIntDef(s.settings_.initialBars, 300)));
+  first = std::min(first, std::max(0, shown - strToIntDef(settings_.initialBars, 300)));
   // Only a position is asked about: the unfinished archive question is not one here.
   const Confirm positionsOnly = [&](const std::string& question) {
     return question.find("上次还有没有结束的训练存档") == std::string::npos && confirm && confirm(question);
   };
-  const std::string before = s.context_.currentArchive;
+  const std::string before = context_.currentArchive;
   NewTraining(row->ncszj, "重新训练 " + archiveId, positionsOnly);
-  if (s.context_.currentArchive == before) return false;  // declined, or no archive made
-  s.settings_.basePeriod = minutes ? BasePeriod::Minute : BasePeriod::Day;
-  s.account_.nmode = s.settings_.feeMode;
-  s.instrumentLoader_.LoadAtRange(path.stem().string(), first, shown);
-  const bool ready = s.clock_.series().startrow == first && s.clock_.series().lastrow() == shown && s.instrumentLoader_.CurCode() == path.stem().string();
-  if (ready) s.note("重新训练：新存档 " + s.context_.currentArchive + "，行情同存档 " + archiveId);
+  if (context_.currentArchive == before) return false;  // declined, or no archive made
+  settings_.basePeriod = minutes ? BasePeriod::Minute : BasePeriod::Day;
+  account_.nmode = settings_.feeMode;
+  instrumentLoader_.LoadAtRange(path.stem().string(), first, shown);
+  const bool ready = clock_.series().startrow == first && clock_.series().lastrow() == shown && instrumentLoader_.CurCode() == path.stem().string();
+  if (ready) calls_.note("重新训练：新存档 " + context_.currentArchive + "，行情同存档 " + archiveId, kStatusNoteMs);
   return ready;
 }
 
 bool RunLifeCycle::startedFresh() const { return startedFresh_; }
-bool RunLifeCycle::stopEnabled() const { return session_.active_; }
-bool RunLifeCycle::newEnabled() const { return !session_.active_; }
+bool RunLifeCycle::stopEnabled() const { return active_; }
+bool RunLifeCycle::newEnabled() const { return !active_; }
 
 // --- state read by a view ---
 
