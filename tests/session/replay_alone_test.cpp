@@ -1,11 +1,14 @@
-// The replay on its own: a clock, a chart, an order desk, an account and settings
-// of its own, no training session around it. Steps reveal the clock's next bars
-// into the chart and mark the account at the clock's present; what the run forbids
-// is refused through its calls; a timer's refusal goes to the status-bar route.
+// The replay and the run's life cycle on their own: a clock, a chart, an order
+// desk, an account and settings of their own, no training session around them.
+// Steps reveal the clock's next bars into the chart and mark the account at the
+// clock's present; what the run forbids is refused through its calls; a timer's
+// refusal goes to the status-bar route. Ending the run closes the position at the
+// clock's present, once the trader agrees, and finishes the archive.
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -18,10 +21,14 @@
 #include "market/instruments.h"
 #include "market/replay_clock.h"
 #include "session/order_desk.h"
+#include "session/instrument_loader.h"
 #include "session/replay_control.h"
+#include "session/run_life_cycle.h"
+#include "session/settings_editor.h"
 #include "session/session_fixture.h"
 #include "trading/account.h"
 #include "trading/archive.h"
+#include "trading/sxf.h"
 
 namespace corvane {
 namespace {
@@ -92,6 +99,36 @@ struct ReplayAlone {
   ~ReplayAlone() { setProgramDir(executableDir()); }
 
   double present() const { return clock.presentPrice().value_or(-1); }
+
+  std::vector<std::string> tradeRows() {
+    std::vector<TradeListLine> lines;
+    store.LoadArchiveTrades(context.currentArchive, lines);
+    std::vector<std::string> out;
+    for (const auto& l : lines)  // the columns keep numbers as text ("2.0000"): read back as numbers
+      out.push_back(l.value("sTradeDirect") + " " + formatShort(strToFloatDef(l.value("sQuantity"), -1)) + " @" +
+                    formatShort(strToFloatDef(l.value("sPrice"), -1)));
+    return out;
+  }
+};
+
+// The other parts a life cycle works on, over the same objects.
+struct LifeCycleAlone : ReplayAlone {
+  TSxf fees{10, 0.2, 0.003, 0.003, sink};
+  std::mt19937_64 rng{7};
+  std::unique_ptr<InstrumentLoader> loader;
+  std::unique_ptr<SettingsEditor> editor;
+  std::unique_ptr<RunLifeCycle> lifeCycle;
+
+  LifeCycleAlone(const std::vector<Bar>& bars, int shownRow) : ReplayAlone(bars, shownRow) {
+    loader = std::make_unique<InstrumentLoader>(InstrumentLoader::Links{
+        settings, account, fees, clock, chart, instruments, rng, blind, *desk, *replay, calls});
+    editor = std::make_unique<SettingsEditor>(SettingsEditor::Links{
+        settings, account, chart, context, store, sink, blind, active, *loader, *replay, calls});
+    lifeCycle = std::make_unique<RunLifeCycle>(RunLifeCycle::Links{clock, account, settings, context, store, chart,
+                                                                   instruments, sink, blind, active, *desk, *replay,
+                                                                   *loader, *editor, calls, &catalogue});
+    calls.onSaveReplayState = [this] { lifeCycle->saveReplayState(); };
+  }
 };
 
 TEST(ReplayAlone, StepsMarkTheAccountFromItsOwnClockAndRefuseWhatTheRunForbids) {
@@ -149,6 +186,45 @@ TEST(ReplayAlone, StepsMarkTheAccountFromItsOwnClockAndRefuseWhatTheRunForbids) 
   EXPECT_DOUBLE_EQ(r.account.Fdyk, (closes.back() - opened) * kMultiplier);
   EXPECT_TRUE(r.refusals.empty()) << (r.refusals.empty() ? "" : r.refusals.front());
   EXPECT_EQ(r.statusNotes, std::vector<std::string>{"已到数据最新时间，请补充数据包！"});
+}
+
+TEST(LifeCycleAlone, EndingTheRunClosesThePositionAtTheClocksPresentOnlyOnceTheTraderAgrees) {
+  LifeCycleAlone r(dayBars(20240102, {100, 101, 102, 103, 104, 105}), 2);
+  r.active = false;
+  r.lifeCycle->NewTraining("1000000", "", {});
+  ASSERT_TRUE(r.active);
+  ASSERT_FALSE(r.context.currentArchive.empty());
+  r.account.sxf = Rsxf{"TT", kMultiplier, 0.1, 0, 0};
+  r.desk->GetCondition();
+  r.settings.quantity = "1";
+  r.desk->PressLongOpen();
+  ASSERT_EQ(r.account.ddcc, 1);
+  r.replay->NextBar();
+  ASSERT_EQ(r.present(), 103);
+
+  std::vector<std::string> asked;
+  const auto answer = [&asked](bool yes) {
+    return [&asked, yes](const std::string& question) {
+      asked.push_back(question);
+      return yes;
+    };
+  };
+  r.lifeCycle->StopTraining(answer(false));
+  EXPECT_TRUE(r.active);
+  EXPECT_EQ(r.account.ddcc, 1);
+  EXPECT_EQ(r.store.LoadArchiveRow(r.context.currentArchive)->bStop, "N");
+
+  r.lifeCycle->StopTraining(answer(true));
+  EXPECT_EQ(asked, std::vector<std::string>(2, "当前还有持仓，结束训练前将按现价平仓，是否继续？"));
+  EXPECT_TRUE(r.refusals.empty()) << (r.refusals.empty() ? "" : r.refusals.front());
+  EXPECT_FALSE(r.active);
+  EXPECT_EQ(r.account.zcc(), 0);
+  EXPECT_EQ(r.tradeRows(), (std::vector<std::string>{"多开 1 @102", "多平 1 @103"}));
+  const auto row = r.store.LoadArchiveRow(r.context.currentArchive);
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->bStop, "Y");
+  // The finished archive keeps the replay where it stood: the row of the present.
+  EXPECT_EQ(strToIntDef(row->dqh, -1), 3);
 }
 
 }  // namespace
