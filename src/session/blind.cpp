@@ -136,39 +136,38 @@ std::optional<std::filesystem::path> BlindFileOf(const std::string& archivedFile
 }
 
 bool RunLifeCycle::StartBlindTraining(const std::string& funds, const std::string& memo, const Confirm& confirm) {
-  TrainingSession& s = session_;
-  if (s.blind_ && s.active_) {
-    s.refuse("盲训进行中，请先结束训练！");
+  if (blind_ && active_) {
+    calls_.refuse("盲训进行中，请先结束训练！");
     return false;
   }
   // Always a new archive: an unfinished one is not resumed into a blind run.
   const Confirm positionsOnly = [&](const std::string& question) {
     return question.find("上次还有没有结束的训练存档") == std::string::npos && confirm && confirm(question);
   };
-  const std::string archiveBefore = s.context_.currentArchive;
+  const std::string archiveBefore = context_.currentArchive;
   NewTraining(funds, memo, positionsOnly);
-  if (s.context_.currentArchive == archiveBefore) return false;  // declined, or no archive made
-  const std::string code = s.instrumentLoader_.PickRandomCode();
+  if (context_.currentArchive == archiveBefore) return false;  // declined, or no archive made
+  const std::string code = instrumentLoader_.PickRandomCode();
   if (code.empty()) return false;
-  const std::string configured = s.settings_.code;
-  s.settings_.code = code;
-  const std::filesystem::path file = s.instrumentLoader_.DataFilePath();
-  s.settings_.code = configured;  // the settings never hold the hidden code
-  s.blind_ = BlindRun{BlindMask(), code, file};
-  s.store_.SaveArchiveValue("盲训", "1");
-  s.replay_.ClearChart();
-  s.instrumentLoader_.LoadRandomStart();  // keeps the rows first shown: "自动测试" trades from there
-  s.positionMoved();
-  return s.blind_.has_value();
+  const std::string configured = settings_.code;
+  settings_.code = code;
+  const std::filesystem::path file = instrumentLoader_.DataFilePath();
+  settings_.code = configured;  // the settings never hold the hidden code
+  blind_ = BlindRun{BlindMask(), code, file};
+  store_.SaveArchiveValue("盲训", "1");
+  replay_.ClearChart();
+  instrumentLoader_.LoadRandomStart();  // keeps the rows first shown: "自动测试" trades from there
+  calls_.positionMoved();
+  return blind_.has_value();
 }
 
 std::optional<std::string> RunLifeCycle::BlindScore(const std::string& archiveId) {
-  return session_.store_.LoadArchiveValue(archiveId, kBlindScoreValue);
+  return store_.LoadArchiveValue(archiveId, kBlindScoreValue);
 }
 
 // The bars of the blind run's file, just loaded, take its disguise; the run
 // trades on the neutral contract (BlindContract), fees per lot.
-void TrainingSession::disguiseBars() {
+void RunLifeCycle::disguiseBars() {
   if (!blind_) return;
   double factor = blind_->mask.factor();
   int firstDay = blind_->mask.originDay();
@@ -207,10 +206,10 @@ void TrainingSession::disguiseBars() {
 // trader: its signals traded by automatic play over the bars the run went
 // through, on the real file with the real contract. A position still open at
 // the end is closed at the last close, as the trader's is when the run ends.
-std::string TrainingSession::signalComparison(const BlindRun& run, double funds) {
+std::string RunLifeCycle::signalComparison(const BlindRun& run, double funds) {
   const std::string title = std::string(kSignalFormula) + "信号：";
   std::string error;
-  const auto text = SweepFormulaSource(kSignalFormula, options_.catalogue, &error);
+  const auto text = SweepFormulaSource(kSignalFormula, catalogue_, &error);
   if (!text) return title + "无法计算（" + error + "）";
   const auto [first, shown] = loadedRows(context_.currentArchive);
   if (first < 0 || shown < first) return title + "无法计算（存档中没有盲训起点）";
@@ -227,7 +226,7 @@ std::string TrainingSession::signalComparison(const BlindRun& run, double funds)
   rq.funds = funds > 0 ? funds : 1000000;
   rq.feeMode = settings_.feeMode;
   rq.slippage = strToIntDef(settings_.slippage, 0);
-  rq.catalogue = options_.catalogue;
+  rq.catalogue = catalogue_;
   const auto r = RunSignalStretch(rq, &error);
   if (!r) return title + "无法计算（" + error + "）";
   double longLots = 0, shortLots = 0;
@@ -258,7 +257,7 @@ std::string TrainingSession::signalComparison(const BlindRun& run, double funds)
          std::to_string(closes) + " 次" + (openAtEnd ? "（结束时的持仓按最后价平仓计入）" : "") + "（真实合约，每次 1 手）";
 }
 
-void TrainingSession::revealBlindRun() {
+void RunLifeCycle::revealBlindRun() {
   if (!blind_) return;
   const BlindRun run = *blind_;
   // The trader's figures, in the run's own (neutral) contract and shown prices.
@@ -330,8 +329,9 @@ void TrainingSession::revealBlindRun() {
   store_.SaveArchiveValue(kBlindScoreValue, card);
   store_.SaveArchiveValue(kBlindReturnValue, formatFixed(p.returnOnInitialFunds, 4));
   // The card itself is the view's to show (lifeCycle().BlindScore).
-  note("盲训揭晓：" + run.code + " " + instruments_.NameOf(run.code) + "，" + std::to_string(first) + " — " +
-       std::to_string(last));
+  calls_.note("盲训揭晓：" + run.code + " " + instruments_.NameOf(run.code) + "，" + std::to_string(first) + " — " +
+                  std::to_string(last),
+              kStatusNoteMs);
 }
 
 }  // namespace corvane

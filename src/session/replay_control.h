@@ -1,24 +1,51 @@
 // ReplayControl: moving through the history of a training run. "下一K线" and
 // "上一K线", positioning by bar number or date, the chart periods, automatic play
 // and the time-sharing view with its tick replay, and the state a view shows of
-// them. Reached through TrainingSession::replay(); each step marks the account and
-// checks the automatic stops and the margin call through the session.
+// them. Reached through TrainingSession::replay(); it moves the replay clock it is
+// given, marks the account from it, fills the chart with the revealed bars and has
+// the order desk check the automatic stops and the margin call, so it can be
+// built on its own over them.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "chart/tgp.h"
 #include "market/price.h"
+#include "session/session_links.h"
+#include "session/settings.h"
 #include "session/signals.h"
 
 namespace corvane {
 
-class TrainingSession;
+class MessageSink;
+class OrderDesk;
+class ReplayClock;
+class TInstrumentTable;
+class TqhAcount;
 
 class ReplayControl {
  public:
-  explicit ReplayControl(TrainingSession& session) : session_(session) {}
+  // Runs one step of a timer with its refusals said in the status bar instead of
+  // a message box (the play goes on); empty: the step runs as it is.
+  using StatusBarRoute = std::function<void(const std::function<void()>& step)>;
+  // What the replay works on.
+  struct Links {
+    ReplayClock& clock;
+    TGP& chart;
+    OrderDesk& orderDesk;  // the automatic stops, the waiting orders, the margin call, the panel
+    SessionSettings& settings;
+    TqhAcount& account;  // marked at the present price; its code names the chart
+    const bool& active;  // a training run is going on
+    const std::optional<BlindRun>& blind;
+    const TInstrumentTable& instruments;  // the instrument's name on the chart
+    MessageSink& sink;  // errors reading the day's ticks
+    const SessionCalls& calls;
+    std::function<void()> onViewsFollow;  // the views hear the position moved
+    StatusBarRoute inStatusBar;
+  };
+  explicit ReplayControl(const Links& links);
   ReplayControl(const ReplayControl&) = delete;
   ReplayControl& operator=(const ReplayControl&) = delete;
 
@@ -110,8 +137,25 @@ class ReplayControl {
   void watchMinute(int outsideBefore, bool newMinute);
 
   SignalProgram mainPaneProgram() const;
+  void autoPlayStep();  // one tick of automatic play, its refusals in the status bar
+  // Marks the account at the clock's present price.
+  void settle();
+  // Every move of the replay is refused while a position or an order is open.
+  bool locked();
+  void inStatusBar(const std::function<void()>& step);
 
-  TrainingSession& session_;
+  ReplayClock& clock_;
+  TGP& chart_;
+  OrderDesk& orderDesk_;
+  SessionSettings& settings_;
+  TqhAcount& account_;
+  const bool& active_;
+  const std::optional<BlindRun>& blind_;
+  const TInstrumentTable& instruments_;
+  MessageSink& sink_;
+  const SessionCalls& calls_;
+  std::function<void()> onViewsFollow_;
+  StatusBarRoute inStatusBar_;
   bool timeSharing_ = false;
   struct Play {
     SignalProgram program;

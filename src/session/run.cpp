@@ -25,6 +25,29 @@ int outsideWindow(std::size_t bars) {
 
 }  // namespace
 
+ReplayControl::ReplayControl(const Links& links)
+    : clock_(links.clock),
+      chart_(links.chart),
+      orderDesk_(links.orderDesk),
+      settings_(links.settings),
+      account_(links.account),
+      active_(links.active),
+      blind_(links.blind),
+      instruments_(links.instruments),
+      sink_(links.sink),
+      calls_(links.calls),
+      onViewsFollow_(links.onViewsFollow),
+      inStatusBar_(links.inStatusBar) {}
+
+void ReplayControl::settle() { settleAccount(account_, clock_); }
+
+void ReplayControl::inStatusBar(const std::function<void()>& step) {
+  if (inStatusBar_)
+    inStatusBar_(step);
+  else
+    step();
+}
+
 void ReplayControl::positionMoved() {
   // Any other move of the replay (step back, positioning, a new instrument) while
   // the time-sharing view is shown: the view shows the day up to the new present.
@@ -32,25 +55,25 @@ void ReplayControl::positionMoved() {
     showDayTicks();
     tickReplay_ = tickReplay_ && tickReplayCanGoOn();
   }
-  if (session_.onPositionMoved) session_.onPositionMoved();
+  if (onViewsFollow_) onViewsFollow_();
 }
 
 void ReplayControl::fillChart() {
   // The main pane's title names the instrument: set when another one is loaded
   // (the chart keeps it while its data is replaced).
-  const std::string& code = session_.account_.scode;
-  if (session_.chart_.Options().hideDates != session_.blind_.has_value()) {
-    ChartOptions options = session_.chart_.Options();
-    options.hideDates = session_.blind_.has_value();
-    session_.chart_.SetOptions(options);
+  const std::string& code = account_.scode;
+  if (chart_.Options().hideDates != blind_.has_value()) {
+    ChartOptions options = chart_.Options();
+    options.hideDates = blind_.has_value();
+    chart_.SetOptions(options);
   }
-  if (!code.empty() && session_.chart_.Options().instrumentCode != code) {
-    ChartOptions options = session_.chart_.Options();
+  if (!code.empty() && chart_.Options().instrumentCode != code) {
+    ChartOptions options = chart_.Options();
     options.instrumentCode = code;
-    options.instrumentName = session_.blind_ ? code : code + " " + session_.instruments_.NameOf(code);
-    session_.chart_.SetOptions(options);
+    options.instrumentName = blind_ ? code : code + " " + instruments_.NameOf(code);
+    chart_.SetOptions(options);
   }
-  FillChart(session_.chart_, session_.clock_, shownPeriod());
+  FillChart(chart_, clock_, shownPeriod());
 }
 
 void settleAccount(TqhAcount& account, const ReplayClock& clock) {
@@ -67,74 +90,74 @@ void settleAccount(TqhAcount& account, const ReplayClock& clock) {
 
 void ReplayControl::showTimeSharing(bool on) {
   timeSharing_ = on;
-  session_.chart_.SetOption(&ChartOptions::showTimeSharing, on);
+  chart_.SetOption(&ChartOptions::showTimeSharing, on);
 }
 
 void ReplayControl::ClearChart() {
-  session_.chart_.Data().Clear();
+  chart_.Data().Clear();
   ticksDrawn_ = 0;
   tickReplay_ = false;
 }
 
 void ReplayControl::ShowPeriod(int ratio) {
   showTimeSharing(false);
-  if (session_.clock_.series().fcount <= 0) {
-    session_.refuse("尚未载入！");
+  if (clock_.series().fcount <= 0) {
+    calls_.refuse("尚未载入！");
     return;
   }
   shownRatio_ = ratio;
-  session_.chart_.BeginUpdate();
+  chart_.BeginUpdate();
   ClearChart();
-  session_.fillChart();
-  session_.orderDesk_.GetCondition();
-  session_.chart_.EndUpdate();
+  fillChart();
+  orderDesk_.GetCondition();
+  chart_.EndUpdate();
 }
 
 void ReplayControl::RedrawChart() {
-  if (session_.clock_.series().fcount <= 0) {
-    session_.refuse("尚未载入！");
+  if (clock_.series().fcount <= 0) {
+    calls_.refuse("尚未载入！");
     return;
   }
   ClearChart();
-  session_.chart_.BeginUpdate();
-  session_.fillChart();
-  session_.orderDesk_.GetCondition();
-  session_.chart_.EndUpdate();
-  session_.positionMoved();
+  chart_.BeginUpdate();
+  fillChart();
+  orderDesk_.GetCondition();
+  chart_.EndUpdate();
+  positionMoved();
 }
 
 void ReplayControl::SwitchPeriod(TWeekStyle zhouQi, int ratio) {
   // Only the view changes: the present, the account and the orders stay as they are.
   shownPeriod_ = zhouQi;
-  session_.chart_.SetOption(&ChartOptions::period, zhouQi);
+  chart_.SetOption(&ChartOptions::period, zhouQi);
   ShowPeriod(ratio);
 }
 
 void ReplayControl::ShowBasePeriod() {
-  shownPeriod_ = basePeriodOf(session_.settings_.basePeriod);
+  shownPeriod_ = basePeriodOf(settings_.basePeriod);
   shownRatio_ = 1;
-  session_.chart_.SetOption(&ChartOptions::period, shownPeriod_);
+  chart_.SetOption(&ChartOptions::period, shownPeriod_);
 }
 
 TWeekStyle ReplayControl::stepPeriod() const {
-  return session_.settings_.step == StepMode::Base ? basePeriodOf(session_.settings_.basePeriod) : shownPeriod_;
+  return settings_.step == StepMode::Base ? basePeriodOf(settings_.basePeriod) : shownPeriod_;
 }
 
 bool ReplayControl::SwitchPeriod(TWeekStyle zhouQi) {
-  const std::optional<int> ratio = periodRatio(session_.settings_.basePeriod, zhouQi);
+  const std::optional<int> ratio = periodRatio(settings_.basePeriod, zhouQi);
   if (!ratio) return false;
   SwitchPeriod(zhouQi, *ratio);
   return true;
 }
 
 void ReplayControl::checkEndOfDay() {
-  const Price current = session_.clock_.series().CurValue();
-  const Price next = session_.clock_.series().PNext().value_or(current);
-  if (next.Srq != current.Srq && shownPeriod() < wsMin120 && session_.account_.zcc() > 0 &&
-      session_.settings_.basePeriod == BasePeriod::Minute && session_.settings_.tips) {
+  const Price current = clock_.series().CurValue();
+  const Price next = clock_.series().PNext().value_or(current);
+  if (next.Srq != current.Srq && shownPeriod() < wsMin120 && account_.zcc() > 0 &&
+      settings_.basePeriod == BasePeriod::Minute && settings_.tips) {
     playCaption_ = "播放";
     autoPlay_ = false;
-    session_.tip("今天已经收盘，请注意是否要隔夜！");
+    calls_.tip("今天已经收盘，请注意是否要隔夜！");
   }
 }
 
@@ -143,95 +166,95 @@ void ReplayControl::checkEndOfDay() {
 void ReplayControl::StepBar() { StepBar(stepPeriod()); }
 
 void ReplayControl::StepBar(TWeekStyle stepSize) {
-  const auto step = session_.clock_.Advance(stepSize, basePeriodOf(session_.settings_.basePeriod),
-                                            session_.settings_.mode == TrainingMode::TwoStep);
+  const auto step =
+      clock_.Advance(stepSize, basePeriodOf(settings_.basePeriod), settings_.mode == TrainingMode::TwoStep);
   if (!step) {
     autoPlay_ = false;
     playCaption_ = "播放";
-    session_.refuse("已到数据最新时间，请补充数据包！");
+    calls_.refuse("已到数据最新时间，请补充数据包！");
     return;
   }
   // The chart shows the revealed bar; the refresh marks the account at it, once.
   ShowPeriod(shownRatio_);
   // The pending orders and the position's exits meet every revealed base bar in
   // turn; a fill leaves the account at its price, so it is marked again.
-  if (session_.orderDesk_.watchStep(step->before, step->secondHalf)) session_.settle();
+  if (orderDesk_.watchStep(step->before, step->secondHalf)) settle();
   checkEndOfDay();
-  if (session_.orderDesk_.marginCall()) session_.settle();  // the closes leave the account at its settlement price
-  session_.orderDesk_.showCondition();
+  if (orderDesk_.marginCall()) settle();  // the closes leave the account at its settlement price
+  orderDesk_.showCondition();
 }
 
 void ReplayControl::NextBar() { NextBar(stepPeriod()); }
 
 void ReplayControl::NextBar(TWeekStyle stepSize) {
-  if (!session_.active_) {
-    session_.refuse("请开始训练！");
+  if (!active_) {
+    calls_.refuse("请开始训练！");
     return;
   }
   if (timeSharing_) {
     // The view moves by days: the bar view behind it shows days.
     shownPeriod_ = wsDay;
-    shownRatio_ = periodRatio(session_.settings_.basePeriod, wsDay).value_or(1);
-    session_.chart_.SetOption(&ChartOptions::period, wsDay);
-    if (session_.clock_.series().Blast() && session_.clock_.wholeNewest())
-      session_.refuse("数据已到最后，请更新数据！");
+    shownRatio_ = periodRatio(settings_.basePeriod, wsDay).value_or(1);
+    chart_.SetOption(&ChartOptions::period, wsDay);
+    if (clock_.series().Blast() && clock_.wholeNewest())
+      calls_.refuse("数据已到最后，请更新数据！");
     else
       nextDayInTimeSharing();
   } else {
     // The user lines follow their bars as the oldest bars leave the chart window.
-    const int before = outsideWindow(session_.clock_.bars(shownPeriod_).size());
+    const int before = outsideWindow(clock_.bars(shownPeriod_).size());
     StepBar(stepSize);
-    const int after = outsideWindow(session_.clock_.bars(shownPeriod_).size());
-    if (after > before) session_.chart_.Lines().ShiftMainPane(before - after);
+    const int after = outsideWindow(clock_.bars(shownPeriod_).size());
+    if (after > before) chart_.Lines().ShiftMainPane(before - after);
   }
-  session_.positionMoved();
-  session_.saveReplayState();
+  positionMoved();
+  calls_.saveReplayState();
 }
 
 void ReplayControl::StepBack() {
-  if (session_.replayLocked()) return;
-  if (session_.clock_.series().startrow >= session_.clock_.series().lastrow()) {
-    session_.refuse("当前已到数据最前方！");
+  if (locked()) return;
+  if (clock_.series().startrow >= clock_.series().lastrow()) {
+    calls_.refuse("当前已到数据最前方！");
   } else if (shownRatio_ == 1) {
-    session_.clock_.StepBack();
-    session_.fillChart();
-    session_.saveReplayState();
+    clock_.StepBack();
+    fillChart();
+    calls_.saveReplayState();
   } else {
-    session_.refuse("请切换到基础周期再回退！");
+    calls_.refuse("请切换到基础周期再回退！");
   }
-  session_.positionMoved();
-  session_.orderDesk_.GetCondition();
+  positionMoved();
+  orderDesk_.GetCondition();
 }
 
 void ReplayControl::PositionToBar() {
-  if (session_.replayLocked()) return;
-  const int a = strToIntDef(session_.settings_.barNumber, 1);
-  if (a > session_.clock_.series().fcount - 1 || a <= 0) {
-    session_.refuse("当前行大于最大行" + std::to_string(session_.clock_.series().fcount));
+  if (locked()) return;
+  const int a = strToIntDef(settings_.barNumber, 1);
+  if (a > clock_.series().fcount - 1 || a <= 0) {
+    calls_.refuse("当前行大于最大行" + std::to_string(clock_.series().fcount));
   } else {
-    session_.clock_.JumpTo(a - 1);
-    session_.fillChart();
-    session_.orderDesk_.GetCondition();  // the price shown is the close as drawn, not a hidden one
-    session_.saveReplayState();
+    clock_.JumpTo(a - 1);
+    fillChart();
+    orderDesk_.GetCondition();  // the price shown is the close as drawn, not a hidden one
+    calls_.saveReplayState();
   }
-  session_.positionMoved();
+  positionMoved();
 }
 
 void ReplayControl::PositionToDate(const std::string& dateText) {
-  if (session_.clock_.series().fcount == 0) return;
-  if (session_.replayLocked()) return;
+  if (clock_.series().fcount == 0) return;
+  if (locked()) return;
   const double d = strToFloatDef(dateText, 0);
-  if (const auto first = session_.clock_.FirstRowOf(d)) {
+  if (const auto first = clock_.FirstRowOf(d)) {
     ClearChart();
     // The bars up to the one before the date's first bar are revealed, and the
     // revealed range follows: a restart resumes here, and the next step reveals
     // that date. On the file's first bar that bar is shown (no bar before it).
-    session_.clock_.JumpTo(std::max(0, *first - 1));
+    clock_.JumpTo(std::max(0, *first - 1));
     RedrawChart();
-    session_.saveReplayState();
-    session_.tip("已找到当前日期" + dateText);
+    calls_.saveReplayState();
+    calls_.tip("已找到当前日期" + dateText);
   } else {
-    session_.refuse("没找到当前日期" + dateText);
+    calls_.refuse("没找到当前日期" + dateText);
   }
 }
 
@@ -280,7 +303,7 @@ std::string formatPickedDate(int year, int month, int day, std::string_view patt
 SignalProgram ReplayControl::mainPaneProgram() const {
   // The one thing taken from the chart: which program the trader put on its main
   // pane. Its values are never read there: the session runs the program itself.
-  const TChartPane& main = session_.chart_.K_Main();
+  const TChartPane& main = chart_.K_Main();
   return SignalProgram{main.program, main.pg1, main.pgs, main.pg, main.catalogue};
 }
 
@@ -298,31 +321,31 @@ void ReplayControl::TogglePlay() {
 }
 
 void ReplayControl::AutoPlayTick() {
-  struct Notify {  // every way out of a tick tells the views
-    TrainingSession& s;
-    ~Notify() { s.changed(); }
-  } notify{session_};
-  const TrainingSession::RefusalRoute toStatusBar(session_);  // the play goes on without a box
-  if (!session_.active_) {
+  inStatusBar([this] { autoPlayStep(); });  // the play goes on without a box
+  calls_.changed();  // every way out of a tick tells the views
+}
+
+void ReplayControl::autoPlayStep() {
+  if (!active_) {
     autoPlay_ = false;
     return;
   }
   // The box's lots, 1 when it holds no number; a part of a lot or none above 0 is
   // refused by the account when a signal trades, and said in the status bar.
-  double qty = strToFloatDef(session_.settings_.quantity, 1);
+  double qty = strToFloatDef(settings_.quantity, 1);
   // The play as it started: a stop within this tick (the day's close) does not
   // change what its last signals are read from.
   const Play play = play_.value_or(Play{mainPaneProgram(), shownPeriod_, stepPeriod()});
-  if (auto cw = session_.orderDesk_.signalValue("cw", play.program, play.period)) {
-    qty = std::trunc(session_.account_.nZdkc * *cw);
-    session_.settings_.quantity = formatNum(qty);
+  if (auto cw = orderDesk_.signalValue("cw", play.program, play.period)) {
+    qty = std::trunc(account_.nZdkc * *cw);
+    settings_.quantity = formatNum(qty);
   }
   if (timeSharing_) {
     autoPlay_ = false;
     return;
   }
   NextBar(play.step);
-  session_.orderDesk_.SignalTrade(qty, play.program, play.period);
+  orderDesk_.SignalTrade(qty, play.program, play.period);
 }
 
 // The time-sharing view shows the ticks (1-minute bars) of the current day up to
@@ -332,45 +355,45 @@ void ReplayControl::AutoPlayTick() {
 
 // The next hidden base bar belongs to the day of the newest revealed one.
 bool ReplayControl::dayGoesOn() const {
-  const auto next = session_.clock_.series().PNext();
-  return next && next->Srq == session_.clock_.series().CurValue().Srq;
+  const auto next = clock_.series().PNext();
+  return next && next->Srq == clock_.series().CurValue().Srq;
 }
 
 // The replay moves the run: only an active run, and only while the day has a bar
 // to reveal (or the newest bar, shown at its open, still has its close to show).
-bool ReplayControl::tickReplayCanGoOn() const { return session_.active_ && (!session_.clock_.wholeNewest() || dayGoesOn()); }
+bool ReplayControl::tickReplayCanGoOn() const { return active_ && (!clock_.wholeNewest() || dayGoesOn()); }
 
 // The view's newest tick is the present bar as the bar view shows it.
 bool ReplayControl::timeSharingInStep() {
-  const std::vector<Price>& m1 = session_.clock_.series().Bars(wsmin1);
+  const std::vector<Price>& m1 = clock_.series().Bars(wsmin1);
   const int drawnCount = ticksDrawn_;
   if (m1.empty() || ticks_.empty()) return m1.empty() && ticks_.empty() && drawnCount == 0;
   const rtick& t = ticks_.back();
   const Price& m = m1.back();
-  return t.ndate == m.Srq && t.ntime == m.Ssj && t.close == (session_.clock_.wholeNewest() ? m.Sps : m.Spk) &&
+  return t.ndate == m.Srq && t.ntime == m.Ssj && t.close == (clock_.wholeNewest() ? m.Sps : m.Spk) &&
          drawnCount == static_cast<int>(ticks_.size());
 }
 
 void ReplayControl::drawTick(const rtick& t, bool append, bool repaint) {
   if (append) ++ticksDrawn_;
-  session_.chart_.Data().AddTickValue("time", t.ntime, append, false);
-  session_.chart_.Data().AddTickValue("close", t.close, append, false);
-  session_.chart_.Data().AddTickValue("amount", t.amount, append, false);
-  session_.chart_.Data().AddTickValue("vol", t.vol, append, repaint);
+  chart_.Data().AddTickValue("time", t.ntime, append, false);
+  chart_.Data().AddTickValue("close", t.close, append, false);
+  chart_.Data().AddTickValue("amount", t.amount, append, false);
+  chart_.Data().AddTickValue("vol", t.vol, append, repaint);
 }
 
 // The current day's revealed ticks drawn at once. A newest bar the bar view shows
 // at its open only shows its open here too.
 void ReplayControl::showDayTicks() {
-  ticks_ = GetFsTick(session_.clock_.series(), 0, session_.sink_);
-  if (!session_.clock_.wholeNewest() && !ticks_.empty()) ticks_.back().close = session_.clock_.series().Bars(wsmin1).back().Spk;
+  ticks_ = GetFsTick(clock_.series(), 0, sink_);
+  if (!clock_.wholeNewest() && !ticks_.empty()) ticks_.back().close = clock_.series().Bars(wsmin1).back().Spk;
   // The day's length is not known before its close: the previous day's gives the
   // scale, and the view widens when this day runs longer.
   std::size_t positions = ticks_.size();
-  if (session_.clock_.series().Bars(wsDay).size() >= 2) positions = std::max(positions, GetFsTick(session_.clock_.series(), 1, session_.sink_).size());
-  session_.chart_.SetOption(&ChartOptions::timeSharingPoints, static_cast<int>(positions));
-  session_.chart_.SetOption(&ChartOptions::prevClose, Pzuoshou(session_.clock_.series()).Sps);
-  session_.chart_.FS_Main().ClearBars();  // the ticks go, the price indicator stays
+  if (clock_.series().Bars(wsDay).size() >= 2) positions = std::max(positions, GetFsTick(clock_.series(), 1, sink_).size());
+  chart_.SetOption(&ChartOptions::timeSharingPoints, static_cast<int>(positions));
+  chart_.SetOption(&ChartOptions::prevClose, Pzuoshou(clock_.series()).Sps);
+  chart_.FS_Main().ClearBars();  // the ticks go, the price indicator stays
   ticksDrawn_ = 0;
   for (std::size_t i = 0; i < ticks_.size(); ++i) drawTick(ticks_[i], true, i + 1 == ticks_.size());
   FTickindex = static_cast<int>(ticks_.size());
@@ -380,21 +403,21 @@ void ReplayControl::showDayTicks() {
 // lines follow their bars as the oldest leave the chart window.
 void ReplayControl::refillBehindView(int outsideBefore) {
   fillChart();
-  const int after = outsideWindow(session_.clock_.bars(shownPeriod()).size());
-  if (after > outsideBefore) session_.chart_.Lines().ShiftMainPane(outsideBefore - after);
+  const int after = outsideWindow(clock_.bars(shownPeriod()).size());
+  if (after > outsideBefore) chart_.Lines().ShiftMainPane(outsideBefore - after);
 }
 
 // One tick of the replay: the next base bar of the day, or the close of the newest
 // bar shown at its open, with what a step does to the account and the archive.
 void ReplayControl::replayMinute() {
-  const int before = outsideWindow(session_.clock_.bars(shownPeriod()).size());
-  const bool newMinute = session_.clock_.wholeNewest();
+  const int before = outsideWindow(clock_.bars(shownPeriod()).size());
+  const bool newMinute = clock_.wholeNewest();
   if (newMinute)
-    session_.clock_.RevealNextRow(true);
+    clock_.RevealNextRow(true);
   else
-    session_.clock_.RevealClose();
+    clock_.RevealClose();
   refillBehindView(before);
-  const Price& m = session_.clock_.series().Bars(wsmin1).back();
+  const Price& m = clock_.series().Bars(wsmin1).back();
   const rtick t{m.Srq, m.Ssj, m.Sps, m.Scje, m.Scjl};
   const bool sameMinute = !ticks_.empty() && ticks_.back().ndate == t.ndate && ticks_.back().ntime == t.ntime;
   if (sameMinute)
@@ -402,18 +425,18 @@ void ReplayControl::replayMinute() {
   else
     ticks_.push_back(t);
   drawTick(t, !sameMinute, true);
-  if (static_cast<int>(ticks_.size()) > session_.chart_.Options().timeSharingPoints)
-    session_.chart_.SetOption(&ChartOptions::timeSharingPoints, static_cast<int>(ticks_.size()));
+  if (static_cast<int>(ticks_.size()) > chart_.Options().timeSharingPoints)
+    chart_.SetOption(&ChartOptions::timeSharingPoints, static_cast<int>(ticks_.size()));
   FTickindex = static_cast<int>(ticks_.size());
-  session_.settle();  // at the minute's close
+  settle();  // at the minute's close
   checkEndOfDay();
-  session_.orderDesk_.marginCall();
+  orderDesk_.marginCall();
   // The minute's own range: the chart behind the view may show whole days, whose
   // range holds prices from before the position was opened.
-  if (session_.orderDesk_.watchBaseBar(m, true)) session_.settle();
-  if (newMinute) session_.orderDesk_.expireOrders();
+  if (orderDesk_.watchBaseBar(m, true)) settle();
+  if (newMinute) orderDesk_.expireOrders();
   positionMoved();
-  session_.saveReplayState();
+  calls_.saveReplayState();
 }
 
 // "下一K线" in the time-sharing view moves by whole days without showing anything
@@ -422,27 +445,27 @@ void ReplayControl::replayMinute() {
 // unawares); at the close it opens the next day at its first bar and the replay
 // goes on from there.
 void ReplayControl::nextDayInTimeSharing() {
-  const int before = outsideWindow(session_.clock_.bars(shownPeriod()).size());
-  if (!session_.clock_.wholeNewest() || dayGoesOn()) {
+  const int before = outsideWindow(clock_.bars(shownPeriod()).size());
+  if (!clock_.wholeNewest() || dayGoesOn()) {
     // Minute by minute, so the margin call and the automatic stops meet every
     // minute of the rest of the day at its own prices.
-    const bool openOnly = !session_.clock_.wholeNewest();
-    session_.clock_.RevealClose();
+    const bool openOnly = !clock_.wholeNewest();
+    clock_.RevealClose();
     if (openOnly) watchMinute(before, false);  // a minute already watched whole is not watched again
     while (dayGoesOn()) {
-      session_.clock_.RevealNextRow(true);
+      clock_.RevealNextRow(true);
       watchMinute(before, true);
     }
   } else {
-    session_.clock_.RevealNextRow(session_.settings_.mode != TrainingMode::TwoStep);
+    clock_.RevealNextRow(settings_.mode != TrainingMode::TwoStep);
     watchMinute(before, true);
   }
   refillBehindView(before);
   showDayTicks();
   tickReplay_ = tickReplayCanGoOn();
   checkEndOfDay();
-  session_.settle();
-  session_.orderDesk_.marginCall();
+  settle();
+  orderDesk_.marginCall();
 }
 
 // The newest base bar, just revealed without drawing: the account is marked at its
@@ -451,21 +474,21 @@ void ReplayControl::nextDayInTimeSharing() {
 // first so the order's picture shows that minute. `newMinute`: the minute was not
 // watched before (the orders' time runs down).
 void ReplayControl::watchMinute(int outsideBefore, bool newMinute) {
-  const Price& m = session_.clock_.series().Bars(wsmin1).back();
-  session_.settle();  // at the minute's close (its open while only the open is shown)
+  const Price& m = clock_.series().Bars(wsmin1).back();
+  settle();  // at the minute's close (its open while only the open is shown)
   // The picture is taken of the time-sharing view: its ticks come up to the minute too.
-  if (session_.account_.kyzj < 0 && session_.account_.zcc() > 0) {
+  if (account_.kyzj < 0 && account_.zcc() > 0) {
     refillBehindView(outsideBefore);
     showDayTicks();
-    session_.orderDesk_.marginCall();
+    orderDesk_.marginCall();
     return;
   }
-  if (session_.orderDesk_.wouldAct(m, session_.clock_.wholeNewest())) {
+  if (orderDesk_.wouldAct(m, clock_.wholeNewest())) {
     refillBehindView(outsideBefore);
     showDayTicks();
   }
-  if (session_.orderDesk_.watchBaseBar(m, session_.clock_.wholeNewest())) session_.settle();
-  if (newMinute) session_.orderDesk_.expireOrders();
+  if (orderDesk_.watchBaseBar(m, clock_.wholeNewest())) settle();
+  if (newMinute) orderDesk_.expireOrders();
 }
 
 void ReplayControl::ToggleTimeSharing() {
@@ -486,14 +509,13 @@ void ReplayControl::LeaveTimeSharing() {
 }
 
 void ReplayControl::TickReplayTick() {
-  const TrainingSession::RefusalRoute toStatusBar(session_);
-  if (timeSharing_ && tickReplay_ && tickReplayCanGoOn())
-    replayMinute();
-  // The replay ends with the day's last bar: the timer stops with it.
-  tickReplay_ =
-      tickReplay_ && timeSharing_ && tickReplayCanGoOn();
-  session_.orderDesk_.GetCondition();
-  session_.changed();
+  inStatusBar([this] {
+    if (timeSharing_ && tickReplay_ && tickReplayCanGoOn()) replayMinute();
+    // The replay ends with the day's last bar: the timer stops with it.
+    tickReplay_ = tickReplay_ && timeSharing_ && tickReplayCanGoOn();
+    orderDesk_.GetCondition();
+  });
+  calls_.changed();
 }
 
 void ReplayControl::ToggleTickReplay() {
@@ -504,107 +526,125 @@ void ReplayControl::ToggleTickReplay() {
 
 // --- life of a training run ---
 
+RunLifeCycle::RunLifeCycle(const Links& links)
+    : clock_(links.clock),
+      account_(links.account),
+      settings_(links.settings),
+      context_(links.context),
+      store_(links.store),
+      chart_(links.chart),
+      instruments_(links.instruments),
+      sink_(links.sink),
+      blind_(links.blind),
+      active_(links.active),
+      orderDesk_(links.orderDesk),
+      replay_(links.replay),
+      instrumentLoader_(links.instrumentLoader),
+      settingsEditor_(links.settingsEditor),
+      calls_(links.calls),
+      catalogue_(links.catalogue) {}
+
 void RunLifeCycle::NewTraining(const std::string& funds, const std::string& memo, const Confirm& confirm) {
   // An open position is never dropped in silence: closed at the current price into
   // the archive it was opened in, or nothing happens.
-  if (!session_.closeBeforeLeaving(confirm, "当前还有持仓，新建存档前将按现价平仓，是否继续？")) return;
-  if (!session_.orderDesk_.pendingOrders().empty()) session_.orderDesk_.cancelAllOrders("新建存档");
-  auto open = session_.store_.GetOpenArchive(session_.context_.userName);
+  if (!closeBeforeLeaving(confirm, "当前还有持仓，新建存档前将按现价平仓，是否继续？")) return;
+  if (!orderDesk_.pendingOrders().empty()) orderDesk_.cancelAllOrders("新建存档");
+  auto open = store_.GetOpenArchive(context_.userName);
   if (open && open->bStop == "N" && confirm && confirm("上次还有没有结束的训练存档，是否继续训练？")) {
-    session_.context_.currentArchive = open->sSaveID;
-    const int start = session_.clock_.series().startrow, last = session_.clock_.series().lastrow();
+    context_.currentArchive = open->sSaveID;
+    const int start = clock_.series().startrow, last = clock_.series().lastrow();
     ResumeArchive(open->sSaveID);
     if (freshArchive_) {
       // An archive without a range yet takes the chart as it stands.
-      session_.clock_.SetRange(start, last);
+      clock_.SetRange(start, last);
       freshArchive_ = false;
-      session_.saveReplayState();
+      saveReplayState();
     } else {
       // The resumed account goes with the resumed replay position, not the chart shown.
-      session_.replay_.ClearChart();
-      session_.instrumentLoader_.ApplyContract(session_.settings_.code);
-      session_.instrumentLoader_.LoadCurrent();
-      session_.positionMoved();
+      replay_.ClearChart();
+      instrumentLoader_.ApplyContract(settings_.code);
+      instrumentLoader_.LoadCurrent();
+      calls_.positionMoved();
     }
   } else {
-    session_.account_.csh(strToFloatDef(funds, 0));
-    if (auto name = session_.store_.NewArchive(session_.context_.userName, funds, memo)) {
-      session_.saveReplayState();  // the new run starts where the chart stands
-      session_.orderDesk_.GetCondition();
-      session_.tip("新建存档  " + *name + "  成功！");
+    account_.csh(strToFloatDef(funds, 0));
+    if (auto name = store_.NewArchive(context_.userName, funds, memo)) {
+      saveReplayState();  // the new run starts where the chart stands
+      orderDesk_.GetCondition();
+      calls_.tip("新建存档  " + *name + "  成功！");
     }
   }
-  session_.active_ = true;
-  session_.orderDesk_.GetCondition();
+  active_ = true;
+  orderDesk_.GetCondition();
 }
 
 void RunLifeCycle::ResumeArchive(const std::string& archiveId) {
-  auto point = session_.store_.ResumeArchive(archiveId, session_.account_);
-  session_.orderDesk_.restoreOrders(archiveId);
+  auto point = store_.ResumeArchive(archiveId, account_);
+  orderDesk_.restoreOrders(archiveId);
   if (!point) {
     freshArchive_ = false;
     return;
   }
   // A blind archive resumes blind: its file is hidden, its instrument "？？？".
-  session_.blind_.reset();
+  blind_.reset();
   if (auto hidden = BlindFileOf(point->dataFile)) {
-    session_.blind_ = BlindRun{BlindMask(), hidden->stem().string(), *hidden};
+    blind_ = BlindRun{BlindMask(), hidden->stem().string(), *hidden};
     point->dataFile = hidden->string();
   }
   // A new archive stores 0 as its data file and the range 0..0 until the first save.
   const std::string file(trimBlanks(point->dataFile));
   freshArchive_ = !point->found || ((file.empty() || file == "0") && point->startRow == 0 && point->lastRow == 0);
   // The funds read back are valued at the close the next load marks first.
-  session_.account_.ForgetMark();
+  account_.ForgetMark();
   if (!point->found) return;
-  session_.clock_.SetRange(point->startRow, point->lastRow);
+  clock_.SetRange(point->startRow, point->lastRow);
   // The same bars already loaded (the archive list's "重置"): the funds take their
   // valuation price at once, so the next mark moves money from there.
-  if (!freshArchive_ && session_.clock_.series().fileName.string() == point->dataFile && point->lastRow >= 0 &&
-      point->lastRow < session_.clock_.series().fcount)
-    session_.account_.Setjsj(session_.clock_.series().Fp[static_cast<std::size_t>(point->lastRow)].Sps);
+  if (!freshArchive_ && clock_.series().fileName.string() == point->dataFile && point->lastRow >= 0 &&
+      point->lastRow < clock_.series().fcount)
+    account_.Setjsj(clock_.series().Fp[static_cast<std::size_t>(point->lastRow)].Sps);
   if (!freshArchive_) {
     // The newest bar is drawn as the run last showed it (archives from before
     // the phase was kept start open-only, as a new start does).
     phaseSavedFor_.clear();
-    if (auto phase = session_.store_.LoadArchiveValue(archiveId, kWholeBarValue)) {
-      session_.clock_.SetWholeNewest(*phase == "1");
+    if (auto phase = store_.LoadArchiveValue(archiveId, kWholeBarValue)) {
+      clock_.SetWholeNewest(*phase == "1");
       phaseSavedFor_ = archiveId;
-      phaseSaved_ = session_.clock_.wholeNewest();
+      phaseSaved_ = clock_.wholeNewest();
     }
   }
   // The range belongs to the archive's data file: its code is loaded, whatever
   // code the settings hold from the last orderly exit.
-  if (!freshArchive_ && !session_.account_.scode.empty() && !session_.blind_) {
-    const std::string configured = session_.settings_.code;
-    session_.settings_.code = session_.account_.scode;
+  if (!freshArchive_ && !account_.scode.empty() && !blind_) {
+    const std::string configured = settings_.code;
+    settings_.code = account_.scode;
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(session_.instrumentLoader_.DataFilePath(), ec)) session_.settings_.code = configured;
-    session_.instrumentLoader_.DataFilePath();
+    if (!std::filesystem::is_regular_file(instrumentLoader_.DataFilePath(), ec)) settings_.code = configured;
+    instrumentLoader_.DataFilePath();
   }
 }
 
 void RunLifeCycle::StopTraining(const Confirm& confirm) {
-  if (!session_.closeBeforeLeaving(confirm, "当前还有持仓，结束训练前将按现价平仓，是否继续？")) return;
-  if (!session_.orderDesk_.pendingOrders().empty()) session_.orderDesk_.cancelAllOrders("结束训练");
-  session_.saveReplayState();  // the finished archive keeps its final state
-  session_.store_.StopArchive();
-  session_.active_ = false;
-  session_.revealBlindRun();
-  session_.orderDesk_.GetCondition();
+  if (!closeBeforeLeaving(confirm, "当前还有持仓，结束训练前将按现价平仓，是否继续？")) return;
+  if (!orderDesk_.pendingOrders().empty()) orderDesk_.cancelAllOrders("结束训练");
+  saveReplayState();  // the finished archive keeps its final state
+  store_.StopArchive();
+  active_ = false;
+  revealBlindRun();
+  orderDesk_.GetCondition();
 }
 
 // Every move of the replay is refused while a position is open: marking it at a
 // price from before its opening, or skipping bars past its stops, would make up
 // a profit or a loss that never was.
-bool TrainingSession::replayLocked() {
+bool ReplayControl::locked() {
   if (account_.zcc() > 0) {
-    refuse("当前未清仓，请清仓后再调整进度！");
+    calls_.refuse("当前未清仓，请清仓后再调整进度！");
     return true;
   }
   // Pending orders would skip the bars jumped over, or meet bars from before they were placed.
   if (!orderDesk_.pendingOrders().empty()) {
-    refuse("当前有挂单，请撤单后再调整进度！");
+    calls_.refuse("当前有挂单，请撤单后再调整进度！");
     return true;
   }
   return false;
@@ -615,11 +655,11 @@ bool TrainingSession::replayLocked() {
 // bar's close (the price a reload marks first), whatever price the account is
 // marked at now (its open in the open-only phase, a tick, a stop level); the
 // reveal phase goes with them.
-void TrainingSession::keepLoadedRows() {
+void RunLifeCycle::keepLoadedRows() {
   store_.SaveArchiveValue(kLoadedRowsValue, std::to_string(clock_.series().startrow) + "," + std::to_string(clock_.series().lastrow()));
 }
 
-std::pair<int, int> TrainingSession::loadedRows(const std::string& archiveId) {
+std::pair<int, int> RunLifeCycle::loadedRows(const std::string& archiveId) {
   const auto rows = store_.LoadArchiveValue(archiveId, kLoadedRowsValue);
   const auto comma = rows ? rows->find(',') : std::string::npos;
   if (comma == std::string::npos) return {-1, -1};
@@ -627,91 +667,89 @@ std::pair<int, int> TrainingSession::loadedRows(const std::string& archiveId) {
 }
 
 void RunLifeCycle::saveReplayState() {
-  TrainingSession& s = session_;
-  TqhAcount valued = s.account_;
-  if (s.clock_.series().nIndex >= 0 && s.clock_.series().nIndex < s.clock_.series().fcount && s.account_.jsj() > 0) {
-    valued.Setjsj(s.clock_.series().Fp[static_cast<std::size_t>(s.clock_.series().nIndex)].Sps);
+  TqhAcount valued = account_;
+  if (clock_.series().nIndex >= 0 && clock_.series().nIndex < clock_.series().fcount && account_.jsj() > 0) {
+    valued.Setjsj(clock_.series().Fp[static_cast<std::size_t>(clock_.series().nIndex)].Sps);
   }
-  s.store_.SaveArchiveState(valued, s.clock_.series().lastrow(), s.clock_.series().startrow,
-                          s.blind_ ? BlindArchiveFile(s.clock_.series().fileName) : s.clock_.series().fileName.string());
-  if (phaseSavedFor_ != s.context_.currentArchive || phaseSaved_ != s.clock_.wholeNewest()) {
-    if (s.store_.SaveArchiveValue(kWholeBarValue, s.clock_.wholeNewest() ? "1" : "0")) {
-      phaseSavedFor_ = s.context_.currentArchive;
-      phaseSaved_ = s.clock_.wholeNewest();
+  store_.SaveArchiveState(valued, clock_.series().lastrow(), clock_.series().startrow,
+                          blind_ ? BlindArchiveFile(clock_.series().fileName) : clock_.series().fileName.string());
+  if (phaseSavedFor_ != context_.currentArchive || phaseSaved_ != clock_.wholeNewest()) {
+    if (store_.SaveArchiveValue(kWholeBarValue, clock_.wholeNewest() ? "1" : "0")) {
+      phaseSavedFor_ = context_.currentArchive;
+      phaseSaved_ = clock_.wholeNewest();
     }
   }
 }
 
 // Before the run leaves the archive (a new archive, "结束训练") an open position is
 // closed at the current price, once the trader agrees. False: it stays open.
-bool TrainingSession::closeBeforeLeaving(const Confirm& confirm, const char* question) {
+bool RunLifeCycle::closeBeforeLeaving(const Confirm& confirm, const char* question) {
   if (account_.zcc() == 0) return true;
   if (!confirm || !confirm(question)) return false;
   orderDesk_.PressCloseAll();
   if (account_.zcc() == 0) return true;
-  refuse(account_.sError.empty() ? std::string("平仓失败，当前训练保持不变！") : account_.sError);
+  calls_.refuse(account_.sError.empty() ? std::string("平仓失败，当前训练保持不变！") : account_.sError);
   return false;
 }
 
-bool RunLifeCycle::DeleteArchive(const std::string& archiveId) { return session_.store_.DeleteArchive(archiveId); }
+bool RunLifeCycle::DeleteArchive(const std::string& archiveId) { return store_.DeleteArchive(archiveId); }
 
 bool RunLifeCycle::TrainAgain(const std::string& archiveId, const Confirm& confirm) {
-  TrainingSession& s = session_;
-  if (s.blind_ && s.active_) {
-    s.refuse("盲训进行中，请先结束训练！");
+  if (blind_ && active_) {
+    calls_.refuse("盲训进行中，请先结束训练！");
     return false;
   }
-  const auto row = s.store_.LoadArchiveRow(archiveId);
+  const auto row = store_.LoadArchiveRow(archiveId);
   if (!row) {
-    s.refuse("找不到存档" + archiveId + "！");
+    calls_.refuse("找不到存档" + archiveId + "！");
     return false;
   }
   const std::string file(trimBlanks(row->gpdm));
   if (BlindFileOf(file)) {
-    s.refuse("盲训存档不能重新训练：品种与日期已揭晓，再练就不是盲训了！");
+    calls_.refuse("盲训存档不能重新训练：品种与日期已揭晓，再练就不是盲训了！");
     return false;
   }
   // The code and the base period from the data file's name and folder.
   const std::filesystem::path path(file);
   const std::string folder = path.parent_path().filename().string();
   const bool minutes = equalsIgnoreCase(folder, "MinData"), days = equalsIgnoreCase(folder, "DayData");
-  auto [first, shown] = s.loadedRows(archiveId);
+  auto [first, shown] = loadedRows(archiveId);
   if (first < 0) {
     // Archives from before the rows were kept: from their first row, with the
     // bars a load shows, short of where the run got to.
     first = strToIntDef(row->ksh, -1);
-    shown = std::min(first + strToIntDef(s.settings_.initialBars, 300), strToIntDef(row->dqh, first));
+    shown = std::min(first + strToIntDef(settings_.initialBars, 300), strToIntDef(row->dqh, first));
   }
   if (file.empty() || file == "0" || !(minutes || days) || first < 0 || shown < first) {
-    s.refuse("存档" + archiveId + "没有可以重新训练的行情！");
+    calls_.refuse("存档" + archiveId + "没有可以重新训练的行情！");
     return false;
   }
   // At least the initial bars before the shown one, as a new run loads them, so
   // the indicators have their history (a sweep's archive was loaded at its start
   // row alone); the run still goes on from the same bar.
-  first = std::min(first, std::max(0, shown - strToIntDef(s.settings_.initialBars, 300)));
+  first = std::min(first, std::max(0, shown - strToIntDef(settings_.initialBars, 300)));
   // Only a position is asked about: the unfinished archive question is not one here.
   const Confirm positionsOnly = [&](const std::string& question) {
     return question.find("上次还有没有结束的训练存档") == std::string::npos && confirm && confirm(question);
   };
-  const std::string before = s.context_.currentArchive;
+  const std::string before = context_.currentArchive;
   NewTraining(row->ncszj, "重新训练 " + archiveId, positionsOnly);
-  if (s.context_.currentArchive == before) return false;  // declined, or no archive made
-  s.settings_.basePeriod = minutes ? BasePeriod::Minute : BasePeriod::Day;
-  s.account_.nmode = s.settings_.feeMode;
-  s.instrumentLoader_.LoadAtRange(path.stem().string(), first, shown);
-  const bool ready = s.clock_.series().startrow == first && s.clock_.series().lastrow() == shown && s.instrumentLoader_.CurCode() == path.stem().string();
-  if (ready) s.note("重新训练：新存档 " + s.context_.currentArchive + "，行情同存档 " + archiveId);
+  if (context_.currentArchive == before) return false;  // declined, or no archive made
+  settings_.basePeriod = minutes ? BasePeriod::Minute : BasePeriod::Day;
+  account_.nmode = settings_.feeMode;
+  instrumentLoader_.LoadAtRange(path.stem().string(), first, shown);
+  const bool ready = clock_.series().startrow == first && clock_.series().lastrow() == shown && instrumentLoader_.CurCode() == path.stem().string();
+  if (ready) calls_.note("重新训练：新存档 " + context_.currentArchive + "，行情同存档 " + archiveId, kStatusNoteMs);
   return ready;
 }
 
 bool RunLifeCycle::startedFresh() const { return startedFresh_; }
-bool RunLifeCycle::stopEnabled() const { return session_.active_; }
-bool RunLifeCycle::newEnabled() const { return !session_.active_; }
+bool RunLifeCycle::stopEnabled() const { return active_; }
+bool RunLifeCycle::newEnabled() const { return !active_; }
 
 // --- state read by a view ---
 
-bool ReplayControl::wholeBar() const { return session_.clock_.wholeNewest(); }
-void ReplayControl::readPlayInterval() { intervalMs_ = playIntervalMs(session_.settings_); }
+bool ReplayControl::wholeBar() const { return clock_.wholeNewest(); }
+void ReplayControl::readPlayInterval() { intervalMs_ = playIntervalMs(settings_); }
 
 }  // namespace corvane

@@ -1,23 +1,57 @@
 // RunLifeCycle: the life of a training run around the replay. The local login
 // for tools and tests, the first start-up, system initialisation (xtcsh) and exit
-// (xttc), the closing question, and the archives of the runs: new, resume, stop
-// and delete. Reached through TrainingSession::lifeCycle().
+// (xttc), the closing question, the archives of the runs: new, resume, stop and
+// delete, and blind training. Reached through TrainingSession::lifeCycle(); it
+// works on the objects and the other parts it is given.
 #pragma once
 
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+
+#include "session/session_links.h"
+#include "session/settings.h"
 
 namespace corvane {
 
-class TrainingSession;
+class ArchiveStore;
+class FormulaCatalogue;
+class InstrumentLoader;
+class MessageSink;
+class OrderDesk;
+class ReplayClock;
+class ReplayControl;
+class SettingsEditor;
+class TGP;
+class TInstrumentTable;
+class TqhAcount;
+struct ArchiveContext;
 
 class RunLifeCycle {
  public:
   // Asks a Yes/No (or OK/Cancel) question; true for Yes/OK.
   using Confirm = std::function<bool(const std::string& question)>;
 
-  explicit RunLifeCycle(TrainingSession& session) : session_(session) {}
+  struct Links {
+    ReplayClock& clock;
+    TqhAcount& account;
+    SessionSettings& settings;
+    ArchiveContext& context;
+    ArchiveStore& store;
+    TGP& chart;  // its configuration "Main" and the bottom axis
+    TInstrumentTable& instruments;
+    MessageSink& sink;  // errors of the files read and written
+    std::optional<BlindRun>& blind;  // set when a blind run starts or resumes, cleared when it ends
+    bool& active;  // a training run is going on
+    OrderDesk& orderDesk;
+    ReplayControl& replay;
+    InstrumentLoader& instrumentLoader;
+    SettingsEditor& settingsEditor;
+    const SessionCalls& calls;
+    const FormulaCatalogue* catalogue;  // "自动测试" of a blind run's score card; null: the default
+  };
+  explicit RunLifeCycle(const Links& links);
   RunLifeCycle(const RunLifeCycle&) = delete;
   RunLifeCycle& operator=(const RunLifeCycle&) = delete;
 
@@ -81,11 +115,40 @@ class RunLifeCycle {
   // The account and the replay position into the current archive, so a restart
   // resumes exactly here (with the reveal phase of the newest bar).
   void saveReplayState();
+  // The rows the instrument was just loaded at, kept with the archive.
+  void keepLoadedRows();
+  // The bars just loaded disguised with the blind run's mask (nothing when not blind).
+  void disguiseBars();
 
  private:
   void startFreshArchive();
+  // What the change handlers of the controls do when start-up fills them.
+  void applyLoadedSettings();
+  // Before the run leaves the archive an open position is closed at the current
+  // price, once the trader agrees. False: it stays open.
+  bool closeBeforeLeaving(const Confirm& confirm, const char* question);
+  // The rows kept by keepLoadedRows for archive `archiveId` ({-1, -1}: none).
+  std::pair<int, int> loadedRows(const std::string& archiveId);
+  // The end of a blind run: the score card kept, the bars shown as they are.
+  void revealBlindRun();
+  std::string signalComparison(const BlindRun& run, double funds);
 
-  TrainingSession& session_;
+  ReplayClock& clock_;
+  TqhAcount& account_;
+  SessionSettings& settings_;
+  ArchiveContext& context_;
+  ArchiveStore& store_;
+  TGP& chart_;
+  TInstrumentTable& instruments_;
+  MessageSink& sink_;
+  std::optional<BlindRun>& blind_;
+  bool& active_;
+  OrderDesk& orderDesk_;
+  ReplayControl& replay_;
+  InstrumentLoader& instrumentLoader_;
+  SettingsEditor& settingsEditor_;
+  const SessionCalls& calls_;
+  const FormulaCatalogue* catalogue_;
   bool freshArchive_ = false;  // the resumed archive holds no instrument and no range
   std::string phaseSavedFor_;  // archive whose reveal phase was saved last, and that phase
   bool phaseSaved_ = false;

@@ -14,6 +14,8 @@ namespace {
 constexpr const char* kConfigFile = "config.ini";
 constexpr const char* kChartConfig = "Main";
 
+std::filesystem::path configFile() { return homePath(kConfigFile); }
+
 std::uint64_t clockSeed() {
   return static_cast<std::uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count());
 }
@@ -68,8 +70,8 @@ SessionCalls TrainingSession::makeCalls() {
   calls.onChanged = [this] { changed(); };
   calls.onPositionMoved = [this] { positionMoved(); };
   calls.onSaveReplayState = [this] { saveReplayState(); };
-  calls.onKeepLoadedRows = [this] { keepLoadedRows(); };
-  calls.onDisguiseBars = [this] { disguiseBars(); };
+  calls.onKeepLoadedRows = [this] { lifeCycle_.keepLoadedRows(); };
+  calls.onDisguiseBars = [this] { lifeCycle_.disguiseBars(); };
   calls.onWriteExitPrices = [this] { writeExitPrices(); };
   calls.onWriteUserValues = [this](const SessionCalls::UserValues& values) { writeUserValues(values); };
   calls.onSnapshot = [this](const std::filesystem::path& file) {
@@ -104,85 +106,82 @@ std::chrono::system_clock::time_point TrainingSession::now() const {
   return options_.clock ? options_.clock() : std::chrono::system_clock::now();
 }
 
-std::filesystem::path TrainingSession::configPath() const { return homePath(kConfigFile); }
-
 // --- start-up and shut-down ---
 
 bool RunLifeCycle::LoginWithoutService(const std::string& typedName) {
   const std::string name(trimBlanks(typedName));
   // As the service's login reply names the user: the login key, "kvt" + the name.
-  session_.context_.loginKey = "kvt" + name;
-  session_.context_.userName = session_.context_.loginKey;
-  if (!createSxfDatabase(homePath(kSxfFileName), session_.sink_)) return false;
-  if (!session_.store_.CreateArchiveDatabase()) return false;
-  return session_.store_.LoginArchive(session_.context_.loginKey);
+  context_.loginKey = "kvt" + name;
+  context_.userName = context_.loginKey;
+  if (!createSxfDatabase(homePath(kSxfFileName), sink_)) return false;
+  if (!store_.CreateArchiveDatabase()) return false;
+  return store_.LoginArchive(context_.loginKey);
 }
 
 void RunLifeCycle::Startup() {
-  if (!session_.instruments_.Loaded()) session_.instruments_.Load(homePath("qhwinbase.dat"));
+  if (!instruments_.Loaded()) instruments_.Load(homePath("qhwinbase.dat"));
   xtcsh();
   startedFresh_ = false;
   if (freshArchive_) {
     startFreshArchive();
   } else {
-    session_.instrumentLoader_.ApplyContract(session_.settings_.code);
-    session_.instrumentLoader_.LoadCurrent();
+    instrumentLoader_.ApplyContract(settings_.code);
+    instrumentLoader_.LoadCurrent();
   }
-  session_.chart_.SetOption(&ChartOptions::showBottomAxis, session_.settings_.showDateCode);
+  chart_.SetOption(&ChartOptions::showBottomAxis, settings_.showDateCode);
 }
 
 // A fresh archive (range 0..0 on no file) would open on a one-bar chart, where
 // indicators that need some bars (SAR, long averages) fail. It starts like
 // "随机训练" instead, and the archive keeps the range from now on.
 void RunLifeCycle::startFreshArchive() {
-  TrainingSession& s = session_;
-  std::string code(trimBlanks(s.settings_.code));
+  std::string code(trimBlanks(settings_.code));
   const std::string configured = code;
   if (!code.empty()) {
-    s.settings_.code = code;
+    settings_.code = code;
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(s.instrumentLoader_.DataFilePath(), ec)) code.clear();
+    if (!std::filesystem::is_regular_file(instrumentLoader_.DataFilePath(), ec)) code.clear();
   }
   // An empty code: xtcsh has already looked for data files (and said so when none).
-  if (code.empty() && !configured.empty()) code = s.instrumentLoader_.PickRandomCode();
-  s.settings_.code = code.empty() ? configured : code;
+  if (code.empty() && !configured.empty()) code = instrumentLoader_.PickRandomCode();
+  settings_.code = code.empty() ? configured : code;
   if (code.empty()) {  // no data at all: nothing to load, as without an archive
-    s.instrumentLoader_.ApplyContract(s.settings_.code);
-    s.instrumentLoader_.LoadCurrent();
+    instrumentLoader_.ApplyContract(settings_.code);
+    instrumentLoader_.LoadCurrent();
     return;
   }
-  s.instrumentLoader_.LoadRandomStart();  // with the contract of the code
+  instrumentLoader_.LoadRandomStart();  // with the contract of the code
   startedFresh_ = true;
   freshArchive_ = false;
   saveReplayState();
 }
 
 void RunLifeCycle::xtcsh() {
-  LoadChartConfig(session_.chart_, kChartConfig);
+  LoadChartConfig(chart_, kChartConfig);
   std::string error;
-  if (!MakeDirs(programDir(), &error)) session_.sink_.show(MessageKind::Error, error);
-  const std::string& section = session_.context_.loginKey;
+  if (!MakeDirs(programDir(), &error)) sink_.show(MessageKind::Error, error);
+  const std::string& section = context_.loginKey;
   if (section.empty()) return;
 
   IniFile ini;
-  if (!ini.load(session_.configPath(), &error)) session_.sink_.show(MessageKind::Error, error);
+  if (!ini.load(configFile(), &error)) sink_.show(MessageKind::Error, error);
   SessionSettings read = readUserSettings(ini, section);
   // The quantity box as the trader left it; a config.ini without it keeps what the box shows.
-  if (!ini.valueExists(section, "买卖数量")) read.quantity = session_.settings_.quantity;
+  if (!ini.valueExists(section, "买卖数量")) read.quantity = settings_.quantity;
   const double stop = read.stopDistance, target = read.targetDistance;
-  session_.settings_ = read;
-  if (session_.settings_.code.empty()) session_.settings_.code = session_.instrumentLoader_.PickRandomCode();
-  session_.applyLoadedSettings();
+  settings_ = read;
+  if (settings_.code.empty()) settings_.code = instrumentLoader_.PickRandomCode();
+  applyLoadedSettings();
   // The distances go through their boxes' change handlers (percent warning included).
-  session_.settingsEditor_.SetStopDistance(formatNum(stop));
-  session_.settingsEditor_.SetTargetDistance(formatNum(target));
+  settingsEditor_.SetStopDistance(formatNum(stop));
+  settingsEditor_.SetTargetDistance(formatNum(target));
 
-  ResumeArchive(session_.context_.currentArchive);
-  session_.active_ = true;
+  ResumeArchive(context_.currentArchive);
+  active_ = true;
 }
 
 // What the change handlers of the controls do when start-up fills them.
-void TrainingSession::applyLoadedSettings() {
+void RunLifeCycle::applyLoadedSettings() {
   instrumentLoader_.DataFilePath();
   account_.nmode = settings_.feeMode;
   account_.huaPoint = strToIntDef(settings_.slippage, 0);
@@ -194,29 +193,29 @@ void TrainingSession::applyLoadedSettings() {
 }
 
 void RunLifeCycle::xttc() {
-  const std::string& section = session_.context_.loginKey;
+  const std::string& section = context_.loginKey;
   if (!section.empty()) {
     IniFile ini;
     std::string error;
-    if (!ini.load(session_.configPath(), &error)) session_.sink_.show(MessageKind::Error, error);
-    SessionSettings s = session_.settings_;
-    s.techWindows = session_.chart_.TechWindows();
-    writeUserSettings(ini, section, s, session_.account_.zcc() > 0 ? session_.account_.scode : session_.settings_.code);
-    if (!ini.saveAs(session_.configPath(), &error)) session_.sink_.show(MessageKind::Error, error);
+    if (!ini.load(configFile(), &error)) sink_.show(MessageKind::Error, error);
+    SessionSettings s = settings_;
+    s.techWindows = chart_.TechWindows();
+    writeUserSettings(ini, section, s, account_.zcc() > 0 ? account_.scode : settings_.code);
+    if (!ini.saveAs(configFile(), &error)) sink_.show(MessageKind::Error, error);
   }
-  session_.saveReplayState();
+  saveReplayState();
 }
 
 void RunLifeCycle::SaveSettings() {
   xttc();
-  session_.tip("设置保存成功！");
+  calls_.tip("设置保存成功！");
 }
 
 std::string RunLifeCycle::CloseQuestion() const {
-  return session_.account_.zcc() > 0 ? "您还未清仓,确定要退出吗？ " : "确定要退出吗？ ";
+  return account_.zcc() > 0 ? "您还未清仓,确定要退出吗？ " : "确定要退出吗？ ";
 }
 
-void RunLifeCycle::Shutdown() { SaveChartConfig(session_.chart_, kChartConfig); }
+void RunLifeCycle::Shutdown() { SaveChartConfig(chart_, kChartConfig); }
 
 void TrainingSession::writeUserValue(const char* key, const std::string& value) {
   writeUserValues({{key, value}});
@@ -227,12 +226,12 @@ void TrainingSession::writeUserValues(const SessionCalls::UserValues& values) {
   if (section.empty()) return;
   IniFile ini;
   std::string error;
-  if (!ini.load(configPath(), &error)) {
+  if (!ini.load(configFile(), &error)) {
     sink_.show(MessageKind::Error, error);
     return;
   }
   for (const auto& [key, value] : values) ini.writeString(section, key, value);
-  if (!ini.saveAs(configPath(), &error)) sink_.show(MessageKind::Error, error);
+  if (!ini.saveAs(configFile(), &error)) sink_.show(MessageKind::Error, error);
 }
 
 // The exit prices of the open position are kept as soon as they change, like the

@@ -3,9 +3,8 @@
 // model and holds the settings as plain values. The operations live in its parts,
 // each keeping its own state (the desk its orders and panel texts, the replay its
 // play and ticks, the life cycle its archive flags, the loader its codes). The
-// order desk, the loader and the settings editor are given the objects they work
-// on and the session's calls (session_links.h); the replay and the life cycle
-// still reach the session itself:
+// parts are given the objects they work on and the session's calls
+// (session_links.h):
 //   replay()            ReplayControl     steps, positioning, periods, play, time-sharing
 //   orderDesk()         OrderDesk         orders, buttons, marks, automatic stops, signals
 //   lifeCycle()         RunLifeCycle      login, start-up, save and close, the archives
@@ -186,40 +185,19 @@ class TrainingSession {
   const StatusNote& statusNote() const { return statusNote_; }
 
  private:
-  // The replay and the run's life cycle still reach the session's own steps
-  // (the archive's replay state, the blind run, the config file) directly.
-  friend class ReplayControl;
-  friend class RunLifeCycle;
   void tip(const std::string& text);
   void refuse(const std::string& text);
   void note(const std::string& text, int showMs = kStatusNoteMs);  // status bar note
   void changed();
   void chartError(const std::string& error);
   void positionMoved() { replay_.positionMoved(); }
-  void fillChart() { replay_.fillChart(); }
-  // Marks the account at the replay's present price (without bars it keeps its price).
-  void settle() { settleAccount(account_, clock_); }
-  bool replayLocked();
   void saveReplayState() { lifeCycle_.saveReplayState(); }
-  bool closeBeforeLeaving(const Confirm& confirm, const char* question);
-  void applyLoadedSettings();
-  std::filesystem::path configPath() const;
   void writeInitialFunds();
   void writeUserValue(const char* key, const std::string& value);
   void writeUserValues(const SessionCalls::UserValues& values);
   void writeExitPrices();
   std::chrono::system_clock::time_point now() const;
   SessionCalls makeCalls();
-
-  // The bars just loaded disguised with the run's mask (nothing when not blind).
-  void disguiseBars();
-  // The end of a blind run: the score card kept, the bars shown as they are.
-  void revealBlindRun();
-  std::string signalComparison(const BlindRun& run, double funds);
-  // The rows the instrument was just loaded at, kept with the archive; and read
-  // back ({-1, -1} when the archive has none).
-  void keepLoadedRows();
-  std::pair<int, int> loadedRows(const std::string& archiveId);
 
   MessageSink& sink_;
   Options options_;
@@ -242,12 +220,20 @@ class TrainingSession {
   const SessionCalls calls_ = makeCalls();
   OrderDesk orderDesk_{{account_, settings_, clock_, chart_, context_, store_, active_, calls_,
                         [this] { return std::pair{replay_.signalProgram(), replay_.signalPeriod()}; }}};
-  ReplayControl replay_{*this};
+  ReplayControl replay_{{clock_, chart_, orderDesk_, settings_, account_, active_, blind_, instruments_, sink_, calls_,
+                         [this] {
+                           if (onPositionMoved) onPositionMoved();
+                         },
+                         [this](const std::function<void()>& step) {
+                           const RefusalRoute toStatusBar(*this);
+                           step();
+                         }}};
   InstrumentLoader instrumentLoader_{{settings_, account_, sxf_, clock_, chart_, instruments_, rng_, blind_,
                                       orderDesk_, replay_, calls_}};
   SettingsEditor settingsEditor_{{settings_, account_, chart_, context_, store_, sink_, blind_, active_,
                                   instrumentLoader_, replay_, calls_}};
-  RunLifeCycle lifeCycle_{*this};
+  RunLifeCycle lifeCycle_{{clock_, account_, settings_, context_, store_, chart_, instruments_, sink_, blind_, active_,
+                           orderDesk_, replay_, instrumentLoader_, settingsEditor_, calls_, options_.catalogue}};
 };
 
 }  // namespace corvane
