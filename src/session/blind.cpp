@@ -118,7 +118,7 @@ double realContractProfit(const BlindMask& mask, const std::vector<RunTrade>& tr
     if (real.kdcc > 0) real.sellClose(real.kdcc, last);
   }
   real.Setjsj(real.jsj());
-  return real.dtqy - cushion;
+  return real.dynamicEquity - cushion;
 }
 
 }  // namespace

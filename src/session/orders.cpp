@@ -73,13 +73,13 @@ bool OrderDesk::afterOpen(const char* direction, double qty) {
 }
 
 bool OrderDesk::afterClose(const char* direction, double qty) {
-  closeProfit_ = account_.Fdyk;  // the marking of a flat account below resets it
+  closeProfit_ = account_.floatingProfit;  // the marking of a flat account below resets it
   recordOrder(direction, qty);
   if (account_.zcc() == 0) {
     stopTyped_ = targetTyped_ = false;  // they belonged to the position just closed
     // Mark the flat account first: the equity then includes the closing fee.
     account_.Setjsj(account_.jsj());
-    store_.AddEquityPoint(formatNum(account_.dtqy), context_.currentArchive);
+    store_.AddEquityPoint(formatNum(account_.dynamicEquity), context_.currentArchive);
   }
   calls_.saveReplayState();
   return true;
@@ -210,7 +210,7 @@ void OrderDesk::SignalTrade(double qty, const SignalProgram& program, TWeekStyle
     if (L > 0) CloseLong(L);
     if (S == 0 && !OpenShort(qty)) note(account_.sError);
   }
-  const double ratio = account_.Nykbl * account_.sxf.nhycs;
+  const double ratio = account_.profitOverMargin * account_.sxf.nhycs;
   auto closeBoth = [&] {
     if (L > 0) CloseLong(L);
     if (S > 0) CloseShort(S);
@@ -390,7 +390,7 @@ void OrderDesk::GetCondition() {
 }
 
 void OrderDesk::showCondition() {
-  const double floating = account_.Fdyk;
+  const double floating = account_.floatingProfit;
   positionColour_ = floating > 0   ? ProfitColour::Red
                              : floating < 0 ? ProfitColour::Blue
                                             : ProfitColour::Black;

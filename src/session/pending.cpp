@@ -257,15 +257,15 @@ bool OrderDesk::QuantityForRisk(double riskPercent, double stopPrice) {
     source = "设置的止损距离";
   }
   std::string error;
-  const double equity = a.zcc() > 0 ? a.dtqy : a.kyzj;
+  const double equity = a.zcc() > 0 ? a.dynamicEquity : a.kyzj;
   const auto lots = LotsForRisk(equity, riskPercent, distance, a.sxf.nhycs, &error);
   if (!lots) {
     calls_.refuse(error);
     return false;
   }
   settleAccount(account_, clock_);
-  if (*lots > a.nZdkc) {
-    calls_.refuse("保证金不足：按风险应开" + formatShort(*lots) + "手，最多可开" + formatShort(a.nZdkc) + "手！");
+  if (*lots > a.openableLots) {
+    calls_.refuse("保证金不足：按风险应开" + formatShort(*lots) + "手，最多可开" + formatShort(a.openableLots) + "手！");
     return false;
   }
   settings_.riskPercent = formatShort(riskPercent);

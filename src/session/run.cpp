@@ -337,7 +337,7 @@ void ReplayControl::autoPlayStep() {
   // change what its last signals are read from.
   const Play play = play_.value_or(Play{mainPaneProgram(), shownPeriod_, stepPeriod()});
   if (auto cw = orderDesk_.signalValue("cw", play.program, play.period)) {
-    qty = std::trunc(account_.nZdkc * *cw);
+    qty = std::trunc(account_.openableLots * *cw);
     settings_.quantity = formatNum(qty);
   }
   if (timeSharing_) {

@@ -365,7 +365,7 @@ class SignalTrader {
       step_ = k;
       double qty = box;
       if (lotsFromCw_ && !std::isnan(v.cw[k - 1])) {
-        qty = std::trunc(a_.nZdkc * v.cw[k - 1]);
+        qty = std::trunc(a_.openableLots * v.cw[k - 1]);
         box = strToFloatDef(formatNum(qty), 1);
       }
       const double close = bar_->Sps;
@@ -391,13 +391,13 @@ class SignalTrader {
 
   void record(const char* direction, double lots, double profit, SweepRun& r) {
     if (!keep_) return;
-    r.trades.push_back({step_, bar_->Srq, bar_->Ssj, direction, lots, a_.jsj(), profit, a_.fSxf, a_.kyzj});
+    r.trades.push_back({step_, bar_->Srq, bar_->Ssj, direction, lots, a_.jsj(), profit, a_.lastFee, a_.kyzj});
   }
 
   bool open(bool isLong, double q, SweepRun& r) {
     const double before = isLong ? a_.ddcc : a_.kdcc;
     if (!(isLong ? a_.buyopen(q, a_.jsj()) : a_.sellopen(q, a_.jsj()))) return false;
-    openFees_[isLong ? 0 : 1] = (before > 0 ? openFees_[isLong ? 0 : 1] : 0) + a_.fSxf;
+    openFees_[isLong ? 0 : 1] = (before > 0 ? openFees_[isLong ? 0 : 1] : 0) + a_.lastFee;
     record(isLong ? "多开" : "空开", q, 0, r);
     return true;
   }
@@ -406,11 +406,11 @@ class SignalTrader {
   bool close(bool isLong, double q, SweepRun& r) {
     const double held = isLong ? a_.ddcc : a_.kdcc;
     if (!(isLong ? a_.buyClose(q, a_.jsj()) : a_.sellClose(q, a_.jsj()))) return false;
-    record(isLong ? "多平" : "空平", q, a_.Fdyk, r);
+    record(isLong ? "多平" : "空平", q, a_.floatingProfit, r);
     double& fees = openFees_[isLong ? 0 : 1];
     const double share = held > 0 ? fees * std::min(q, held) / held : 0;
     fees -= share;
-    const double net = a_.Fdyk - a_.fSxf - share;
+    const double net = a_.floatingProfit - a_.lastFee - share;
     ++r.closes;
     if (net > 0) {
       ++r.wins;
@@ -433,7 +433,7 @@ class SignalTrader {
       if (L > 0) closeLong(L, r);
       if (S == 0) open(false, qty, r);
     }
-    const double ratio = a_.Nykbl * a_.sxf.nhycs;
+    const double ratio = a_.profitOverMargin * a_.sxf.nhycs;
     auto closeBoth = [&] {
       if (L > 0) closeLong(L, r);
       if (S > 0) closeShort(S, r);

@@ -121,8 +121,8 @@ bool TqhAcount::open(double& lots, double& average, double q, double market, dou
   }
   kyzj -= cost;
   addToPosition(lots, average, q, fill);
-  zjfse = cost;
-  fSxf = fee;
+  lastCashMove = cost;
+  lastFee = fee;
   return true;
 }
 
@@ -134,7 +134,7 @@ bool TqhAcount::buyClose(double q, double p) {
   }
   if (refusePartOfLot(q, ddcc)) return false;
   const double fill = p - slippage();
-  Fdyk = q * sxf.nhycs * (fill - ddccj);
+  floatingProfit = q * sxf.nhycs * (fill - ddccj);
   close(ddcc, ddccj, q, p, fill);
   return true;
 }
@@ -147,7 +147,7 @@ bool TqhAcount::sellClose(double q, double p) {
   }
   if (refusePartOfLot(q, kdcc)) return false;
   const double fill = p + slippage();
-  Fdyk = q * sxf.nhycs * (kdccj - fill);
+  floatingProfit = q * sxf.nhycs * (kdccj - fill);
   close(kdcc, kdccj, q, p, fill);
   return true;
 }
@@ -158,8 +158,8 @@ void TqhAcount::close(double& lots, double& average, double q, double market, do
   const double release = margin(q, market) - fee - slip;
   kyzj += release;
   takeFromPosition(lots, average, q);
-  zjfse = release;
-  fSxf = fee;
+  lastCashMove = release;
+  lastFee = fee;
 }
 
 void TqhAcount::Setjsj(double x) { mark(x, true); }
@@ -175,29 +175,29 @@ void TqhAcount::mark(double x, bool countLots) {
     const double b = ((x - Fjsj) * ddcc + (Fjsj - x) * kdcc) * M;
     kyzj = kyzj - a + b;
   }
-  if (countLots) nZdkc = B * Fjsj * M > 0 ? affordableLots(Fjsj) : 0;
+  if (countLots) openableLots = B * Fjsj * M > 0 ? affordableLots(Fjsj) : 0;
   Fjsj = x;
-  Fdyk = ((x - ddccj) * ddcc + (kdccj - x) * kdcc) * M;
-  Bzjzy = (ddcc + kdcc) * x * M * B;
-  if (Bzjzy > 0) Nykbl = Fdyk / Bzjzy;
-  dtqy = kyzj + Bzjzy;
+  floatingProfit = ((x - ddccj) * ddcc + (kdccj - x) * kdcc) * M;
+  marginInUse = (ddcc + kdcc) * x * M * B;
+  if (marginInUse > 0) profitOverMargin = floatingProfit / marginInUse;
+  dynamicEquity = kyzj + marginInUse;
 }
 
 void TqhAcount::Settle(double x) {
   mark(x, false);
-  nZdkc = sxf.fBzjbl * x * sxf.nhycs > 0 ? affordableLots(x) : 0;
+  openableLots = sxf.fBzjbl * x * sxf.nhycs > 0 ? affordableLots(x) : 0;
 }
 
 std::string TqhAcount::GetQhPosition(const std::string& archiveName) const {
   const auto F = [](double v) { return formatNum(v); };
-  std::string a = "可用资金：" + F(kyzj) + kCrLf + "最大可开仓：" + F(nZdkc) + kCrLf + "当前价：" + F(Fjsj) + kCrLf;
+  std::string a = "可用资金：" + F(kyzj) + kCrLf + "最大可开仓：" + F(openableLots) + kCrLf + "当前价：" + F(Fjsj) + kCrLf;
 
   std::string b;
   if (ddcc > 0) b += "多单持仓：" + F(ddcc) + kCrLf + "多单持仓价:" + F(ddccj) + kCrLf;
   if (kdcc > 0) b += "空单持仓:" + F(kdcc) + kCrLf + "空单持仓价:" + F(kdccj) + kCrLf;
   if (ddcc + kdcc > 0) {
-    b += "动态权益:" + F(dtqy) + kCrLf + "保证金占用:" + F(Bzjzy) + kCrLf + "浮动盈亏：" + F(Fdyk) + kCrLf +
-         "盈亏比例：" + F(Nykbl * 100) + "%" + kCrLf + "仓位：" + F(Bzjzy / dtqy * 100) + "%";
+    b += "动态权益:" + F(dynamicEquity) + kCrLf + "保证金占用:" + F(marginInUse) + kCrLf + "浮动盈亏：" + F(floatingProfit) + kCrLf +
+         "盈亏比例：" + F(profitOverMargin * 100) + "%" + kCrLf + "仓位：" + F(marginInUse / dynamicEquity * 100) + "%";
   } else {
     b = "空仓运行中……";
   }

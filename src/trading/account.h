@@ -75,13 +75,13 @@ class TqhAcount : public TAcount {
   std::string GetQhPosition(const std::string& archiveName) const override;
 
   double srjsj = 0;   // not used
-  double Fdyk = 0;    // floating P&L after a mark, realised P&L after a close
-  double Bzjzy = 0;   // margin in use
-  double dtqy = 0;    // dynamic equity
-  double zjfse = 0;   // cash movement of the last order
-  double fSxf = 0;    // fee of the last order
-  double nZdkc = 0;   // whole lots that could still be opened
-  double Nykbl = 0;   // floating P&L over margin in use
+  double floatingProfit = 0;    // floating P&L after a mark, realised P&L after a close
+  double marginInUse = 0;   // margin in use
+  double dynamicEquity = 0;    // dynamic equity
+  double lastCashMove = 0;   // cash movement of the last order
+  double lastFee = 0;    // fee of the last order
+  double openableLots = 0;   // whole lots that could still be opened
+  double profitOverMargin = 0;   // floating P&L over margin in use
   bool BHead = false; // account text starts with the parameter block
   double ddcc = 0;    // long lots
   double kdcc = 0;    // short lots

@@ -208,10 +208,10 @@ TradeRecord tradeRecordFromAccount(const TqhAcount& account, const std::string& 
   r.sDate = lastDate;
   r.sQuantity = quantityText;
   r.sPrice = formatNum(account.jsj());
-  r.sCommission = formatNum(account.fSxf);
-  r.sTradeTurnover = formatNum(account.zjfse);
+  r.sCommission = formatNum(account.lastFee);
+  r.sTradeTurnover = formatNum(account.lastCashMove);
   r.sRemain = formatNum(account.kyzj);
-  r.sProfit = direction.find("开") != std::string::npos ? "0" : formatNum(account.Fdyk);
+  r.sProfit = direction.find("开") != std::string::npos ? "0" : formatNum(account.floatingProfit);
   r.sTime = tradeTime(now);
   r.sPicPath = "log\\" + pictureName;
   return r;

@@ -242,13 +242,13 @@ TEST(BlindTraining, EveryRealInstrumentTradesOneNeutralContract) {
     s.orderDesk().KeyB();
     ASSERT_EQ(s.account().ddcc, 1);
     OneLot lot;
-    lot.openFee = s.account().fSxf;
-    lot.margin = s.account().Bzjzy;
+    lot.openFee = s.account().lastFee;
+    lot.margin = s.account().marginInUse;
     lot.contractSize = s.account().sxf.nhycs;
     lot.marginRate = s.account().sxf.fBzjbl;
     lot.panelLines = linesWith(s.positionText(), {"最大可开仓", "保证金", "合约乘数", "手续费", "滑点"});
     s.orderDesk().PressCloseAll();
-    lot.closeFee = s.account().fSxf;
+    lot.closeFee = s.account().lastFee;
     EXPECT_GT(lot.margin, 0);
     EXPECT_GT(lot.openFee, 0);
     if (!first)

@@ -363,7 +363,7 @@ TEST(AutoPlay, QuantityFromTheBoxOrFromCW) {
     ASSERT_TRUE(h.s().chart().Formulas().LoadWfc(h.s().chart().K_Main(), "SIG"));
     h.s().settings().quantity = "3.0000";  // as the box is filled: 3 lots
     h.s().orderDesk().GetCondition();
-    const double expected = withCw ? std::trunc(h.s().account().nZdkc * 0.5) : 3;
+    const double expected = withCw ? std::trunc(h.s().account().openableLots * 0.5) : 3;
     h.s().replay().TogglePlay();
     h.s().replay().AutoPlayTick();
     ASSERT_EQ(h.trades().size(), 1u) << withCw;
@@ -430,7 +430,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(OrderHarness, MostLotsShownAreWholeAndCanBeOpened) {
   h.s().orderDesk().GetCondition();
-  const double most = h.s().account().nZdkc;
+  const double most = h.s().account().openableLots;
   EXPECT_GT(most, 0);
   EXPECT_EQ(most, std::trunc(most));
   EXPECT_NE(h.s().positionText().find("最大可开仓：" + formatNum(most) + "\r\n"), std::string::npos);

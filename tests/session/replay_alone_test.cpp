@@ -159,7 +159,7 @@ TEST(ReplayAlone, StepsMarkTheAccountFromItsOwnClockAndRefuseWhatTheRunForbids) 
   EXPECT_EQ(r.present(), 103);
   EXPECT_EQ(r.chart.Data().BarCount(), 4);
   EXPECT_DOUBLE_EQ(r.chart.Data().LastValue("close"), 103);
-  EXPECT_DOUBLE_EQ(r.account.Fdyk, (103 - opened) * kMultiplier);
+  EXPECT_DOUBLE_EQ(r.account.floatingProfit, (103 - opened) * kMultiplier);
   EXPECT_GT(r.viewsFollowed, followedBefore);
 
   // Stepping back with the position open would mark it before it was opened.
@@ -172,7 +172,7 @@ TEST(ReplayAlone, StepsMarkTheAccountFromItsOwnClockAndRefuseWhatTheRunForbids) 
   ASSERT_TRUE(r.replay->SwitchPeriod(wsMin5));
   EXPECT_EQ(r.present(), 103);
   EXPECT_DOUBLE_EQ(r.chart.Data().LastValue("close"), 103);
-  EXPECT_DOUBLE_EQ(r.account.Fdyk, (103 - opened) * kMultiplier);
+  EXPECT_DOUBLE_EQ(r.account.floatingProfit, (103 - opened) * kMultiplier);
   ASSERT_TRUE(r.replay->SwitchPeriod(wsmin1));
 
   // Automatic play to the end of the data: the last refusal goes to the status
@@ -183,7 +183,7 @@ TEST(ReplayAlone, StepsMarkTheAccountFromItsOwnClockAndRefuseWhatTheRunForbids) 
   EXPECT_FALSE(r.replay->autoPlayOn());
   EXPECT_EQ(r.present(), closes.back());
   EXPECT_EQ(r.chart.Data().BarCount(), static_cast<int>(closes.size()));
-  EXPECT_DOUBLE_EQ(r.account.Fdyk, (closes.back() - opened) * kMultiplier);
+  EXPECT_DOUBLE_EQ(r.account.floatingProfit, (closes.back() - opened) * kMultiplier);
   EXPECT_TRUE(r.refusals.empty()) << (r.refusals.empty() ? "" : r.refusals.front());
   EXPECT_EQ(r.statusNotes, std::vector<std::string>{"已到数据最新时间，请补充数据包！"});
 }

@@ -373,7 +373,7 @@ TEST_P(LeavingTest, AnOpenPositionIsClosedOnlyWhenTheTraderAgrees) {
     EXPECT_EQ(oldRow->bStop, "Y");
     // The finished archive keeps the final funds.
     EXPECT_DOUBLE_EQ(strToFloatDef(oldRow->kyzj, -1), h.s().account().kyzj);
-    EXPECT_EQ(strToFloatDef(oldRow->Zzc, -1), strToFloatDef(formatNum(h.s().account().dtqy), -2));
+    EXPECT_EQ(strToFloatDef(oldRow->Zzc, -1), strToFloatDef(formatNum(h.s().account().dynamicEquity), -2));
   }
 }
 

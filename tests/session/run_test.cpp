@@ -504,8 +504,8 @@ TEST(ReplayFeedsTheAccount, SwitchingThePeriodMovesNothingButTheView) {
         ASSERT_TRUE(h.s().replay().SwitchPeriod(period));
         EXPECT_EQ(h.s().stock().nIndex, cursor);
         EXPECT_DOUBLE_EQ(h.s().account().jsj(), before.jsj());
-        EXPECT_DOUBLE_EQ(h.s().account().Fdyk, before.Fdyk);
-        EXPECT_DOUBLE_EQ(h.s().account().dtqy, before.dtqy);
+        EXPECT_DOUBLE_EQ(h.s().account().floatingProfit, before.floatingProfit);
+        EXPECT_DOUBLE_EQ(h.s().account().dynamicEquity, before.dynamicEquity);
         EXPECT_DOUBLE_EQ(h.s().account().kyzj, before.kyzj);
         EXPECT_EQ(h.s().orderDesk().pendingOrders().Orders(), orders);
         const bool whole = h.s().replay().wholeBar();

@@ -17,7 +17,7 @@ TqhAcount worked() {
 }
 
 struct Expect {
-  std::optional<double> kyzj{}, ddcc{}, ddccj{}, kdcc{}, kdccj{}, Fdyk{}, Bzjzy{}, dtqy{}, nZdkc{}, fSxf{}, zjfse{};
+  std::optional<double> kyzj{}, ddcc{}, ddccj{}, kdcc{}, kdccj{}, floatingProfit{}, marginInUse{}, dynamicEquity{}, openableLots{}, lastFee{}, lastCashMove{};
 };
 
 struct Case {
@@ -37,17 +37,17 @@ bool openTwoAt3500(TqhAcount& a) {
 TEST(Account, WorkedNumbers) {
   const Case cases[] = {
       {"open 2 at 3500 costs margin 7000 plus fee 6", openTwoAt3500, true, "",
-       {.kyzj = 92994, .ddcc = 2, .ddccj = 3500, .fSxf = 6, .zjfse = 7006}},
+       {.kyzj = 92994, .ddcc = 2, .ddccj = 3500, .lastFee = 6, .lastCashMove = 7006}},
       {"marking again at 3500 moves no money",
        [](TqhAcount& a) { bool ok = openTwoAt3500(a); a.Setjsj(3500); return ok; }, true, "",
-       {.kyzj = 92994, .Fdyk = 0, .Bzjzy = 7000, .dtqy = 99994}},
+       {.kyzj = 92994, .floatingProfit = 0, .marginInUse = 7000, .dynamicEquity = 99994}},
       {"marking at 3510 moves margin and gain",
        [](TqhAcount& a) { bool ok = openTwoAt3500(a); a.Setjsj(3500); a.Setjsj(3510); return ok; }, true, "",
        // whole lots at the price before the mark, margin 3,500 and fee 3 each
-       {.kyzj = 93174, .Fdyk = 200, .Bzjzy = 7020, .dtqy = 100194, .nZdkc = 26}},
+       {.kyzj = 93174, .floatingProfit = 200, .marginInUse = 7020, .dynamicEquity = 100194, .openableLots = 26}},
       {"closing 2 at 3510 releases margin less fee",
        [](TqhAcount& a) { openTwoAt3500(a); a.Setjsj(3510); return a.buyClose(2, 3510); }, true, "",
-       {.kyzj = 100188, .ddcc = 0, .ddccj = 0, .Fdyk = 200, .fSxf = 6, .zjfse = 7014}},
+       {.kyzj = 100188, .ddcc = 0, .ddccj = 0, .floatingProfit = 200, .lastFee = 6, .lastCashMove = 7014}},
       {"adding 1 lot at 3600 averages the price",
        [](TqhAcount& a) { openTwoAt3500(a); return a.buyopen(1, 3600); }, true, "",
        {.ddcc = 3, .ddccj = 10600.0 / 3}},
@@ -84,13 +84,13 @@ TEST(Account, WorkedNumbers) {
        {.kyzj = 100, .kdcc = 0}},
       {"turnover fee: 1 lot at 4000 with 0.45 per 10,000",
        [](TqhAcount& a) { a.nmode = FeeModel::pze; a.sxf.fmrf = 0.000045; return a.buyopen(1, 4000); }, true, "",
-       {.kyzj = 100000 - 4000 - 1.8, .fSxf = 1.8}},
+       {.kyzj = 100000 - 4000 - 1.8, .lastFee = 1.8}},
       {"slippage: a long buys above the market, a short sells below it",
        [](TqhAcount& a) { a.huaPoint = 10; return a.sellopen(1, 4000) && a.buyopen(1, 4000); }, true, "",
        {.kyzj = 100000 - 8006 - 2 * 0.01, .ddccj = 4000.001, .kdccj = 3999.999}},
       {"short closed with slippage pays the higher price",
        [](TqhAcount& a) { a.sellopen(1, 4000); a.huaPoint = 10; return a.sellClose(1, 3990); }, true, "",
-       {.kdcc = 0, .kdccj = 0, .Fdyk = 10 * (4000 - 3990.001)}},
+       {.kdcc = 0, .kdccj = 0, .floatingProfit = 10 * (4000 - 3990.001)}},
       {"marking at an unchanged price charges no slippage",
        [](TqhAcount& a) {
          a.Setjsj(4000);
@@ -99,7 +99,7 @@ TEST(Account, WorkedNumbers) {
          for (int i = 0; i < 5; ++i) a.Setjsj(4000);
          return true;
        },
-       true, "", {.kyzj = 100000 - 4000 - 3, .Fdyk = 0, .Bzjzy = 4000, .dtqy = 100000 - 3}},
+       true, "", {.kyzj = 100000 - 4000 - 3, .floatingProfit = 0, .marginInUse = 4000, .dynamicEquity = 100000 - 3}},
       {"price moves charge no slippage, however many there are",
        [](TqhAcount& a) {
          a.Setjsj(4000);
@@ -113,7 +113,7 @@ TEST(Account, WorkedNumbers) {
          a.Setjsj(4010);
          return true;
        },
-       true, "", {.kyzj = 100000 - 8006 - 2 * 10 * 0.1 * 10, .Fdyk = 0}},
+       true, "", {.kyzj = 100000 - 8006 - 2 * 10 * 0.1 * 10, .floatingProfit = 0}},
       {"a round trip pays the slippage once on each fill",
        [](TqhAcount& a) {
          a.huaPoint = 10;
@@ -122,10 +122,10 @@ TEST(Account, WorkedNumbers) {
          for (int i = 0; i < 4; ++i) a.Setjsj(i % 2 ? 4010 : 4005);
          return a.buyClose(1, 4010);
        },
-       true, "", {.kyzj = 100000 - 6 + 100 - 2 * 0.01, .ddcc = 0, .Fdyk = 10 * (4009.999 - 4000.001)}},
+       true, "", {.kyzj = 100000 - 6 + 100 - 2 * 0.01, .ddcc = 0, .floatingProfit = 10 * (4009.999 - 4000.001)}},
       {"short gains when the price falls",
        [](TqhAcount& a) { a.Setjsj(4000); a.sellopen(1, 4000); a.Setjsj(3990); return true; }, true, "",
-       {.kyzj = 100000 - 4003 + 10 + 100, .Fdyk = 100, .Bzjzy = 3990}},
+       {.kyzj = 100000 - 4003 + 10 + 100, .floatingProfit = 100, .marginInUse = 3990}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -145,12 +145,12 @@ TEST(Account, WorkedNumbers) {
     check(e.ddccj, acc.ddccj, "ddccj");
     check(e.kdcc, acc.kdcc, "kdcc");
     check(e.kdccj, acc.kdccj, "kdccj");
-    check(e.Fdyk, acc.Fdyk, "Fdyk");
-    check(e.Bzjzy, acc.Bzjzy, "Bzjzy");
-    check(e.dtqy, acc.dtqy, "dtqy");
-    check(e.nZdkc, acc.nZdkc, "nZdkc");
-    check(e.fSxf, acc.fSxf, "fSxf");
-    check(e.zjfse, acc.zjfse, "zjfse");
+    check(e.floatingProfit, acc.floatingProfit, "floatingProfit");
+    check(e.marginInUse, acc.marginInUse, "marginInUse");
+    check(e.dynamicEquity, acc.dynamicEquity, "dynamicEquity");
+    check(e.openableLots, acc.openableLots, "openableLots");
+    check(e.lastFee, acc.lastFee, "lastFee");
+    check(e.lastCashMove, acc.lastCashMove, "lastCashMove");
   }
 }
 
@@ -207,7 +207,7 @@ TEST(Account, MostLotsAreWholeAndGranted) {
     acc.kyzj = c.funds;
     acc.Setjsj(c.price);
     acc.Setjsj(c.price);  // the count follows the price of the mark before
-    EXPECT_EQ(acc.nZdkc, c.lots);
+    EXPECT_EQ(acc.openableLots, c.lots);
     if (c.lots > 0) {
       TqhAcount more = acc;
       EXPECT_TRUE(acc.buyopen(c.lots, c.price));
@@ -221,9 +221,9 @@ TEST(Account, FirstMarkMovesNoMoneyAndGivesNoLotCount) {
   TqhAcount acc(10000, 1, 0, 3000, 0);
   acc.Setjsj(3100);
   EXPECT_DOUBLE_EQ(acc.kyzj, 10000);
-  EXPECT_DOUBLE_EQ(acc.nZdkc, 0);
-  EXPECT_DOUBLE_EQ(acc.Fdyk, 1000);
-  EXPECT_DOUBLE_EQ(acc.Nykbl, 1000 / (3100 * 10 * 0.2));
+  EXPECT_DOUBLE_EQ(acc.openableLots, 0);
+  EXPECT_DOUBLE_EQ(acc.floatingProfit, 1000);
+  EXPECT_DOUBLE_EQ(acc.profitOverMargin, 1000 / (3100 * 10 * 0.2));
   EXPECT_DOUBLE_EQ(acc.zcc(), 1);
 }
 
@@ -231,11 +231,11 @@ TEST(Account, ProfitRatioKeepsItsValueWhenFlat) {
   TqhAcount acc = worked();
   openTwoAt3500(acc);
   acc.Setjsj(3510);
-  const double ratio = acc.Nykbl;
+  const double ratio = acc.profitOverMargin;
   acc.buyClose(2, 3510);
   acc.Setjsj(3600);
-  EXPECT_DOUBLE_EQ(acc.Nykbl, ratio);
-  EXPECT_DOUBLE_EQ(acc.Bzjzy, 0);
+  EXPECT_DOUBLE_EQ(acc.profitOverMargin, ratio);
+  EXPECT_DOUBLE_EQ(acc.marginInUse, 0);
 }
 
 TEST(Account, ResetStartsFlatPerLot) {
@@ -321,9 +321,9 @@ TEST(Account, SettleIsOneMarkWithTheLotsAtItsPrice) {
     twice.Setjsj(c.to);
     twice.Setjsj(c.to);
     EXPECT_DOUBLE_EQ(once.kyzj, twice.kyzj);
-    EXPECT_DOUBLE_EQ(once.dtqy, twice.dtqy);
-    EXPECT_DOUBLE_EQ(once.Fdyk, twice.Fdyk);
-    EXPECT_DOUBLE_EQ(once.nZdkc, twice.nZdkc);
+    EXPECT_DOUBLE_EQ(once.dynamicEquity, twice.dynamicEquity);
+    EXPECT_DOUBLE_EQ(once.floatingProfit, twice.floatingProfit);
+    EXPECT_DOUBLE_EQ(once.openableLots, twice.openableLots);
     EXPECT_DOUBLE_EQ(once.jsj(), c.to);
   }
 }

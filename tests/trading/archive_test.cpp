@@ -65,7 +65,7 @@ class ArchiveTest : public ::testing::Test {
     acc.Setjsj(close);
     ASSERT_TRUE(acc.buyClose(2, close));
     ASSERT_TRUE(store.AddTradeRecord(tradeRecordFromAccount(acc, "多平", "20230915-1416", "2.0000", "B.jpg", now)));
-    ASSERT_TRUE(store.AddEquityPoint(formatNum(acc.dtqy), context.currentArchive));
+    ASSERT_TRUE(store.AddEquityPoint(formatNum(acc.dynamicEquity), context.currentArchive));
   }
 
   corvane::testing::TempDir dir;

@@ -28,7 +28,7 @@ class ArchiveTool : public ::testing::Test {
     acc.buyClose(2, 3510);
     store.AddTradeRecord(tradeRecordFromAccount(acc, "多平", "20230915-1416", "2.0000", "B.jpg", now));
     acc.Setjsj(3510);
-    store.AddEquityPoint(formatNum(acc.dtqy), archive);
+    store.AddEquityPoint(formatNum(acc.dynamicEquity), archive);
   }
 
   int run(const std::string& args, std::string* out) {
