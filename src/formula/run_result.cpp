@@ -33,13 +33,28 @@ const Tbian* FormulaRunResult::Find(std::string_view name) const {
 }
 
 bool FormulaRunResult::ValueAt(std::string_view name, int index, double& out) const {
+  if (const auto value = singleValue(name)) {
+    if (index < 0 || index >= BarCount() || !isValid(*value)) return false;
+    out = *value;
+    return true;
+  }
   const Tbian* b = Find(name);
   if (!b || index < 0 || index >= b->len || !isValid(b->value[index])) return false;
   out = b->value[index];
   return true;
 }
 
+std::optional<double> FormulaRunResult::singleValue(std::string_view name) const {
+  const std::string key = toLowerAscii(name);
+  if (bars && bars->find(key)) return std::nullopt;
+  if (series.find(key)) return std::nullopt;
+  const auto* item = scalars.find(key);
+  if (!item || !item->numeric) return std::nullopt;
+  return item->value;
+}
+
 double FormulaRunResult::Last(std::string_view name) const {
+  if (const auto value = singleValue(name)) return BarCount() > 0 ? *value : kInvalid;
   const Tbian* b = Find(name);
   return b ? b->last() : kInvalid;
 }
@@ -78,6 +93,9 @@ std::shared_ptr<const FormulaRunResult> MakeRunResult(TGS& gs, std::shared_ptr<c
     }
   for (std::size_t i = 0; i < gs.namebian.size(); ++i) {
     const Tbian& b = gs.namebian.at(i);
+    // A single value the run spread over the bars to pass it on (a parameter)
+    // stays a single value: ValueAt and Last read it from the scalars.
+    if (const auto* item = gs.ls.find(b.name); item && item->numeric) continue;
     if (!r->series.find(b.name)) copyInto(r->series, b, b.name);
   }
   for (const ScalarTable::Item& item : gs.ls.items()) r->scalars.set(item.name, item.text);

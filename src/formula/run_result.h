@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -46,6 +47,8 @@ class FormulaRunResult {
   double Last(std::string_view name) const;
   // A drawing-list argument read as a number (what the object's teststr gave).
   bool NumberOf(const std::string& text, double& out) const;
+  // A numeric single value of that name that no series of the result shadows.
+  std::optional<double> singleValue(std::string_view name) const;
 };
 
 // A frozen copy of a series table (the lengths and values, in order).
