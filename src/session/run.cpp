@@ -161,8 +161,6 @@ void ReplayControl::checkEndOfDay() {
   }
 }
 
-
-
 void ReplayControl::StepBar() { StepBar(stepPeriod()); }
 
 void ReplayControl::StepBar(TWeekStyle stepSize) {
@@ -335,7 +333,8 @@ void ReplayControl::autoPlayStep() {
   double qty = strToFloatDef(settings_.quantity, 1);
   // The play as it started: a stop within this tick (the day's close) does not
   // change what its last signals are read from.
-  const Play play = play_.value_or(Play{mainPaneProgram(), shownPeriod_, stepPeriod()});
+  if (!play_) play_ = Play{mainPaneProgram(), shownPeriod_, stepPeriod()};
+  const Play& play = *play_;  // only TogglePlay replaces it
   if (auto cw = orderDesk_.signalValue("cw", play.program, play.period)) {
     qty = std::trunc(account_.openableLots * *cw);
     settings_.quantity = formatNum(qty);

@@ -37,14 +37,6 @@ using sessiontest::Bar;
 using sessiontest::dayBars;
 using sessiontest::TestCatalogue;
 
-void writeMinuteFile(const std::filesystem::path& file, const std::vector<Bar>& bars) {
-  std::filesystem::create_directories(file.parent_path());
-  std::ofstream out(file, std::ios::binary);
-  for (const Bar& b : bars)
-    out << b.date << "," << (b.time < 1000 ? "0" : "") << b.time << "," << formatNum(b.open) << ","
-        << formatNum(b.high) << "," << formatNum(b.low) << "," << formatNum(b.close) << ",100.0000,50.0000\r\n";
-}
-
 constexpr double kMultiplier = 10;  // the contract's value of one point
 
 struct ReplayAlone {
@@ -71,7 +63,7 @@ struct ReplayAlone {
   ReplayAlone(const std::vector<Bar>& bars, int shownRow) {
     setProgramDir(home.path());
     const auto file = home.path() / "mindata" / "TT.txt";
-    writeMinuteFile(file, bars);
+    sessiontest::writeBarFile(file, bars);
     clock.SetRange(0, shownRow);
     clock.Load(file);
     clock.SetWholeNewest(true);

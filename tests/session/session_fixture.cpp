@@ -61,8 +61,12 @@ Harness::Harness(std::optional<std::uint64_t> seed) {
 Harness::~Harness() { setProgramDir(executableDir()); }
 
 void Harness::writeBars(const std::string& code, const std::vector<Bar>& bars, bool daily) {
-  std::filesystem::create_directories(home.path() / (daily ? "daydata" : "mindata"));
-  std::ofstream out(home.path() / (daily ? "daydata" : "mindata") / (code + ".txt"), std::ios::binary);
+  writeBarFile(home.path() / (daily ? "daydata" : "mindata") / (code + ".txt"), bars, daily);
+}
+
+void writeBarFile(const std::filesystem::path& file, const std::vector<Bar>& bars, bool daily) {
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream out(file, std::ios::binary);
   for (const Bar& b : bars) {
     out << b.date;
     if (!daily) out << "," << (b.time < 1000 ? "0" : "") << b.time;

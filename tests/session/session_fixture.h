@@ -2,6 +2,7 @@
 // formula catalogue and a logged-in session with a clock that moves on.
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -34,6 +35,9 @@ std::vector<Bar> calendarBars(int n);
 // Bars of one day from 0901, one a minute, closes as given (open = previous
 // close, high/low one point around the larger/smaller of open and close).
 std::vector<Bar> dayBars(int date, const std::vector<double>& closes, int firstTime = 901);
+
+// A data file of these bars in the system's text format (daily: no time column).
+void writeBarFile(const std::filesystem::path& file, const std::vector<Bar>& bars, bool daily = false);
 
 class Harness {
  public:
