@@ -17,7 +17,8 @@ std::optional<double> ReplayClock::presentPrice() const {
 }
 
 std::optional<ReplayClock::Step> ReplayClock::Advance(TWeekStyle stepPeriod, TWeekStyle basePeriod, bool twoStep) {
-  if (stock_.Blast()) return std::nullopt;
+  // The file's last row shown by its open still has its close to show.
+  if (stock_.Blast() && (wholeNewest_ || !twoStep)) return std::nullopt;
   const Step step{stock_.nIndex, twoStep && !wholeNewest_};
   if (step.secondHalf) {
     wholeNewest_ = true;

@@ -53,7 +53,8 @@ class ReplayClock {
   // One step of the replay. In two-step training a bar shown at its open shows its
   // close; otherwise the next base row is revealed (with `stepPeriod` longer than
   // `basePeriod`: the rest of that period's current bar, or the whole next one),
-  // at its open only in two-step training. None, and nothing moves, at the end.
+  // at its open only in two-step training. None, and nothing moves, at the end
+  // (once the last row's close is shown).
   std::optional<Step> Advance(TWeekStyle stepPeriod, TWeekStyle basePeriod, bool twoStep);
   // The next base row revealed whole (the time-sharing view moves minute by minute).
   bool RevealNextRow(bool whole);

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "common/messages.h"
+#include "market/periodkey.h"
+#include "market/replay_clock.h"
 #include "market/tstock.h"
 #include "support/testsupport.h"
 
@@ -471,6 +473,76 @@ TEST_F(TstockTest, EmptyOrMissingFileGivesAnEmptySeries) {
   s.ReCal(wsDay);
   EXPECT_TRUE(s.Blast());
   EXPECT_TRUE(sink.messages.empty());
+}
+
+}  // namespace
+}  // namespace corvane
+
+namespace corvane {
+namespace {
+
+// The replay clock over a day of minutes whose open and close differ, so the
+// open-only phase shows. Each step is checked against the rule in plain words:
+// a base step reveals the next row; a longer step reveals through the last row of
+// the period bar the next row belongs to; two-step training shows a new row by its
+// open, then its close without moving; at the end nothing moves.
+TEST(ReplayClockTest, StepsRevealAsTheModeAndTheStepSizeSay) {
+  std::vector<M> bars;
+  for (int i = 0; i < 23; ++i)
+    bars.push_back({20230915, 901 + i, 100.0f + i, 101.0f + i, 99.0f + i, 100.5f + i});
+  struct Case {
+    const char* name;
+    TWeekStyle step;
+    bool twoStep;
+  };
+  const Case cases[] = {{"base, close price", wsmin1, false},
+                        {"base, two-step", wsmin1, true},
+                        {"5 minutes, close price", wsMin5, false},
+                        {"15 minutes, two-step", wsMin15, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    ReplayClock clock;
+    clock.SetRange(0, 2);
+    ASSERT_TRUE(clock.Load(dir.write("BAR.txt", minuteLines(bars))));
+    clock.SetWholeNewest(true);
+    auto key = [&](int row) { return GetPeriodKey(c.step, bars[row].date, bars[row].time); };
+    for (int guard = 0; guard < 60; ++guard) {
+      const int before = clock.cursor();
+      const bool openOnly = !clock.wholeNewest();
+      const auto step = clock.Advance(c.step, wsmin1, c.twoStep);
+      if (before == static_cast<int>(bars.size()) - 1 && !openOnly) {
+        EXPECT_FALSE(step);
+        EXPECT_EQ(clock.cursor(), before);
+        break;
+      }
+      ASSERT_TRUE(step);
+      EXPECT_EQ(step->before, before);
+      EXPECT_EQ(step->secondHalf, openOnly);
+      int want = before;
+      if (!openOnly)
+        while (want + 1 < static_cast<int>(bars.size()) && key(want + 1) == key(before + 1)) ++want;
+      EXPECT_EQ(clock.cursor(), want);
+      const bool whole = openOnly || !c.twoStep;
+      EXPECT_EQ(clock.wholeNewest(), whole);
+      ASSERT_TRUE(clock.presentPrice());
+      EXPECT_FLOAT_EQ(static_cast<float>(*clock.presentPrice()), whole ? bars[want].close : bars[want].open);
+    }
+    EXPECT_EQ(clock.cursor(), static_cast<int>(bars.size()) - 1);
+  }
+}
+
+TEST(ReplayClockTest, StepsBackNoFurtherThanTheFirstRevealedRow) {
+  TempDir dir;
+  ReplayClock clock;
+  clock.SetRange(2, 3);
+  ASSERT_TRUE(clock.Load(dir.write("BAR.txt", minuteLines(minutes(20230915, 901, 6)))));
+  EXPECT_TRUE(clock.StepBack());
+  EXPECT_EQ(clock.cursor(), 2);
+  EXPECT_FALSE(clock.StepBack());
+  EXPECT_EQ(clock.cursor(), 2);
+  EXPECT_FALSE(clock.Load(dir.path() / "missing.txt"));  // no file: the bars in memory stay
+  EXPECT_EQ(clock.cursor(), 2);
 }
 
 }  // namespace

@@ -554,9 +554,12 @@ TEST(AutomaticPlay, TradesTheSameWhateverTheChartShows) {
                   << name << " at tick " << tick;
           }
           h.s().replay().AutoPlayTick();
-          if (chart == Chart::OtherPeriods) ASSERT_TRUE(h.s().replay().SwitchPeriod(periods[rng() % periods.size()]));
-          if (chart == Chart::OtherFormula && tick == 0)
+          if (chart == Chart::OtherPeriods) {
+            ASSERT_TRUE(h.s().replay().SwitchPeriod(periods[rng() % periods.size()]));
+          }
+          if (chart == Chart::OtherFormula && tick == 0) {
             ASSERT_TRUE(h.s().chart().Formulas().LoadWfc(h.s().chart().K_Main(), "MA"));
+          }
         }
         std::vector<std::string> rows;
         for (const Harness::Trade& t : h.trades()) rows.push_back(t.direction + " " + t.quantity + " @" + t.price);
